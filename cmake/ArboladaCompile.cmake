@@ -1,0 +1,54 @@
+# Compiler settings shared by every target of the project.
+#
+# ARBOLADA_WERROR   warnings are errors (on by default; the test command keeps it on)
+# ARBOLADA_SANITIZE AddressSanitizer + UndefinedBehaviorSanitizer on every target
+# ARBOLADA_BENCH    build the Google Benchmark programs under bench/
+# ARBOLADA_FUZZ     build the libFuzzer targets (needs clang)
+
+option(ARBOLADA_WERROR "Treat warnings as errors" ON)
+option(ARBOLADA_SANITIZE "Build with ASan and UBSan" OFF)
+option(ARBOLADA_BENCH "Build benchmarks" ON)
+option(ARBOLADA_FUZZ "Build libFuzzer targets (clang only)" OFF)
+
+add_library(arbolada_warnings INTERFACE)
+target_compile_options(arbolada_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local
+                                                   -Wnon-virtual-dtor -Wimplicit-fallthrough)
+if(ARBOLADA_WERROR)
+    target_compile_options(arbolada_warnings INTERFACE -Werror)
+endif()
+
+if(ARBOLADA_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# arbolada_library(NAME SOURCES... [DEPS targets...])
+# One static library per module; DEPS are linked PUBLIC so users inherit them.
+function(arbolada_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE arbolada_warnings)
+endfunction()
+
+# arbolada_test(NAME SOURCES... [DEPS targets...] [LABELS labels...])
+# One GoogleTest program per module; every TEST becomes its own ctest entry.
+function(arbolada_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
+                                          arbolada_warnings)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+endfunction()
+
+# arbolada_bench(NAME SOURCES... [DEPS targets...])
+function(arbolada_bench name)
+    if(NOT ARBOLADA_BENCH)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark arbolada_warnings)
+endfunction()
