@@ -1,0 +1,178 @@
+#include "engine/net/http_client.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <mutex>
+#include <utility>
+
+#include "engine/net/http_transfer.h"
+
+namespace engine {
+namespace {
+
+CURLM* Multi(void* multi) {
+    return static_cast<CURLM*>(multi);
+}
+
+size_t CollectBody(char* data, size_t size, size_t count, void* userData) {
+    static_cast<std::string*>(userData)->append(data, size * count);
+    return size * count;
+}
+
+void GlobalInitOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+HttpClient::HttpClient(HttpClientSettings settings) : settings_(std::move(settings)) {
+    GlobalInitOnce();
+    multi_ = curl_multi_init();
+    assert(multi_ && "curl_multi_init failed: libcurl is out of memory or not initialised");
+}
+
+HttpClient::~HttpClient() {
+    for (HttpRequest::Transfer* transfer : running_) {
+        curl_multi_remove_handle(Multi(multi_), transfer->easy);
+        curl_easy_cleanup(transfer->easy);
+        curl_slist_free_all(transfer->headers);
+        transfer->easy = nullptr;
+        transfer->headers = nullptr;
+        transfer->client = nullptr;
+        transfer->done = true;
+        transfer->error = "the HTTP client was shut down";
+    }
+    for (HttpRequest::Transfer* transfer : finished_)
+        transfer->client = nullptr;
+    curl_multi_cleanup(Multi(multi_));
+}
+
+HttpClient& HttpClient::Shared() {
+    static HttpClient shared;
+    return shared;
+}
+
+void HttpClient::Configure(HttpClientSettings settings) {
+    settings_ = std::move(settings);
+}
+
+void HttpClient::Start(HttpRequest::Transfer& transfer) {
+    transfer.sent = true;
+    CURL* easy = curl_easy_init();
+    if (!easy) {
+        transfer.done = true;
+        transfer.error = "out of memory starting the HTTP transfer";
+        transfer.client = this;
+        finished_.push_back(&transfer);
+        return;
+    }
+    transfer.easy = easy;
+    transfer.client = this;
+    curl_easy_setopt(easy, CURLOPT_URL, transfer.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CollectBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.responseBody);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // Only the two web schemes; a URL from a settings file must not reach file:// or others.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Setting the CA file keeps libcurl's default CA directory, so the system's authorities
+    // stay trusted beside it.
+    if (!settings_.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, settings_.caFile.c_str());
+    const long timeoutMs = std::max(1L, std::lround(settings_.timeoutSeconds * 1000.0));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
+
+    if (transfer.method == HttpMethod::Post) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.body.data());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(transfer.body.size()));
+    }
+    if (!transfer.headerName.empty()) {
+        const std::string line = transfer.headerName + ": " + transfer.headerValue;
+        transfer.headers = curl_slist_append(transfer.headers, line.c_str());
+    }
+    // libcurl would otherwise hold bodies over 1 KiB back for a "100 Continue" round trip.
+    if (transfer.method == HttpMethod::Post) {
+        transfer.headers = curl_slist_append(transfer.headers, "Expect:");
+    }
+    if (transfer.headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
+
+    curl_multi_add_handle(Multi(multi_), easy);
+    running_.push_back(&transfer);
+    ++inFlight_;
+}
+
+void HttpClient::Abandon(HttpRequest::Transfer& transfer) {
+    auto running = std::find(running_.begin(), running_.end(), &transfer);
+    if (running != running_.end()) {
+        running_.erase(running);
+        curl_multi_remove_handle(Multi(multi_), transfer.easy);
+        --inFlight_;
+    }
+    if (transfer.easy) curl_easy_cleanup(transfer.easy);
+    curl_slist_free_all(transfer.headers);
+    transfer.easy = nullptr;
+    transfer.headers = nullptr;
+    transfer.client = nullptr;
+    std::erase(finished_, &transfer);
+}
+
+void HttpClient::Finish(HttpRequest::Transfer& transfer, int curlCode) {
+    std::erase(running_, &transfer);
+    --inFlight_;
+    curl_multi_remove_handle(Multi(multi_), transfer.easy);
+    const auto code = static_cast<CURLcode>(curlCode);
+    if (code == CURLE_OK) {
+        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &transfer.status);
+    } else {
+        // The detailed text names the cause ("Failed to connect to 127.0.0.1 port 8443 …",
+        // "Operation timed out after 300 milliseconds …"); the generic one is the fallback.
+        transfer.error = transfer.errorBuffer[0] ? std::string(transfer.errorBuffer)
+                                                 : std::string(curl_easy_strerror(code));
+        transfer.status = 0;
+        transfer.responseBody.clear();
+    }
+    curl_easy_cleanup(transfer.easy);
+    curl_slist_free_all(transfer.headers);
+    transfer.easy = nullptr;
+    transfer.headers = nullptr;
+    transfer.done = true;
+    finished_.push_back(&transfer);
+}
+
+void HttpClient::Pump() {
+    if (!running_.empty()) {
+        int stillRunning = 0;
+        curl_multi_perform(Multi(multi_), &stillRunning);
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(Multi(multi_), &queued)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            HttpRequest::Transfer* transfer = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+            Finish(*transfer, message->data.result);
+        }
+    }
+    // Hooks run after libcurl's bookkeeping: one may send new requests or destroy other
+    // finished ones (which then leave finished_ themselves).
+    while (!finished_.empty()) {
+        HttpRequest::Transfer* transfer = finished_.front();
+        finished_.erase(finished_.begin());
+        transfer->client = nullptr;
+        std::function<void()> onDone = std::move(transfer->onDone);
+        transfer->onDone = nullptr;
+        if (onDone) onDone();
+    }
+}
+
+void HttpClient::WaitForActivity(double maxSeconds) {
+    if (running_.empty() || maxSeconds <= 0) return;
+    const int waitMs = static_cast<int>(std::lround(maxSeconds * 1000.0));
+    curl_multi_poll(Multi(multi_), nullptr, 0, waitMs, nullptr);
+}
+
+}  // namespace engine

@@ -1,0 +1,69 @@
+// engine/net/http_client.h — the HTTP(S) client of the runtime, on libcurl's multi interface.
+//
+// Everything happens on the main thread: Send (on a request) adds its transfer to the client,
+// Pump (once per frame) moves every transfer forward without blocking and finishes those that
+// ended, calling their OnDone hooks. Several transfers run at once and share connections.
+//
+// Security: HTTPS peers are always verified (certificate chain and host name) against the
+// system's certificate authorities plus, when the settings name one, an extra CA file (the local
+// server's self-signed certificate). There is no switch to turn the checks off.
+//
+// Every transfer ends within the settings' time-out as a network error, so a reply that never
+// comes cannot hold a waiting task forever. There are no retries and no redirects.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "engine/net/http_request.h"
+
+namespace engine {
+
+// Installation settings of the client; the defaults suit the local server.
+struct HttpClientSettings {
+    // A PEM file of extra certificate authorities trusted besides the system's; empty: none.
+    std::string caFile;
+    // Longest time a whole transfer may take, connection included, before it fails.
+    double timeoutSeconds = 30.0;
+};
+
+class HttpClient {
+public:
+    explicit HttpClient(HttpClientSettings settings = {});
+    // Transfers still in flight end with a network error (no OnDone is called).
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // The process's one client, which the frame loop pumps; created on first use.
+    static HttpClient& Shared();
+
+    // Replaces the settings; they apply to transfers sent afterwards.
+    void Configure(HttpClientSettings settings);
+    const HttpClientSettings& Settings() const { return settings_; }
+
+    // Moves every transfer forward without blocking and finishes those that ended. Call once
+    // per frame on the main thread.
+    void Pump();
+    // Number of transfers sent and not yet finished.
+    std::size_t InFlight() const { return inFlight_; }
+    // Blocks until a transfer's socket is ready or `maxSeconds` have passed; the fast clock uses
+    // it to wait in real time for outside work instead of spinning. Pump afterwards.
+    void WaitForActivity(double maxSeconds);
+
+private:
+    friend class HttpRequest;
+    void Start(HttpRequest::Transfer& transfer);
+    void Abandon(HttpRequest::Transfer& transfer);
+    void Finish(HttpRequest::Transfer& transfer, int curlCode);
+
+    HttpClientSettings settings_;
+    void* multi_ = nullptr;  // CURLM*, kept out of this header
+    std::size_t inFlight_ = 0;
+    // Finished transfers whose OnDone has not run yet; an abandoned one removes itself.
+    std::vector<HttpRequest::Transfer*> finished_;
+    std::vector<HttpRequest::Transfer*> running_;
+};
+
+}  // namespace engine

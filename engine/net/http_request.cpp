@@ -1,0 +1,91 @@
+#include "engine/net/http_request.h"
+
+#include <cassert>
+#include <utility>
+
+#include "engine/net/http_client.h"
+#include "engine/net/http_transfer.h"
+
+namespace engine {
+
+HttpRequest HttpRequest::Get(std::string url) {
+    HttpRequest request;
+    request.transfer_ = std::make_unique<Transfer>();
+    request.transfer_->method = HttpMethod::Get;
+    request.transfer_->url = std::move(url);
+    return request;
+}
+
+HttpRequest HttpRequest::Post(std::string url, std::string body, std::string headerName,
+                              std::string headerValue) {
+    HttpRequest request;
+    request.transfer_ = std::make_unique<Transfer>();
+    request.transfer_->method = HttpMethod::Post;
+    request.transfer_->url = std::move(url);
+    request.transfer_->body = std::move(body);
+    request.transfer_->headerName = std::move(headerName);
+    request.transfer_->headerValue = std::move(headerValue);
+    return request;
+}
+
+// The transfer lives on the heap, so moving a request in flight keeps the client's pointer valid.
+HttpRequest::HttpRequest(HttpRequest&&) noexcept = default;
+
+HttpRequest& HttpRequest::operator=(HttpRequest&& other) noexcept {
+    if (this != &other) {
+        if (transfer_ && transfer_->client) transfer_->client->Abandon(*transfer_);
+        transfer_ = std::move(other.transfer_);
+    }
+    return *this;
+}
+
+HttpRequest::~HttpRequest() {
+    if (transfer_ && transfer_->client) transfer_->client->Abandon(*transfer_);
+}
+
+void HttpRequest::Send(HttpClient& client) {
+    assert(transfer_ && "HttpRequest::Send on a moved-from request; send the request it moved to");
+    assert(!transfer_->sent && "HttpRequest::Send called twice; build a new request to resend");
+    client.Start(*transfer_);
+}
+
+void HttpRequest::Send() {
+    Send(HttpClient::Shared());
+}
+
+bool HttpRequest::WasSent() const {
+    return transfer_ && transfer_->sent;
+}
+bool HttpRequest::IsDone() const {
+    return transfer_ && transfer_->done;
+}
+long HttpRequest::Status() const {
+    return transfer_->status;
+}
+const std::optional<std::string>& HttpRequest::Error() const {
+    return transfer_->error;
+}
+const std::string& HttpRequest::Body() const {
+    return transfer_->responseBody;
+}
+HttpMethod HttpRequest::Method() const {
+    return transfer_->method;
+}
+const std::string& HttpRequest::Url() const {
+    return transfer_->url;
+}
+const std::string& HttpRequest::RequestBody() const {
+    return transfer_->body;
+}
+const std::string& HttpRequest::HeaderName() const {
+    return transfer_->headerName;
+}
+const std::string& HttpRequest::HeaderValue() const {
+    return transfer_->headerValue;
+}
+
+void HttpRequest::OnDone(std::function<void()> callback) {
+    transfer_->onDone = std::move(callback);
+}
+
+}  // namespace engine
