@@ -1,0 +1,141 @@
+#include "engine/app/settings.h"
+
+#include <cassert>
+#include <charconv>
+#include <fstream>
+
+namespace engine {
+namespace {
+
+constexpr SettingInfo SETTINGS[] = {
+    {"service.url", "https://localhost:8443/VIVERERIDADIREDIVE/Services/", SettingKind::Text,
+     "base URL of the game's backend service, ending with a slash"},
+    {"service.ca", "", SettingKind::Text,
+     "PEM file of a certificate authority trusted besides the system's (the local server's "
+     "self-signed certificate); empty for none"},
+    {"service.timeout", "30", SettingKind::Seconds,
+     "seconds a service request may take before it fails"},
+};
+
+const SettingInfo* Find(std::string_view key) {
+    for (const SettingInfo& info : SETTINGS) {
+        if (info.key == key) return &info;
+    }
+    return nullptr;
+}
+
+std::string_view Trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+std::optional<double> ParseSeconds(std::string_view text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !(value > 0)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::span<const SettingInfo> KnownSettings() {
+    return SETTINGS;
+}
+
+Settings::Settings() {
+    for (const SettingInfo& info : SETTINGS)
+        values_.emplace(info.key, info.defaultValue);
+}
+
+std::optional<std::string> Settings::Assign(std::string_view key, std::string_view value) {
+    const SettingInfo* info = Find(key);
+    if (!info) return "unknown setting '" + std::string(key) + "'";
+    if (info->kind == SettingKind::Seconds && !ParseSeconds(value)) {
+        return "setting '" + std::string(key) +
+               "' needs a number of seconds greater than 0, not '" + std::string(value) + "'";
+    }
+    values_.find(key)->second = std::string(value);
+    return std::nullopt;
+}
+
+std::optional<std::string> Settings::LoadFile(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) return "cannot read the settings file " + path;
+    Settings updated = *this;
+    std::string line;
+    for (int number = 1; std::getline(file, line); ++number) {
+        const std::string_view text = Trim(line);
+        if (text.empty() || text.front() == '#') continue;
+        const auto equals = text.find('=');
+        const std::string where = path + ":" + std::to_string(number) + ": ";
+        if (equals == std::string_view::npos) return where + "expected 'key = value'";
+        if (auto error =
+                updated.Assign(Trim(text.substr(0, equals)), Trim(text.substr(equals + 1)))) {
+            return where + *error;
+        }
+    }
+    if (file.bad()) return "cannot read the settings file " + path;
+    *this = std::move(updated);
+    return std::nullopt;
+}
+
+std::optional<std::string> Settings::Set(std::string_view assignment) {
+    const auto equals = assignment.find('=');
+    if (equals == std::string_view::npos || equals == 0) {
+        return "--set needs KEY=VALUE, not '" + std::string(assignment) + "'";
+    }
+    return Assign(assignment.substr(0, equals), assignment.substr(equals + 1));
+}
+
+std::optional<std::string> Settings::TakeFromCommandLine(std::vector<std::string>& args) {
+    std::optional<std::string> file;
+    std::vector<std::string> assignments;
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--settings" || arg == "--set") {
+            if (i + 1 == args.size()) return arg + " needs a value";
+            if (arg == "--settings") {
+                file = args[++i];
+            } else {
+                assignments.push_back(args[++i]);
+            }
+        } else if (arg.starts_with("--settings=")) {
+            file = arg.substr(std::string_view("--settings=").size());
+        } else if (arg.starts_with("--set=")) {
+            assignments.push_back(arg.substr(std::string_view("--set=").size()));
+        } else {
+            rest.push_back(arg);
+        }
+    }
+    Settings updated = *this;
+    if (file) {
+        if (auto error = updated.LoadFile(*file)) return error;
+    }
+    for (const std::string& assignment : assignments) {
+        if (auto error = updated.Set(assignment)) return error;
+    }
+    *this = std::move(updated);
+    args = std::move(rest);
+    return std::nullopt;
+}
+
+const std::string& Settings::Get(std::string_view key) const {
+    const auto found = values_.find(key);
+    assert(found != values_.end() && "unknown setting: add it to the table in settings.cpp");
+    return found->second;
+}
+
+double Settings::GetSeconds(std::string_view key) const {
+    const SettingInfo* info = Find(key);
+    assert(info && info->kind == SettingKind::Seconds &&
+           "GetSeconds on a setting that is not of kind Seconds");
+    (void)info;
+    return ParseSeconds(Get(key)).value_or(1.0);
+}
+
+}  // namespace engine

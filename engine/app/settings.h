@@ -1,0 +1,65 @@
+// engine/app/settings.h — the installation settings every program of ours reads.
+//
+// Addresses and identifiers of outside services (the service URL and its CA file, the social
+// network's ids and links, …) are data, not code: each has a documented default in the table
+// below (pointing at the local server and the local emulations), a settings file may change
+// them, and `--set KEY=VALUE` on any program's command line overrides both.
+//
+// The settings file holds one `key = value` per line; blank lines and lines starting with '#'
+// are ignored, blanks around key and value are dropped, and the value is the rest of the line.
+// Unknown keys are errors, so a misspelt key is reported rather than silently ignored.
+//
+// Adding a setting: add a row to the table in settings.cpp and to the README's list.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class SettingKind {
+    Text,
+    Seconds,  // a decimal number of seconds, greater than 0
+};
+
+// One row of the table: the key, its default, what its value must be and what it is for.
+struct SettingInfo {
+    std::string_view key;
+    std::string_view defaultValue;
+    SettingKind kind;
+    std::string_view meaning;
+};
+
+// Every setting a program may read, with its default.
+std::span<const SettingInfo> KnownSettings();
+
+class Settings {
+public:
+    // Every known setting at its default.
+    Settings();
+
+    // Reads a settings file over the current values. On failure (unreadable file, a line that is
+    // not `key = value`, an unknown key, a bad value) returns the reason, naming file and line;
+    // the values are then left as they were before the call.
+    std::optional<std::string> LoadFile(const std::string& path);
+    // Applies one `KEY=VALUE` (the text after `--set`); returns the reason when it is refused.
+    std::optional<std::string> Set(std::string_view assignment);
+    // Takes `--settings FILE` and every `--set KEY=VALUE` out of `args` and applies them: the
+    // file first, then the assignments in their order. The other arguments stay in order.
+    std::optional<std::string> TakeFromCommandLine(std::vector<std::string>& args);
+
+    // The value of a known setting; asking for an unknown key is a programmer's mistake.
+    const std::string& Get(std::string_view key) const;
+    // The value of a Seconds setting as a number.
+    double GetSeconds(std::string_view key) const;
+
+private:
+    std::optional<std::string> Assign(std::string_view key, std::string_view value);
+    std::map<std::string, std::string, std::less<>> values_;
+};
+
+}  // namespace engine
