@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "game/assets/game_art.h"
+#include "game/assets/game_sounds.h"
+#include "game/assets/pixel_canvas.h"
+
+namespace game {
+namespace {
+
+TEST(PixelCanvas, CircleIsOpaqueInsideClearOutsideAndSoftOnTheEdge) {
+    PixelCanvas c(20, 20, 2.0f);  // 40 × 40 pixels
+    c.Circle(10, 10, 5, Rgba{200, 100, 50, 255});
+    PixelImage img = c.Take();
+    ASSERT_EQ(img.width, 40);
+    ASSERT_EQ(img.height, 40);
+    EXPECT_EQ(img.At(20, 20).a, 255);
+    EXPECT_EQ(img.At(20, 20).r, 200);
+    EXPECT_EQ(img.At(2, 2).a, 0);
+    // pixel centres straddling the radius get partial coverage
+    int soft = 0;
+    for (int x = 0; x < 40; ++x) {
+        std::uint8_t a = img.At(x, 20).a;
+        if (a > 0 && a < 255) ++soft;
+    }
+    EXPECT_GE(soft, 1);
+    EXPECT_LE(soft, 4);
+}
+
+TEST(PixelCanvas, TranslucentPaintBlendsOverWhatIsBelow) {
+    PixelCanvas c(4, 4, 1.0f);
+    c.RoundedRect(0, 0, 4, 4, 0, Rgba{0, 0, 255, 255});
+    c.RoundedRect(0, 0, 4, 4, 0, Rgba{255, 0, 0, 128});
+    Rgba p = c.Take().At(1, 1);
+    EXPECT_EQ(p.a, 255);
+    EXPECT_NEAR(p.r, 128, 2);
+    EXPECT_NEAR(p.b, 127, 2);
+}
+
+TEST(PixelCanvas, EraseCircleCutsAHoleAndPolygonFillsItsInside) {
+    PixelCanvas c(10, 10, 1.0f);
+    ArtPoint square[] = {{1, 1}, {9, 1}, {9, 9}, {1, 9}};
+    c.Polygon(square, Rgba{255, 255, 255, 255});
+    c.EraseCircle(5, 5, 2);
+    PixelImage img = c.Take();
+    EXPECT_EQ(img.At(5, 5).a, 0);
+    EXPECT_EQ(img.At(2, 2).a, 255);
+    EXPECT_EQ(img.At(0, 5).a, 0);
+}
+
+TEST(GameArt, VariantsDifferOnlyInResolution) {
+    struct Case {
+        ContentVariant variant;
+        int width, height;
+    };
+    // the enemy is 160 × 160 design units
+    for (Case c : {Case{ContentVariant::hd, 240, 240}, Case{ContentVariant::md, 160, 160},
+                   Case{ContentVariant::sd, 120, 120}}) {
+        GameArt art(c.variant);
+        const PixelImage& img = art.Image("enemy_green");
+        EXPECT_EQ(img.width, c.width) << ContentVariantName(c.variant);
+        EXPECT_EQ(img.height, c.height) << ContentVariantName(c.variant);
+        EXPECT_EQ(&img, &art.Image("enemy_green")) << "images are cached";
+    }
+    EXPECT_EQ(ContentVariantFromName("md"), ContentVariant::md);
+    EXPECT_EQ(ContentVariantFromName("xx", ContentVariant::hd), ContentVariant::hd);
+}
+
+TEST(GameArt, EveryImageHasVisibleVariedContentAndBackgroundsAreOpaque) {
+    GameArt art(ContentVariant::sd);
+    for (const std::string& name : GameArt::Names()) {
+        PixelImage img = art.Draw(name);
+        ArtInfo info = GameArt::Info(name);
+        EXPECT_EQ(img.width, static_cast<int>(std::lround(info.width * 0.75f))) << name;
+        std::size_t visible = 0, clear = 0;
+        std::set<std::uint32_t> colours;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                Rgba p = img.At(x, y);
+                if (p.a > 32) ++visible;
+                if (p.a == 0) ++clear;
+                if (p.a) colours.insert(p.r << 16 | p.g << 8 | p.b);
+            }
+        std::size_t total = static_cast<std::size_t>(img.width) * img.height;
+        EXPECT_GT(visible, total / 20) << name << " draws almost nothing";
+        if (name.starts_with("bg_")) {
+            EXPECT_EQ(clear, 0u) << name << " must cover the screen";
+            EXPECT_GT(colours.size(), 20u) << name << " looks flat";
+        }
+    }
+    EXPECT_TRUE(GameArt::Has("battery"));
+    EXPECT_FALSE(GameArt::Has("no_such_image"));
+}
+
+TEST(GameSounds, EveryEffectIdHasAnAudibleCleanClip) {
+    std::set<std::size_t> lengths;
+    for (int id = 0; id < EFFECT_COUNT; ++id) {
+        PcmClip clip = SynthesizeEffect(id);
+        ASSERT_FALSE(clip.samples.empty()) << id;
+        float peak = 0;
+        for (float v : clip.samples)
+            peak = std::max(peak, std::abs(v));
+        EXPECT_GT(peak, 0.3f) << id;
+        EXPECT_LE(peak, 1.0f) << id;
+        EXPECT_LT(clip.Seconds(), 3.5f) << id;
+        // effects fade out instead of ending on a click
+        EXPECT_LT(std::abs(clip.samples.back()), 0.05f) << id;
+        lengths.insert(clip.samples.size());
+    }
+    EXPECT_GT(lengths.size(), 8u) << "effects should not all be the same sound";
+    EXPECT_TRUE(SynthesizeEffect(-1).samples.empty());
+    EXPECT_TRUE(SynthesizeEffect(EFFECT_COUNT).samples.empty());
+}
+
+TEST(GameSounds, MusicLoopsAreWholeBarsAndTheJingleIsShort) {
+    PcmClip menu = SynthesizeMusic(MusicTrack::menu);
+    PcmClip play = SynthesizeMusic(MusicTrack::game);
+    // four bars of four beats: 88 and 128 beats a minute
+    EXPECT_NEAR(menu.Seconds(), 16 * 60.0f / 88, 0.01f);
+    EXPECT_NEAR(play.Seconds(), 16 * 60.0f / 128, 0.01f);
+    for (const PcmClip* c : {&menu, &play}) {
+        EXPECT_LT(std::abs(c->samples.front() - c->samples.back()), 0.1f) << "audible seam";
+    }
+    PcmClip jingle = SynthesizeJingle();
+    EXPECT_GT(jingle.Seconds(), 0.5f);
+    EXPECT_LT(jingle.Seconds(), 2.0f);
+}
+
+}  // namespace
+}  // namespace game
