@@ -1,0 +1,55 @@
+#include "engine/audio/sdl_audio_device.h"
+
+#include <SDL.h>
+
+namespace engine {
+
+SdlAudioDevice::SdlAudioDevice(SoftwareMixer& mixer) : mixer_(mixer) {}
+
+SdlAudioDevice::~SdlAudioDevice() {
+    Close();
+}
+
+std::string SdlAudioDevice::Open() {
+    if (device_) return {};
+    if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
+        initialisedSubsystem_ = true;
+    }
+    SDL_AudioSpec want{}, have{};
+    want.freq = 48000;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = &SdlAudioDevice::Callback;
+    want.userdata = this;
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (!device_) {
+        std::string error = SDL_GetError();
+        Close();
+        return error.empty() ? "no audio device" : error;
+    }
+    rate_ = have.freq;
+    channels_ = have.channels;
+    SDL_PauseAudioDevice(device_, 0);
+    return {};
+}
+
+void SdlAudioDevice::Close() {
+    if (device_) {
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
+    }
+    if (initialisedSubsystem_) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        initialisedSubsystem_ = false;
+    }
+}
+
+void SdlAudioDevice::Callback(void* self, unsigned char* stream, int bytes) {
+    auto* device = static_cast<SdlAudioDevice*>(self);
+    int frames = bytes / static_cast<int>(sizeof(float)) / device->channels_;
+    device->mixer_.Mix(reinterpret_cast<float*>(stream), frames, device->channels_, device->rate_);
+}
+
+}  // namespace engine

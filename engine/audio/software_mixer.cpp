@@ -1,0 +1,113 @@
+#include "engine/audio/software_mixer.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace engine {
+
+SoftwareMixer::VoiceState& SoftwareMixer::At(Voice voice) {
+    assert(voice >= 0 && voice < static_cast<int>(voices_.size()) &&
+           "SoftwareMixer: unknown voice; use the index AddVoice returned");
+    return voices_[static_cast<std::size_t>(voice)];
+}
+
+const SoftwareMixer::VoiceState& SoftwareMixer::At(Voice voice) const {
+    assert(voice >= 0 && voice < static_cast<int>(voices_.size()) &&
+           "SoftwareMixer: unknown voice; use the index AddVoice returned");
+    return voices_[static_cast<std::size_t>(voice)];
+}
+
+SoftwareMixer::Voice SoftwareMixer::AddVoice() {
+    std::lock_guard lock(mutex_);
+    voices_.emplace_back();
+    return static_cast<Voice>(voices_.size() - 1);
+}
+
+int SoftwareMixer::VoiceCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(voices_.size());
+}
+
+void SoftwareMixer::Play(Voice voice, std::shared_ptr<const MixerClip> clip, bool loop) {
+    std::shared_ptr<const MixerClip> old;
+    {
+        std::lock_guard lock(mutex_);
+        VoiceState& v = At(voice);
+        old = std::move(v.clip);  // released outside the lock
+        v.clip = std::move(clip);
+        v.position = 0;
+        v.loop = loop;
+        v.playing = v.clip && !v.clip->samples.empty();
+    }
+}
+
+void SoftwareMixer::Stop(Voice voice) {
+    std::lock_guard lock(mutex_);
+    VoiceState& v = At(voice);
+    v.playing = false;
+    v.position = 0;
+}
+
+bool SoftwareMixer::IsPlaying(Voice voice) const {
+    std::lock_guard lock(mutex_);
+    return At(voice).playing;
+}
+
+void SoftwareMixer::SetMuted(Voice voice, bool muted) {
+    std::lock_guard lock(mutex_);
+    At(voice).muted = muted;
+}
+
+void SoftwareMixer::SetPitch(Voice voice, float pitch) {
+    std::lock_guard lock(mutex_);
+    At(voice).pitch = std::max(pitch, 0.01f);
+}
+
+void SoftwareMixer::SetVolume(Voice voice, float volume) {
+    std::lock_guard lock(mutex_);
+    At(voice).volume = std::max(volume, 0.0f);
+}
+
+double SoftwareMixer::PositionSeconds(Voice voice) const {
+    std::lock_guard lock(mutex_);
+    const VoiceState& v = At(voice);
+    return v.clip ? v.position / v.clip->sampleRate : 0.0;
+}
+
+void SoftwareMixer::Mix(float* out, int frames, int channels, int outputRate) {
+    assert(channels > 0 && outputRate > 0 && "SoftwareMixer::Mix: bad output format");
+    std::fill(out, out + static_cast<std::size_t>(frames) * channels, 0.0f);
+    std::lock_guard lock(mutex_);
+    for (VoiceState& v : voices_) {
+        if (!v.playing) continue;
+        const std::vector<float>& s = v.clip->samples;
+        const double count = static_cast<double>(s.size());
+        const double step = static_cast<double>(v.clip->sampleRate) * v.pitch / outputRate;
+        const float gain = v.muted ? 0.0f : v.volume;
+        for (int f = 0; f < frames; ++f) {
+            if (v.position >= count) {
+                if (!v.loop) {
+                    v.playing = false;
+                    v.position = 0;
+                    break;
+                }
+                v.position = std::fmod(v.position, count);
+            }
+            if (gain > 0.0f) {
+                std::size_t i = static_cast<std::size_t>(v.position);
+                float frac = static_cast<float>(v.position - static_cast<double>(i));
+                // the sample after the last is the first again for a loop, silence otherwise
+                float next = i + 1 < s.size() ? s[i + 1] : (v.loop ? s[0] : 0.0f);
+                float value = (s[i] + (next - s[i]) * frac) * gain;
+                for (int c = 0; c < channels; ++c)
+                    out[f * channels + c] += value;
+            }
+            v.position += step;
+        }
+    }
+    for (std::size_t i = 0, n = static_cast<std::size_t>(frames) * channels; i < n; ++i)
+        out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+}  // namespace engine

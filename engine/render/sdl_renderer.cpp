@@ -1,0 +1,227 @@
+#include "engine/render/sdl_renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cassert>
+
+namespace engine {
+
+namespace {
+
+std::uint8_t Byte(float v) {
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+SDL_FRect ToSdl(PixelRect r) {
+    return SDL_FRect{r.x, r.y, r.w, r.h};
+}
+
+}  // namespace
+
+std::unique_ptr<SdlRenderer> SdlRenderer::OpenWindow(const std::string& title, int w, int h,
+                                                     std::string* error) {
+    std::unique_ptr<SdlRenderer> r(new SdlRenderer());
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            if (error) *error = SDL_GetError();
+            return nullptr;
+        }
+        r->ownsVideo_ = true;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    r->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                                  h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!r->window_) {
+        if (error) *error = SDL_GetError();
+        return nullptr;
+    }
+    r->renderer_ =
+        SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    r->accelerated_ = r->renderer_ != nullptr;
+    if (!r->renderer_) r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!r->renderer_) {
+        if (error) *error = SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetRenderDrawBlendMode(r->renderer_, SDL_BLENDMODE_BLEND);
+    return r;
+}
+
+std::unique_ptr<SdlRenderer> SdlRenderer::OpenOffscreen(int w, int h, std::string* error) {
+    assert(w > 0 && h > 0 && "SdlRenderer::OpenOffscreen: the size must be positive");
+    std::unique_ptr<SdlRenderer> r(new SdlRenderer());
+    r->surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
+    if (!r->surface_) {
+        if (error) *error = SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    r->renderer_ = SDL_CreateSoftwareRenderer(r->surface_);
+    if (!r->renderer_) {
+        if (error) *error = SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetRenderDrawBlendMode(r->renderer_, SDL_BLENDMODE_BLEND);
+    return r;
+}
+
+SdlRenderer::~SdlRenderer() {
+    for (Slot& s : textures_)
+        if (s.texture) SDL_DestroyTexture(s.texture);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+int SdlRenderer::Width() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return w;
+}
+
+int SdlRenderer::Height() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return h;
+}
+
+SdlRenderer::TextureId SdlRenderer::Upload(int width, int height, const std::uint8_t* rgba) {
+    assert(width > 0 && height > 0 && rgba && "SdlRenderer::Upload: empty image");
+    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888,
+                                       SDL_TEXTUREACCESS_STATIC, width, height);
+    if (!t) return 0;
+    SDL_UpdateTexture(t, nullptr, rgba, width * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    textures_.push_back(Slot{t, width, height});
+    return static_cast<TextureId>(textures_.size());
+}
+
+void SdlRenderer::Release(TextureId texture) {
+    if (texture <= 0 || texture > static_cast<int>(textures_.size())) return;
+    Slot& s = textures_[static_cast<std::size_t>(texture - 1)];
+    if (s.texture) SDL_DestroyTexture(s.texture);
+    s = Slot{};
+}
+
+SDL_Texture* SdlRenderer::Find(TextureId texture) const {
+    if (texture <= 0 || texture > static_cast<int>(textures_.size())) return nullptr;
+    return textures_[static_cast<std::size_t>(texture - 1)].texture;
+}
+
+int SdlRenderer::TextureWidth(TextureId texture) const {
+    return Find(texture) ? textures_[static_cast<std::size_t>(texture - 1)].width : 0;
+}
+
+int SdlRenderer::TextureHeight(TextureId texture) const {
+    return Find(texture) ? textures_[static_cast<std::size_t>(texture - 1)].height : 0;
+}
+
+int SdlRenderer::TextureCount() const {
+    return static_cast<int>(std::count_if(textures_.begin(), textures_.end(),
+                                          [](const Slot& s) { return s.texture != nullptr; }));
+}
+
+void SdlRenderer::Clear(DrawTint c) {
+    SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
+    SDL_RenderClear(renderer_);
+}
+
+void SdlRenderer::Draw(TextureId texture, PixelRect dst, float degrees, bool flipX, bool flipY,
+                       DrawTint tint) {
+    SDL_Texture* t = Find(texture);
+    if (!t || tint.a <= 0.0f) return;
+    SDL_SetTextureColorMod(t, Byte(tint.r), Byte(tint.g), Byte(tint.b));
+    SDL_SetTextureAlphaMod(t, Byte(tint.a));
+    SDL_FRect d = ToSdl(dst);
+    int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+    if (degrees == 0.0f && flip == 0)
+        SDL_RenderCopyF(renderer_, t, nullptr, &d);
+    else
+        SDL_RenderCopyExF(renderer_, t, nullptr, &d, degrees, nullptr,
+                          static_cast<SDL_RendererFlip>(flip));
+}
+
+void SdlRenderer::DrawPart(TextureId texture, PixelRect src, PixelRect dst, DrawTint tint) {
+    SDL_Texture* t = Find(texture);
+    if (!t || tint.a <= 0.0f || dst.w <= 0 || dst.h <= 0) return;
+    SDL_SetTextureColorMod(t, Byte(tint.r), Byte(tint.g), Byte(tint.b));
+    SDL_SetTextureAlphaMod(t, Byte(tint.a));
+    SDL_Rect s{static_cast<int>(src.x), static_cast<int>(src.y), static_cast<int>(src.w),
+               static_cast<int>(src.h)};
+    SDL_FRect d = ToSdl(dst);
+    SDL_RenderCopyF(renderer_, t, &s, &d);
+}
+
+void SdlRenderer::DrawNineSlice(TextureId texture, PixelRect dst, float corner, float dstCorner,
+                                DrawTint tint) {
+    int tw = TextureWidth(texture), th = TextureHeight(texture);
+    if (!tw) return;
+    float c = std::min({corner, tw * 0.5f, th * 0.5f});
+    float dc = std::min({dstCorner, dst.w * 0.5f, dst.h * 0.5f});
+    const float sx[4] = {0, c, tw - c, static_cast<float>(tw)};
+    const float sy[4] = {0, c, th - c, static_cast<float>(th)};
+    const float dx[4] = {dst.x, dst.x + dc, dst.x + dst.w - dc, dst.x + dst.w};
+    const float dy[4] = {dst.y, dst.y + dc, dst.y + dst.h - dc, dst.y + dst.h};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            DrawPart(texture, {sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]},
+                     {dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]}, tint);
+}
+
+void SdlRenderer::FillRect(PixelRect dst, DrawTint c) {
+    SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
+    SDL_FRect d = ToSdl(dst);
+    SDL_RenderFillRectF(renderer_, &d);
+}
+
+void SdlRenderer::SetClip(PixelRect clip) {
+    SDL_Rect r{static_cast<int>(clip.x), static_cast<int>(clip.y), static_cast<int>(clip.w),
+               static_cast<int>(clip.h)};
+    SDL_RenderSetClipRect(renderer_, &r);
+}
+
+void SdlRenderer::ClearClip() {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void SdlRenderer::Present() {
+    if (surface_) return;  // the surface already holds the frame
+    if (keepFrames_) {
+        lastFrameWidth_ = Width();
+        lastFrameHeight_ = Height();
+        lastFrame_.resize(static_cast<std::size_t>(lastFrameWidth_) * lastFrameHeight_ * 4);
+        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, lastFrame_.data(),
+                             lastFrameWidth_ * 4);
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+std::vector<std::uint8_t> SdlRenderer::ReadPixels() const {
+    if (!surface_) return lastFrame_;
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(surface_->w) * surface_->h * 4);
+    SDL_LockSurface(surface_);
+    for (int y = 0; y < surface_->h; ++y)
+        std::copy_n(static_cast<const std::uint8_t*>(surface_->pixels) + y * surface_->pitch,
+                    surface_->w * 4, out.data() + static_cast<std::size_t>(y) * surface_->w * 4);
+    SDL_UnlockSurface(surface_);
+    return out;
+}
+
+std::string SdlRenderer::SavePng(const std::string& path) const {
+    int w = surface_ ? surface_->w : lastFrameWidth_;
+    int h = surface_ ? surface_->h : lastFrameHeight_;
+    if (w == 0 || h == 0) return "no frame has been drawn yet";
+    std::vector<std::uint8_t> pixels = ReadPixels();
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4,
+                                                        SDL_PIXELFORMAT_ABGR8888);
+    if (!s) return SDL_GetError();
+    int rc = IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+    if (rc != 0) return std::string("cannot write ") + path + ": " + IMG_GetError();
+    return {};
+}
+
+}  // namespace engine

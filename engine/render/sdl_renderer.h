@@ -1,0 +1,110 @@
+// SdlRenderer: draws textured quads with SDL2, in a window or into an offscreen surface.
+//
+// The window form asks for an accelerated SDL_Renderer and falls back to SDL's software
+// renderer when the machine has none; the offscreen form draws with the software renderer into
+// a surface of the screen size, which is how headless runs take screenshots. Textures are
+// uploaded once from RGBA pixels and drawn any number of times, tinted, rotated, flipped or as
+// a nine-slice. Coordinates are output pixels from the top left.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+
+namespace engine {
+
+// A colour multiplied into a draw, floats 0..1 (opaque white leaves a texture as it is).
+struct DrawTint {
+    float r = 1, g = 1, b = 1, a = 1;
+};
+
+// A rectangle in output pixels.
+struct PixelRect {
+    float x = 0, y = 0, w = 0, h = 0;
+};
+
+class SdlRenderer {
+public:
+    // Which texture to draw: the id Upload returned. 0 is never a texture.
+    using TextureId = int;
+
+    // Opens a resizable window of w × h pixels; null and `error` set when SDL cannot.
+    static std::unique_ptr<SdlRenderer> OpenWindow(const std::string& title, int w, int h,
+                                                   std::string* error);
+    // A software renderer drawing into a w × h surface; needs no display.
+    static std::unique_ptr<SdlRenderer> OpenOffscreen(int w, int h, std::string* error);
+
+    ~SdlRenderer();
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    // Output size in pixels (follows the window when it is resized).
+    int Width() const;
+    int Height() const;
+    // Whether SDL gave a hardware-accelerated renderer.
+    bool Accelerated() const { return accelerated_; }
+    bool Offscreen() const { return surface_ != nullptr; }
+    SDL_Window* Window() const { return window_; }
+
+    // Uploads straight-alpha RGBA pixels (rows top to bottom) and returns the new texture.
+    TextureId Upload(int width, int height, const std::uint8_t* rgba);
+    // Frees a texture; its id is not reused.
+    void Release(TextureId texture);
+    int TextureWidth(TextureId texture) const;
+    int TextureHeight(TextureId texture) const;
+    // How many textures are alive (for leak checks).
+    int TextureCount() const;
+
+    void Clear(DrawTint colour);
+    // Draws the whole texture into `dst`, rotated by `degrees` clockwise about its centre.
+    void Draw(TextureId texture, PixelRect dst, float degrees, bool flipX, bool flipY,
+              DrawTint tint);
+    // Draws a part `src` (texture pixels) of a texture into `dst`.
+    void DrawPart(TextureId texture, PixelRect src, PixelRect dst, DrawTint tint);
+    // Draws the texture as a nine-slice: corners of `corner` texture pixels stay unscaled
+    // (shrunk when `dst` is smaller), `dstCorner` output pixels wide.
+    void DrawNineSlice(TextureId texture, PixelRect dst, float corner, float dstCorner,
+                       DrawTint tint);
+    void FillRect(PixelRect dst, DrawTint colour);
+    // Limits drawing to `clip` until ClearClip (scroll views).
+    void SetClip(PixelRect clip);
+    void ClearClip();
+
+    // Shows the frame (window) or finishes it (offscreen).
+    void Present();
+    // The last finished frame as RGBA pixels, rows top to bottom.
+    std::vector<std::uint8_t> ReadPixels() const;
+    // Writes the last finished frame as a PNG; returns an error text, empty on success.
+    std::string SavePng(const std::string& path) const;
+
+private:
+    SdlRenderer() = default;
+    SDL_Texture* Find(TextureId texture) const;
+
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    bool accelerated_ = false;
+    bool ownsVideo_ = false;
+    struct Slot {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+    };
+    std::vector<Slot> textures_;           // index = id − 1
+    std::vector<std::uint8_t> lastFrame_;  // window form: kept at Present for screenshots
+    int lastFrameWidth_ = 0, lastFrameHeight_ = 0;
+    bool keepFrames_ = false;
+
+public:
+    // Window form only: keep a copy of every presented frame so SavePng can read it (set by the
+    // script driver when a script takes screenshots; reading back each frame costs time).
+    void KeepFrames(bool keep) { keepFrames_ = keep; }
+};
+
+}  // namespace engine

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include "engine/render/sdl_renderer.h"
+#include "engine/ui/sdl_text.h"
+
+namespace engine {
+namespace {
+
+std::vector<std::uint8_t> Solid(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                                std::uint8_t a) {
+    std::vector<std::uint8_t> p;
+    for (int i = 0; i < w * h; ++i)
+        p.insert(p.end(), {r, g, b, a});
+    return p;
+}
+
+std::uint8_t Channel(const std::vector<std::uint8_t>& px, int w, int x, int y, int c) {
+    return px[(static_cast<std::size_t>(y) * w + x) * 4 + c];
+}
+
+TEST(SdlRenderer, OffscreenDrawsTintedBlendedTexturesAtTheirPlace) {
+    std::string error;
+    auto r = SdlRenderer::OpenOffscreen(64, 32, &error);
+    ASSERT_TRUE(r) << error;
+    EXPECT_EQ(r->Width(), 64);
+    EXPECT_EQ(r->Height(), 32);
+    auto white = Solid(4, 4, 255, 255, 255, 255);
+    auto tex = r->Upload(4, 4, white.data());
+    ASSERT_NE(tex, 0);
+    r->Clear({0, 0, 1, 1});
+    r->Draw(tex, {0, 0, 16, 16}, 0, false, false, {1, 0, 0, 1});      // red square
+    r->Draw(tex, {32, 0, 16, 16}, 0, false, false, {1, 1, 1, 0.5f});  // half white over blue
+    r->Present();
+    auto px = r->ReadPixels();
+    ASSERT_EQ(px.size(), 64u * 32 * 4);
+    EXPECT_EQ(Channel(px, 64, 8, 8, 0), 255);
+    EXPECT_EQ(Channel(px, 64, 8, 8, 2), 0);
+    EXPECT_EQ(Channel(px, 64, 20, 8, 2), 255);  // background
+    EXPECT_NEAR(Channel(px, 64, 40, 8, 0), 128, 2);
+    EXPECT_NEAR(Channel(px, 64, 40, 8, 2), 255, 2);
+    r->Release(tex);
+    EXPECT_EQ(r->TextureCount(), 0);
+}
+
+TEST(SdlRenderer, ScreenshotIsAPngOfTheScreenSize) {
+    std::string error;
+    auto r = SdlRenderer::OpenOffscreen(48, 80, &error);
+    ASSERT_TRUE(r) << error;
+    EXPECT_FALSE(r->SavePng("/nonexistent-dir/x.png").empty());
+    r->Clear({0.1f, 0.2f, 0.3f, 1});
+    r->FillRect({4, 4, 10, 10}, {1, 1, 0, 1});
+    r->Present();
+    auto path = std::filesystem::temp_directory_path() / "arbolada_renderer_test.png";
+    ASSERT_EQ(r->SavePng(path.string()), "");
+    SDL_Surface* s = IMG_Load(path.string().c_str());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->w, 48);
+    EXPECT_EQ(s->h, 80);
+    SDL_FreeSurface(s);
+    std::filesystem::remove(path);
+}
+
+TEST(SdlText, RendersSpanishTextCachedAndWrapped) {
+    std::string error;
+    auto r = SdlRenderer::OpenOffscreen(200, 100, &error);
+    ASSERT_TRUE(r) << error;
+    SdlText text(*r);
+    ASSERT_TRUE(text.Ready()) << text.Error();
+    auto a = text.Render("¿Jugar otra vez? ¡Sí!", 24, false, 0);
+    ASSERT_NE(a.texture, 0);
+    EXPECT_GT(a.width, 100);
+    EXPECT_EQ(text.Render("¿Jugar otra vez? ¡Sí!", 24, false, 0).texture, a.texture);
+    auto wrapped = text.Render("¿Jugar otra vez? ¡Sí!", 24, false, 120);
+    EXPECT_GT(wrapped.height, a.height);
+    int w = 0, h = 0;
+    text.Measure("ñandú", 24, true, &w, &h);
+    EXPECT_GT(w, 0);
+    EXPECT_GT(h, 0);
+    EXPECT_TRUE(text.Render("", 24, false, 0).texture == 0);
+    for (int i = 0; i < 400; ++i)
+        text.EndFrame();
+    EXPECT_EQ(text.CachedCount(), 0) << "unused lines are released";
+    EXPECT_EQ(r->TextureCount(), 0);
+
+    SdlText missing(*r, "/no/such/font.ttf", "/no/such/font.ttf");
+    EXPECT_FALSE(missing.Ready());
+    EXPECT_NE(missing.Error().find("/no/such/font.ttf"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace engine
