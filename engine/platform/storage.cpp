@@ -1,0 +1,191 @@
+#include "engine/platform/storage.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+namespace engine {
+namespace {
+
+std::string Describe(const std::string& what, const std::filesystem::path& path, int err) {
+    return what + " " + path.string() + ": " + std::strerror(err);
+}
+
+std::string Describe(const std::string& what, const std::filesystem::path& path,
+                     const std::error_code& ec) {
+    return what + " " + path.string() + ": " + ec.message();
+}
+
+// Writes every byte to a descriptor, retrying after interruptions and short writes.
+bool WriteFully(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Makes a finished rename durable: the folder's entry must reach the disk as well.
+StorageStatus SyncDirectory(const std::filesystem::path& dir) {
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {Describe("cannot open folder", dir, errno)};
+    StorageStatus status;
+    if (::fsync(fd) != 0 && errno != EINVAL) status = {Describe("cannot sync folder", dir, errno)};
+    ::close(fd);
+    return status;
+}
+
+}  // namespace
+
+StorageFile::StorageFile(StorageFile&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)), path_(std::move(other.path_)) {}
+
+StorageFile& StorageFile::operator=(StorageFile&& other) noexcept {
+    if (this != &other) {
+        if (file_ != nullptr) std::fclose(file_);
+        file_ = std::exchange(other.file_, nullptr);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+StorageFile::~StorageFile() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+StorageValue<std::string> StorageFile::ReadToEnd() {
+    if (file_ == nullptr) return {{}, "read from a closed file"};
+    std::string out;
+    char buffer[16384];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0)
+        out.append(buffer, n);
+    if (std::ferror(file_)) return {{}, Describe("cannot read", path_, errno)};
+    return {std::move(out), {}};
+}
+
+StorageStatus StorageFile::Write(std::string_view bytes) {
+    if (file_ == nullptr) return {"write to a closed file"};
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+        return {Describe("cannot write", path_, errno)};
+    }
+    return {};
+}
+
+StorageStatus StorageFile::Sync() {
+    if (file_ == nullptr) return {"sync of a closed file"};
+    if (std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0) {
+        return {Describe("cannot flush", path_, errno)};
+    }
+    return {};
+}
+
+StorageStatus StorageFile::Close() {
+    if (file_ == nullptr) return {};
+    int rc = std::fclose(std::exchange(file_, nullptr));
+    if (rc != 0) return {Describe("cannot close", path_, errno)};
+    return {};
+}
+
+Storage::Storage(std::filesystem::path dataDirectory) : dataDirectory_(std::move(dataDirectory)) {}
+
+StorageStatus Storage::EnsureDataDirectory() const {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDirectory_, ec);
+    if (ec) return {Describe("cannot create data folder", dataDirectory_, ec)};
+    return {};
+}
+
+bool Storage::Exists(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+StorageStatus Storage::Create(const std::filesystem::path& path) {
+    return WriteAll(path, {});
+}
+
+StorageValue<StorageFile> Storage::Open(const std::filesystem::path& path, OpenMode mode) {
+    const char* flags = mode == OpenMode::Read ? "rbe" : mode == OpenMode::Write ? "wbe" : "abe";
+    std::FILE* f = std::fopen(path.c_str(), flags);
+    if (f == nullptr) return {{}, Describe("cannot open", path, errno)};
+    return {StorageFile(f, path), {}};
+}
+
+StorageValue<std::string> Storage::ReadAll(const std::filesystem::path& path) {
+    auto file = Open(path, OpenMode::Read);
+    if (!file) return {{}, file.error};
+    return file.value.ReadToEnd();
+}
+
+StorageStatus Storage::WriteAll(const std::filesystem::path& path, std::string_view bytes) {
+    auto file = Open(path, OpenMode::Write);
+    if (!file) return {file.error};
+    if (auto s = file.value.Write(bytes); !s) return s;
+    return file.value.Close();
+}
+
+StorageStatus Storage::Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code ec;
+    std::filesystem::rename(from, to, ec);
+    if (ec) return {"cannot rename " + from.string() + " to " + to.string() + ": " + ec.message()};
+    return {};
+}
+
+StorageStatus Storage::Copy(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code ec;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) return {"cannot copy " + from.string() + " to " + to.string() + ": " + ec.message()};
+    return {};
+}
+
+StorageStatus Storage::Remove(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    if (ec) return {Describe("cannot remove", path, ec)};
+    return {};
+}
+
+StorageStatus Storage::ReplaceAtomically(const std::filesystem::path& path,
+                                         std::string_view bytes) {
+    const std::filesystem::path dir = path.parent_path();
+    // mkstemp gives a name no other writer uses, in the same folder so that rename stays atomic.
+    std::string tempName(".");
+    tempName.append(path.filename().string()).append(".tmp-XXXXXX");
+    std::string temp = (dir / tempName).string();
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return {Describe("cannot create a temporary file beside", path, errno)};
+
+    auto fail = [&](const std::string& what) {
+        int err = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return StorageStatus{Describe(what, temp, err)};
+    };
+    if (!WriteFully(fd, bytes)) return fail("cannot write");
+    if (::fsync(fd) != 0) return fail("cannot flush");
+    // mkstemp creates 0600; the replacement carries the usual permissions of a new file.
+    (void)::fchmod(fd, 0644);
+    if (::close(fd) != 0) {
+        int err = errno;
+        ::unlink(temp.c_str());
+        return {Describe("cannot close", temp, err)};
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int err = errno;
+        ::unlink(temp.c_str());
+        return {"cannot replace " + path.string() + ": " + std::strerror(err)};
+    }
+    return SyncDirectory(dir);
+}
+
+}  // namespace engine

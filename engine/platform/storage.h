@@ -1,0 +1,130 @@
+// engine/platform/storage.h — the application's persistent data directory and the file
+// operations the game needs on it.
+//
+// Storage is what the save file and any other private data of the game go through. Every
+// operation takes a full path (usually PersistentDataPath() followed by "/name") and reports
+// failure as a value: a StorageStatus or StorageValue whose `error` says what went wrong, in
+// words an operator can act on. Nothing here throws or logs.
+//
+// Writing a file that must never be lost half-written (the save file) goes through
+// ReplaceAtomically: the bytes land in a temporary file in the same folder, are flushed to disk,
+// and the temporary file is renamed over the old one, so a crash leaves either the old or the
+// new content, never a mix.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+/// Outcome of a storage operation that returns nothing: an empty `error` means success.
+struct StorageStatus {
+    std::string error;
+
+    bool Ok() const { return error.empty(); }
+    explicit operator bool() const { return Ok(); }
+};
+
+/// Outcome of a storage operation that returns a value; `value` is meaningful only when Ok().
+template <typename T>
+struct StorageValue {
+    T value{};
+    std::string error;
+
+    bool Ok() const { return error.empty(); }
+    explicit operator bool() const { return Ok(); }
+};
+
+/// How StorageFile opens a file.
+enum class OpenMode {
+    Read,    ///< existing file, read only
+    Write,   ///< created or truncated, write only
+    Append,  ///< created if missing, writes go to its end
+};
+
+/// An open file of the data directory. Move-only; closes itself when destroyed.
+class StorageFile {
+public:
+    StorageFile() = default;
+    StorageFile(StorageFile&& other) noexcept;
+    StorageFile& operator=(StorageFile&& other) noexcept;
+    StorageFile(const StorageFile&) = delete;
+    StorageFile& operator=(const StorageFile&) = delete;
+    ~StorageFile();
+
+    /// True while the file is open.
+    bool IsOpen() const { return file_ != nullptr; }
+
+    /// Reads everything from the current position to the end of the file.
+    StorageValue<std::string> ReadToEnd();
+
+    /// Writes all of `bytes` at the current position.
+    StorageStatus Write(std::string_view bytes);
+
+    /// Flushes the library buffers and asks the system to put the bytes on the disk (fsync).
+    StorageStatus Sync();
+
+    /// Flushes and closes; reports a failure of the final write-back, which a destructor cannot.
+    StorageStatus Close();
+
+private:
+    friend class Storage;
+    StorageFile(std::FILE* file, std::filesystem::path path)
+        : file_(file), path_(std::move(path)) {}
+
+    std::FILE* file_ = nullptr;
+    std::filesystem::path path_;
+};
+
+/// The persistent data directory and the operations on its files.
+class Storage {
+public:
+    /// Uses `dataDirectory` as the persistent data directory; call EnsureDataDirectory() once
+    /// before writing into it.
+    explicit Storage(std::filesystem::path dataDirectory);
+
+    /// The folder that survives restarts of the game; the save file lives directly in it.
+    const std::filesystem::path& PersistentDataPath() const { return dataDirectory_; }
+
+    /// Creates the data directory (and its parents) when it is missing.
+    StorageStatus EnsureDataDirectory() const;
+
+    /// True when `path` names an existing regular file.
+    static bool Exists(const std::filesystem::path& path);
+
+    /// Creates `path` empty, replacing an existing file's content (as a fresh save does).
+    static StorageStatus Create(const std::filesystem::path& path);
+
+    /// Opens `path` for reading, writing or appending.
+    static StorageValue<StorageFile> Open(const std::filesystem::path& path, OpenMode mode);
+
+    /// Reads a whole file.
+    static StorageValue<std::string> ReadAll(const std::filesystem::path& path);
+
+    /// Writes a whole file in place (created or truncated). Not crash-safe: use
+    /// ReplaceAtomically for data that must survive a crash mid-write.
+    static StorageStatus WriteAll(const std::filesystem::path& path, std::string_view bytes);
+
+    /// Renames `from` to `to`, replacing `to` if it exists; both must be on the same disk.
+    static StorageStatus Rename(const std::filesystem::path& from, const std::filesystem::path& to);
+
+    /// Copies the file `from` to `to`, replacing `to` if it exists.
+    static StorageStatus Copy(const std::filesystem::path& from, const std::filesystem::path& to);
+
+    /// Deletes the file `path`; deleting a missing file is not an error.
+    static StorageStatus Remove(const std::filesystem::path& path);
+
+    /// Replaces the content of `path` with `bytes` so that a crash at any moment leaves either
+    /// the complete old content or the complete new one: temporary file in the same folder,
+    /// fsync, rename over `path`, fsync of the folder. On failure the old file is untouched and
+    /// no temporary file is left behind.
+    static StorageStatus ReplaceAtomically(const std::filesystem::path& path,
+                                           std::string_view bytes);
+
+private:
+    std::filesystem::path dataDirectory_;
+};
+
+}  // namespace engine
