@@ -15,6 +15,8 @@ constexpr SettingInfo SETTINGS[] = {
      "self-signed certificate); empty for none"},
     {"service.timeout", "30", SettingKind::Seconds,
      "seconds a service request may take before it fails"},
+    {"data.dir", "", SettingKind::Text,
+     "folder of the save file; empty for $XDG_DATA_HOME/arbolada (~/.local/share/arbolada)"},
 };
 
 const SettingInfo* Find(std::string_view key) {

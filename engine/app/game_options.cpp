@@ -1,0 +1,86 @@
+#include "engine/app/game_options.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace engine {
+
+namespace {
+
+bool ParseInt(const std::string& s, long long min, long long max, long long* out) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *out);
+    return ec == std::errc() && end == s.data() + s.size() && *out >= min && *out <= max;
+}
+
+}  // namespace
+
+const char* GameUsage() {
+    return "usage: arbolada [--headless] [--fast] [--script FILE] [--settings FILE]\n"
+           "                [--set KEY=VALUE]... [--data-dir DIR] [--size WxH] [--seed N]\n";
+}
+
+ParsedGameOptions ParseGameOptions(const std::vector<std::string>& args) {
+    ParsedGameOptions out;
+    GameOptions& o = out.options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* what) -> const std::string* {
+            if (i + 1 >= args.size()) {
+                out.error = a + " needs " + what;
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--fast") {
+            o.fast = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--script") {
+            const std::string* v = value("a script file");
+            if (!v) return out;
+            o.script = *v;
+        } else if (a == "--data-dir") {
+            const std::string* v = value("a folder");
+            if (!v) return out;
+            o.dataDir = *v;
+        } else if (a == "--size") {
+            const std::string* v = value("WxH");
+            if (!v) return out;
+            auto x = v->find('x');
+            long long w = 0, h = 0;
+            if (x == std::string::npos || !ParseInt(v->substr(0, x), 64, 8192, &w) ||
+                !ParseInt(v->substr(x + 1), 64, 8192, &h)) {
+                out.error = "--size needs WxH with each side from 64 to 8192, not '" + *v + "'";
+                return out;
+            }
+            o.width = static_cast<int>(w);
+            o.height = static_cast<int>(h);
+        } else if (a == "--seed") {
+            const std::string* v = value("a number");
+            if (!v) return out;
+            long long n = 0;
+            if (!ParseInt(*v, 0, 4294967295LL, &n)) {
+                out.error = "--seed needs a whole number from 0 to 4294967295, not '" + *v + "'";
+                return out;
+            }
+            o.seed = static_cast<std::uint32_t>(n);
+        } else {
+            out.error = "unknown argument '" + a + "'";
+            return out;
+        }
+    }
+    return out;
+}
+
+std::filesystem::path ResolveDataDir(const std::string& configured) {
+    if (!configured.empty()) return configured;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "arbolada";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local/share/arbolada";
+    return "arbolada-data";
+}
+
+}  // namespace engine

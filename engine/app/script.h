@@ -1,0 +1,75 @@
+// Script: the play scripts of the script driver, parsed.
+//
+// A script is one command a line (see design.md, "The script driver"); blank lines and lines
+// starting with '#' are skipped. Parsing checks every line before anything runs, so a typo
+// on line 40 is reported before the game starts rather than after a minute of play:
+//
+//   time      wait S · frames N · wait-until-shown NAME [S]
+//   fingers   tap X Y · touch-down X Y · touch-move X Y · touch-up · swipe X1 Y1 X2 Y2 S ·
+//             tap-object NAME · tilt X Y Z · key back
+//   widgets   click NAME · type NAME TEXT · toggle NAME on|off
+//   platform  dialog positive|neutral|negative|cancel · browser USER_ID [deny PERMISSION…] ·
+//             browser cancel · expect-opened-url PREFIX
+//   checks    expect-shown NAME · expect-hidden NAME · expect-text NAME TEXT ·
+//             expect-log TEXT · screenshot FILE.png · dump · quit
+//
+// TEXT is the rest of the line after the name (it may hold blanks, and may be empty).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class ScriptOp {
+    Wait,
+    Frames,
+    WaitUntilShown,
+    Tap,
+    TouchDown,
+    TouchMove,
+    TouchUp,
+    Swipe,
+    TapObject,
+    Tilt,
+    Key,
+    Click,
+    Type,
+    Toggle,
+    Dialog,
+    Browser,
+    ExpectOpenedUrl,
+    ExpectShown,
+    ExpectHidden,
+    ExpectText,
+    ExpectLog,
+    Screenshot,
+    Dump,
+    Quit,
+};
+
+// One parsed line.
+struct ScriptCommand {
+    ScriptOp op = ScriptOp::Quit;
+    int line = 0;                    // 1-based line in the file
+    std::string source;              // the line as written, for messages
+    std::string name;                // NAME, key, dialog answer, user id, URL prefix or file
+    std::string text;                // TEXT of type / expect-text / expect-log
+    std::vector<float> numbers;      // seconds, counts, coordinates, in the order written
+    std::vector<std::string> words;  // browser: the permissions after "deny"; toggle: on|off
+};
+
+struct ParsedScript {
+    std::vector<ScriptCommand> commands;
+    std::string error;  // "line N: …" for the first bad line; empty when the script is good
+
+    bool Ok() const { return error.empty(); }
+};
+
+// Parses a whole script text.
+ParsedScript ParseScript(std::string_view text);
+// Reads and parses a script file; an unreadable file is an error too.
+ParsedScript LoadScript(const std::string& path);
+
+}  // namespace engine

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/app/game_options.h"
+#include "engine/app/script.h"
+
+namespace engine {
+namespace {
+
+TEST(Script, ParsesEveryCommandWithItsArguments) {
+    ParsedScript s = ParseScript(
+        "# start-up\n"
+        "wait 1.5\n"
+        "frames 3\n"
+        "wait-until-shown mainMenu\n"
+        "wait-until-shown juegos 20\n"
+        "\n"
+        "tap 360 640\n"
+        "touch-down 1 2\ntouch-move 3 4\ntouch-up\n"
+        "swipe 10 20 30 40 0.5\n"
+        "tap-object enemy3\n"
+        "tilt 0 -9.8 0.5\n"
+        "key back\n"
+        "click settings/ClickBackToMain\n"
+        "type nombre  José  Pérez \n"
+        "toggle terminos on\n"
+        "dialog neutral\n"
+        "browser 1001 deny publish_actions user_friends\n"
+        "browser cancel\n"
+        "expect-opened-url https://twitter\n"
+        "expect-shown mainMenu\nexpect-hidden juegos\n"
+        "expect-text musicState SI\n"
+        "expect-text vacio\n"
+        "expect-log Finished loading scene main in\n"
+        "screenshot out/menu.png\ndump\nquit\n");
+    ASSERT_TRUE(s.Ok()) << s.error;
+    ASSERT_EQ(s.commands.size(), 27u);
+    const auto& c = s.commands;
+    EXPECT_EQ(c[0].op, ScriptOp::Wait);
+    EXPECT_EQ(c[0].line, 2);
+    EXPECT_FLOAT_EQ(c[0].numbers[0], 1.5f);
+    EXPECT_EQ(c[2].name, "mainMenu");
+    EXPECT_FLOAT_EQ(c[2].numbers[0], 10.0f) << "default patience";
+    EXPECT_FLOAT_EQ(c[3].numbers[0], 20.0f);
+    EXPECT_EQ(c[8].numbers.size(), 5u);
+    EXPECT_FLOAT_EQ(c[10].numbers[1], -9.8f);
+    EXPECT_EQ(c[12].name, "settings/ClickBackToMain");
+    EXPECT_EQ(c[13].name, "nombre");
+    EXPECT_EQ(c[13].text, " José  Pérez") << "the text keeps its inner blanks";
+    EXPECT_EQ(c[14].words, std::vector<std::string>{"on"});
+    EXPECT_EQ(c[16].name, "1001");
+    EXPECT_EQ(c[16].words, (std::vector<std::string>{"publish_actions", "user_friends"}));
+    EXPECT_EQ(c[17].name, "cancel");
+    EXPECT_EQ(c[21].text, "SI");
+    EXPECT_EQ(c[22].text, "") << "an empty expected text is allowed";
+    EXPECT_EQ(c[23].text, "Finished loading scene main in");
+    EXPECT_EQ(c[26].op, ScriptOp::Quit);
+}
+
+TEST(Script, ReportsTheFirstBadLineWithItsNumber) {
+    struct Case {
+        const char* script;
+        const char* expected;
+    };
+    for (Case c : {Case{"wait 1\njump 3\n", "line 2: unknown command 'jump'"},
+                   Case{"tap 10\n", "line 1: tap needs 2 number(s)"},
+                   Case{"tap 10 y\n", "line 1: tap needs 2 number(s)"},
+                   Case{"wait -1\n", "line 1: a duration cannot be negative"},
+                   Case{"key home\n", "line 1: key knows only 'back'"},
+                   Case{"toggle t maybe\n", "line 1: toggle needs NAME on|off"},
+                   Case{"dialog yes\n", "line 1: dialog needs positive"},
+                   Case{"browser 7 allow x\n", "line 1: browser USER_ID may be followed only"},
+                   Case{"click\n", "line 1: click needs a name"},
+                   Case{"quit now\n", "line 1: too many words"},
+                   Case{"expect-log\n", "line 1: expect-log needs a text"}}) {
+        ParsedScript s = ParseScript(c.script);
+        EXPECT_FALSE(s.Ok()) << c.script;
+        EXPECT_EQ(s.error.rfind(c.expected, 0), 0u) << s.error;
+        EXPECT_TRUE(s.commands.empty());
+    }
+    EXPECT_FALSE(LoadScript("/no/such/script.txt").Ok());
+}
+
+TEST(GameOptions, ParsesTheCommandLineAndRejectsBadValues) {
+    ParsedGameOptions p =
+        ParseGameOptions({"--headless", "--fast", "--script", "a.txt", "--data-dir", "/tmp/d",
+                          "--size", "540x960", "--seed", "42"});
+    ASSERT_TRUE(p.Ok()) << p.error;
+    EXPECT_TRUE(p.options.headless);
+    EXPECT_TRUE(p.options.fast);
+    EXPECT_EQ(p.options.script, "a.txt");
+    EXPECT_EQ(p.options.dataDir, "/tmp/d");
+    EXPECT_EQ(p.options.width, 540);
+    EXPECT_EQ(p.options.height, 960);
+    EXPECT_EQ(p.options.seed, 42u);
+    ParsedGameOptions d = ParseGameOptions({});
+    EXPECT_EQ(d.options.width, 720);
+    EXPECT_EQ(d.options.height, 1280);
+    EXPECT_FALSE(d.options.seed.has_value());
+    for (auto bad : std::vector<std::vector<std::string>>{
+             {"--size", "720"}, {"--size", "10x10"}, {"--seed", "-3"}, {"--script"}, {"--wat"}}) {
+        EXPECT_FALSE(ParseGameOptions(bad).Ok()) << bad[0];
+    }
+}
+
+TEST(GameOptions, DataDirFollowsTheSettingThenXdg) {
+    EXPECT_EQ(ResolveDataDir("/srv/save"), "/srv/save");
+    setenv("XDG_DATA_HOME", "/tmp/xdg", 1);
+    EXPECT_EQ(ResolveDataDir(""), "/tmp/xdg/arbolada");
+    unsetenv("XDG_DATA_HOME");
+    setenv("HOME", "/home/ana", 1);
+    EXPECT_EQ(ResolveDataDir(""), "/home/ana/.local/share/arbolada");
+}
+
+}  // namespace
+}  // namespace engine
