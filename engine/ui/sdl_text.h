@@ -11,13 +11,14 @@
 #include <string>
 #include <tuple>
 
+#include "engine/render/sdl_draw_list.h"
 #include "engine/render/sdl_renderer.h"
 
 typedef struct _TTF_Font TTF_Font;
 
 namespace engine {
 
-class SdlText {
+class SdlText : public TextRasteriser {
 public:
     // The font files used when the settings name none.
     static constexpr const char* DEFAULT_REGULAR =
@@ -28,7 +29,7 @@ public:
     // Text drawn through `renderer`; the font files are opened lazily.
     explicit SdlText(SdlRenderer& renderer, std::string regularPath = DEFAULT_REGULAR,
                      std::string boldPath = DEFAULT_BOLD);
-    ~SdlText();
+    ~SdlText() override;
     SdlText(const SdlText&) = delete;
     SdlText& operator=(const SdlText&) = delete;
 
@@ -36,19 +37,15 @@ public:
     bool Ready();
     const std::string& Error() const { return error_; }
 
-    struct Rendered {
-        SdlRenderer::TextureId texture = 0;
-        int width = 0, height = 0;
-    };
     // The texture for `text` at `pixelSize`, wrapped at `wrapWidth` pixels (0: one line).
-    Rendered Render(const std::string& text, int pixelSize, bool bold, int wrapWidth);
+    Rendered Render(const std::string& text, int pixelSize, bool bold, int wrapWidth) override;
     // Size of one line of text without rendering it.
     void Measure(const std::string& text, int pixelSize, bool bold, int* width, int* height);
     // Height of a line at `pixelSize` (for laying out carets and rows).
     int LineHeight(int pixelSize, bool bold);
 
     // Ends a frame: textures not used in the last few hundred frames are released.
-    void EndFrame();
+    void EndFrame() override;
     int CachedCount() const { return static_cast<int>(cache_.size()); }
 
 private:

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/render/sdl_draw_list.h"
 #include "engine/render/sdl_renderer.h"
 #include "engine/ui/sdl_text.h"
 
@@ -15,9 +16,13 @@ namespace {
 
 std::vector<std::uint8_t> Solid(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                                 std::uint8_t a) {
-    std::vector<std::uint8_t> p;
-    for (int i = 0; i < w * h; ++i)
-        p.insert(p.end(), {r, g, b, a});
+    std::vector<std::uint8_t> p(static_cast<std::size_t>(w) * h * 4);
+    for (std::size_t i = 0; i < p.size(); i += 4) {
+        p[i] = r;
+        p[i + 1] = g;
+        p[i + 2] = b;
+        p[i + 3] = a;
+    }
     return p;
 }
 
@@ -92,6 +97,51 @@ TEST(SdlText, RendersSpanishTextCachedAndWrapped) {
     SdlText missing(*r, "/no/such/font.ttf", "/no/such/font.ttf");
     EXPECT_FALSE(missing.Ready());
     EXPECT_NE(missing.Error().find("/no/such/font.ttf"), std::string::npos);
+}
+
+TEST(SdlDrawList, UploadsEachSourceOnceClipsNestedAndAlignsText) {
+    std::string error;
+    auto r = SdlRenderer::OpenOffscreen(100, 100, &error);
+    ASSERT_TRUE(r) << error;
+    SdlText text(*r);
+    auto white = Solid(2, 2, 255, 255, 255, 255);
+    PixelSource src{2, 2, white.data()};
+    SdlDrawList list;
+    DrawItem a;
+    a.source = src;
+    a.rect = {0, 0, 100, 100};
+    a.tint = {0, 1, 0, 1};
+    DrawItem clip;
+    clip.kind = DrawItem::Kind::Clip;
+    clip.rect = {0, 0, 50, 100};
+    DrawItem inner = clip;
+    inner.rect = {25, 0, 50, 100};  // intersected with the outer clip: x 25 … 50
+    DrawItem b = a;
+    b.tint = {1, 0, 0, 1};
+    DrawItem unclip;
+    unclip.kind = DrawItem::Kind::Unclip;
+    std::string label = "Hola";
+    DrawItem t;
+    t.kind = DrawItem::Kind::Text;
+    t.text = &label;
+    t.fontSize = 20;
+    t.rect = {0, 60, 100, 40};
+    t.align = TextAlign::BottomRight;
+    for (const DrawItem& item : {a, clip, inner, b, unclip, unclip, t})
+        list.Add(item);
+    for (int frame = 0; frame < 2; ++frame)
+        list.Play(*r, &text, {0, 0, 0, 1});
+    EXPECT_EQ(list.UploadedCount(), 1);
+    auto px = r->ReadPixels();
+    EXPECT_EQ(Channel(px, 100, 10, 10, 1), 255) << "left of the inner clip stays green";
+    EXPECT_EQ(Channel(px, 100, 40, 10, 0), 255) << "inside both clips turns red";
+    EXPECT_EQ(Channel(px, 100, 60, 10, 0), 0) << "outside the outer clip stays green";
+    // the text sits in the bottom-right corner: some light pixels there, none top-left of it
+    int lit = 0;
+    for (int y = 80; y < 100; ++y)
+        for (int x = 55; x < 100; ++x)
+            lit += Channel(px, 100, x, y, 0) > 200 ? 1 : 0;
+    EXPECT_GT(lit, 10);
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+#include "engine/render/sdl_draw_list.h"
+
+#include <algorithm>
+
+namespace engine {
+
+SdlRenderer::TextureId SdlDrawList::Texture(SdlRenderer& renderer, const PixelSource& source) {
+    if (!source.pixels || source.width <= 0 || source.height <= 0) return 0;
+    auto it = textures_.find(source.pixels);
+    if (it != textures_.end()) return it->second;
+    SdlRenderer::TextureId id = renderer.Upload(source.width, source.height, source.pixels);
+    textures_.emplace(source.pixels, id);
+    return id;
+}
+
+void SdlDrawList::Play(SdlRenderer& renderer, TextRasteriser* text, DrawTint background) {
+    renderer.Clear(background);
+    clips_.clear();
+    for (const DrawItem& item : items_) {
+        switch (item.kind) {
+            case DrawItem::Kind::Image:
+                renderer.Draw(Texture(renderer, item.source), item.rect, item.degrees, item.flipX,
+                              item.flipY, item.tint);
+                break;
+            case DrawItem::Kind::NineSlice:
+                renderer.DrawNineSlice(Texture(renderer, item.source), item.rect, item.corner,
+                                       item.dstCorner, item.tint);
+                break;
+            case DrawItem::Kind::Fill:
+                renderer.FillRect(item.rect, item.tint);
+                break;
+            case DrawItem::Kind::Clip: {
+                PixelRect c = item.rect;
+                if (!clips_.empty()) {  // nested clips intersect
+                    const PixelRect& o = clips_.back();
+                    float x0 = std::max(c.x, o.x), y0 = std::max(c.y, o.y);
+                    float x1 = std::min(c.x + c.w, o.x + o.w), y1 = std::min(c.y + c.h, o.y + o.h);
+                    c = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+                }
+                clips_.push_back(c);
+                renderer.SetClip(c);
+                break;
+            }
+            case DrawItem::Kind::Unclip:
+                if (!clips_.empty()) clips_.pop_back();
+                if (clips_.empty())
+                    renderer.ClearClip();
+                else
+                    renderer.SetClip(clips_.back());
+                break;
+            case DrawItem::Kind::Text: {
+                if (!text || !item.text || item.text->empty() || item.tint.a <= 0) break;
+                int wrapWidth = item.wrap ? std::max(1, static_cast<int>(item.rect.w)) : 0;
+                TextRasteriser::Rendered r =
+                    text->Render(*item.text, item.fontSize, item.bold, wrapWidth);
+                if (!r.texture) break;
+                int column = static_cast<int>(item.align) % 3,
+                    row = static_cast<int>(item.align) / 3;
+                float x = item.rect.x + (item.rect.w - r.width) * 0.5f * column;
+                float y = item.rect.y + (item.rect.h - r.height) * 0.5f * row;
+                renderer.Draw(r.texture,
+                              {x, y, static_cast<float>(r.width), static_cast<float>(r.height)}, 0,
+                              false, false, item.tint);
+                break;
+            }
+        }
+    }
+    if (!clips_.empty()) renderer.ClearClip();
+    if (text) text->EndFrame();
+    renderer.Present();
+}
+
+}  // namespace engine

@@ -1,0 +1,89 @@
+// SdlDrawList: one frame's drawing as a flat list, played onto an SdlRenderer.
+//
+// The scene walk (sprites through the camera, then the widgets over the world) turns what is
+// shown into DrawItems in back-to-front order; Play() draws them. Pixel sources are uploaded the
+// first time they are seen and kept, keyed by the identity of their pixels, so a sprite costs
+// one upload for the whole run; text goes through SdlText's cache. Building the list allocates
+// nothing once its capacity has grown to the busiest screen (Clear keeps the storage).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/sdl_renderer.h"
+
+namespace engine {
+
+// What draws text for a draw list (SdlText in engine/ui); kept abstract so that drawing does
+// not depend on the font library.
+class TextRasteriser {
+public:
+    struct Rendered {
+        SdlRenderer::TextureId texture = 0;
+        int width = 0, height = 0;
+    };
+    virtual ~TextRasteriser() = default;
+    // A white texture of `text`, wrapped at `wrapWidth` pixels (0: one line).
+    virtual Rendered Render(const std::string& text, int pixelSize, bool bold, int wrapWidth) = 0;
+    // Called once a frame after drawing, to let go of lines no longer shown.
+    virtual void EndFrame() = 0;
+};
+
+// Pixels to draw from: straight-alpha RGBA rows; `pixels` must stay valid and unchanged while
+// the source is in use (the game's images live for the whole run).
+struct PixelSource {
+    int width = 0, height = 0;
+    const std::uint8_t* pixels = nullptr;
+};
+
+enum class TextAlign {
+    TopLeft,
+    Top,
+    TopRight,
+    Left,
+    Centre,
+    Right,
+    BottomLeft,
+    Bottom,
+    BottomRight
+};
+
+struct DrawItem {
+    enum class Kind { Image, NineSlice, Text, Fill, Clip, Unclip };
+    Kind kind = Kind::Image;
+    PixelSource source;  // Image, NineSlice
+    PixelRect rect;      // where, in output pixels
+    float degrees = 0;   // Image: clockwise rotation about the centre
+    bool flipX = false, flipY = false;
+    DrawTint tint;
+    float corner = 0;  // NineSlice: corner size in source pixels and in output pixels
+    float dstCorner = 0;
+    const std::string* text = nullptr;  // Text: must outlive Play()
+    int fontSize = 0;
+    bool bold = false;
+    bool wrap = true;
+    TextAlign align = TextAlign::Centre;
+};
+
+class SdlDrawList {
+public:
+    void Clear() { items_.clear(); }
+    void Add(const DrawItem& item) { items_.push_back(item); }
+    const std::vector<DrawItem>& Items() const { return items_; }
+
+    // Draws every item in order; `text` may be null (text items are then skipped).
+    void Play(SdlRenderer& renderer, TextRasteriser* text, DrawTint background);
+    // Textures uploaded so far.
+    int UploadedCount() const { return static_cast<int>(textures_.size()); }
+
+private:
+    SdlRenderer::TextureId Texture(SdlRenderer& renderer, const PixelSource& source);
+
+    std::vector<DrawItem> items_;
+    std::unordered_map<const std::uint8_t*, SdlRenderer::TextureId> textures_;
+    std::vector<PixelRect> clips_;
+};
+
+}  // namespace engine
