@@ -1,0 +1,128 @@
+// game/service/json_helper.h — reading and writing the service records as JSON text.
+//
+// `JsonHelper` is the one way the game and the server turn records into JSON and back. Lists
+// travel as JSON arrays of record objects; GetToJson/ToJson wrap them as {"array":[...]}.
+// Every reader takes any key order, keeps the documented default for a missing key, treats
+// null as an absent text, and reports anything else that is not the expected shape (malformed
+// text, an object where an array stands, a text where a number stands, a number out of range)
+// as an error text, never as an exception. Writers give the keys in declaration order and
+// never write the device-only fields (User::image, User::userPuntosFB).
+//
+// A record type T works with these functions when `WriteJson(ordered_json&, const T&)` and
+// `std::string ReadJson(const ordered_json&, T&)` exist for it (every record header has them).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "game/service/json_result.h"
+
+namespace game {
+
+class JsonHelper {
+public:
+    using Json = nlohmann::ordered_json;
+
+    // Reads a JSON array of records. `jsonTitle` is accepted for the callers' sake and not
+    // used. A text that is not an array, or any element that is not a well-formed record, is
+    // an error.
+    template <typename T>
+    static JsonResult<std::vector<T>> GetFromJson(std::string_view jsonTitle,
+                                                  std::string_view json) {
+        (void)jsonTitle;
+        JsonResult<Json> parsed = Parse(json);
+        if (!parsed.Ok()) return JsonResult<std::vector<T>>::Failure(std::move(parsed.error));
+        return ListFromValue<T>(parsed.value);
+    }
+
+    // The same as GetFromJson; the list the service client hands its callers.
+    template <typename T>
+    static JsonResult<std::vector<T>> FromJson(std::string_view jsonTitle, std::string_view json) {
+        return GetFromJson<T>(jsonTitle, json);
+    }
+
+    // Writes {"array":[...]} with one object per record, in order.
+    template <typename T>
+    static std::string GetToJson(const std::vector<T>& array) {
+        Json wrapper = Json::object();
+        wrapper["array"] = ListToValue(array);
+        return Dump(wrapper);
+    }
+
+    // The same as GetToJson, for a list.
+    template <typename T>
+    static std::string ToJson(const std::vector<T>& list) {
+        return GetToJson(list);
+    }
+
+    // Reads one record from its JSON object text.
+    template <typename T>
+    static JsonResult<T> RecordFromJson(std::string_view json) {
+        JsonResult<Json> parsed = Parse(json);
+        if (!parsed.Ok()) return JsonResult<T>::Failure(std::move(parsed.error));
+        return RecordFromValue<T>(parsed.value);
+    }
+
+    // Reads one record from a parsed JSON value (a reply already unwrapped by its envelope).
+    template <typename T>
+    static JsonResult<T> RecordFromValue(const Json& value) {
+        T record{};
+        std::string error = ReadJson(value, record);
+        if (!error.empty()) return JsonResult<T>::Failure(std::move(error));
+        return JsonResult<T>::Success(std::move(record));
+    }
+
+    // Reads a parsed JSON array of records.
+    template <typename T>
+    static JsonResult<std::vector<T>> ListFromValue(const Json& value) {
+        if (!value.is_array()) {
+            return JsonResult<std::vector<T>>::Failure("expected a JSON array of records");
+        }
+        std::vector<T> list;
+        list.reserve(value.size());
+        for (const Json& element : value) {
+            T record{};
+            std::string error = ReadJson(element, record);
+            if (!error.empty()) {
+                return JsonResult<std::vector<T>>::Failure(
+                    "element " + std::to_string(list.size()) + ": " + error);
+            }
+            list.push_back(std::move(record));
+        }
+        return JsonResult<std::vector<T>>::Success(std::move(list));
+    }
+
+    // Writes one record as its JSON object text.
+    template <typename T>
+    static std::string RecordToJson(const T& record) {
+        return Dump(RecordToValue(record));
+    }
+
+    // One record as a JSON value, to embed in a larger reply or request.
+    template <typename T>
+    static Json RecordToValue(const T& record) {
+        Json value;
+        WriteJson(value, record);
+        return value;
+    }
+
+    // A list of records as a JSON array value.
+    template <typename T>
+    static Json ListToValue(const std::vector<T>& list) {
+        Json array = Json::array();
+        for (const T& record : list)
+            array.push_back(RecordToValue(record));
+        return array;
+    }
+
+    // Parses JSON text without throwing; malformed text (invalid UTF-8 included) is an error.
+    static JsonResult<Json> Parse(std::string_view text);
+    // Compact JSON text; invalid UTF-8 in a text is replaced rather than thrown on.
+    static std::string Dump(const Json& value);
+};
+
+}  // namespace game

@@ -1,0 +1,43 @@
+// game/service/parcial_user_con_fn.h — `ParcialUserConFN`, the registration payload with a
+// birth date: the seven fields of ParcialUser, then `userfechaN` (lower-case f, unlike
+// User::userFechaN; the service expects exactly this key).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace game {
+
+struct ParcialUserConFN {
+    std::optional<std::string> userFacebookId;
+    std::optional<std::string> userNombre;
+    std::optional<std::string> userApellido;
+    std::optional<std::string> userCorreo;
+    std::optional<std::string> location;
+    // Consent to news of the tree planting: "S" or "N".
+    std::optional<std::string> publicidadArboles;
+    // Consent to news from the sponsoring company: "S" or "N".
+    std::optional<std::string> publicidadCompania;
+    std::optional<std::string> userfechaN;
+
+    ParcialUserConFN() = default;
+    // The birth date comes fifth among the arguments but is the last field.
+    ParcialUserConFN(std::optional<std::string> facebookId, std::optional<std::string> nombre,
+                     std::optional<std::string> apellido, std::optional<std::string> correo,
+                     std::optional<std::string> fechaN, std::optional<std::string> userLocation,
+                     std::optional<std::string> pA, std::optional<std::string> pC);
+
+    // The eight fields in declaration order joined by " - ", for the log.
+    std::string PrintData() const;
+
+    friend bool operator==(const ParcialUserConFN& a, const ParcialUserConFN& b) = default;
+};
+
+// JSON object form: the eight keys in declaration order; an absent text is null.
+void WriteJson(nlohmann::ordered_json& out, const ParcialUserConFN& payload);
+// Reads any key order; missing keys stay absent. Returns an error text, empty on success.
+std::string ReadJson(const nlohmann::ordered_json& in, ParcialUserConFN& payload);
+
+}  // namespace game
