@@ -17,6 +17,8 @@ constexpr SettingInfo SETTINGS[] = {
      "seconds a service request may take before it fails"},
     {"data.dir", "", SettingKind::Text,
      "folder of the save file; empty for $XDG_DATA_HOME/arbolada (~/.local/share/arbolada)"},
+    {"store.package_id", "com.arbolada.juego", SettingKind::Text,
+     "the game's package id in the application store; the rate prompt opens its page"},
 };
 
 const SettingInfo* Find(std::string_view key) {
