@@ -6,11 +6,18 @@ namespace engine {
 
 SdlRenderer::TextureId SdlDrawList::Texture(SdlRenderer& renderer, const PixelSource& source) {
     if (!source.pixels || source.width <= 0 || source.height <= 0) return 0;
-    auto it = textures_.find(source.pixels);
+    auto it = textures_.find(source.key);
     if (it != textures_.end()) return it->second;
     SdlRenderer::TextureId id = renderer.Upload(source.width, source.height, source.pixels);
-    textures_.emplace(source.pixels, id);
+    textures_.emplace(source.key, id);
     return id;
+}
+
+void SdlDrawList::Forget(SdlRenderer& renderer, std::uint64_t key) {
+    auto it = textures_.find(key);
+    if (it == textures_.end()) return;
+    renderer.Release(it->second);
+    textures_.erase(it);
 }
 
 void SdlDrawList::Play(SdlRenderer& renderer, TextRasteriser* text, DrawTint background) {

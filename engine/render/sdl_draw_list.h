@@ -2,8 +2,8 @@
 //
 // The scene walk (sprites through the camera, then the widgets over the world) turns what is
 // shown into DrawItems in back-to-front order; Play() draws them. Pixel sources are uploaded the
-// first time they are seen and kept, keyed by the identity of their pixels, so a sprite costs
-// one upload for the whole run; text goes through SdlText's cache. Building the list allocates
+// first time they are seen and kept, keyed by the picture's key, so a sprite costs one upload
+// for the whole run; text goes through SdlText's cache. Building the list allocates
 // nothing once its capacity has grown to the busiest screen (Clear keeps the storage).
 #pragma once
 
@@ -31,9 +31,10 @@ public:
     virtual void EndFrame() = 0;
 };
 
-// Pixels to draw from: straight-alpha RGBA rows; `pixels` must stay valid and unchanged while
-// the source is in use (the game's images live for the whole run).
+// Pixels to draw from: straight-alpha RGBA rows. `key` names the picture for the run (a
+// texture's id); the pixels are read only the first time a key is seen.
 struct PixelSource {
+    std::uint64_t key = 0;
     int width = 0, height = 0;
     const std::uint8_t* pixels = nullptr;
 };
@@ -75,6 +76,8 @@ public:
 
     // Draws every item in order; `text` may be null (text items are then skipped).
     void Play(SdlRenderer& renderer, TextRasteriser* text, DrawTint background);
+    // Lets go of the device copy of one picture (a downloaded picture replaced by another).
+    void Forget(SdlRenderer& renderer, std::uint64_t key);
     // Textures uploaded so far.
     int UploadedCount() const { return static_cast<int>(textures_.size()); }
 
@@ -82,7 +85,7 @@ private:
     SdlRenderer::TextureId Texture(SdlRenderer& renderer, const PixelSource& source);
 
     std::vector<DrawItem> items_;
-    std::unordered_map<const std::uint8_t*, SdlRenderer::TextureId> textures_;
+    std::unordered_map<std::uint64_t, SdlRenderer::TextureId> textures_;
     std::vector<PixelRect> clips_;
 };
 

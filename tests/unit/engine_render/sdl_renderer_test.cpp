@@ -105,7 +105,7 @@ TEST(SdlDrawList, UploadsEachSourceOnceClipsNestedAndAlignsText) {
     ASSERT_TRUE(r) << error;
     SdlText text(*r);
     auto white = Solid(2, 2, 255, 255, 255, 255);
-    PixelSource src{2, 2, white.data()};
+    PixelSource src{7, 2, 2, white.data()};
     SdlDrawList list;
     DrawItem a;
     a.source = src;
@@ -132,6 +132,9 @@ TEST(SdlDrawList, UploadsEachSourceOnceClipsNestedAndAlignsText) {
     for (int frame = 0; frame < 2; ++frame)
         list.Play(*r, &text, {0, 0, 0, 1});
     EXPECT_EQ(list.UploadedCount(), 1);
+    int alive = r->TextureCount();
+    list.Forget(*r, 7);
+    EXPECT_EQ(r->TextureCount(), alive - 1);
     auto px = r->ReadPixels();
     EXPECT_EQ(Channel(px, 100, 10, 10, 1), 255) << "left of the inner clip stays green";
     EXPECT_EQ(Channel(px, 100, 40, 10, 0), 255) << "inside both clips turns red";
