@@ -39,7 +39,10 @@ public:
         std::size_t s0 = static_cast<std::size_t>(start * RATE);
         std::size_t n = static_cast<std::size_t>(length * RATE);
         float phase = 0;
-        for (std::size_t i = 0; i < n && s0 + i < data_.size(); ++i) {
+        // the decay as a running product: one multiply a sample instead of an exp
+        const float fall = std::exp(-1.0f / (decay * RATE));
+        float decayed = 1.0f;
+        for (std::size_t i = 0; i < n && s0 + i < data_.size(); ++i, decayed *= fall) {
             float t = i / RATE;
             float f = hz + (hzEnd - hz) * (t / length);
             phase += f / RATE;
@@ -59,7 +62,7 @@ public:
                     v = 2 * phase - 1;
                     break;
             }
-            float env = std::min(1.0f, t / attack) * std::exp(-t / decay);
+            float env = std::min(1.0f, t / attack) * decayed;
             // a short fade at the end avoids clicks
             env *= std::min(1.0f, (length - t) / 0.01f);
             data_[s0 + i] += v * env * volume;
@@ -72,12 +75,16 @@ public:
         std::size_t s0 = static_cast<std::size_t>(start * RATE);
         std::size_t n = static_cast<std::size_t>(length * RATE);
         float low = 0;
-        for (std::size_t i = 0; i < n && s0 + i < data_.size(); ++i) {
+        const float fall = std::exp(-1.0f / (decay * RATE));
+        float decayed = 1.0f;
+        for (std::size_t i = 0; i < n && s0 + i < data_.size(); ++i, decayed *= fall) {
             float t = i / RATE;
             float fc = cutoff + (cutoffEnd - cutoff) * (t / length);
-            float a = 1.0f - std::exp(-2 * PI * fc / RATE);
+            // one-pole coefficient 1 − e^(−2π fc / rate) by its first three terms
+            float w = 2 * PI * fc / RATE;
+            float a = std::min(1.0f, w - 0.5f * w * w + w * w * w / 6.0f);
             low += a * (noise_.Next() - low);
-            float env = std::min(1.0f, t / attack) * std::exp(-t / decay);
+            float env = std::min(1.0f, t / attack) * decayed;
             env *= std::min(1.0f, (length - t) / 0.01f);
             data_[s0 + i] += low * env * volume;
         }
