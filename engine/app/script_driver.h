@@ -1,0 +1,80 @@
+// ScriptDriver: plays a parsed script (script.h) against the running game.
+//
+// The driver owns the timing and the checks; what a command does to the game is the host's
+// business (ScriptHost below), so the same driver runs headless under the fixed clock and with
+// a window in real time. Every command runs between two frames. A failed expectation stops the
+// script with a message naming the line, what was expected and what was seen; Run() then
+// returns 1. A script that ends without `quit` ends the game too.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/app/script.h"
+
+namespace engine {
+
+// What the driver needs from the game. Errors come back as texts (empty: fine).
+class ScriptHost {
+public:
+    virtual ~ScriptHost() = default;
+
+    // Runs one frame of the game (input, frame calls, drawing).
+    virtual void StepFrame() = 0;
+    // Unscaled clock seconds since start (fixed steps headless, real time with a window).
+    virtual double ClockSeconds() = 0;
+    // Whether the game asked to quit (back key on a menu, window closed).
+    virtual bool QuitRequested() = 0;
+
+    // Objects by name or path (A/B/C); the error lists the paths when a bare name is ambiguous.
+    virtual std::string IsShown(const std::string& name, bool* shown) = 0;
+    virtual std::string Text(const std::string& name, std::string* text) = 0;
+    // Screen position (top-left pixels) of the middle of what the object shows.
+    virtual std::string ScreenPosition(const std::string& name, float* x, float* y) = 0;
+    virtual std::string Click(const std::string& name) = 0;
+    virtual std::string Type(const std::string& name, const std::string& text) = 0;
+    virtual std::string Toggle(const std::string& name, bool on) = 0;
+
+    // Fingers (top-left pixels) and the device.
+    virtual void TouchDown(float x, float y) = 0;
+    virtual void TouchMove(float x, float y) = 0;
+    virtual void TouchUp() = 0;
+    virtual void Tilt(float x, float y, float z) = 0;
+    virtual void Back() = 0;
+
+    // The platform: the native dialog, the system browser, opened addresses.
+    virtual std::string AnswerDialog(const std::string& answer) = 0;
+    virtual std::string AnswerBrowser(const std::string& userId,
+                                      const std::vector<std::string>& denied) = 0;
+    virtual std::vector<std::string> OpenedUrls() = 0;
+
+    // Output.
+    virtual bool LogContains(const std::string& text) = 0;
+    virtual std::string LogTail() = 0;
+    virtual std::string Screenshot(const std::string& path) = 0;
+    virtual std::string Dump() = 0;
+};
+
+class ScriptDriver {
+public:
+    // Where messages go (stderr by default in the program; a string in tests).
+    using Output = std::function<void(const std::string&)>;
+
+    ScriptDriver(ScriptHost& host, Output out);
+
+    // Plays every command; 0 when the script ran to its end or `quit`, 1 at the first failure.
+    int Run(const std::vector<ScriptCommand>& commands);
+
+private:
+    // Runs frames until `seconds` of clock time have passed (at least one frame when > 0).
+    void Advance(double seconds);
+    bool Fail(const ScriptCommand& c, const std::string& expected, const std::string& seen);
+    // Runs one command; false stops the script (`stop` tells a quit from a failure).
+    bool Execute(const ScriptCommand& c, bool* stop);
+
+    ScriptHost& host_;
+    Output out_;
+};
+
+}  // namespace engine

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/app/script.h"
+#include "engine/app/script_driver.h"
+
+namespace engine {
+namespace {
+
+// A game of a few named objects and a 50 frames-a-second clock, recording what it is told.
+class RecordingHost : public ScriptHost {
+public:
+    int frames = 0;
+    std::map<std::string, bool> shown{{"mainMenu", true}, {"juegos", false}};
+    std::map<std::string, std::string> texts{{"musicState", "SI"}};
+    std::vector<std::string> events;
+    int showJuegosAtFrame = -1;
+
+    void StepFrame() override {
+        ++frames;
+        if (frames == showJuegosAtFrame) shown["juegos"] = true;
+    }
+    double ClockSeconds() override { return frames * 0.02; }
+    bool QuitRequested() override { return false; }
+    std::string IsShown(const std::string& n, bool* s) override {
+        if (!shown.count(n)) return "no object named " + n;
+        *s = shown[n];
+        return {};
+    }
+    std::string Text(const std::string& n, std::string* t) override {
+        if (!texts.count(n)) return "no label named " + n;
+        *t = texts[n];
+        return {};
+    }
+    std::string ScreenPosition(const std::string&, float* x, float* y) override {
+        *x = 10;
+        *y = 20;
+        return {};
+    }
+    std::string Click(const std::string& n) override {
+        events.push_back("click " + n);
+        return shown.count(n) ? "" : "no button named " + n;
+    }
+    std::string Type(const std::string&, const std::string&) override { return {}; }
+    std::string Toggle(const std::string&, bool) override { return {}; }
+    void TouchDown(float x, float y) override {
+        events.push_back("down " + std::to_string(int(x)) + "," + std::to_string(int(y)) + " @" +
+                         std::to_string(frames));
+    }
+    void TouchMove(float x, float y) override {
+        events.push_back("move " + std::to_string(int(x)) + "," + std::to_string(int(y)));
+    }
+    void TouchUp() override { events.push_back("up @" + std::to_string(frames)); }
+    void Tilt(float, float, float) override {}
+    void Back() override { events.push_back("back"); }
+    std::string AnswerDialog(const std::string&) override { return "no dialog is shown"; }
+    std::string AnswerBrowser(const std::string&, const std::vector<std::string>&) override {
+        return {};
+    }
+    std::vector<std::string> OpenedUrls() override { return {"market://details?id=x"}; }
+    bool LogContains(const std::string& t) override { return t == "loading sd"; }
+    std::string LogTail() override { return "loading sd\n"; }
+    std::string Screenshot(const std::string&) override { return {}; }
+    std::string Dump() override { return "mainMenu\n"; }
+};
+
+int Play(RecordingHost& host, const char* script, std::string* out) {
+    ParsedScript s = ParseScript(script);
+    EXPECT_TRUE(s.Ok()) << s.error;
+    ScriptDriver driver(host, [out](const std::string& m) { *out += m; });
+    return driver.Run(s.commands);
+}
+
+TEST(ScriptDriver, TimeCommandsRunFramesByTheClock) {
+    RecordingHost host;
+    host.showJuegosAtFrame = 30;
+    std::string out;
+    EXPECT_EQ(Play(host, "wait 1\nframes 5\nwait-until-shown juegos\nexpect-shown juegos\n", &out),
+              0)
+        << out;
+    EXPECT_EQ(host.frames, 55 + 0) << "50 frames of wait, 5 more, then already shown at 30";
+}
+
+TEST(ScriptDriver, FingersAreHeldAcrossFramesAndSwipesMoveInSteps) {
+    RecordingHost host;
+    std::string out;
+    EXPECT_EQ(Play(host, "tap 5 6\nswipe 0 0 100 0 0.1\ntap-object enemy\n", &out), 0) << out;
+    ASSERT_GE(host.events.size(), 6u);
+    EXPECT_EQ(host.events[0], "down 5,6 @0");
+    EXPECT_EQ(host.events[1], "up @1");
+    EXPECT_EQ(host.events[2], "down 0,0 @2");
+    EXPECT_EQ(host.events[host.events.size() - 4], "move 100,0");
+    EXPECT_EQ(host.events[host.events.size() - 2],
+              "down 10,20 @" + std::to_string(host.frames - 2));
+}
+
+TEST(ScriptDriver, FailedExpectationsNameTheLineTheExpectedAndTheSeen) {
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    for (Case c :
+         {Case{
+              "expect-text musicState NO\n",
+              "script line 1: expect-text musicState NO\n  expected: \"NO\"\n  seen:     \"SI\"\n"},
+          Case{"wait 0.1\nexpect-hidden mainMenu\n",
+               "script line 2: expect-hidden mainMenu\n  expected: mainMenu hidden\n  seen:     "
+               "shown\n"},
+          Case{"wait-until-shown juegos 0.5\n", "still hidden"},
+          Case{"click settings\n", "no button named settings"},
+          Case{"dialog positive\n", "no dialog is shown"},
+          Case{"expect-log Finished loading\n", "last lines:\nloading sd"},
+          Case{"expect-opened-url https://twitter\n", "market://details?id=x"}}) {
+        RecordingHost host;
+        std::string out;
+        EXPECT_EQ(Play(host, c.script, &out), 1) << c.script;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    }
+}
+
+TEST(ScriptDriver, QuitStopsBeforeTheRest) {
+    RecordingHost host;
+    std::string out;
+    EXPECT_EQ(Play(host, "expect-log loading sd\nquit\nexpect-text musicState NO\n", &out), 0);
+    EXPECT_EQ(out, "");
+}
+
+}  // namespace
+}  // namespace engine
