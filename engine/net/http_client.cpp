@@ -11,6 +11,9 @@
 namespace engine {
 namespace {
 
+constexpr long MAX_CONNECTIONS_PER_HOST = 6;
+constexpr std::size_t MAX_IDLE_HANDLES = 16;
+
 CURLM* Multi(void* multi) {
     return static_cast<CURLM*>(multi);
 }
@@ -31,6 +34,9 @@ HttpClient::HttpClient(HttpClientSettings settings) : settings_(std::move(settin
     GlobalInitOnce();
     multi_ = curl_multi_init();
     assert(multi_ && "curl_multi_init failed: libcurl is out of memory or not initialised");
+    // A handful of connections per server, as browsers keep; further transfers wait in
+    // libcurl's queue for a free one instead of flooding the server's accept queue.
+    curl_multi_setopt(Multi(multi_), CURLMOPT_MAX_HOST_CONNECTIONS, MAX_CONNECTIONS_PER_HOST);
 }
 
 HttpClient::~HttpClient() {
@@ -42,11 +48,31 @@ HttpClient::~HttpClient() {
         transfer->headers = nullptr;
         transfer->client = nullptr;
         transfer->done = true;
-        transfer->error = "the HTTP client was shut down";
+        transfer->response.error = "the HTTP client was shut down";
     }
     for (HttpRequest::Transfer* transfer : finished_)
         transfer->client = nullptr;
+    for (void* easy : idleHandles_)
+        curl_easy_cleanup(static_cast<CURL*>(easy));
     curl_multi_cleanup(Multi(multi_));
+}
+
+void* HttpClient::TakeHandle() {
+    if (idleHandles_.empty()) return curl_easy_init();
+    void* easy = idleHandles_.back();
+    idleHandles_.pop_back();
+    return easy;
+}
+
+void HttpClient::ReturnHandle(void* easy) {
+    // A reset handle forgets every option but keeps its buffers, which saves setting up a new
+    // one for the next request; a few are enough for the transfers a game has in flight.
+    if (idleHandles_.size() >= MAX_IDLE_HANDLES) {
+        curl_easy_cleanup(static_cast<CURL*>(easy));
+        return;
+    }
+    curl_easy_reset(static_cast<CURL*>(easy));
+    idleHandles_.push_back(easy);
 }
 
 HttpClient& HttpClient::Shared() {
@@ -60,10 +86,10 @@ void HttpClient::Configure(HttpClientSettings settings) {
 
 void HttpClient::Start(HttpRequest::Transfer& transfer) {
     transfer.sent = true;
-    CURL* easy = curl_easy_init();
+    CURL* easy = TakeHandle();
     if (!easy) {
         transfer.done = true;
-        transfer.error = "out of memory starting the HTTP transfer";
+        transfer.response.error = "out of memory starting the HTTP transfer";
         transfer.client = this;
         finished_.push_back(&transfer);
         return;
@@ -74,7 +100,7 @@ void HttpClient::Start(HttpRequest::Transfer& transfer) {
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CollectBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.responseBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.response.body);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // Only the two web schemes; a URL from a settings file must not reach file:// or others.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -114,7 +140,7 @@ void HttpClient::Abandon(HttpRequest::Transfer& transfer) {
         curl_multi_remove_handle(Multi(multi_), transfer.easy);
         --inFlight_;
     }
-    if (transfer.easy) curl_easy_cleanup(transfer.easy);
+    if (transfer.easy) ReturnHandle(transfer.easy);
     curl_slist_free_all(transfer.headers);
     transfer.easy = nullptr;
     transfer.headers = nullptr;
@@ -128,16 +154,16 @@ void HttpClient::Finish(HttpRequest::Transfer& transfer, int curlCode) {
     curl_multi_remove_handle(Multi(multi_), transfer.easy);
     const auto code = static_cast<CURLcode>(curlCode);
     if (code == CURLE_OK) {
-        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &transfer.status);
+        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &transfer.response.status);
     } else {
         // The detailed text names the cause ("Failed to connect to 127.0.0.1 port 8443 …",
         // "Operation timed out after 300 milliseconds …"); the generic one is the fallback.
-        transfer.error = transfer.errorBuffer[0] ? std::string(transfer.errorBuffer)
-                                                 : std::string(curl_easy_strerror(code));
-        transfer.status = 0;
-        transfer.responseBody.clear();
+        transfer.response.error = transfer.errorBuffer[0] ? std::string(transfer.errorBuffer)
+                                                          : std::string(curl_easy_strerror(code));
+        transfer.response.status = 0;
+        transfer.response.body.clear();
     }
-    curl_easy_cleanup(transfer.easy);
+    ReturnHandle(transfer.easy);
     curl_slist_free_all(transfer.headers);
     transfer.easy = nullptr;
     transfer.headers = nullptr;

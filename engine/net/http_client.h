@@ -57,6 +57,8 @@ private:
     void Start(HttpRequest::Transfer& transfer);
     void Abandon(HttpRequest::Transfer& transfer);
     void Finish(HttpRequest::Transfer& transfer, int curlCode);
+    void* TakeHandle();  // a CURL* from the idle ones, or a new one
+    void ReturnHandle(void* easy);
 
     HttpClientSettings settings_;
     void* multi_ = nullptr;  // CURLM*, kept out of this header
@@ -64,6 +66,7 @@ private:
     // Finished transfers whose OnDone has not run yet; an abandoned one removes itself.
     std::vector<HttpRequest::Transfer*> finished_;
     std::vector<HttpRequest::Transfer*> running_;
+    std::vector<void*> idleHandles_;  // CURL*, reset and ready for the next transfer
 };
 
 }  // namespace engine

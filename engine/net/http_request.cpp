@@ -59,14 +59,8 @@ bool HttpRequest::WasSent() const {
 bool HttpRequest::IsDone() const {
     return transfer_ && transfer_->done;
 }
-long HttpRequest::Status() const {
-    return transfer_->status;
-}
-const std::optional<std::string>& HttpRequest::Error() const {
-    return transfer_->error;
-}
-const std::string& HttpRequest::Body() const {
-    return transfer_->responseBody;
+const HttpResponse& HttpRequest::Response() const {
+    return transfer_->response;
 }
 HttpMethod HttpRequest::Method() const {
     return transfer_->method;

@@ -22,6 +22,16 @@ class HttpClient;
 
 enum class HttpMethod { Get, Post };
 
+// What a finished transfer gave: a network error, or a reply of some status.
+struct HttpResponse {
+    // HTTP status of the reply; 0 when there is none.
+    long status = 0;
+    // The network-level error text; absent when a reply (of any status) arrived.
+    std::optional<std::string> error;
+    // The reply body as text; empty when there is none.
+    std::string body;
+};
+
 class HttpRequest {
 public:
     // A GET to `url` with no body and no header of our own.
@@ -47,12 +57,11 @@ public:
     // True once the transfer has ended, with a reply or a network error.
     bool IsDone() const;
 
-    // HTTP status of the reply; 0 when there is none.
-    long Status() const;
-    // The network-level error text; absent when a reply (of any status) arrived.
-    const std::optional<std::string>& Error() const;
-    // The reply body as text; empty when there is none.
-    const std::string& Body() const;
+    // What came back; read it once IsDone() is true.
+    const HttpResponse& Response() const;
+    long Status() const { return Response().status; }
+    const std::optional<std::string>& Error() const { return Response().error; }
+    const std::string& Body() const { return Response().body; }
 
     HttpMethod Method() const;
     const std::string& Url() const;

@@ -21,9 +21,7 @@ struct HttpRequest::Transfer {
     bool sent = false;
     bool done = false;
 
-    long status = 0;
-    std::optional<std::string> error;
-    std::string responseBody;
+    HttpResponse response;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::function<void()> onDone;
 };

@@ -117,6 +117,10 @@ LoopbackServer::LoopbackServer(Scheme scheme) : scheme_(scheme) {
         response.set_content(reply.body, "application/json; charset=utf-8");
         --active_;
     };
+    // Without these the server would hold replies back for Nagle's algorithm and close every
+    // connection after five requests, which is not what the client is tested against.
+    server_->set_tcp_nodelay(true);
+    server_->set_keep_alive_max_count(100000);
     server_->Get(".*", handler);
     server_->Post(".*", handler);
     port_ = server_->bind_to_any_port("127.0.0.1");

@@ -1,0 +1,96 @@
+// The HTTP client's own cost per request against a loopback server, sequential and with all
+// requests in flight at once. "client CPU/req" is the CPU time of the calling thread only (the
+// server answers on its own threads), i.e. what a request costs the game's main thread: building
+// it, libcurl's work, pumping and reading the reply. "wall/req" includes the server.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <vector>
+
+#include "engine/net/http_client.h"
+#include "tests/unit/engine_net/loopback_server.h"
+
+namespace {
+
+using engine::HttpClient;
+using engine::HttpRequest;
+
+constexpr int REQUESTS = 1000;
+const std::string REPLY =
+    R"({"loginResult":"{\"userId\":7,\"userNombre\":\"Ana\",\"userPuntaje\":1200}"})";
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Pumps as the frame loop does until every transfer has ended.
+void PumpUntil(HttpClient& client) {
+    while (client.InFlight() > 0) {
+        client.WaitForActivity(0.05);
+        client.Pump();
+    }
+    client.Pump();  // runs the last OnDone hooks
+}
+
+void Report(benchmark::State& state, double cpuSeconds, long failures) {
+    const double requests = static_cast<double>(state.iterations()) * REQUESTS;
+    state.counters["client CPU us/req"] = cpuSeconds / requests * 1e6;
+    state.counters["wall/req"] =
+        benchmark::Counter(requests, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["failures"] = static_cast<double>(failures);
+}
+
+void BM_SequentialRequests(benchmark::State& state) {
+    testing_support::LoopbackServer server;
+    server.ReplyToAll({200, REPLY});
+    HttpClient client;
+    const std::string url = server.BaseUrl() + "UsuarioServices.svc/login";
+    double cpu = 0;
+    long failures = 0;
+    for (auto _ : state) {
+        const double start = ThreadCpuSeconds();
+        for (int i = 0; i < REQUESTS; ++i) {
+            std::vector<HttpRequest> one;
+            one.push_back(HttpRequest::Post(url,
+                                            R"({"nombre":"Ana","apellido":"Pe","correo":"a@b.c"})",
+                                            "Content-Type", "application/json"));
+            one.back().Send(client);
+            PumpUntil(client);
+            failures += one.back().Status() != 200;
+        }
+        cpu += ThreadCpuSeconds() - start;
+    }
+    Report(state, cpu, failures);
+}
+
+void BM_ConcurrentRequests(benchmark::State& state) {
+    testing_support::LoopbackServer server;
+    server.ReplyToAll({200, REPLY});
+    HttpClient client;
+    const std::string url = server.BaseUrl() + "UsuarioServices.svc/GetUsuario/7";
+    double cpu = 0;
+    long failures = 0;
+    for (auto _ : state) {
+        const double start = ThreadCpuSeconds();
+        std::vector<HttpRequest> requests;
+        requests.reserve(REQUESTS);
+        for (int i = 0; i < REQUESTS; ++i)
+            requests.push_back(HttpRequest::Get(url));
+        for (HttpRequest& request : requests)
+            request.Send(client);
+        PumpUntil(client);
+        for (const HttpRequest& request : requests)
+            failures += request.Status() != 200;
+        cpu += ThreadCpuSeconds() - start;
+    }
+    Report(state, cpu, failures);
+}
+
+BENCHMARK(BM_SequentialRequests)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ConcurrentRequests)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
