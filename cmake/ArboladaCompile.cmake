@@ -52,3 +52,21 @@ function(arbolada_bench name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark arbolada_warnings)
 endfunction()
+
+# arbolada_fuzz(NAME SOURCES... [DEPS targets...])
+# A libFuzzer program, built only with ARBOLADA_FUZZ (configure with CC=clang CXX=clang++ and
+# -DARBOLADA_WERROR=OFF, since clang lacks some of the gcc warning options); every
+# target of such a tree carries coverage instrumentation so the fuzzer sees into the libraries.
+# Run it as: build/fuzz/.../NAME -max_total_time=300 CORPUS_DIR
+if(ARBOLADA_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+function(arbolada_fuzz name)
+    if(NOT ARBOLADA_FUZZ)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} arbolada_warnings)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()

@@ -1,0 +1,169 @@
+// game/service/web_service.h — the game's client of its backend web service.
+//
+// WebService is a class of static members: the URL pieces and protocol constants, the request
+// builder, the reply cleaner, the reply decoders and the twenty operations on players and clans.
+//
+// Using an operation: call it with its arguments and a completion callback; it returns an
+// unstarted timed task that sends nothing until the caller starts it on one of its own
+// components. Started, the task sends one request, waits for the reply and calls the callback
+// exactly once on the main thread with (result, error text). An absent error text means
+// success; on failure the result is fixed: no record or list, -1, or false (one exception: an
+// empty confirmation reply gives true together with `Textos::Feedback_Error`). Hiding the
+// component stops the task and abandons its request; the callback is then never called.
+//
+// Error texts: the service's own message (the "mensaje" member), the network error text or the
+// body of a reply whose status is not 200, or `Textos::Feedback_Error` for a reply that cannot be
+// understood. Every failure carries an error text.
+//
+// Bodies are JSON without blanks, members in the order each operation gives; texts are
+// JSON-escaped and an absent text is sent as "".
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/net/http_request.h"
+#include "game/service/clan.h"
+#include "game/service/edit_user.h"
+#include "game/service/parcial_user.h"
+#include "game/service/parcial_user_con_fn.h"
+#include "game/service/peticion.h"
+#include "game/service/user.h"
+
+namespace engine {
+class Settings;
+class Task;  // FIXME: include engine/core/task.h once the runtime's tasks are on main
+}  // namespace engine
+
+namespace game {
+
+// A completion callback: (result, error text); an absent error text means success.
+template <typename Result>
+using ServiceCallback = std::function<void(Result result, std::optional<std::string> error)>;
+
+using UsuarioCallback = ServiceCallback<std::optional<User>>;
+using UsuariosCallback = ServiceCallback<std::optional<std::vector<User>>>;
+using ClanCallback = ServiceCallback<std::optional<Clan>>;
+using ClanesCallback = ServiceCallback<std::optional<std::vector<Clan>>>;
+using PeticionesCallback = ServiceCallback<std::optional<std::vector<Peticion>>>;
+using EnteroCallback = ServiceCallback<std::int32_t>;
+using ConfirmacionCallback = ServiceCallback<bool>;
+
+class WebService {
+public:
+    // --- Protocol constants ---------------------------------------------------------------
+    static constexpr std::string_view URL_USER = "UsuarioServices.svc/";
+    static constexpr std::string_view URL_CLAN = "ClanesService.svc/";
+    static constexpr std::string_view GET_USUARIOS = "GetAllUsuarios";
+    static constexpr std::string_view GET_USUARIO = "GetUsuario";
+    static constexpr std::string_view GET_USUARIO_FB = "GetUsuarioxFacebook";
+    static constexpr std::string_view POST_NUEVO_USUARIO = "addUser";
+    static constexpr std::string_view POST_EDIT_USUARIO = "editUser";
+    static constexpr std::string_view GET_USUARIOS_RANKING = "getRankingFromUser";
+    static constexpr std::string_view GET_USUARIOS_CLAN_RANKING = "getUsersRankingFromClans";
+    static constexpr std::string_view POST_USUARIOS_PUNTAJE = "actualizarPuntaje";
+    static constexpr std::string_view POST_ANADIR_USUARIO_CLAN = "addUsuarioClan";
+    static constexpr std::string_view POST_REMOVER_USUARIO_CLAN = "removeUsuarioClan";
+    static constexpr std::string_view POST_LOGIN = "login";
+    static constexpr std::string_view GET_CLAN = "getClan";
+    static constexpr std::string_view POST_CLAN_CHANGE_ADMIN = "cambiarAdmin";
+    static constexpr std::string_view GET_CLANS_RANK = "getRankingFromClans";
+    static constexpr std::string_view POST_CREAR_CLAN = "createClan";
+    static constexpr std::string_view POST_SOLICITAR_UNION_CLAN = "createPeticion";
+    static constexpr std::string_view GET_CLAN_PETICIONES = "getPeticiones";
+    static constexpr std::string_view POST_RECHAZAR_UNION_CLAN = "rechazarPeticion";
+    static constexpr std::string_view POST_ACEPTAR_UNION_CLAN = "aceptarPeticion";
+    static constexpr std::string_view POST_ELIMINAR_CLAN = "eliminarClan";
+    // Appended to an operation constant, gives the key that may wrap its reply ("loginResult").
+    static constexpr std::string_view RESPONSE_ADDED = "Result";
+    // The only HTTP status accepted as a reply.
+    static constexpr long STATUS_OK = 200;
+    // The member under which the service puts a message: an error, a confirmation or a number.
+    static constexpr std::string_view KEY_ERROR = "mensaje";
+    // Yes and no in the consent fields of the registration payloads.
+    static constexpr std::string_view SI_PUBLICIDAD = "S";
+    static constexpr std::string_view NO_PUBLICIDAD = "N";
+
+    // --- Installation -----------------------------------------------------------------------
+    // Takes the service base URL (`service.url`), its CA file (`service.ca`) and the request
+    // time-out (`service.timeout`) from the settings; the shared HTTP client gets the last two.
+    // Call once at start-up, before the first operation; until then the defaults apply.
+    static void Configure(const engine::Settings& settings);
+    // The service base URL, ending with a slash.
+    static const std::string& URL();
+
+    // --- Requests and replies ---------------------------------------------------------------
+    // A POST to `url` whose body is `paramJson` as it is, with "Content-Type: application/json".
+    static engine::HttpRequest CreatePostRequest(std::string url, std::string paramJson);
+    // The answer inside a reply: the text under `mainName` (which already ends in "Result")
+    // when the reply is an object with that member — absent when that member is not a string —
+    // and otherwise the reply unchanged.
+    static std::optional<std::string> ObtenerRespuestaLimpia(const std::string& rawResp,
+                                                             std::string_view mainName);
+
+    // Decoders of a finished request; `mainName` is the operation constant without "Result".
+    // Each calls `callback` exactly once.
+    static void DevolverUsuario(const engine::HttpResponse& www, std::string_view mainName,
+                                const UsuarioCallback& callback);
+    static void DevolverUsuarios(const engine::HttpResponse& www, std::string_view mainName,
+                                 const UsuariosCallback& callback);
+    static void DevolverClan(const engine::HttpResponse& www, std::string_view mainName,
+                             const ClanCallback& callback);
+    static void DevolverClanes(const engine::HttpResponse& www, std::string_view mainName,
+                               const ClanesCallback& callback);
+    static void DevolverPeticiones(const engine::HttpResponse& www, std::string_view mainName,
+                                   const PeticionesCallback& callback);
+    // The number travels as the text of "mensaje": {"mensaje":"42"}.
+    static void DevolverEntero(const engine::HttpResponse& www, std::string_view mainName,
+                               const EnteroCallback& callback);
+    // True when "mensaje" holds one of the service's confirmation phrases, or when a reply
+    // without a message does not report "Validation failed".
+    static void DevolverConfirmacion(const engine::HttpResponse& www, std::string_view mainName,
+                                     const ConfirmacionCallback& callback);
+
+    // --- User operations ----------------------------------------------------------------------
+    // All users.
+    static engine::Task ObtenerUsuarios(UsuariosCallback callback);
+    // One user by Facebook id (sent as one escaped path segment) or by service id.
+    static engine::Task BuscarUsuario(std::string idFB, UsuarioCallback callback);
+    static engine::Task BuscarUsuario(int idUser, UsuarioCallback callback);
+    // Registers a player; the answer is a confirmation only (log in afterwards for the record).
+    static engine::Task RegistrarUsuario(ParcialUser user, ConfirmacionCallback callback);
+    static engine::Task RegistrarUsuario(ParcialUserConFN user, ConfirmacionCallback callback);
+    static engine::Task EditarUsuario(EditUser user, ConfirmacionCallback callback);
+    // The global ranking, or the ranking of one clan's members, in the service's order.
+    static engine::Task ObtenerRankingUsuarios(UsuariosCallback callback);
+    static engine::Task ObtenerRankingUsuarios(int idClan, UsuariosCallback callback);
+    // Reports a game's score; the answer is the number of trees (medals) it earned.
+    static engine::Task ActualizarPuntaje(int idUser, std::int64_t puntaje,
+                                          EnteroCallback callback);
+    static engine::Task AnadirUsuarioAClan(int idUser, int idClan, ConfirmacionCallback callback);
+    static engine::Task EliminarUsuarioDeClan(int idUser, ConfirmacionCallback callback);
+    // Logs in by first name, surname and e-mail; the answer is the service's full record.
+    static engine::Task Login(std::optional<std::string> nom, std::optional<std::string> ape,
+                              std::optional<std::string> cor, UsuarioCallback callback);
+
+    // --- Clan operations ------------------------------------------------------------------
+    static engine::Task ObtenerClan(int idClan, ClanCallback callback);
+    // Hands the clan `idClan` to the member `idNuevoUser`.
+    static engine::Task CambiarAdmin(int idClan, int idNuevoUser, ConfirmacionCallback callback);
+    static engine::Task ObtenerRankingClanes(ClanesCallback callback);
+    // Creates a clan owned by `idPropietario`; the answer is the new clan's id.
+    static engine::Task CrearClan(std::optional<std::string> nombre,
+                                  std::optional<std::string> descripcion,
+                                  std::optional<std::string> tag, int idPropietario,
+                                  EnteroCallback callback);
+    static engine::Task SolicitarUnionAClan(int idUsuario, int idClan,
+                                            ConfirmacionCallback callback);
+    static engine::Task ObtenerPeticionesClan(int idClan, PeticionesCallback callback);
+    // Accepts (`aceptar`) or rejects the join request `idPeticion`.
+    static engine::Task ResponderSolicitudUnion(bool aceptar, int idPeticion,
+                                                ConfirmacionCallback callback);
+    static engine::Task EliminarClan(int idClan, ConfirmacionCallback callback);
+};
+
+}  // namespace game
