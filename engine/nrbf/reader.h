@@ -1,0 +1,40 @@
+// engine/nrbf/reader.h — reads one object graph from an [MS-NRBF] stream.
+//
+// Accepts every record form the format allows in a serialised graph (class records with or
+// without member types, system classes, ClassWithId reusing earlier metadata, strings, member
+// references forward and backward, null runs, typed primitives, all array forms, libraries
+// anywhere before a record) up to MessageEnd; bytes after it are ignored. Remoting calls
+// (MethodCall, MethodReturn) are not graphs and are refused.
+//
+// Never trusts the input: a truncated, damaged or hostile stream gives an error text, never a
+// crash, an exception or an unbounded allocation (see ReadLimits).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "engine/nrbf/graph.h"
+
+namespace engine::nrbf {
+
+// Bounds that keep a hostile stream from exhausting the stack or the memory.
+struct ReadLimits {
+    // Objects defined inline inside other objects, one within the other.
+    int maxDepth = 64;
+    // Member and element values in the whole graph (null runs make many from a few bytes).
+    std::size_t maxValues = std::size_t{1} << 20;
+};
+
+struct ReadResult {
+    Graph graph;
+    // Empty on success; otherwise says what was wrong and at which byte offset.
+    std::string error;
+    bool Ok() const { return error.empty(); }
+};
+
+// Reads the graph from the start of `bytes`.
+ReadResult ReadGraph(std::span<const std::uint8_t> bytes, ReadLimits limits = {});
+
+}  // namespace engine::nrbf

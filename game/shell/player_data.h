@@ -1,0 +1,57 @@
+// game/shell/player_data.h — `PlayerData`, the player record as the save file holds it.
+//
+// The save file is one [MS-NRBF] object graph of the classes "PlayerData" and "User" (the
+// form a .NET runtime's binary serialiser writes and reads), so files move between this game
+// and the original one. EncodePlayerData writes exactly the record sequence that runtime
+// writes: header, library, the PlayerData class record with its inline values and texts, the
+// User class record when a player is logged in, MessageEnd. DecodePlayerData reads any graph
+// the format allows and takes the root object as the record.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "game/service/user.h"
+
+namespace game {
+
+struct PlayerData {
+    std::int32_t actualScore = 0;
+    std::int32_t bestScore = 0;
+    std::optional<std::string> idUserLogueado;
+    bool fxOff = false;
+    bool musicOff = false;
+    std::int32_t gamesPlayed = 0;
+    bool seemsToHaveRated = false;
+    // The player logged in to the backend service (image and userPuntosFB are never stored).
+    std::optional<User> bdUser;
+    bool termsAccepted = false;
+
+    friend bool operator==(const PlayerData& a, const PlayerData& b) = default;
+};
+
+// The library the save file names for the game's own classes.
+inline constexpr const char* PLAYER_DATA_LIBRARY_NAME =
+    "Arbolada, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+
+// The bytes of the save file for `data`; appends to `out` (cleared first) so a caller can
+// reuse one buffer.
+void EncodePlayerData(const PlayerData& data, std::string& out);
+std::string EncodePlayerData(const PlayerData& data);
+
+struct DecodedPlayerData {
+    PlayerData data;
+    // Empty on success; otherwise why the bytes are not a save file (data keeps defaults).
+    std::string error;
+    bool Ok() const { return error.empty(); }
+};
+
+// Reads a save file. Members are found by name; a missing member keeps its default, a member
+// of the wrong kind (a text where a number stands, a User that is not a class "User") or a
+// root that is not a "PlayerData" makes the whole file an error.
+DecodedPlayerData DecodePlayerData(std::span<const std::uint8_t> bytes);
+DecodedPlayerData DecodePlayerData(std::string_view bytes);
+
+}  // namespace game
