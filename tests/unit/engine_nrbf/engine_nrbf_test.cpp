@@ -261,7 +261,8 @@ TEST(NrbfReader, DamagedAndHostileStreamsAreErrors) {
     const std::string full = ReadFile("full.dat");
     auto patched = [&](std::size_t at, std::string_view with) {
         std::string s = full;
-        for (std::size_t k = 0; k < with.size(); ++k) s[at + k] = with[k];
+        for (std::size_t k = 0; k < with.size(); ++k)
+            s[at + k] = with[k];
         return s;
     };
     auto header = [] { return Bytes().Header(1).Library(2); };
