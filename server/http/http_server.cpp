@@ -1,0 +1,412 @@
+#include "server/http/http_server.h"
+
+// Before Asio: its coroutine header uses std::exchange without including <utility>.
+#include <utility>
+
+#include <atomic>
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "server/http/rate_limiter.h"
+
+namespace server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Replies the server makes itself, before or instead of a handler: always JSON with a message.
+HttpResponse ErrorReply(int status, std::string_view message) {
+    std::string body = "{\"mensaje\":\"";
+    body += message;
+    body += "\"}";
+    return HttpResponse{status, std::move(body)};
+}
+
+}  // namespace
+
+// What the server keeps of a connection so that a stop can close it when it is idle.
+class SessionBase {
+public:
+    virtual ~SessionBase() = default;
+    virtual void CloseIfIdle() = 0;
+};
+
+class HttpServerImpl {
+public:
+    HttpServerImpl(HttpServerSettings s, Router r)
+        : settings(std::move(s)),
+          router(std::move(r)),
+          limiter(settings.rateLimit,
+                  settings.rateBurst > 0 ? settings.rateBurst : 2 * settings.rateLimit),
+          acceptor(ioc),
+          workers(static_cast<size_t>(std::max(1, settings.workerThreads))),
+          signals(ioc),
+          drainTimer(ioc),
+          acceptRetry(ioc) {}
+
+    std::optional<std::string> Start();
+    void Accept();
+    void Stop();
+    void CheckDrained();
+
+    void Register(uint64_t id, std::weak_ptr<SessionBase> session) {
+        std::lock_guard lock(sessionsMutex);
+        sessions.emplace(id, std::move(session));
+    }
+    void Unregister(uint64_t id) {
+        std::lock_guard lock(sessionsMutex);
+        sessions.erase(id);
+    }
+
+    HttpServerSettings settings;
+    Router router;
+    RateLimiter limiter;
+    asio::io_context ioc;
+    std::optional<ssl::context> tls;
+    tcp::acceptor acceptor;
+    asio::thread_pool workers;
+    asio::signal_set signals;
+    asio::steady_timer drainTimer;
+    asio::steady_timer acceptRetry;
+    Clock::time_point drainDeadline;
+    std::atomic<bool> stopping{false};
+    std::atomic<uint64_t> nextSessionId{1};
+    std::mutex sessionsMutex;
+    std::unordered_map<uint64_t, std::weak_ptr<SessionBase>> sessions;
+    uint16_t port = 0;
+};
+
+namespace {
+
+template <class Stream>
+class Session : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
+public:
+    Session(HttpServerImpl& server, Stream stream, std::string address)
+        : server_(server),
+          stream_(std::move(stream)),
+          address_(std::move(address)),
+          id_(server.nextSessionId++) {}
+
+    ~Session() override { server_.Unregister(id_); }
+
+    void Begin() {
+        server_.Register(id_, this->weak_from_this());
+        if constexpr (IS_TLS) {
+            Lowest().expires_after(server_.settings.requestTimeout);
+            stream_.async_handshake(ssl::stream_base::server,
+                                    [self = this->shared_from_this()](beast::error_code ec) {
+                                        if (!ec) self->ReadNext();
+                                    });
+        } else {
+            asio::dispatch(stream_.get_executor(),
+                           [self = this->shared_from_this()] { self->ReadNext(); });
+        }
+    }
+
+    void CloseIfIdle() override {
+        asio::post(stream_.get_executor(), [self = this->shared_from_this()] {
+            if (!self->busy_) {
+                beast::error_code ignored;
+                self->Lowest().socket().close(ignored);
+            }
+        });
+    }
+
+private:
+    static constexpr bool IS_TLS = !std::is_same_v<Stream, beast::tcp_stream>;
+
+    beast::tcp_stream& Lowest() { return beast::get_lowest_layer(stream_); }
+
+    void ReadNext() {
+        if (server_.stopping) return Close();
+        parser_.emplace();
+        parser_->header_limit(static_cast<uint32_t>(server_.settings.headerLimit));
+        parser_->body_limit(server_.settings.bodyLimit);
+        // The first request of a connection gets the request time; later ones wait idle first.
+        Lowest().expires_after(served_ == 0 ? server_.settings.requestTimeout
+                                            : server_.settings.idleTimeout);
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = this->shared_from_this()](beast::error_code ec, size_t) {
+                                    self->OnHeader(ec);
+                                });
+    }
+
+    void OnHeader(beast::error_code ec) {
+        if (ec) return OnReadError(ec);
+        busy_ = true;
+        Lowest().expires_after(server_.settings.requestTimeout);
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = this->shared_from_this()](beast::error_code readEc, size_t) {
+                             self->OnRequest(readEc);
+                         });
+    }
+
+    void OnReadError(beast::error_code ec) {
+        if (ec == http::error::body_limit) {
+            return Reply(ErrorReply(413, "La solicitud es demasiado grande."), "-", "-", false);
+        }
+        if (ec == http::error::header_limit) {
+            return Reply(ErrorReply(431, "La cabecera de la solicitud es demasiado grande."), "-",
+                         "-", false);
+        }
+        if (ec.category() == http::make_error_code(http::error::bad_method).category() &&
+            ec != http::error::end_of_stream && ec != http::error::partial_message) {
+            return Reply(ErrorReply(400, "Solicitud no válida."), "-", "-", false);
+        }
+        Close();  // end of stream, time-out, reset: nothing to answer
+    }
+
+    void OnRequest(beast::error_code ec) {
+        if (ec) return OnReadError(ec);
+        started_ = Clock::now();
+        auto& message = parser_->get();
+        HttpRequest request;
+        request.method = std::string(message.method_string());
+        std::string_view target(message.target().data(), message.target().size());
+        request.path = std::string(target.substr(0, target.find('?')));
+        request.body = std::move(message.body());
+        bool keepAlive = message.keep_alive();
+
+        if (!server_.limiter.Allow(address_)) {
+            return Reply(ErrorReply(429, "Demasiadas solicitudes; inténtalo de nuevo más tarde."),
+                         request.method, "-", keepAlive);
+        }
+        Router::Match match = server_.router.Find(request.method, request.path);
+        if (match.badParam) {
+            return Reply(ErrorReply(400, "Solicitud no válida."), request.method, match.routeName,
+                         keepAlive);
+        }
+        if (match.handler == nullptr) {
+            if (match.methodNotAllowed) {
+                return Reply(ErrorReply(405, "Método no permitido."), request.method,
+                             match.routeName, keepAlive);
+            }
+            return Reply(ErrorReply(404, "Operación no encontrada."), request.method, "-",
+                         keepAlive);
+        }
+        request.param = std::move(match.param);
+        // The handler may block (database work): run it on the workers, answer on our strand.
+        asio::post(server_.workers, [self = this->shared_from_this(), request = std::move(request),
+                                     handler = match.handler, route = std::move(match.routeName),
+                                     keepAlive]() mutable {
+            HttpResponse response;
+            try {
+                response = (*handler)(request);
+            } catch (const std::exception&) {
+                response = ErrorReply(500, "Error interno del servidor.");
+            }
+            asio::post(self->stream_.get_executor(),
+                       [self, response = std::move(response), method = std::move(request.method),
+                        route = std::move(route), keepAlive]() mutable {
+                           self->Reply(std::move(response), method, route, keepAlive);
+                       });
+        });
+    }
+
+    void Reply(HttpResponse response, const std::string& method, const std::string& route,
+               bool keepAlive) {
+        if (started_ == Clock::time_point{}) started_ = Clock::now();
+        busy_ = true;
+        response_.emplace(static_cast<http::status>(response.status), 11);
+        response_->set(http::field::content_type, response.contentType);
+        response_->keep_alive(keepAlive && !server_.stopping);
+        response_->body() = std::move(response.body);
+        response_->prepare_payload();
+        Lowest().expires_after(server_.settings.requestTimeout);
+        logEntry_ = AccessLogEntry{method, route, response.status, 0};
+        http::async_write(stream_, *response_,
+                          [self = this->shared_from_this()](beast::error_code ec, size_t) {
+                              self->OnWritten(ec);
+                          });
+    }
+
+    void OnWritten(beast::error_code ec) {
+        logEntry_.milliseconds =
+            std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
+        if (server_.settings.accessLog) server_.settings.accessLog(logEntry_);
+        started_ = {};
+        busy_ = false;
+        ++served_;
+        bool keepAlive = response_->keep_alive();
+        response_.reset();
+        if (ec || !keepAlive) return Close();
+        ReadNext();
+    }
+
+    void Close() {
+        if (closed_) return;
+        closed_ = true;
+        beast::error_code ignored;
+        if constexpr (IS_TLS) {
+            Lowest().expires_after(std::chrono::seconds(2));
+            stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) {
+                beast::error_code closeEc;
+                self->Lowest().socket().close(closeEc);
+            });
+        } else {
+            Lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+            Lowest().socket().close(ignored);
+        }
+    }
+
+    HttpServerImpl& server_;
+    Stream stream_;
+    std::string address_;
+    uint64_t id_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::optional<http::response<http::string_body>> response_;
+    AccessLogEntry logEntry_;
+    Clock::time_point started_{};
+    uint64_t served_ = 0;
+    bool busy_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace
+
+std::optional<std::string> HttpServerImpl::Start() {
+    try {
+        if (!settings.certFile.empty() || !settings.keyFile.empty()) {
+            tls.emplace(ssl::context::tls_server);
+            tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                             ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
+                             ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+            tls->use_certificate_chain_file(settings.certFile);
+            tls->use_private_key_file(settings.keyFile, ssl::context::pem);
+        }
+    } catch (const boost::system::system_error& e) {
+        return "cannot load the certificate or key: " + std::string(e.what());
+    }
+    try {
+        tcp::endpoint endpoint(asio::ip::make_address(settings.address), settings.port);
+        acceptor.open(endpoint.protocol());
+        acceptor.set_option(asio::socket_base::reuse_address(true));
+        acceptor.bind(endpoint);
+        acceptor.listen(asio::socket_base::max_listen_connections);
+        port = acceptor.local_endpoint().port();
+    } catch (const boost::system::system_error& e) {
+        return "cannot listen on " + settings.address + ":" + std::to_string(settings.port) + ": " +
+               e.what();
+    }
+    if (settings.handleSignals) {
+        signals.add(SIGTERM);
+        signals.add(SIGINT);
+        signals.async_wait([this](beast::error_code ec, int) {
+            if (!ec) Stop();
+        });
+    }
+    Accept();
+    return std::nullopt;
+}
+
+void HttpServerImpl::Accept() {
+    acceptor.async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+        if (ec) {
+            if (ec == asio::error::operation_aborted || stopping) return;
+            // Out of descriptors and the like: breathe, then accept again.
+            acceptRetry.expires_after(std::chrono::milliseconds(50));
+            acceptRetry.async_wait([this](beast::error_code waitEc) {
+                if (!waitEc && !stopping) Accept();
+            });
+            return;
+        }
+        beast::error_code addressEc;
+        std::string address = socket.remote_endpoint(addressEc).address().to_string();
+        socket.set_option(tcp::no_delay(true), addressEc);
+        if (tls) {
+            using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+            std::make_shared<Session<TlsStream>>(
+                *this, TlsStream(beast::tcp_stream(std::move(socket)), *tls), std::move(address))
+                ->Begin();
+        } else {
+            std::make_shared<Session<beast::tcp_stream>>(
+                *this, beast::tcp_stream(std::move(socket)), std::move(address))
+                ->Begin();
+        }
+        Accept();
+    });
+}
+
+void HttpServerImpl::Stop() {
+    if (stopping.exchange(true)) return;
+    asio::post(ioc, [this] {
+        beast::error_code ignored;
+        acceptor.close(ignored);
+        acceptRetry.cancel();
+        signals.cancel();
+        std::vector<std::shared_ptr<SessionBase>> open;
+        {
+            std::lock_guard lock(sessionsMutex);
+            for (auto& [id, weak] : sessions) {
+                if (auto session = weak.lock()) open.push_back(std::move(session));
+            }
+        }
+        for (auto& session : open)
+            session->CloseIfIdle();
+        drainDeadline = Clock::now() + settings.drainTimeout;
+        CheckDrained();
+    });
+}
+
+void HttpServerImpl::CheckDrained() {
+    bool empty;
+    {
+        std::lock_guard lock(sessionsMutex);
+        empty = sessions.empty();
+    }
+    if (empty || Clock::now() >= drainDeadline) {
+        ioc.stop();
+        return;
+    }
+    drainTimer.expires_after(std::chrono::milliseconds(20));
+    drainTimer.async_wait([this](beast::error_code ec) {
+        if (!ec) CheckDrained();
+    });
+}
+
+HttpServer::HttpServer(HttpServerSettings settings, Router router)
+    : impl_(std::make_unique<HttpServerImpl>(std::move(settings), std::move(router))) {}
+
+HttpServer::~HttpServer() {
+    impl_->ioc.stop();
+    impl_->workers.join();
+}
+
+std::optional<std::string> HttpServer::Start() {
+    return impl_->Start();
+}
+
+uint16_t HttpServer::Port() const {
+    return impl_->port;
+}
+
+void HttpServer::Run() {
+    int count = std::max(1, impl_->settings.ioThreads);
+    std::vector<std::thread> threads;
+    for (int i = 1; i < count; ++i)
+        threads.emplace_back([this] { impl_->ioc.run(); });
+    impl_->ioc.run();
+    for (auto& thread : threads)
+        thread.join();
+    impl_->workers.join();
+}
+
+void HttpServer::Stop() {
+    impl_->Stop();
+}
+
+}  // namespace server

@@ -1,0 +1,79 @@
+#pragma once
+// server_http: a small HTTP/1.1 server on Boost.Beast, plain or over TLS (OpenSSL).
+//
+// A few I/O threads run every connection as asynchronous reads and writes (keep-alive, thousands
+// of connections without a thread each); the handlers of the Router run on a separate pool of
+// worker threads, so a handler may block on a database without stalling the I/O. Limits on the
+// header and body sizes, read time-outs and a per-address rate limit apply before any handler
+// runs. Stop() (or SIGTERM/SIGINT when asked to handle them) shuts down gracefully: no new
+// connections, idle connections closed, requests in flight answered, then Run() returns.
+//
+//     server::Router router;
+//     router.Add("GET", "/health", [](const server::HttpRequest&) { return server::HttpResponse{};
+//     }); server::HttpServer http(settings, std::move(router)); if (auto error = http.Start()) { …
+//     } http.Run();  // until Stop() or a signal
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "server/http/router.h"
+
+namespace server {
+
+class HttpServerImpl;
+
+// One line of the access log: no client address, no parameter values, no bodies.
+struct AccessLogEntry {
+    std::string method;
+    std::string route;  // the matched route ("…/GetUsuario/{param}"), or "-" when none matched
+    int status = 0;
+    double milliseconds = 0;  // from the whole request read to the whole response written
+};
+
+struct HttpServerSettings {
+    std::string address = "0.0.0.0";  // IPv4 or IPv6 literal to listen on
+    uint16_t port = 8443;             // 0 picks a free port (see HttpServer::Port)
+    std::string certFile;             // PEM certificate chain; empty with keyFile = plain HTTP
+    std::string keyFile;              // PEM private key
+    int ioThreads = 2;                // threads running the connections
+    int workerThreads = 4;            // threads running the handlers
+    size_t bodyLimit = 64 * 1024;     // larger bodies get 413
+    size_t headerLimit = 8 * 1024;    // larger request heads get 431
+    // Time allowed to read one request once the connection is open, and to write its reply.
+    std::chrono::milliseconds requestTimeout{10'000};
+    // Time a keep-alive connection may wait for its next request.
+    std::chrono::milliseconds idleTimeout{30'000};
+    // Requests per second per client address (0 = no limit); bursts of up to rateBurst.
+    double rateLimit = 0;
+    double rateBurst = 0;  // 0 = twice rateLimit
+    // How long a graceful stop waits for requests in flight before it cuts the rest.
+    std::chrono::milliseconds drainTimeout{10'000};
+    bool handleSignals = false;                            // stop gracefully on SIGTERM and SIGINT
+    std::function<void(const AccessLogEntry&)> accessLog;  // called on an I/O thread
+};
+
+class HttpServer {
+public:
+    HttpServer(HttpServerSettings settings, Router router);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Loads the certificate and binds the port; an error text when either fails.
+    std::optional<std::string> Start();
+    // The bound port (useful after Start with port 0).
+    uint16_t Port() const;
+    // Serves until a graceful stop has finished. Blocks the calling thread.
+    void Run();
+    // Begins a graceful stop; safe from any thread, returns at once.
+    void Stop();
+
+private:
+    std::unique_ptr<HttpServerImpl> impl_;
+};
+
+}  // namespace server

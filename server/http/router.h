@@ -1,0 +1,67 @@
+#pragma once
+// The router of server_http: maps a method and a path to the handler that answers it.
+//
+// Routes are exact paths, or a path prefix followed by one parameter segment
+// ("/svc/GetUsuario/{param}"). Handlers run on the worker threads, never on the I/O threads, so
+// they may block on a database. A handler gets the parsed request and returns the whole response.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace server {
+
+// One request as the handler sees it: the body has been read whole and within the limits.
+struct HttpRequest {
+    std::string method;  // "GET", "POST", …
+    std::string path;    // the target without the query string, still percent-encoded
+    std::string body;
+    std::string param;  // the decoded parameter segment of a parameter route, else ""
+};
+
+// The response a handler returns; the server adds the length, keep-alive and date headers.
+struct HttpResponse {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json; charset=utf-8";
+};
+
+using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
+
+class Router {
+public:
+    // Answers METHOD on exactly PATH.
+    void Add(std::string method, std::string path, HttpHandler handler);
+    // Answers METHOD on PREFIX + "/" + one segment; the decoded segment arrives as request.param.
+    void AddWithParam(std::string method, std::string prefix, HttpHandler handler);
+
+    // The outcome of matching a request against the routes.
+    struct Match {
+        const HttpHandler* handler = nullptr;  // null when nothing matched
+        std::string param;
+        std::string routeName;  // the route as the access log shows it (no parameter values)
+        bool methodNotAllowed = false;  // the path exists, under another method
+        bool badParam = false;          // the parameter segment is not valid percent-encoded UTF-8
+    };
+    Match Find(std::string_view method, std::string_view path) const;
+
+private:
+    struct Route {
+        std::string method;
+        std::string path;
+        bool hasParam = false;
+        HttpHandler handler;
+    };
+    std::vector<Route> routes_;
+};
+
+// Decodes %XX escapes of one path segment; empty when the escapes are malformed.
+std::optional<std::string> PercentDecode(std::string_view segment);
+
+// True when TEXT is well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
+bool IsValidUtf8(std::string_view text);
+
+}  // namespace server
