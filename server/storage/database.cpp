@@ -1,0 +1,243 @@
+#include "server/storage/database.h"
+
+#include <algorithm>
+#include <charconv>
+#include <condition_variable>
+#include <mutex>
+
+namespace server {
+
+int64_t SqlRow::Int(size_t column) const {
+    const SqlValue& cell = cells.at(column);
+    if (const auto* number = std::get_if<int64_t>(&cell)) return *number;
+    if (const auto* text = std::get_if<std::string>(&cell)) {
+        int64_t value = 0;
+        std::from_chars(text->data(), text->data() + text->size(), value);
+        return value;
+    }
+    return 0;
+}
+
+std::string SqlRow::Text(size_t column) const {
+    const SqlValue& cell = cells.at(column);
+    if (const auto* text = std::get_if<std::string>(&cell)) return *text;
+    if (const auto* number = std::get_if<int64_t>(&cell)) return std::to_string(*number);
+    return "";
+}
+
+bool SqlRow::IsNull(size_t column) const {
+    return std::holds_alternative<std::monostate>(cells.at(column));
+}
+
+SqlRows Transaction::Query(std::string_view sql, std::initializer_list<SqlValue> params) {
+    SqlRows rows;
+    if (!outcome_.ok) return rows;
+    int64_t changes = 0;
+    outcome_ = connection_.Run(sql, std::vector<SqlValue>(params), rows, changes);
+    if (!outcome_.ok) rows.clear();
+    return rows;
+}
+
+int64_t Transaction::Exec(std::string_view sql, std::initializer_list<SqlValue> params) {
+    if (!outcome_.ok) return 0;
+    SqlRows rows;
+    int64_t changes = 0;
+    outcome_ = connection_.Run(sql, std::vector<SqlValue>(params), rows, changes);
+    return outcome_.ok ? changes : 0;
+}
+
+std::optional<int64_t> Transaction::QueryInt(std::string_view sql,
+                                             std::initializer_list<SqlValue> params) {
+    SqlRows rows = Query(sql, params);
+    if (rows.empty() || rows[0].cells.empty() || rows[0].IsNull(0)) return std::nullopt;
+    return rows[0].Int(0);
+}
+
+// A fixed set of connections shared by the worker threads; a caller waits for a free one.
+class Database::Pool {
+public:
+    std::vector<std::unique_ptr<SqlConnection>> all;
+    std::vector<SqlConnection*> free;
+    std::mutex mutex;
+    std::condition_variable available;
+    // SQLite allows one writer at a time: writers of this process queue here instead of
+    // spinning on the file lock (other processes still meet the busy time-out).
+    std::mutex writer;
+
+    SqlConnection* Acquire() {
+        std::unique_lock lock(mutex);
+        available.wait(lock, [&] { return !free.empty(); });
+        SqlConnection* connection = free.back();
+        free.pop_back();
+        return connection;
+    }
+    void Release(SqlConnection* connection) {
+        {
+            std::lock_guard lock(mutex);
+            free.push_back(connection);
+        }
+        available.notify_one();
+    }
+};
+
+namespace {
+
+// Conflicts between concurrent writers are retried this many times before giving up.
+constexpr int MAX_ATTEMPTS = 30;
+
+// Hides the password of a connection URL in error texts.
+std::string Redact(const std::string& url) {
+    auto scheme = url.find("://");
+    auto at = url.find('@');
+    if (scheme == std::string::npos || at == std::string::npos || at < scheme) return url;
+    auto colon = url.find(':', scheme + 3);
+    if (colon == std::string::npos || colon > at) return url;
+    return url.substr(0, colon + 1) + "***" + url.substr(at);
+}
+
+}  // namespace
+
+std::unique_ptr<Database> Database::Open(const std::string& url, int poolSize, std::string& error) {
+    SqlEngine engine;
+    std::string target;
+    if (url.starts_with("sqlite:")) {
+        engine = SqlEngine::SQLITE;
+        target = url.substr(7);
+        if (target.empty()) {
+            error = "the database URL sqlite:PATH needs a path";
+            return nullptr;
+        }
+    } else if (url.starts_with("postgresql://") || url.starts_with("postgres://")) {
+        engine = SqlEngine::POSTGRES;
+        target = url;
+    } else {
+        error = "unknown database URL '" + Redact(url) +
+                "' (use sqlite:PATH or postgresql://USER@HOST:PORT/NAME)";
+        return nullptr;
+    }
+    auto pool = std::make_unique<Pool>();
+    for (int i = 0; i < std::max(1, poolSize); ++i) {
+        std::string reason;
+        auto connection = engine == SqlEngine::SQLITE ? OpenSqliteConnection(target, reason)
+                                                      : OpenPostgresConnection(target, reason);
+        if (!connection) {
+            error = "cannot open the database " + Redact(url) + ": " + reason;
+            return nullptr;
+        }
+        pool->free.push_back(connection.get());
+        pool->all.push_back(std::move(connection));
+    }
+    return std::unique_ptr<Database>(new Database(engine, std::move(pool)));
+}
+
+Database::Database(SqlEngine engine, std::unique_ptr<Pool> pool)
+    : engine_(engine), pool_(std::move(pool)) {}
+
+Database::~Database() = default;
+
+std::optional<std::string> Database::Transact(TransactionKind kind,
+                                              const std::function<void(Transaction&)>& body) {
+    SqlConnection* connection = pool_->Acquire();
+    std::unique_lock<std::mutex> writer;
+    if (engine_ == SqlEngine::SQLITE && kind == TransactionKind::WRITE) {
+        writer = std::unique_lock(pool_->writer);
+    }
+    std::optional<std::string> result;
+    for (int attempt = 1;; ++attempt) {
+        SqlConnection::Outcome begun = connection->Begin(kind);
+        if (!begun.ok) {
+            if (begun.retry && attempt < MAX_ATTEMPTS) continue;
+            result = begun.error;
+            break;
+        }
+        Transaction transaction(*connection, engine_);
+        body(transaction);
+        if (transaction.Failed()) {
+            connection->Rollback();
+            if (transaction.Outcome().retry && attempt < MAX_ATTEMPTS) continue;
+            result = transaction.Outcome().error;
+            break;
+        }
+        SqlConnection::Outcome committed = connection->Commit();
+        if (!committed.ok) {
+            connection->Rollback();
+            if (committed.retry && attempt < MAX_ATTEMPTS) continue;
+            result = committed.error;
+        }
+        break;
+    }
+    writer = {};
+    pool_->Release(connection);
+    return result;
+}
+
+std::optional<std::string> Database::Migrate(const std::vector<Migration>& unsorted) {
+    std::vector<Migration> migrations = unsorted;
+    std::sort(migrations.begin(), migrations.end(),
+              [](const Migration& a, const Migration& b) { return a.version < b.version; });
+    int latest = migrations.empty() ? 0 : migrations.back().version;
+
+    SqlConnection* connection = pool_->Acquire();
+    std::optional<std::string> error;
+    bool postgres = engine_ == SqlEngine::POSTGRES;
+    // Several server processes may start at once against one PostgreSQL: one migrates at a time.
+    if (postgres) {
+        auto locked = connection->RunScript("SELECT pg_advisory_lock(727274201)");
+        if (!locked.ok) error = locked.error;
+    }
+    if (!error) {
+        auto created = connection->RunScript(
+            "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+        if (!created.ok) error = created.error;
+    }
+    for (size_t i = 0; !error && i <= migrations.size(); ++i) {
+        // Each step reads the version inside its own transaction, so a step another process
+        // has applied meanwhile is skipped. The extra last step only checks the final version.
+        auto begun = connection->RunScript(postgres ? "BEGIN" : "BEGIN IMMEDIATE");
+        if (!begun.ok) {
+            error = begun.error;
+            break;
+        }
+        SqlRows rows;
+        int64_t changes = 0;
+        auto read = connection->Run("SELECT version FROM schema_version", {}, rows, changes);
+        int version = rows.empty() ? 0 : static_cast<int>(rows[0].Int(0));
+        SqlConnection::Outcome step = read;
+        if (step.ok && rows.empty()) {
+            step = connection->Run("INSERT INTO schema_version (version) VALUES (0)", {}, rows,
+                                   changes);
+        }
+        if (step.ok && version > latest) {
+            step = {false, false,
+                    "the database schema is at version " + std::to_string(version) +
+                        ", newer than this server knows (" + std::to_string(latest) +
+                        "); run a newer arbolada-server"};
+        }
+        if (step.ok && i < migrations.size() && version < migrations[i].version) {
+            step = connection->RunScript(postgres ? migrations[i].postgres : migrations[i].sqlite);
+            if (step.ok) {
+                step = connection->Run("UPDATE schema_version SET version = $1",
+                                       {int64_t{migrations[i].version}}, rows, changes);
+            }
+        }
+        if (step.ok) step = connection->RunScript("COMMIT");
+        if (!step.ok) {
+            connection->RunScript("ROLLBACK");
+            error = "schema migration failed: " + step.error;
+        }
+    }
+    if (postgres) connection->RunScript("SELECT pg_advisory_unlock(727274201)");
+    pool_->Release(connection);
+    return error;
+}
+
+std::optional<int> Database::SchemaVersion() {
+    std::optional<int> version;
+    auto error = Transact(TransactionKind::READ, [&](Transaction& tx) {
+        version = static_cast<int>(tx.QueryInt("SELECT version FROM schema_version").value_or(0));
+    });
+    if (error) return std::nullopt;
+    return version;
+}
+
+}  // namespace server

@@ -1,0 +1,131 @@
+#pragma once
+// The storage interface of arbolada-server: one SQL database behind a pool of connections, with
+// two engines — SQLite (one file in WAL mode, for one machine) and PostgreSQL (for several server
+// processes against one database).
+//
+// All work happens in Transact(): the body gets a Transaction and runs its statements there; the
+// engine begins, commits, and on a serialisation conflict rolls back and runs the body again, so
+// a body must start from scratch each time it is called (assign its outcome, never append).
+// Statements are always prepared (cached per connection by their text) and take their values as
+// parameters written $1, $2, … in the text, so outside input never becomes SQL.
+//
+// SQL failures are values: the first failing statement marks the transaction failed, later
+// statements do nothing and return no rows, and Transact() rolls back and returns the error text.
+// A body therefore may read a failed query as "no rows"; its outcome is discarded anyway.
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace server {
+
+// A parameter or a cell: NULL, an integer or a text. PostgreSQL cells arrive as text; the
+// accessors of SqlRow convert, so bodies read cells the same way on both engines.
+using SqlValue = std::variant<std::monostate, int64_t, std::string>;
+
+struct SqlRow {
+    std::vector<SqlValue> cells;
+    int64_t Int(size_t column) const;       // 0 for NULL or a text that is not a number
+    std::string Text(size_t column) const;  // "" for NULL
+    bool IsNull(size_t column) const;
+};
+
+using SqlRows = std::vector<SqlRow>;
+
+// Which engine a database runs on; bodies use it only where the two SQL dialects differ.
+enum class SqlEngine { SQLITE, POSTGRES };
+
+// Reading bodies run each statement on its own snapshot; writing bodies run in one serialisable
+// transaction (SQLite: one writer at a time; PostgreSQL: SERIALIZABLE, retried on conflicts).
+enum class TransactionKind { READ, WRITE };
+
+// One engine connection as the database pool holds it (the engines implement it).
+class SqlConnection {
+public:
+    virtual ~SqlConnection() = default;
+    // The result of one statement or transaction step.
+    struct Outcome {
+        bool ok = true;
+        bool retry = false;  // a conflict with another transaction: run the body again
+        std::string error;
+    };
+    virtual Outcome Begin(TransactionKind kind) = 0;
+    virtual Outcome Commit() = 0;
+    virtual void Rollback() = 0;
+    // Runs SQL (prepared once and cached) with PARAMS; rows into ROWS, changed rows into CHANGES.
+    virtual Outcome Run(std::string_view sql, const std::vector<SqlValue>& params, SqlRows& rows,
+                        int64_t& changes) = 0;
+    // Runs a script of several statements without parameters (schema changes only).
+    virtual Outcome RunScript(std::string_view script) = 0;
+};
+
+// What a transaction body talks to. Statements after a failure do nothing (see the top).
+class Transaction {
+public:
+    explicit Transaction(SqlConnection& connection, SqlEngine engine)
+        : connection_(connection), engine_(engine) {}
+
+    // Runs a statement and returns its rows (none after a failure).
+    SqlRows Query(std::string_view sql, std::initializer_list<SqlValue> params = {});
+    // Runs a statement and returns the number of rows it changed (0 after a failure).
+    int64_t Exec(std::string_view sql, std::initializer_list<SqlValue> params = {});
+    // Runs a statement that yields one integer (an id from RETURNING, a COUNT); empty when none.
+    std::optional<int64_t> QueryInt(std::string_view sql,
+                                    std::initializer_list<SqlValue> params = {});
+
+    bool Failed() const { return !outcome_.ok; }
+    const SqlConnection::Outcome& Outcome() const { return outcome_; }
+    SqlEngine Engine() const { return engine_; }
+
+private:
+    SqlConnection& connection_;
+    SqlEngine engine_;
+    SqlConnection::Outcome outcome_;
+};
+
+// A versioned schema change: the SQL for each engine, applied once in order of version.
+struct Migration {
+    int version;
+    std::string_view sqlite;
+    std::string_view postgres;
+};
+
+class Database {
+public:
+    // Opens "sqlite:PATH" or "postgresql://…" (also "postgres://…") with POOL connections.
+    // On failure returns null and puts the reason in ERROR (never the password).
+    static std::unique_ptr<Database> Open(const std::string& url, int pool, std::string& error);
+    ~Database();
+
+    SqlEngine Engine() const { return engine_; }
+
+    // Runs BODY in one transaction on a free connection; empty on success, else the error text.
+    std::optional<std::string> Transact(TransactionKind kind,
+                                        const std::function<void(Transaction&)>& body);
+
+    // Brings the schema to the last of MIGRATIONS (sorted by version), one transaction each,
+    // guarded against other server processes starting at the same time. Refuses a database whose
+    // schema is newer than this program knows.
+    std::optional<std::string> Migrate(const std::vector<Migration>& migrations);
+
+    // The schema version the database is at (0 for a new one), or empty on failure.
+    std::optional<int> SchemaVersion();
+
+private:
+    class Pool;
+    Database(SqlEngine engine, std::unique_ptr<Pool> pool);
+    SqlEngine engine_;
+    std::unique_ptr<Pool> pool_;
+};
+
+// Engine factories used by Database::Open (one per engine source file).
+std::unique_ptr<SqlConnection> OpenSqliteConnection(const std::string& path, std::string& error);
+std::unique_ptr<SqlConnection> OpenPostgresConnection(const std::string& url, std::string& error);
+
+}  // namespace server

@@ -1,0 +1,147 @@
+// The PostgreSQL engine: one libpq connection per pool slot, statements prepared once per
+// connection, writes in SERIALIZABLE transactions that the pool retries on conflicts.
+
+#include <libpq-fe.h>
+
+#include <string>
+#include <unordered_map>
+
+#include "server/storage/database.h"
+
+namespace server {
+
+namespace {
+
+class PostgresConnection final : public SqlConnection {
+public:
+    explicit PostgresConnection(PGconn* conn) : conn_(conn) {}
+    ~PostgresConnection() override { PQfinish(conn_); }
+
+    Outcome Begin(TransactionKind kind) override {
+        if (PQstatus(conn_) != CONNECTION_OK) {
+            // The server restarted or the network dropped: reconnect, prepare anew, retry.
+            statements_.clear();
+            PQreset(conn_);
+            if (PQstatus(conn_) != CONNECTION_OK) return {false, false, PQerrorMessage(conn_)};
+        }
+        if (kind == TransactionKind::READ) return {};
+        inTransaction_ = true;
+        return RunScript("BEGIN ISOLATION LEVEL SERIALIZABLE");
+    }
+
+    Outcome Commit() override {
+        if (!inTransaction_) return {};
+        Outcome outcome = RunScript("COMMIT");
+        inTransaction_ = false;
+        return outcome;
+    }
+
+    void Rollback() override {
+        if (!inTransaction_) return;
+        RunScript("ROLLBACK");
+        inTransaction_ = false;
+    }
+
+    Outcome Run(std::string_view sql, const std::vector<SqlValue>& params, SqlRows& rows,
+                int64_t& changes) override {
+        std::string key(sql);
+        auto it = statements_.find(key);
+        if (it == statements_.end()) {
+            std::string name = "s" + std::to_string(statements_.size() + 1);
+            PGresult* prepared = PQprepare(conn_, name.c_str(), key.c_str(), 0, nullptr);
+            Outcome outcome = Check(prepared, PGRES_COMMAND_OK);
+            PQclear(prepared);
+            if (!outcome.ok) return outcome;
+            it = statements_.emplace(key, name).first;
+        }
+        std::vector<std::string> texts(params.size());
+        std::vector<const char*> values(params.size(), nullptr);
+        for (size_t i = 0; i < params.size(); ++i) {
+            if (const auto* number = std::get_if<int64_t>(&params[i])) {
+                texts[i] = std::to_string(*number);
+                values[i] = texts[i].c_str();
+            } else if (const auto* text = std::get_if<std::string>(&params[i])) {
+                values[i] = text->c_str();
+            }
+        }
+        PGresult* result =
+            PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(params.size()),
+                           values.data(), nullptr, nullptr, 0);
+        Outcome outcome;
+        ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_TUPLES_OK) {
+            int count = PQntuples(result);
+            int columns = PQnfields(result);
+            rows.reserve(rows.size() + static_cast<size_t>(count));
+            for (int r = 0; r < count; ++r) {
+                SqlRow row;
+                row.cells.reserve(static_cast<size_t>(columns));
+                for (int c = 0; c < columns; ++c) {
+                    if (PQgetisnull(result, r, c)) {
+                        row.cells.emplace_back(std::monostate{});
+                    } else {
+                        row.cells.emplace_back(
+                            std::string(PQgetvalue(result, r, c), PQgetlength(result, r, c)));
+                    }
+                }
+                rows.push_back(std::move(row));
+            }
+        } else {
+            outcome = Check(result, PGRES_COMMAND_OK);
+        }
+        const char* tuples = PQcmdTuples(result);
+        changes = (tuples && *tuples) ? std::stoll(tuples) : 0;
+        PQclear(result);
+        return outcome;
+    }
+
+    Outcome RunScript(std::string_view script) override {
+        std::string text(script);
+        PGresult* result = PQexec(conn_, text.c_str());
+        ExecStatusType status = PQresultStatus(result);
+        Outcome outcome = status == PGRES_TUPLES_OK ? Outcome{} : Check(result, PGRES_COMMAND_OK);
+        PQclear(result);
+        return outcome;
+    }
+
+private:
+    Outcome Check(PGresult* result, ExecStatusType expected) const {
+        if (result != nullptr && PQresultStatus(result) == expected) return {};
+        Outcome outcome{false, false, PQerrorMessage(conn_)};
+        if (result != nullptr) {
+            const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+            std::string code = state ? state : "";
+            // Serialisation failures and deadlocks mean "another transaction won": run again.
+            outcome.retry = code == "40001" || code == "40P01";
+            const char* message = PQresultErrorMessage(result);
+            if (message && *message) outcome.error = message;
+        }
+        while (!outcome.error.empty() && outcome.error.back() == '\n')
+            outcome.error.pop_back();
+        return outcome;
+    }
+
+    PGconn* conn_;
+    bool inTransaction_ = false;
+    std::unordered_map<std::string, std::string> statements_;
+};
+
+}  // namespace
+
+std::unique_ptr<SqlConnection> OpenPostgresConnection(const std::string& url, std::string& error) {
+    PGconn* conn = PQconnectdb(url.c_str());
+    if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) {
+        error = conn ? PQerrorMessage(conn) : "out of memory";
+        while (!error.empty() && error.back() == '\n')
+            error.pop_back();
+        PQfinish(conn);
+        return nullptr;
+    }
+    auto connection = std::make_unique<PostgresConnection>(conn);
+    // Keep notices (such as "relation already exists, skipping") out of the server's output.
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
+    return connection;
+}
+
+}  // namespace server

@@ -1,0 +1,158 @@
+// The SQLite engine: one connection per pool slot on the same file, WAL journal, prepared
+// statements cached per connection.
+
+#include <sqlite3.h>
+
+#include <string>
+#include <unordered_map>
+
+#include "server/storage/database.h"
+
+namespace server {
+
+namespace {
+
+// How long a writer waits for another process's write lock before the transaction fails.
+constexpr int BUSY_TIMEOUT_MS = 5000;
+
+class SqliteConnection final : public SqlConnection {
+public:
+    explicit SqliteConnection(sqlite3* db) : db_(db) {}
+    ~SqliteConnection() override {
+        for (auto& [sql, statement] : statements_)
+            sqlite3_finalize(statement);
+        sqlite3_close(db_);
+    }
+
+    Outcome Begin(TransactionKind kind) override {
+        // Reads run each statement on its own snapshot: no transaction to open.
+        if (kind == TransactionKind::READ) return {};
+        inTransaction_ = true;
+        return RunScript("BEGIN IMMEDIATE");
+    }
+
+    Outcome Commit() override {
+        if (!inTransaction_) return {};
+        Outcome outcome = RunScript("COMMIT");
+        if (outcome.ok) inTransaction_ = false;
+        return outcome;
+    }
+
+    void Rollback() override {
+        if (!inTransaction_) return;
+        RunScript("ROLLBACK");
+        inTransaction_ = false;
+    }
+
+    Outcome Run(std::string_view sql, const std::vector<SqlValue>& params, SqlRows& rows,
+                int64_t& changes) override {
+        sqlite3_stmt* statement = Prepare(sql);
+        if (statement == nullptr) return Failure();
+        for (size_t i = 0; i < params.size(); ++i) {
+            std::string name = "$" + std::to_string(i + 1);
+            int index = sqlite3_bind_parameter_index(statement, name.c_str());
+            if (index == 0) continue;  // a parameter the statement does not use
+            const SqlValue& value = params[i];
+            int rc;
+            if (const auto* number = std::get_if<int64_t>(&value)) {
+                rc = sqlite3_bind_int64(statement, index, *number);
+            } else if (const auto* text = std::get_if<std::string>(&value)) {
+                rc = sqlite3_bind_text(statement, index, text->data(),
+                                       static_cast<int>(text->size()), SQLITE_TRANSIENT);
+            } else {
+                rc = sqlite3_bind_null(statement, index);
+            }
+            if (rc != SQLITE_OK) {
+                sqlite3_reset(statement);
+                return Failure();
+            }
+        }
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            SqlRow row;
+            int columns = sqlite3_column_count(statement);
+            row.cells.reserve(columns);
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(statement, c)) {
+                    case SQLITE_NULL:
+                        row.cells.emplace_back(std::monostate{});
+                        break;
+                    case SQLITE_INTEGER:
+                        row.cells.emplace_back(int64_t{sqlite3_column_int64(statement, c)});
+                        break;
+                    default: {
+                        const auto* text =
+                            reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+                        int size = sqlite3_column_bytes(statement, c);
+                        row.cells.emplace_back(std::string(text, static_cast<size_t>(size)));
+                    }
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+        Outcome outcome;
+        if (rc != SQLITE_DONE) outcome = Failure();
+        changes = sqlite3_changes64(db_);
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        return outcome;
+    }
+
+    Outcome RunScript(std::string_view script) override {
+        std::string text(script);
+        char* message = nullptr;
+        if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+            Outcome outcome{false, false, message ? message : sqlite3_errmsg(db_)};
+            sqlite3_free(message);
+            return outcome;
+        }
+        return {};
+    }
+
+private:
+    sqlite3_stmt* Prepare(std::string_view sql) {
+        auto it = statements_.find(std::string(sql));
+        if (it != statements_.end()) return it->second;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                               SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+            return nullptr;
+        }
+        statements_.emplace(std::string(sql), statement);
+        return statement;
+    }
+
+    Outcome Failure() const { return {false, false, sqlite3_errmsg(db_)}; }
+
+    sqlite3* db_;
+    bool inTransaction_ = false;
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+};
+
+}  // namespace
+
+std::unique_ptr<SqlConnection> OpenSqliteConnection(const std::string& path, std::string& error) {
+    sqlite3* db = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        error = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+    sqlite3_extended_result_codes(db, 1);
+    auto connection = std::make_unique<SqliteConnection>(db);
+    // WAL: readers never block the writer. synchronous=NORMAL keeps every committed transaction
+    // through a crash of the process; only a power cut may lose the last few.
+    for (const char* pragma :
+         {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON"}) {
+        auto outcome = connection->RunScript(pragma);
+        if (!outcome.ok) {
+            error = outcome.error;
+            return nullptr;
+        }
+    }
+    return connection;
+}
+
+}  // namespace server
