@@ -1,0 +1,319 @@
+#include "server/api/service_api.h"
+
+#include <charconv>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "game/service/clan.h"
+#include "game/service/peticion.h"
+#include "game/service/user.h"
+#include "server/store/service_messages.h"
+
+namespace server {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string Dump(const Json& json) {
+    // Texts were checked as UTF-8 on the way in; replace rather than throw should one slip by.
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// {"<operation>Result":"<inner as a JSON string>"}, the envelope the game unwraps.
+HttpResponse Wrap(const std::string& operation, const Json& inner) {
+    Json outer = Json::object();
+    outer[operation + "Result"] = Dump(inner);
+    return HttpResponse{200, Dump(outer)};
+}
+
+HttpResponse Message(const std::string& operation, const std::string& text) {
+    return Wrap(operation, Json{{"mensaje", text}});
+}
+
+template <class Record>
+Json ToJson(const Record& record) {
+    Json json = Json::object();
+    WriteJson(json, record);
+    return json;
+}
+
+template <class Record>
+Json ToJson(const std::vector<Record>& records) {
+    Json json = Json::array();
+    for (const Record& record : records)
+        json.push_back(ToJson(record));
+    return json;
+}
+
+size_t CodePoints(const std::string& text) {
+    size_t count = 0;
+    for (char c : text)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+// Reads the members of a request body: texts may be strings or null (null and absent read as
+// ""); integers may be JSON numbers or decimal strings. The first problem is kept as the refusal.
+class BodyReader {
+public:
+    BodyReader(const std::string& body, int maxTextLength) : maxTextLength_(maxTextLength) {
+        if (!IsValidUtf8(body)) {
+            error_ = messages::BAD_REQUEST;
+            return;
+        }
+        json_ = Json::parse(body, nullptr, false);
+        if (!json_.is_object()) error_ = messages::BAD_REQUEST;
+    }
+
+    std::string Text(const char* key) {
+        if (!error_.empty()) return "";
+        auto it = json_.find(key);
+        if (it == json_.end() || it->is_null()) return "";
+        if (!it->is_string()) {
+            error_ = messages::BAD_REQUEST;
+            return "";
+        }
+        std::string text = it->get<std::string>();
+        if (CodePoints(text) > static_cast<size_t>(maxTextLength_))
+            error_ = messages::TEXT_TOO_LONG;
+        return text;
+    }
+
+    int64_t Integer(const char* key, int64_t low, int64_t high) {
+        if (!error_.empty()) return 0;
+        auto it = json_.find(key);
+        int64_t value = 0;
+        bool ok = false;
+        if (it == json_.end()) {
+            ok = false;
+        } else if (it->is_number_integer()) {
+            if (it->is_number_unsigned()) {
+                auto u = it->get<uint64_t>();
+                ok = u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+                value = static_cast<int64_t>(u);
+            } else {
+                value = it->get<int64_t>();
+                ok = true;
+            }
+        } else if (it->is_string()) {
+            const std::string& text = it->get_ref<const std::string&>();
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+            ok = ec == std::errc{} && end == text.data() + text.size() && !text.empty();
+        }
+        if (!ok || value < low || value > high) {
+            error_ = messages::BAD_REQUEST;
+            return 0;
+        }
+        return value;
+    }
+
+    // An id: a positive 32-bit integer.
+    int64_t Id(const char* key) { return Integer(key, 1, std::numeric_limits<int32_t>::max()); }
+
+    const std::string& Error() const { return error_; }
+
+private:
+    int maxTextLength_;
+    Json json_;
+    std::string error_;
+};
+
+// An id from a path segment; 0 when it is not a positive 32-bit decimal number.
+int64_t PathId(const std::string& segment) {
+    int64_t value = 0;
+    auto [end, ec] = std::from_chars(segment.data(), segment.data() + segment.size(), value);
+    if (ec != std::errc{} || end != segment.data() + segment.size() || value <= 0 ||
+        value > std::numeric_limits<int32_t>::max()) {
+        return 0;
+    }
+    return value;
+}
+
+// Builds the handlers; one place decides how a StoreResult becomes a reply.
+class Api {
+public:
+    Api(ArboladaStore& store, FailureLog failureLog)
+        : store_(store), failureLog_(std::move(failureLog)) {}
+
+    // Turns a refusal or a failure into its message; empty when RESULT holds a value.
+    template <class T>
+    std::optional<HttpResponse> Refused(const std::string& operation,
+                                        const StoreResult<T>& result) {
+        if (!result.failure.empty()) {
+            if (failureLog_) failureLog_(operation, result.failure);
+            return Message(operation, messages::SERVER_ERROR);
+        }
+        if (!result.refusal.empty()) return Message(operation, result.refusal);
+        return std::nullopt;
+    }
+
+    template <class T>
+    HttpResponse Record(const std::string& operation, const StoreResult<T>& result) {
+        if (auto refused = Refused(operation, result)) return *refused;
+        return Wrap(operation, ToJson(result.value));
+    }
+
+    HttpResponse Confirmation(const std::string& operation,
+                              const StoreResult<std::string>& result) {
+        if (auto refused = Refused(operation, result)) return *refused;
+        return Message(operation, result.value);
+    }
+
+    template <class T>
+    HttpResponse Number(const std::string& operation, const StoreResult<T>& result) {
+        if (auto refused = Refused(operation, result)) return *refused;
+        return Message(operation, std::to_string(result.value));
+    }
+
+    ArboladaStore& store_;
+    FailureLog failureLog_;
+};
+
+}  // namespace
+
+void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLog) {
+    auto api = std::make_shared<Api>(store, std::move(failureLog));
+    const int maxText = store.Rules().maxTextLength;
+    const std::string users = std::string(SERVICE_ROOT) + USER_SERVICE;
+    const std::string clans = std::string(SERVICE_ROOT) + CLAN_SERVICE;
+
+    // A POST operation: reads the body, answers BAD_REQUEST when it cannot, else runs RUN.
+    auto post = [&](const std::string& base, const std::string& operation, auto run) {
+        router.Add("POST", base + operation,
+                   [api, operation, maxText, run](const HttpRequest& request) {
+                       BodyReader body(request.body, maxText);
+                       HttpResponse response = run(*api, body);
+                       if (!body.Error().empty()) return Message(operation, body.Error());
+                       return response;
+                   });
+    };
+    // A GET operation with an id in the path.
+    auto getById = [&](const std::string& base, const std::string& operation, auto run) {
+        router.AddWithParam("GET", base + operation,
+                            [api, operation, run](const HttpRequest& request) {
+                                int64_t id = PathId(request.param);
+                                if (id == 0) return Message(operation, messages::BAD_REQUEST);
+                                return run(*api, id);
+                            });
+    };
+    // A GET operation without parameters.
+    auto get = [&](const std::string& base, const std::string& operation, auto run) {
+        router.Add("GET", base + operation, [api, run](const HttpRequest&) { return run(*api); });
+    };
+
+    // The body readers run first and the store only when they succeeded: each lambda below
+    // reads every member, then checks body.Error() before it touches the store.
+    get(users, "GetAllUsuarios",
+        [](Api& a) { return a.Record("GetAllUsuarios", a.store_.AllUsers()); });
+    router.AddWithParam("GET", users + "GetUsuarioxFacebook", [api, maxText](const HttpRequest& r) {
+        if (CodePoints(r.param) > static_cast<size_t>(maxText)) {
+            return Message("GetUsuarioxFacebook", messages::TEXT_TOO_LONG);
+        }
+        return api->Record("GetUsuarioxFacebook", api->store_.UserByFacebookId(r.param));
+    });
+    getById(users, "GetUsuario",
+            [](Api& a, int64_t id) { return a.Record("GetUsuario", a.store_.UserById(id)); });
+    post(users, "addUser", [](Api& a, BodyReader& body) {
+        NewPlayer p;
+        p.facebookId = body.Text("userFacebookId");
+        p.nombre = body.Text("userNombre");
+        p.apellido = body.Text("userApellido");
+        p.correo = body.Text("userCorreo");
+        p.location = body.Text("location");
+        p.publicidadArboles = body.Text("publicidadArboles");
+        p.publicidadCompania = body.Text("publicidadCompania");
+        p.fechaN = body.Text("userfechaN");
+        if (!body.Error().empty()) return HttpResponse{};
+        return a.Confirmation("addUser", a.store_.Register(p));
+    });
+    post(users, "editUser", [](Api& a, BodyReader& body) {
+        PlayerEdit e;
+        e.id = static_cast<int32_t>(body.Id("userId"));
+        e.facebookId = body.Text("userFacebookId");
+        e.nombre = body.Text("userNombre");
+        e.apellido = body.Text("userApellido");
+        e.correo = body.Text("userCorreo");
+        e.location = body.Text("location");
+        if (!body.Error().empty()) return HttpResponse{};
+        return a.Confirmation("editUser", a.store_.Edit(e));
+    });
+    get(users, "getRankingFromUser",
+        [](Api& a) { return a.Record("getRankingFromUser", a.store_.UsersRanking()); });
+    getById(users, "getUsersRankingFromClans", [](Api& a, int64_t id) {
+        return a.Record("getUsersRankingFromClans", a.store_.ClanMembersRanking(id));
+    });
+    post(users, "actualizarPuntaje", [](Api& a, BodyReader& body) {
+        int64_t id = body.Id("id");
+        int64_t score = body.Integer("puntaje", std::numeric_limits<int64_t>::min(),
+                                     std::numeric_limits<int64_t>::max());
+        if (!body.Error().empty()) return HttpResponse{};
+        return a.Number("actualizarPuntaje", a.store_.ReportScore(id, score));
+    });
+    post(users, "addUsuarioClan", [](Api& a, BodyReader& body) {
+        int64_t user = body.Id("usuarioId");
+        int64_t clan = body.Id("clanId");
+        if (!body.Error().empty()) return HttpResponse{};
+        return a.Confirmation("addUsuarioClan", a.store_.AddUserToClan(user, clan));
+    });
+    post(users, "removeUsuarioClan", [](Api& a, BodyReader& body) {
+        int64_t user = body.Id("id");
+        if (!body.Error().empty()) return HttpResponse{};
+        return a.Confirmation("removeUsuarioClan", a.store_.RemoveUserFromClan(user));
+    });
+    post(users, "login", [](Api& a, BodyReader& body) {
+        std::string nombre = body.Text("nombre");
+        std::string apellido = body.Text("apellido");
+        std::string correo = body.Text("correo");
+        if (!body.Error().empty()) return HttpResponse{};
+        return a.Record("login", a.store_.Login(nombre, apellido, correo));
+    });
+
+    getById(clans, "getClan",
+            [](Api& a, int64_t id) { return a.Record("getClan", a.store_.ClanById(id)); });
+    post(clans, "cambiarAdmin", [](Api& a, BodyReader& body) {
+        int64_t user = body.Id("userId");
+        int64_t clan = body.Id("userClan");
+        if (!body.Error().empty()) return HttpResponse{};
+        return a.Confirmation("cambiarAdmin", a.store_.ChangeOwner(clan, user));
+    });
+    get(clans, "getRankingFromClans",
+        [](Api& a) { return a.Record("getRankingFromClans", a.store_.ClansRanking()); });
+    post(clans, "createClan", [](Api& a, BodyReader& body) {
+        NewClan c;
+        c.nombre = body.Text("clanNombre");
+        c.propietario = static_cast<int32_t>(body.Id("clanPropietario"));
+        c.tag = body.Text("clanTag");
+        c.descripcion = body.Text("clanDescripcion");
+        if (!body.Error().empty()) return HttpResponse{};
+        return a.Number("createClan", a.store_.CreateClan(c));
+    });
+    post(clans, "createPeticion", [](Api& a, BodyReader& body) {
+        int64_t user = body.Id("idUsuario");
+        int64_t clan = body.Id("idClan");
+        if (!body.Error().empty()) return HttpResponse{};
+        return a.Confirmation("createPeticion", a.store_.RequestToJoin(user, clan));
+    });
+    getById(clans, "getPeticiones",
+            [](Api& a, int64_t id) { return a.Record("getPeticiones", a.store_.Requests(id)); });
+    for (bool accept : {true, false}) {
+        std::string operation = accept ? "aceptarPeticion" : "rechazarPeticion";
+        post(clans, operation, [accept, operation](Api& a, BodyReader& body) {
+            int64_t request = body.Id("idPeticion");
+            if (!body.Error().empty()) return HttpResponse{};
+            return a.Confirmation(operation, a.store_.AnswerRequest(accept, request));
+        });
+    }
+    post(clans, "eliminarClan", [](Api& a, BodyReader& body) {
+        int64_t clan = body.Id("idClan");
+        if (!body.Error().empty()) return HttpResponse{};
+        return a.Confirmation("eliminarClan", a.store_.DeleteClan(clan));
+    });
+
+    router.Add("GET", "/health", [api](const HttpRequest&) {
+        if (api->store_.Healthy()) return HttpResponse{200, "{\"status\":\"ok\"}"};
+        return HttpResponse{503, "{\"status\":\"unavailable\"}"};
+    });
+}
+
+}  // namespace server

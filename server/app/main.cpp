@@ -1,0 +1,77 @@
+// arbolada-server: the backend web service of Arbolada (the user and clan services).
+// Opens and migrates the database, serves until SIGTERM/SIGINT, then stops gracefully.
+
+#include <spdlog/spdlog.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+
+#include "server/api/service_api.h"
+#include "server/app/server_options.h"
+#include "server/store/schema.h"
+
+namespace {
+
+// Thousands of keep-alive connections need as many descriptors as the system allows us.
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(server::ServerUsage().c_str(), stdout);
+            return 0;
+        }
+    }
+    server::ServerOptions options;
+    if (std::string error = server::ParseServerOptions(args, options); !error.empty()) {
+        std::fprintf(stderr, "arbolada-server: %s\n%s", error.c_str(),
+                     server::ServerUsage().c_str());
+        return 2;
+    }
+    RaiseDescriptorLimit();
+
+    std::string error;
+    auto database = server::Database::Open(options.databaseUrl, options.http.workerThreads, error);
+    if (!database) {
+        spdlog::error("{}", error);
+        return 1;
+    }
+    if (auto migrated = database->Migrate(server::ArboladaMigrations())) {
+        spdlog::error("{}", *migrated);
+        return 1;
+    }
+    server::ArboladaStore store(*database, options.rules);
+    server::Router router;
+    server::AddServiceRoutes(router, store, [](const std::string& operation, const std::string& e) {
+        spdlog::error("{}: storage failure: {}", operation, e);
+    });
+
+    options.http.handleSignals = true;
+    if (options.accessLog) {
+        options.http.accessLog = [](const server::AccessLogEntry& entry) {
+            spdlog::info("{} {} {} {:.2f} ms", entry.method, entry.route, entry.status,
+                         entry.milliseconds);
+        };
+    }
+    server::HttpServer http(options.http, std::move(router));
+    if (auto failed = http.Start()) {
+        spdlog::error("{}", *failed);
+        return 1;
+    }
+    // Tests and scripts wait for this line to learn the port (useful with port 0).
+    std::printf("arbolada-server: listening on %s://%s:%u\n", options.plainHttp ? "http" : "https",
+                options.http.address.c_str(), static_cast<unsigned>(http.Port()));
+    std::fflush(stdout);
+    http.Run();
+    spdlog::info("arbolada-server: stopped");
+    return 0;
+}

@@ -1,0 +1,160 @@
+#include "server/app/server_options.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+
+namespace server {
+
+namespace {
+
+bool ParseInt(const std::string& text, int64_t low, int64_t high, int64_t& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc{} && end == text.data() + text.size() && !text.empty() && out >= low &&
+           out <= high;
+}
+
+using Setter = std::function<bool(ServerOptions&, const std::string&)>;
+
+template <class T>
+Setter IntSetter(T ServerOptions::*group, auto member, int64_t low, int64_t high) {
+    return [group, member, low, high](ServerOptions& o, const std::string& v) {
+        int64_t value;
+        if (!ParseInt(v, low, high, value)) return false;
+        (o.*group).*member =
+            static_cast<std::remove_reference_t<decltype((o.*group).*member)>>(value);
+        return true;
+    };
+}
+
+template <class T>
+Setter MsSetter(T ServerOptions::*group, std::chrono::milliseconds T::*member) {
+    return [group, member](ServerOptions& o, const std::string& v) {
+        int64_t value;
+        if (!ParseInt(v, 1, 86'400'000, value)) return false;
+        (o.*group).*member = std::chrono::milliseconds(value);
+        return true;
+    };
+}
+
+const std::map<std::string, Setter>& Setters() {
+    static const std::map<std::string, Setter> SETTERS = {
+        {"ranking_page_size",
+         IntSetter(&ServerOptions::rules, &StoreRules::rankingPageSize, 1, 100000)},
+        {"users_limit", IntSetter(&ServerOptions::rules, &StoreRules::usersLimit, 1, 10000000)},
+        {"clan_max_members",
+         IntSetter(&ServerOptions::rules, &StoreRules::clanMaxMembers, 1, 100000)},
+        {"clan_max_requests",
+         IntSetter(&ServerOptions::rules, &StoreRules::clanMaxRequests, 1, 100000)},
+        {"max_score", IntSetter(&ServerOptions::rules, &StoreRules::maxScore, 0, INT64_MAX)},
+        {"points_per_tree",
+         IntSetter(&ServerOptions::rules, &StoreRules::pointsPerTree, 1, INT32_MAX)},
+        {"max_trees_per_game",
+         IntSetter(&ServerOptions::rules, &StoreRules::maxTreesPerGame, 0, 1000000)},
+        {"max_text_length",
+         IntSetter(&ServerOptions::rules, &StoreRules::maxTextLength, 1, 1000000)},
+        {"body_limit",
+         IntSetter(&ServerOptions::http, &HttpServerSettings::bodyLimit, 64, 1 << 30)},
+        {"header_limit",
+         IntSetter(&ServerOptions::http, &HttpServerSettings::headerLimit, 256, 1 << 20)},
+        {"db_threads", IntSetter(&ServerOptions::http, &HttpServerSettings::workerThreads, 1, 256)},
+        {"request_timeout_ms", MsSetter(&ServerOptions::http, &HttpServerSettings::requestTimeout)},
+        {"idle_timeout_ms", MsSetter(&ServerOptions::http, &HttpServerSettings::idleTimeout)},
+        {"drain_timeout_ms", MsSetter(&ServerOptions::http, &HttpServerSettings::drainTimeout)},
+        {"rate_limit",
+         IntSetter(&ServerOptions::http, &HttpServerSettings::rateLimit, 0, 10000000)},
+        {"rate_burst",
+         IntSetter(&ServerOptions::http, &HttpServerSettings::rateBurst, 0, 10000000)},
+        {"access_log",
+         [](ServerOptions& o, const std::string& v) {
+             if (v != "on" && v != "off") return false;
+             o.accessLog = v == "on";
+             return true;
+         }},
+    };
+    return SETTERS;
+}
+
+}  // namespace
+
+const std::vector<std::string> SETTING_KEYS = [] {
+    std::vector<std::string> keys;
+    for (const auto& [key, setter] : Setters())
+        keys.push_back(key);
+    return keys;
+}();
+
+std::string ServerUsage() {
+    std::string usage =
+        "usage: arbolada-server --db sqlite:PATH|postgresql://USER@HOST:PORT/NAME\n"
+        "                       --listen ADDR:PORT --cert FILE --key FILE\n"
+        "                       [--threads N] [--plain] [--set KEY=VALUE ...]\n"
+        "settings:";
+    for (const std::string& key : SETTING_KEYS)
+        usage += " " + key;
+    return usage + "\n";
+}
+
+std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptions& o) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--plain") {
+            o.plainHttp = true;
+        } else if (arg == "--db" || arg == "--listen" || arg == "--cert" || arg == "--key" ||
+                   arg == "--threads" || arg == "--set") {
+            if (!value(v)) return arg + " needs a value";
+            if (arg == "--db") {
+                o.databaseUrl = v;
+            } else if (arg == "--cert") {
+                o.http.certFile = v;
+            } else if (arg == "--key") {
+                o.http.keyFile = v;
+            } else if (arg == "--threads") {
+                int64_t n;
+                if (!ParseInt(v, 1, 256, n)) return "--threads needs a number from 1 to 256";
+                o.http.ioThreads = static_cast<int>(n);
+            } else if (arg == "--listen") {
+                // ADDR:PORT, with an IPv6 address in brackets: [::1]:8443.
+                auto colon = v.rfind(':');
+                if (colon == std::string::npos) return "--listen needs ADDR:PORT";
+                std::string address = v.substr(0, colon);
+                if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
+                    address = address.substr(1, address.size() - 2);
+                }
+                int64_t port;
+                if (address.empty() || !ParseInt(v.substr(colon + 1), 0, 65535, port)) {
+                    return "--listen needs ADDR:PORT, for example 0.0.0.0:8443";
+                }
+                o.http.address = address;
+                o.http.port = static_cast<uint16_t>(port);
+            } else {
+                auto equals = v.find('=');
+                if (equals == std::string::npos) return "--set needs KEY=VALUE";
+                std::string key = v.substr(0, equals);
+                auto it = Setters().find(key);
+                if (it == Setters().end()) return "unknown setting '" + key + "'";
+                if (!it->second(o, v.substr(equals + 1))) {
+                    return "bad value for setting '" + key + "'";
+                }
+            }
+        } else {
+            return "unknown argument '" + arg + "'";
+        }
+    }
+    if (!o.plainHttp && (o.http.certFile.empty() || o.http.keyFile.empty())) {
+        return "HTTPS needs --cert FILE and --key FILE (or --plain for plain HTTP)";
+    }
+    if (o.plainHttp) {
+        o.http.certFile.clear();
+        o.http.keyFile.clear();
+    }
+    return "";
+}
+
+}  // namespace server

@@ -1,0 +1,35 @@
+#pragma once
+// The command line of arbolada-server:
+//
+//   arbolada-server --db sqlite:PATH|postgresql://… --listen ADDR:PORT --cert FILE --key FILE
+//                   [--threads N] [--plain] [--set KEY=VALUE …]
+//
+// --plain serves HTTP without TLS (behind a proxy that terminates TLS, or for benchmarks); the
+// --set keys are listed in the README ("arbolada-server settings") and in SETTING_KEYS below.
+
+#include <string>
+#include <vector>
+
+#include "server/http/http_server.h"
+#include "server/store/arbolada_store.h"
+
+namespace server {
+
+struct ServerOptions {
+    std::string databaseUrl = "sqlite:arbolada-server.db";
+    bool plainHttp = false;
+    bool accessLog = true;
+    HttpServerSettings http;
+    StoreRules rules;
+};
+
+// Every key --set accepts, for the usage text.
+extern const std::vector<std::string> SETTING_KEYS;
+
+// Parses ARGS (without the program name) into OPTIONS; an error text when they are wrong.
+std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptions& options);
+
+// The usage text printed for --help and after an error.
+std::string ServerUsage();
+
+}  // namespace server

@@ -1,0 +1,486 @@
+#include "server/store/arbolada_store.h"
+
+#include <algorithm>
+#include <ctime>
+#include <limits>
+
+#include "server/store/service_messages.h"
+
+namespace server {
+
+namespace {
+
+constexpr const char* USER_COLUMNS =
+    "id, facebook_id, nombre, apellido, correo, fecha_n, location, puntaje, clan_id";
+constexpr const char* CLAN_COLUMNS =
+    "id, nombre, propietario, puntaje, peticiones, tag, descripcion";
+
+std::string Sql(std::initializer_list<std::string_view> parts) {
+    std::string sql;
+    for (std::string_view part : parts)
+        sql += part;
+    return sql;
+}
+
+const std::string SELECT_USER_BY_ID = Sql({"SELECT ", USER_COLUMNS, " FROM users WHERE id = $1"});
+const std::string SELECT_USER_BY_FACEBOOK =
+    Sql({"SELECT ", USER_COLUMNS, " FROM users WHERE facebook_id = $1 AND facebook_id <> ''"});
+const std::string SELECT_USER_LOGIN =
+    Sql({"SELECT ", USER_COLUMNS,
+         " FROM users WHERE nombre = $1 AND apellido = $2 AND lower(correo) = lower(CAST($3 AS "
+         "TEXT))"});
+const std::string SELECT_ALL_USERS =
+    Sql({"SELECT ", USER_COLUMNS, " FROM users ORDER BY id LIMIT $1"});
+const std::string SELECT_USERS_RANKING =
+    Sql({"SELECT ", USER_COLUMNS, " FROM users ORDER BY puntaje DESC, id LIMIT $1"});
+const std::string SELECT_CLAN_MEMBERS = Sql(
+    {"SELECT ", USER_COLUMNS, " FROM users WHERE clan_id = $1 ORDER BY puntaje DESC, id LIMIT $2"});
+const std::string SELECT_CLAN_BY_ID = Sql({"SELECT ", CLAN_COLUMNS, " FROM clans WHERE id = $1"});
+const std::string SELECT_CLANS_RANKING =
+    Sql({"SELECT ", CLAN_COLUMNS, " FROM clans ORDER BY puntaje DESC, id LIMIT $1"});
+
+game::User UserFromRow(const SqlRow& row) {
+    game::User user;
+    user.userId = static_cast<int32_t>(row.Int(0));
+    user.userFacebookId = row.Text(1);
+    user.userNombre = row.Text(2);
+    user.userApellido = row.Text(3);
+    user.userCorreo = row.Text(4);
+    user.userFechaN = row.Text(5);
+    user.userLocation = row.Text(6);
+    user.userPuntaje = row.Int(7);
+    user.userClanId = static_cast<int32_t>(row.Int(8));
+    if (user.userClanId <= 0) user.userClanId = -1;
+    return user;
+}
+
+game::Clan ClanFromRow(const SqlRow& row) {
+    game::Clan clan;
+    clan.clanId = static_cast<int32_t>(row.Int(0));
+    clan.clanNombre = row.Text(1);
+    clan.clanPropietario = static_cast<int32_t>(row.Int(2));
+    // The members' medals are 64-bit; the record carries 32: a clan beyond it shows the top.
+    clan.clanPuntaje = static_cast<int32_t>(
+        std::clamp<int64_t>(row.Int(3), 0, std::numeric_limits<int32_t>::max()));
+    clan.clanPeticiones = row.Text(4);
+    clan.clanTag = row.Text(5);
+    clan.clanDescripcion = row.Text(6);
+    return clan;
+}
+
+std::vector<game::User> Users(const SqlRows& rows) {
+    std::vector<game::User> users;
+    users.reserve(rows.size());
+    for (const SqlRow& row : rows)
+        users.push_back(UserFromRow(row));
+    return users;
+}
+
+// The time of a join request as the clan's owner sees it: UTC, "2026-12-22 21:30:05".
+std::string NowText() {
+    std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+    return text;
+}
+
+// The user's clan and medals, read inside a transaction; empty when there is no such user.
+struct Membership {
+    int64_t clanId;
+    int64_t puntaje;
+};
+std::optional<Membership> ReadMembership(Transaction& tx, int64_t userId) {
+    SqlRows rows = tx.Query("SELECT clan_id, puntaje FROM users WHERE id = $1", {userId});
+    if (rows.empty()) return std::nullopt;
+    return Membership{rows[0].Int(0), rows[0].Int(1)};
+}
+
+int64_t CountMembers(Transaction& tx, int64_t clanId) {
+    return tx.QueryInt("SELECT COUNT(*) FROM users WHERE clan_id = $1", {clanId}).value_or(0);
+}
+
+// Puts a user in a clan when they are in none and it has room; closes their request to it.
+// Returns the refusal, or "" when the user joined. Shared by addUsuarioClan and accepting.
+std::string JoinClan(Transaction& tx, int64_t userId, int64_t clanId, const StoreRules& rules) {
+    std::optional<Membership> user = ReadMembership(tx, userId);
+    if (!user) return messages::USER_NOT_FOUND;
+    if (!tx.QueryInt("SELECT id FROM clans WHERE id = $1", {clanId})) {
+        return messages::CLAN_NOT_FOUND;
+    }
+    if (user->clanId == clanId) return messages::ALREADY_MEMBER;
+    if (user->clanId > 0) return messages::IN_A_CLAN;
+    if (CountMembers(tx, clanId) >= rules.clanMaxMembers) return messages::CLAN_FULL;
+    tx.Exec("UPDATE users SET clan_id = $1 WHERE id = $2", {clanId, userId});
+    tx.Exec("UPDATE clans SET puntaje = puntaje + $1 WHERE id = $2", {user->puntaje, clanId});
+    tx.Exec("DELETE FROM peticiones WHERE usuario_id = $1 AND clan_id = $2", {userId, clanId});
+    return "";
+}
+
+}  // namespace
+
+ArboladaStore::ArboladaStore(Database& database, StoreRules rules)
+    : database_(database), rules_(rules) {}
+
+// Runs BODY (which fills a StoreResult<T>) in one transaction and turns a storage failure into
+// the result's failure. BODY may run more than once (conflicts are retried): it starts afresh.
+template <class T, class Body>
+StoreResult<T> ArboladaStore::Run(TransactionKind kind, Body body) {
+    StoreResult<T> result;
+    std::optional<std::string> error = database_.Transact(kind, [&](Transaction& tx) {
+        result = StoreResult<T>{};
+        // Bodies check every rule before their first change, so a refusal changes nothing.
+        body(tx, result);
+    });
+    if (error) {
+        result = StoreResult<T>{};
+        result.failure = *error;
+    }
+    return result;
+}
+
+StoreResult<std::vector<game::User>> ArboladaStore::AllUsers() {
+    return Run<std::vector<game::User>>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
+        out.value = Users(tx.Query(SELECT_ALL_USERS, {int64_t{rules_.usersLimit}}));
+    });
+}
+
+StoreResult<game::User> ArboladaStore::UserById(int64_t id) {
+    return Run<game::User>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
+        SqlRows rows = tx.Query(SELECT_USER_BY_ID, {id});
+        if (rows.empty()) {
+            out.refusal = messages::USER_NOT_FOUND;
+        } else {
+            out.value = UserFromRow(rows[0]);
+        }
+    });
+}
+
+StoreResult<game::User> ArboladaStore::UserByFacebookId(const std::string& facebookId) {
+    return Run<game::User>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
+        SqlRows rows = tx.Query(SELECT_USER_BY_FACEBOOK, {facebookId});
+        if (rows.empty()) {
+            out.refusal = messages::USER_NOT_FOUND;
+        } else {
+            out.value = UserFromRow(rows[0]);
+        }
+    });
+}
+
+StoreResult<game::User> ArboladaStore::Login(const std::string& nombre, const std::string& apellido,
+                                             const std::string& correo) {
+    return Run<game::User>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
+        SqlRows rows = tx.Query(SELECT_USER_LOGIN, {nombre, apellido, correo});
+        if (rows.empty()) {
+            out.refusal = messages::USER_NOT_FOUND;
+        } else {
+            out.value = UserFromRow(rows[0]);
+        }
+    });
+}
+
+StoreResult<std::string> ArboladaStore::Register(const NewPlayer& p) {
+    return Run<std::string>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
+        if (p.nombre.empty()) {
+            out.refusal = messages::NAME_REQUIRED;
+            return;
+        }
+        if (tx.QueryInt("SELECT id FROM users WHERE nombre = $1 AND apellido = $2 AND "
+                        "lower(correo) = lower(CAST($3 AS TEXT))",
+                        {p.nombre, p.apellido, p.correo})) {
+            out.refusal = messages::ALREADY_REGISTERED;
+            return;
+        }
+        if (!p.facebookId.empty() &&
+            tx.QueryInt("SELECT id FROM users WHERE facebook_id = $1", {p.facebookId})) {
+            out.refusal = messages::FACEBOOK_TAKEN;
+            return;
+        }
+        tx.Exec(
+            "INSERT INTO users (facebook_id, nombre, apellido, correo, fecha_n, location, "
+            "publicidad_arboles, publicidad_compania, created_at) "
+            "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
+            {p.facebookId, p.nombre, p.apellido, p.correo, p.fechaN, p.location,
+             p.publicidadArboles, p.publicidadCompania, NowText()});
+        out.value = messages::REGISTERED;
+    });
+}
+
+StoreResult<std::string> ArboladaStore::Edit(const PlayerEdit& e) {
+    return Run<std::string>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
+        if (!tx.QueryInt("SELECT id FROM users WHERE id = $1", {int64_t{e.id}})) {
+            out.refusal = messages::USER_NOT_FOUND;
+            return;
+        }
+        if (e.nombre.empty()) {
+            out.refusal = messages::NAME_REQUIRED;
+            return;
+        }
+        if (tx.QueryInt("SELECT id FROM users WHERE nombre = $1 AND apellido = $2 AND "
+                        "lower(correo) = lower(CAST($3 AS TEXT)) AND id <> $4",
+                        {e.nombre, e.apellido, e.correo, int64_t{e.id}})) {
+            out.refusal = messages::ALREADY_REGISTERED;
+            return;
+        }
+        if (!e.facebookId.empty() &&
+            tx.QueryInt("SELECT id FROM users WHERE facebook_id = $1 AND id <> $2",
+                        {e.facebookId, int64_t{e.id}})) {
+            out.refusal = messages::FACEBOOK_TAKEN;
+            return;
+        }
+        tx.Exec(
+            "UPDATE users SET facebook_id = $1, nombre = $2, apellido = $3, correo = $4, "
+            "location = $5 WHERE id = $6",
+            {e.facebookId, e.nombre, e.apellido, e.correo, e.location, int64_t{e.id}});
+        out.value = messages::EDITED;
+    });
+}
+
+StoreResult<std::vector<game::User>> ArboladaStore::UsersRanking() {
+    return Run<std::vector<game::User>>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
+        out.value = Users(tx.Query(SELECT_USERS_RANKING, {int64_t{rules_.rankingPageSize}}));
+    });
+}
+
+StoreResult<std::vector<game::User>> ArboladaStore::ClanMembersRanking(int64_t clanId) {
+    return Run<std::vector<game::User>>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
+        if (!tx.QueryInt("SELECT id FROM clans WHERE id = $1", {clanId})) {
+            out.refusal = messages::CLAN_NOT_FOUND;
+            return;
+        }
+        out.value = Users(tx.Query(SELECT_CLAN_MEMBERS, {clanId, int64_t{rules_.clanMaxMembers}}));
+    });
+}
+
+StoreResult<int> ArboladaStore::ReportScore(int64_t userId, int64_t score) {
+    if (score < 0 || score > rules_.maxScore) {
+        StoreResult<int> refused;
+        refused.refusal = messages::BAD_SCORE;
+        return refused;
+    }
+    int trees = static_cast<int>(
+        std::min<int64_t>(score / std::max(1, rules_.pointsPerTree), rules_.maxTreesPerGame));
+    return Run<int>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
+        // One statement adds the trees, so concurrent reports never lose one another's.
+        SqlRows rows = tx.Query(
+            "UPDATE users SET puntaje = puntaje + $1 WHERE id = $2 "
+            "RETURNING clan_id",
+            {int64_t{trees}, userId});
+        if (rows.empty()) {
+            out.refusal = messages::USER_NOT_FOUND;
+            return;
+        }
+        int64_t clanId = rows[0].Int(0);
+        if (clanId > 0 && trees > 0) {
+            tx.Exec("UPDATE clans SET puntaje = puntaje + $1 WHERE id = $2",
+                    {int64_t{trees}, clanId});
+        }
+        out.value = trees;
+    });
+}
+
+StoreResult<std::string> ArboladaStore::AddUserToClan(int64_t userId, int64_t clanId) {
+    return Run<std::string>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
+        out.refusal = JoinClan(tx, userId, clanId, rules_);
+        if (out.refusal.empty()) out.value = messages::ADDED_TO_CLAN;
+    });
+}
+
+StoreResult<std::string> ArboladaStore::RemoveUserFromClan(int64_t userId) {
+    return Run<std::string>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
+        std::optional<Membership> user = ReadMembership(tx, userId);
+        if (!user) {
+            out.refusal = messages::USER_NOT_FOUND;
+            return;
+        }
+        if (user->clanId <= 0) {
+            out.refusal = messages::IN_NO_CLAN;
+            return;
+        }
+        int64_t owner =
+            tx.QueryInt("SELECT propietario FROM clans WHERE id = $1", {user->clanId}).value_or(0);
+        if (owner == userId) {
+            if (CountMembers(tx, user->clanId) > 1) {
+                out.refusal = messages::OWNER_NOT_ALONE;
+                return;
+            }
+            // The owner was the last member: the clan goes with them (and its requests).
+            tx.Exec("DELETE FROM peticiones WHERE clan_id = $1", {user->clanId});
+            tx.Exec("DELETE FROM clans WHERE id = $1", {user->clanId});
+        } else {
+            tx.Exec("UPDATE clans SET puntaje = puntaje - $1 WHERE id = $2",
+                    {user->puntaje, user->clanId});
+        }
+        tx.Exec("UPDATE users SET clan_id = -1 WHERE id = $1", {userId});
+        out.value = messages::REMOVED_FROM_CLAN;
+    });
+}
+
+StoreResult<game::Clan> ArboladaStore::ClanById(int64_t clanId) {
+    return Run<game::Clan>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
+        SqlRows rows = tx.Query(SELECT_CLAN_BY_ID, {clanId});
+        if (rows.empty()) {
+            out.refusal = messages::CLAN_NOT_FOUND;
+        } else {
+            out.value = ClanFromRow(rows[0]);
+        }
+    });
+}
+
+StoreResult<std::string> ArboladaStore::ChangeOwner(int64_t clanId, int64_t newOwnerId) {
+    return Run<std::string>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
+        if (!tx.QueryInt("SELECT id FROM clans WHERE id = $1", {clanId})) {
+            out.refusal = messages::CLAN_NOT_FOUND;
+            return;
+        }
+        std::optional<Membership> user = ReadMembership(tx, newOwnerId);
+        if (!user) {
+            out.refusal = messages::USER_NOT_FOUND;
+            return;
+        }
+        if (user->clanId != clanId) {
+            out.refusal = messages::OWNER_NOT_MEMBER;
+            return;
+        }
+        tx.Exec("UPDATE clans SET propietario = $1 WHERE id = $2", {newOwnerId, clanId});
+        out.value = messages::OWNER_CHANGED;
+    });
+}
+
+StoreResult<std::vector<game::Clan>> ArboladaStore::ClansRanking() {
+    return Run<std::vector<game::Clan>>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
+        SqlRows rows = tx.Query(SELECT_CLANS_RANKING, {int64_t{rules_.rankingPageSize}});
+        out.value.reserve(rows.size());
+        for (const SqlRow& row : rows)
+            out.value.push_back(ClanFromRow(row));
+    });
+}
+
+StoreResult<int32_t> ArboladaStore::CreateClan(const NewClan& c) {
+    return Run<int32_t>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
+        if (c.nombre.empty()) {
+            out.refusal = messages::CLAN_NAME_REQUIRED;
+            return;
+        }
+        std::optional<Membership> owner = ReadMembership(tx, c.propietario);
+        if (!owner) {
+            out.refusal = messages::USER_NOT_FOUND;
+            return;
+        }
+        if (owner->clanId > 0) {
+            out.refusal = messages::IN_A_CLAN;
+            return;
+        }
+        if (tx.QueryInt("SELECT id FROM clans WHERE lower(nombre) = lower(CAST($1 AS TEXT))",
+                        {c.nombre})) {
+            out.refusal = messages::CLAN_NAME_TAKEN;
+            return;
+        }
+        std::optional<int64_t> id = tx.QueryInt(
+            "INSERT INTO clans (nombre, propietario, puntaje, tag, descripcion) "
+            "VALUES ($1, $2, $3, $4, $5) RETURNING id",
+            {c.nombre, int64_t{c.propietario}, owner->puntaje, c.tag, c.descripcion});
+        if (!id) return;  // the failure is in the transaction already
+        tx.Exec("UPDATE users SET clan_id = $1 WHERE id = $2", {*id, int64_t{c.propietario}});
+        tx.Exec("DELETE FROM peticiones WHERE usuario_id = $1", {int64_t{c.propietario}});
+        out.value = static_cast<int32_t>(*id);
+    });
+}
+
+StoreResult<std::string> ArboladaStore::RequestToJoin(int64_t userId, int64_t clanId) {
+    return Run<std::string>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
+        std::optional<Membership> user = ReadMembership(tx, userId);
+        if (!user) {
+            out.refusal = messages::USER_NOT_FOUND;
+            return;
+        }
+        if (!tx.QueryInt("SELECT id FROM clans WHERE id = $1", {clanId})) {
+            out.refusal = messages::CLAN_NOT_FOUND;
+            return;
+        }
+        if (user->clanId == clanId) {
+            out.refusal = messages::ALREADY_MEMBER;
+            return;
+        }
+        if (tx.QueryInt("SELECT id FROM peticiones WHERE usuario_id = $1 AND clan_id = $2",
+                        {userId, clanId})) {
+            out.refusal = messages::REQUEST_PENDING;
+            return;
+        }
+        if (tx.QueryInt("SELECT COUNT(*) FROM peticiones WHERE clan_id = $1", {clanId})
+                .value_or(0) >= rules_.clanMaxRequests) {
+            out.refusal = messages::REQUESTS_FULL;
+            return;
+        }
+        tx.Exec("INSERT INTO peticiones (usuario_id, clan_id, fecha) VALUES ($1, $2, $3)",
+                {userId, clanId, NowText()});
+        out.value = messages::REQUEST_SENT;
+    });
+}
+
+StoreResult<std::vector<game::Peticion>> ArboladaStore::Requests(int64_t clanId) {
+    return Run<std::vector<game::Peticion>>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
+        if (!tx.QueryInt("SELECT id FROM clans WHERE id = $1", {clanId})) {
+            out.refusal = messages::CLAN_NOT_FOUND;
+            return;
+        }
+        SqlRows rows = tx.Query(
+            "SELECT p.id, p.usuario_id, p.clan_id, u.nombre, u.apellido, p.fecha "
+            "FROM peticiones p JOIN users u ON u.id = p.usuario_id "
+            "WHERE p.clan_id = $1 ORDER BY p.id LIMIT $2",
+            {clanId, int64_t{rules_.clanMaxRequests}});
+        for (const SqlRow& row : rows) {
+            game::Peticion peticion;
+            peticion.idPeticion = static_cast<int32_t>(row.Int(0));
+            peticion.idUsuario = static_cast<int32_t>(row.Int(1));
+            peticion.idClan = static_cast<int32_t>(row.Int(2));
+            peticion.userNombre = row.Text(3);
+            peticion.userApellido = row.Text(4);
+            peticion.fecha = row.Text(5);
+            out.value.push_back(std::move(peticion));
+        }
+    });
+}
+
+StoreResult<std::string> ArboladaStore::AnswerRequest(bool accept, int64_t requestId) {
+    return Run<std::string>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
+        SqlRows rows =
+            tx.Query("SELECT usuario_id, clan_id FROM peticiones WHERE id = $1", {requestId});
+        if (rows.empty()) {
+            out.refusal = messages::REQUEST_NOT_FOUND;
+            return;
+        }
+        if (!accept) {
+            tx.Exec("DELETE FROM peticiones WHERE id = $1", {requestId});
+            out.value = messages::REQUEST_REJECTED;
+            return;
+        }
+        out.refusal = JoinClan(tx, rows[0].Int(0), rows[0].Int(1), rules_);
+        if (out.refusal.empty()) out.value = messages::REQUEST_ACCEPTED;
+    });
+}
+
+StoreResult<std::string> ArboladaStore::DeleteClan(int64_t clanId) {
+    return Run<std::string>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
+        if (!tx.QueryInt("SELECT id FROM clans WHERE id = $1", {clanId})) {
+            out.refusal = messages::CLAN_NOT_FOUND;
+            return;
+        }
+        if (CountMembers(tx, clanId) > 1) {
+            out.refusal = messages::CLAN_NOT_EMPTY;
+            return;
+        }
+        tx.Exec("UPDATE users SET clan_id = -1 WHERE clan_id = $1", {clanId});
+        tx.Exec("DELETE FROM peticiones WHERE clan_id = $1", {clanId});
+        tx.Exec("DELETE FROM clans WHERE id = $1", {clanId});
+        out.value = messages::CLAN_DELETED;
+    });
+}
+
+bool ArboladaStore::Healthy() {
+    return !database_.Transact(TransactionKind::READ,
+                               [](Transaction& tx) { tx.QueryInt("SELECT 1"); });
+}
+
+}  // namespace server

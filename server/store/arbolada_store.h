@@ -1,0 +1,101 @@
+#pragma once
+// ArboladaStore: the players, clans and join requests of arbolada-server, and the service's own
+// rules about them (README, "The service's own rules"). One method per operation of the user and
+// clan services; each runs in one transaction of the Database, so a rule checked is a rule kept
+// even when many requests arrive at once.
+//
+// Every method returns a StoreResult: the value, or a refusal (a message for the player, in the
+// game's language, never one that the game would read as success), or a failure (a storage error
+// for the log; the player sees a generic message).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/service/clan.h"
+#include "game/service/peticion.h"
+#include "game/service/user.h"
+#include "server/storage/database.h"
+
+namespace server {
+
+// The limits the rules use; each is a --set of arbolada-server (README lists them).
+struct StoreRules {
+    int rankingPageSize = 100;   // players' and clans' rankings: the top N
+    int usersLimit = 10000;      // the list of all users (friends are matched against it)
+    int clanMaxMembers = 50;     // members of one clan
+    int clanMaxRequests = 100;   // pending join requests of one clan
+    int64_t maxScore = 1000000;  // highest score one game may report
+    int pointsPerTree = 100;     // one tree for every full N points of a game
+    int maxTreesPerGame = 10;    // at most this many trees for one game
+    int maxTextLength = 200;     // characters (not bytes) of any text a player gives
+};
+
+template <class T>
+struct StoreResult {
+    T value{};
+    std::string refusal;  // non-empty: the rules refuse, with this message for the player
+    std::string failure;  // non-empty: the storage failed, with this text for the log
+    bool Ok() const { return refusal.empty() && failure.empty(); }
+};
+
+// A registration as it arrives; texts never given are "".
+struct NewPlayer {
+    std::string facebookId, nombre, apellido, correo, fechaN, location;
+    std::string publicidadArboles, publicidadCompania;
+};
+
+// An edit: these fields replace the stored ones; id, medals, birth date and clan stay.
+struct PlayerEdit {
+    int32_t id = 0;
+    std::string facebookId, nombre, apellido, correo, location;
+};
+
+struct NewClan {
+    std::string nombre, tag, descripcion;
+    int32_t propietario = 0;
+};
+
+class ArboladaStore {
+public:
+    ArboladaStore(Database& database, StoreRules rules);
+
+    const StoreRules& Rules() const { return rules_; }
+
+    // Users.
+    StoreResult<std::vector<game::User>> AllUsers();
+    StoreResult<game::User> UserById(int64_t id);
+    StoreResult<game::User> UserByFacebookId(const std::string& facebookId);
+    StoreResult<game::User> Login(const std::string& nombre, const std::string& apellido,
+                                  const std::string& correo);
+    StoreResult<std::string> Register(const NewPlayer& player);  // value: the confirmation
+    StoreResult<std::string> Edit(const PlayerEdit& edit);
+    StoreResult<std::vector<game::User>> UsersRanking();
+    StoreResult<std::vector<game::User>> ClanMembersRanking(int64_t clanId);
+    // Grants the trees a game's score earns and adds them to the player's medals; value: trees.
+    StoreResult<int> ReportScore(int64_t userId, int64_t score);
+    StoreResult<std::string> AddUserToClan(int64_t userId, int64_t clanId);
+    StoreResult<std::string> RemoveUserFromClan(int64_t userId);
+
+    // Clans.
+    StoreResult<game::Clan> ClanById(int64_t clanId);
+    StoreResult<std::string> ChangeOwner(int64_t clanId, int64_t newOwnerId);
+    StoreResult<std::vector<game::Clan>> ClansRanking();
+    StoreResult<int32_t> CreateClan(const NewClan& clan);  // value: the new clan's id
+    StoreResult<std::string> RequestToJoin(int64_t userId, int64_t clanId);
+    StoreResult<std::vector<game::Peticion>> Requests(int64_t clanId);
+    StoreResult<std::string> AnswerRequest(bool accept, int64_t requestId);
+    StoreResult<std::string> DeleteClan(int64_t clanId);
+
+    // True when the database answers (the health check).
+    bool Healthy();
+
+private:
+    template <class T, class Body>
+    StoreResult<T> Run(TransactionKind kind, Body body);
+
+    Database& database_;
+    StoreRules rules_;
+};
+
+}  // namespace server
