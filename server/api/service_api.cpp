@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "game/service/clan.h"
+#include "game/service/edit_user.h"
+#include "game/service/parcial_user_con_fn.h"
 #include "game/service/peticion.h"
 #include "game/service/user.h"
 #include "server/store/service_messages.h"
@@ -106,6 +108,21 @@ public:
             return 0;
         }
         return value;
+    }
+
+    // Reads the whole body as one of the game's payload records (its own JSON form).
+    template <class Record>
+    void Payload(Record& payload) {
+        if (!error_.empty()) return;
+        if (!ReadJson(json_, payload).empty()) error_ = messages::BAD_REQUEST;
+    }
+
+    // A text of a payload: absent reads as "", and the length limit applies.
+    std::string Checked(const std::optional<std::string>& text) {
+        if (!text) return "";
+        if (CodePoints(*text) > static_cast<size_t>(maxTextLength_))
+            error_ = messages::TEXT_TOO_LONG;
+        return *text;
     }
 
     // An id: a positive 32-bit integer.
@@ -215,27 +232,32 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
     getById(users, "GetUsuario",
             [](Api& a, int64_t id) { return a.Record("GetUsuario", a.store_.UserById(id)); });
     post(users, "addUser", [](Api& a, BodyReader& body) {
+        game::ParcialUserConFN payload;
+        body.Payload(payload);
         NewPlayer p;
-        p.facebookId = body.Text("userFacebookId");
-        p.nombre = body.Text("userNombre");
-        p.apellido = body.Text("userApellido");
-        p.correo = body.Text("userCorreo");
-        p.location = body.Text("location");
-        p.publicidadArboles = body.Text("publicidadArboles");
-        p.publicidadCompania = body.Text("publicidadCompania");
-        p.fechaN = body.Text("userfechaN");
+        p.facebookId = body.Checked(payload.userFacebookId);
+        p.nombre = body.Checked(payload.userNombre);
+        p.apellido = body.Checked(payload.userApellido);
+        p.correo = body.Checked(payload.userCorreo);
+        p.location = body.Checked(payload.location);
+        p.publicidadArboles = body.Checked(payload.publicidadArboles);
+        p.publicidadCompania = body.Checked(payload.publicidadCompania);
+        p.fechaN = body.Checked(payload.userfechaN);
         if (!body.Error().empty()) return HttpResponse{};
         return a.Confirmation("addUser", a.store_.Register(p));
     });
     post(users, "editUser", [](Api& a, BodyReader& body) {
+        game::EditUser payload;
+        body.Payload(payload);
         PlayerEdit e;
-        e.id = static_cast<int32_t>(body.Id("userId"));
-        e.facebookId = body.Text("userFacebookId");
-        e.nombre = body.Text("userNombre");
-        e.apellido = body.Text("userApellido");
-        e.correo = body.Text("userCorreo");
-        e.location = body.Text("location");
+        e.id = payload.userId;
+        e.facebookId = body.Checked(payload.userFacebookId);
+        e.nombre = body.Checked(payload.userNombre);
+        e.apellido = body.Checked(payload.userApellido);
+        e.correo = body.Checked(payload.userCorreo);
+        e.location = body.Checked(payload.location);
         if (!body.Error().empty()) return HttpResponse{};
+        if (e.id <= 0) return a.Confirmation("editUser", {{}, messages::USER_NOT_FOUND, {}});
         return a.Confirmation("editUser", a.store_.Edit(e));
     });
     get(users, "getRankingFromUser",

@@ -47,7 +47,8 @@ public:
         std::string key(sql);
         auto it = statements_.find(key);
         if (it == statements_.end()) {
-            std::string name = "s" + std::to_string(statements_.size() + 1);
+            std::string name = std::to_string(statements_.size() + 1);
+            name.insert(name.begin(), 's');  // two steps: GCC 12 warns falsely on "s" + …
             PGresult* prepared = PQprepare(conn_, name.c_str(), key.c_str(), 0, nullptr);
             Outcome outcome = Check(prepared, PGRES_COMMAND_OK);
             PQclear(prepared);

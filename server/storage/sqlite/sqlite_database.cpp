@@ -49,7 +49,9 @@ public:
         sqlite3_stmt* statement = Prepare(sql);
         if (statement == nullptr) return Failure();
         for (size_t i = 0; i < params.size(); ++i) {
-            std::string name = "$" + std::to_string(i + 1);
+            // Built in two steps: GCC 12 warns falsely (-Wrestrict) on "$" + std::to_string(…).
+            std::string name = std::to_string(i + 1);
+            name.insert(name.begin(), '$');
             int index = sqlite3_bind_parameter_index(statement, name.c_str());
             if (index == 0) continue;  // a parameter the statement does not use
             const SqlValue& value = params[i];
