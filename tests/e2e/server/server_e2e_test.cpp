@@ -1,0 +1,471 @@
+// arbolada-server end to end: the real program over HTTPS on loopback, on SQLite and on
+// PostgreSQL, speaking the game's protocol.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <thread>
+
+#include "server_process.h"
+
+namespace server_test {
+namespace {
+
+using nlohmann::json;
+
+// A refusal must never read as success to the game: no confirmation phrase, not digits alone.
+void ExpectRefusal(const json& answer, const std::string& contains = "") {
+    std::string text = Mensaje(answer);
+    ASSERT_FALSE(text.empty()) << answer.dump();
+    EXPECT_EQ(text.find(" correctamente"), std::string::npos) << text;
+    EXPECT_EQ(text.find(" satisfactoriamente"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Se guardo corectamente"), std::string::npos) << text;
+    EXPECT_NE(text.find_first_not_of("0123456789-"), std::string::npos) << text;
+    if (!contains.empty()) {
+        EXPECT_NE(text.find(contains), std::string::npos) << text;
+    }
+}
+
+void ExpectConfirmed(const json& answer) {
+    EXPECT_NE(Mensaje(answer).find(" correctamente"), std::string::npos) << answer.dump();
+}
+
+std::string RegisterBody(const std::string& nombre, const std::string& apellido,
+                         const std::string& correo, const std::string& facebookId = "",
+                         const char* fechaN = nullptr) {
+    nlohmann::ordered_json body = {{"userFacebookId", facebookId}, {"userNombre", nombre},
+                                   {"userApellido", apellido},     {"userCorreo", correo},
+                                   {"location", "Sevilla"},        {"publicidadArboles", "S"},
+                                   {"publicidadCompania", "N"}};
+    if (fechaN) body["userfechaN"] = fechaN;
+    return body.dump();
+}
+
+class ServerTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override {
+        database_ = std::make_unique<TestDatabase>(GetParam());
+        if (!database_->SkipReason().empty()) GTEST_SKIP() << database_->SkipReason();
+        ASSERT_FALSE(database_->Url().empty());
+    }
+
+    void Start(std::vector<std::string> extra = {}) {
+        extra.insert(extra.begin(), {"--set", "access_log=off"});
+        Restart(extra);
+    }
+    void Restart(std::vector<std::string> extra) {
+        client_.reset();
+        server_.reset();
+        server_ = std::make_unique<ServerProcess>(database_->Url(), extra);
+        ASSERT_TRUE(server_->Running());
+        client_ = std::make_unique<Client>(server_->Port());
+    }
+
+    // Registers a player and returns their id (read back through login).
+    int NewPlayer(const std::string& nombre, const std::string& facebookId = "") {
+        std::string correo = nombre + "@example.org";
+        ExpectConfirmed(
+            client_->User("addUser", RegisterBody(nombre, "Gómez", correo, facebookId)));
+        json user = Login(nombre, "Gómez", correo);
+        return user.value("userId", 0);
+    }
+    json Login(const std::string& n, const std::string& a, const std::string& c) {
+        return client_->User("login", json{{"nombre", n}, {"apellido", a}, {"correo", c}}.dump());
+    }
+    json Score(int id, const std::string& puntaje) {
+        return client_->User("actualizarPuntaje",
+                             json{{"id", std::to_string(id)}, {"puntaje", puntaje}}.dump());
+    }
+    int CreateClan(const std::string& nombre, int owner) {
+        json answer = client_->Clan("createClan", json{{"clanNombre", nombre},
+                                                       {"clanPropietario", owner},
+                                                       {"clanTag", "T"},
+                                                       {"clanDescripcion", "d"}}
+                                                      .dump());
+        return std::atoi(Mensaje(answer).c_str());
+    }
+    json Ask(int user, int clan) {
+        return client_->Clan("createPeticion", json{{"idUsuario", user}, {"idClan", clan}}.dump());
+    }
+    int RequestId(int clan, int user) {
+        for (const json& p : client_->Clan("getPeticiones", "", std::to_string(clan))) {
+            if (p["idUsuario"] == user) return p["idPeticion"].get<int>();
+        }
+        return 0;
+    }
+    json Answer(bool accept, int request) {
+        return client_->Clan(accept ? "aceptarPeticion" : "rechazarPeticion",
+                             json{{"idPeticion", request}}.dump());
+    }
+    json Leave(int user) { return client_->User("removeUsuarioClan", json{{"id", user}}.dump()); }
+    json UserById(int id) { return client_->User("GetUsuario", "", std::to_string(id)); }
+    json ClanById(int id) { return client_->Clan("getClan", "", std::to_string(id)); }
+    std::vector<int> Ids(const json& list, const char* key) {
+        std::vector<int> ids;
+        for (const json& item : list)
+            ids.push_back(item[key].get<int>());
+        return ids;
+    }
+
+    std::unique_ptr<TestDatabase> database_;
+    std::unique_ptr<ServerProcess> server_;
+    std::unique_ptr<Client> client_;
+};
+
+TEST_P(ServerTest, RegistrationLoginAndLookups) {
+    Start();
+    ExpectConfirmed(client_->User(
+        "addUser", RegisterBody("Lucía", "Núñez", "Lucia@Example.org", "fb 10", "1990-04-01")));
+
+    json user = Login("Lucía", "Núñez", "lucia@example.ORG");  // e-mail in any letter case
+    const json expected = {{"userId", 1},
+                           {"userFacebookId", "fb 10"},
+                           {"userNombre", "Lucía"},
+                           {"userApellido", "Núñez"},
+                           {"userCorreo", "Lucia@Example.org"},
+                           {"userFechaN", "1990-04-01"},
+                           {"userLocation", "Sevilla"},
+                           {"userPuntaje", 0},
+                           {"userClanId", -1}};
+    EXPECT_EQ(user, expected);
+    EXPECT_EQ(UserById(1), expected);
+    EXPECT_EQ(client_->User("GetUsuarioxFacebook", "", "fb%2010"), expected);
+
+    // Nobody found: a message with "no encontrado".
+    ExpectRefusal(Login("Lucía", "Otra", "lucia@example.org"), "no encontrado");
+    ExpectRefusal(UserById(99), "no encontrado");
+    ExpectRefusal(client_->User("GetUsuarioxFacebook", "", "nadie"), "no encontrado");
+
+    // The same three names again, or another player's Facebook id, are refused.
+    ExpectRefusal(client_->User("addUser", RegisterBody("Lucía", "Núñez", "LUCIA@example.org")));
+    ExpectRefusal(
+        client_->User("addUser", RegisterBody("Ana", "Ruiz", "ana@example.org", "fb 10")));
+
+    // Absent texts may come as null or be left out; they are stored as "".
+    ExpectConfirmed(
+        client_->User("addUser", R"({"userFacebookId":null,"userNombre":"Eva","userApellido":null,)"
+                                 R"("userCorreo":"eva@example.org"})"));
+    json eva = Login("Eva", "", "eva@example.org");
+    EXPECT_EQ(eva["userFacebookId"], "");
+    EXPECT_EQ(eva["userApellido"], "");
+    EXPECT_EQ(eva["userFechaN"], "");
+    EXPECT_EQ(eva["userClanId"], -1);
+}
+
+TEST_P(ServerTest, EditKeepsIdMedalsAndClan) {
+    Start();
+    int ana = NewPlayer("Ana", "fb-ana");
+    int luis = NewPlayer("Luis", "fb-luis");
+    Score(ana, "300");
+    int clan = CreateClan("Robles", ana);
+
+    auto edit = [&](int id, const std::string& facebookId, const std::string& nombre) {
+        nlohmann::ordered_json body = {{"userId", id},
+                                       {"userFacebookId", facebookId},
+                                       {"userNombre", nombre},
+                                       {"userApellido", "Gómez"},
+                                       {"userCorreo", "nueva@example.org"},
+                                       {"location", "Vigo"}};
+        return client_->User("editUser", body.dump());
+    };
+    ExpectConfirmed(edit(ana, "fb-ana-2", "Ana María"));
+    json user = UserById(ana);
+    EXPECT_EQ(user["userNombre"], "Ana María");
+    EXPECT_EQ(user["userFacebookId"], "fb-ana-2");
+    EXPECT_EQ(user["userLocation"], "Vigo");
+    EXPECT_EQ(user["userPuntaje"], 3);
+    EXPECT_EQ(user["userClanId"], clan);
+
+    ExpectRefusal(edit(luis, "fb-ana-2", "Luis"));  // another player's Facebook id
+    ExpectRefusal(edit(luis, "", "Ana María"));     // another player's three names
+    ExpectRefusal(edit(77, "", "Nadie"), "no encontrado");
+    EXPECT_EQ(UserById(luis)["userFacebookId"], "fb-luis");
+}
+
+TEST_P(ServerTest, ScoresEarnTreesByTheDocumentedRule) {
+    Start({"--set", "max_score=5000"});
+    int ana = NewPlayer("Ana");
+    struct Case {
+        const char* puntaje;
+        int trees;
+    };
+    int total = 0;
+    for (Case c : {Case{"0", 0}, Case{"99", 0}, Case{"100", 1}, Case{"250", 2}, Case{"1200", 10},
+                   Case{"5000", 10}}) {
+        json answer = Score(ana, c.puntaje);
+        EXPECT_EQ(Mensaje(answer), std::to_string(c.trees)) << c.puntaje;
+        total += c.trees;
+    }
+    EXPECT_EQ(UserById(ana)["userPuntaje"], total);
+
+    for (const char* bad : {"-1", "5001", "doce", "", "99999999999999999999"}) {
+        ExpectRefusal(Score(ana, bad));
+    }
+    ExpectRefusal(Score(999, "100"), "no encontrado");
+    // A number instead of a string is read as well.
+    EXPECT_EQ(Mensaje(client_->User("actualizarPuntaje", R"({"id":1,"puntaje":300})")), "3");
+    EXPECT_EQ(UserById(ana)["userPuntaje"], total + 3);
+}
+
+TEST_P(ServerTest, ConcurrentScoreReportsLoseNoUpdate) {
+    Start();
+    int ana = NewPlayer("Ana");
+    int clan = CreateClan("Robles", ana);
+    constexpr int THREADS = 8;
+    constexpr int REPORTS = 25;
+    std::atomic<int> confirmed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&] {
+            Client client(server_->Port());
+            for (int i = 0; i < REPORTS; ++i) {
+                json answer =
+                    client.User("actualizarPuntaje",
+                                json{{"id", std::to_string(ana)}, {"puntaje", "100"}}.dump());
+                if (Mensaje(answer) == "1") ++confirmed;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(confirmed, THREADS * REPORTS);
+    EXPECT_EQ(UserById(ana)["userPuntaje"], THREADS * REPORTS);
+    EXPECT_EQ(ClanById(clan)["clanPuntaje"], THREADS * REPORTS);
+}
+
+TEST_P(ServerTest, RankingsAreOrderedAndBounded) {
+    Start({"--set", "ranking_page_size=3", "--set", "users_limit=4"});
+    std::vector<int> ids;
+    for (const char* name : {"A", "B", "C", "D", "E"})
+        ids.push_back(NewPlayer(name));
+    // Medals 2, 5, 5, 0, 1: ties go to the lower id.
+    for (auto [index, puntaje] : {std::pair{0, "200"}, {1, "500"}, {2, "500"}, {4, "100"}}) {
+        Score(ids[index], puntaje);
+    }
+    EXPECT_EQ(Ids(client_->User("getRankingFromUser"), "userId"),
+              (std::vector<int>{ids[1], ids[2], ids[0]}));
+    EXPECT_EQ(Ids(client_->User("GetAllUsuarios"), "userId"),
+              (std::vector<int>{ids[0], ids[1], ids[2], ids[3]}));
+
+    // Clans rank by the sum of their members' medals.
+    int c1 = CreateClan("Uno", ids[3]);   // 0
+    int c2 = CreateClan("Dos", ids[0]);   // 2, then +1 with E
+    int c3 = CreateClan("Tres", ids[1]);  // 5
+    ExpectConfirmed(
+        client_->User("addUsuarioClan", json{{"usuarioId", ids[4]}, {"clanId", c2}}.dump()));
+    EXPECT_EQ(Ids(client_->Clan("getRankingFromClans"), "clanId"), (std::vector<int>{c3, c2, c1}));
+    EXPECT_EQ(ClanById(c2)["clanPuntaje"], 3);
+    EXPECT_EQ(Ids(client_->User("getUsersRankingFromClans", "", std::to_string(c2)), "userId"),
+              (std::vector<int>{ids[0], ids[4]}));
+    ExpectRefusal(client_->User("getUsersRankingFromClans", "", "999"), "no encontrado");
+    EXPECT_EQ(client_->Clan("getPeticiones", "", std::to_string(c1)), json::array());
+}
+
+TEST_P(ServerTest, ClanMembershipFollowsTheRules) {
+    Start({"--set", "clan_max_members=2", "--set", "clan_max_requests=2"});
+    int ana = NewPlayer("Ana"), luis = NewPlayer("Luis"), eva = NewPlayer("Eva"),
+        pia = NewPlayer("Pia");
+    Score(luis, "400");
+    int clan = CreateClan("Robles", ana);
+    ASSERT_GT(clan, 0);
+    json created = ClanById(clan);
+    EXPECT_EQ(created["clanNombre"], "Robles");
+    EXPECT_EQ(created["clanPropietario"], ana);
+    EXPECT_EQ(UserById(ana)["userClanId"], clan);
+
+    ExpectRefusal(client_->Clan(
+        "createClan", json{{"clanNombre", "ROBLES"}, {"clanPropietario", luis}}.dump()));  // taken
+    ExpectRefusal(client_->Clan(
+        "createClan",
+        json{{"clanNombre", "Pinos"}, {"clanPropietario", ana}}.dump()));  // in a clan
+    ExpectRefusal(client_->Clan("createClan",
+                                json{{"clanNombre", "Pinos"}, {"clanPropietario", 999}}.dump()));
+    ExpectRefusal(ClanById(999), "no encontrado");
+
+    // Requests: one per player and clan, none from members, at most two pending.
+    ExpectConfirmed(Ask(luis, clan));
+    ExpectRefusal(Ask(luis, clan));
+    ExpectRefusal(Ask(ana, clan));
+    ExpectConfirmed(Ask(eva, clan));
+    ExpectRefusal(Ask(pia, clan));  // the clan's requests are full
+    json requests = client_->Clan("getPeticiones", "", std::to_string(clan));
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0]["idUsuario"], luis);  // oldest first
+    EXPECT_EQ(requests[0]["userNombre"], "Luis");
+    EXPECT_EQ(requests[0]["idClan"], clan);
+    EXPECT_FALSE(requests[0]["fecha"].get<std::string>().empty());
+
+    // Accepting puts Luis in (with his medals), and the clan is then full for Eva.
+    ExpectConfirmed(Answer(true, RequestId(clan, luis)));
+    EXPECT_EQ(UserById(luis)["userClanId"], clan);
+    EXPECT_EQ(ClanById(clan)["clanPuntaje"], 4);
+    ExpectRefusal(Answer(true, RequestId(clan, eva)));
+    ExpectConfirmed(Answer(false, RequestId(clan, eva)));
+    EXPECT_EQ(client_->Clan("getPeticiones", "", std::to_string(clan)), json::array());
+    ExpectRefusal(Answer(true, 999), "no encontrada");
+    ExpectRefusal(
+        client_->User("addUsuarioClan", json{{"usuarioId", pia}, {"clanId", clan}}.dump()));
+
+    // A member in another clan cannot be accepted; Pia founds her own.
+    int other = CreateClan("Pinos", pia);
+    ExpectConfirmed(Ask(pia, clan));
+    ExpectConfirmed(Leave(luis));
+    EXPECT_EQ(UserById(luis)["userClanId"], -1);
+    EXPECT_EQ(ClanById(clan)["clanPuntaje"], 0);
+    ExpectRefusal(Answer(true, RequestId(clan, pia)));  // she is in a clan
+    ExpectRefusal(Leave(luis));                         // in no clan now
+    EXPECT_GT(other, 0);
+}
+
+TEST_P(ServerTest, OwnershipLeavingAndDeletion) {
+    Start();
+    int ana = NewPlayer("Ana"), luis = NewPlayer("Luis"), eva = NewPlayer("Eva");
+    int clan = CreateClan("Robles", ana);
+    ExpectConfirmed(
+        client_->User("addUsuarioClan", json{{"usuarioId", luis}, {"clanId", clan}}.dump()));
+
+    auto handOver = [&](int user) {
+        return client_->Clan("cambiarAdmin", json{{"userId", user}, {"userClan", clan}}.dump());
+    };
+    ExpectRefusal(handOver(eva));  // not a member
+    ExpectRefusal(Leave(ana));     // the owner, not alone
+    ExpectRefusal(client_->Clan("eliminarClan", json{{"idClan", clan}}.dump()));  // two members
+    ExpectConfirmed(handOver(luis));
+    EXPECT_EQ(ClanById(clan)["clanPropietario"], luis);
+    ExpectConfirmed(Leave(ana));  // a member now
+
+    // Deleting the clan of one member frees that member; its requests go with it.
+    ExpectConfirmed(Ask(eva, clan));
+    ExpectConfirmed(client_->Clan("eliminarClan", json{{"idClan", clan}}.dump()));
+    EXPECT_EQ(UserById(luis)["userClanId"], -1);
+    ExpectRefusal(ClanById(clan), "no encontrado");
+    ExpectRefusal(client_->Clan("eliminarClan", json{{"idClan", clan}}.dump()), "no encontrado");
+
+    // The owner alone may leave: the clan ends with them.
+    int solo = CreateClan("Solo", eva);
+    ExpectConfirmed(Leave(eva));
+    ExpectRefusal(ClanById(solo), "no encontrado");
+    EXPECT_GT(CreateClan("Solo", eva), 0);  // the name is free again
+}
+
+TEST_P(ServerTest, BadRequestsGetMessagesAndTheServerStaysUp) {
+    Start({"--set", "body_limit=4096", "--set", "max_text_length=20", "--set", "access_log=on"});
+    NewPlayer("Ana", "fb-secret-77");
+    const std::string users = "/VIVERERIDADIREDIVE/Services/UsuarioServices.svc/";
+    struct Case {
+        const char* operation;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"login", "{not json"},
+        {"login", "[1,2]"},
+        {"login", R"({"nombre":5,"apellido":"a","correo":"c"})"},
+        {"login", "{\"nombre\":\"\xff\xfe\",\"apellido\":\"a\",\"correo\":\"c\"}"},
+        {"login", R"({"nombre":"un nombre de más de veinte letras","apellido":"","correo":""})"},
+        {"addUser", R"({"userNombre":["x"]})"},
+        {"editUser", R"({"userId":"uno","userNombre":"x"})"},
+        {"removeUsuarioClan", R"({"id":"x"})"},
+        {"addUsuarioClan", R"({"usuarioId":1})"},
+        {"actualizarPuntaje", R"({"id":"1"})"},
+    };
+    for (const Case& c : cases) {
+        RawReply reply = client_->Post(users + c.operation, c.body);
+        EXPECT_EQ(reply.status, 200) << c.body;
+        json inner = json::parse(
+            json::parse(reply.body)[std::string(c.operation) + "Result"].get<std::string>());
+        ExpectRefusal(inner);
+    }
+    ExpectRefusal(client_->User("GetUsuario", "", "abc"));
+    ExpectRefusal(client_->User("GetUsuario", "", "-4"));
+
+    // The HTTP layer's own refusals are JSON messages too.
+    RawReply big = client_->Post(users + "login", std::string(10000, ' '));
+    EXPECT_EQ(big.status, 413);
+    EXPECT_FALSE(Mensaje(json::parse(big.body, nullptr, false)).empty());
+    RawReply unknown = client_->Get(users + "noSuchOperation");
+    EXPECT_EQ(unknown.status, 404);
+    EXPECT_FALSE(Mensaje(json::parse(unknown.body, nullptr, false)).empty());
+    RawReply wrongMethod = client_->Get(users + "login");
+    EXPECT_EQ(wrongMethod.status, 405);
+
+    Client fresh(server_->Port());
+    EXPECT_EQ(fresh.Get("/health").status, 200);
+    client_->User("GetUsuarioxFacebook", "", "fb-secret-77");
+    // The access log names routes, never the values in them.
+    // (The line is written once the reply is out, so give the log a moment to arrive.)
+    std::string log;
+    for (int i = 0; i < 200 && log.find("GetUsuarioxFacebook/{param}") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        log = server_->Output();
+    }
+    EXPECT_NE(log.find("GetUsuarioxFacebook/{param} 200"), std::string::npos) << log;
+    EXPECT_EQ(log.find("fb-secret-77"), std::string::npos) << log;
+}
+
+TEST_P(ServerTest, RateLimitPerAddress) {
+    Start({"--set", "rate_limit=1", "--set", "rate_burst=3"});
+    int statuses429 = 0;
+    for (int i = 0; i < 6; ++i) {
+        RawReply reply = client_->Get("/health");
+        if (reply.status == 429) {
+            ++statuses429;
+            EXPECT_FALSE(Mensaje(json::parse(reply.body, nullptr, false)).empty());
+        }
+    }
+    EXPECT_GE(statuses429, 2);
+}
+
+TEST_P(ServerTest, KilledMidWritesRestartsWithConsistentData) {
+    Start();
+    int ana = NewPlayer("Ana");
+    int luis = NewPlayer("Luis");
+    int clan = CreateClan("Robles", ana);
+    ExpectConfirmed(
+        client_->User("addUsuarioClan", json{{"usuarioId", luis}, {"clanId", clan}}.dump()));
+    std::atomic<int> confirmed{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&, t] {
+            Client client(server_->Port());
+            while (!stop) {
+                RawReply reply = client.Post(
+                    "/VIVERERIDADIREDIVE/Services/UsuarioServices.svc/actualizarPuntaje",
+                    json{{"id", std::to_string(t % 2 ? ana : luis)}, {"puntaje", "100"}}.dump());
+                if (reply.status != 200) break;
+                ++confirmed;
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    server_->StopWith(SIGKILL);
+    stop = true;
+    for (auto& writer : writers)
+        writer.join();
+
+    Restart({"--set", "access_log=off"});
+    int64_t medals =
+        UserById(ana)["userPuntaje"].get<int64_t>() + UserById(luis)["userPuntaje"].get<int64_t>();
+    // Every confirmed report is kept; at most the four in flight may have landed unanswered.
+    EXPECT_GE(medals, confirmed.load());
+    EXPECT_LE(medals, confirmed.load() + 4);
+    EXPECT_EQ(ClanById(clan)["clanPuntaje"].get<int64_t>(), medals);
+    EXPECT_GT(confirmed.load(), 0);
+}
+
+TEST_P(ServerTest, SigtermStopsCleanly) {
+    Start();
+    NewPlayer("Ana");
+    int status = server_->StopWith(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServerTest, ::testing::Values(Engine::SQLITE, Engine::POSTGRES),
+                         [](const ::testing::TestParamInfo<Engine>& param) {
+                             return param.param == Engine::SQLITE ? "Sqlite" : "Postgres";
+                         });
+
+}  // namespace
+}  // namespace server_test
