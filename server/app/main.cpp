@@ -1,6 +1,7 @@
 // arbolada-server: the backend web service of Arbolada (the user and clan services).
 // Opens and migrates the database, serves until SIGTERM/SIGINT, then stops gracefully.
 
+#include <signal.h>
 #include <spdlog/spdlog.h>
 #include <sys/resource.h>
 
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     RaiseDescriptorLimit();
+    signal(SIGPIPE, SIG_IGN);  // a peer gone mid-write is an error value, not an exit
+    // Every line reaches the log at once, also when the output is a pipe (journald, a test).
+    spdlog::flush_on(spdlog::level::info);
 
     std::string error;
     auto database = server::Database::Open(options.databaseUrl, options.http.workerThreads, error);

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <condition_variable>
 #include <mutex>
+#include <random>
+#include <thread>
 
 namespace server {
 
@@ -95,6 +97,14 @@ std::string Redact(const std::string& url) {
     return url.substr(0, colon + 1) + "***" + url.substr(at);
 }
 
+// Waits a little before a retry, longer each time and at random, so that writers that collided
+// do not collide again in lockstep.
+void Backoff(int attempt) {
+    thread_local std::minstd_rand random(std::random_device{}());
+    int ceiling = std::min(attempt, 10) * 200;
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % ceiling));
+}
+
 }  // namespace
 
 std::unique_ptr<Database> Database::Open(const std::string& url, int poolSize, std::string& error) {
@@ -144,6 +154,7 @@ std::optional<std::string> Database::Transact(TransactionKind kind,
     }
     std::optional<std::string> result;
     for (int attempt = 1;; ++attempt) {
+        if (attempt > 1) Backoff(attempt);
         SqlConnection::Outcome begun = connection->Begin(kind);
         if (!begun.ok) {
             if (begun.retry && attempt < MAX_ATTEMPTS) continue;

@@ -224,13 +224,17 @@ TEST_P(ServerTest, ConcurrentScoreReportsLoseNoUpdate) {
                 json answer =
                     client.User("actualizarPuntaje",
                                 json{{"id", std::to_string(ana)}, {"puntaje", "100"}}.dump());
-                if (Mensaje(answer) == "1") ++confirmed;
+                if (Mensaje(answer) == "1") {
+                    ++confirmed;
+                } else {
+                    ADD_FAILURE() << answer.dump();
+                }
             }
         });
     }
     for (auto& thread : threads)
         thread.join();
-    EXPECT_EQ(confirmed, THREADS * REPORTS);
+    EXPECT_EQ(confirmed, THREADS * REPORTS) << server_->Output();
     EXPECT_EQ(UserById(ana)["userPuntaje"], THREADS * REPORTS);
     EXPECT_EQ(ClanById(clan)["clanPuntaje"], THREADS * REPORTS);
 }
@@ -434,8 +438,13 @@ TEST_P(ServerTest, KilledMidWritesRestartsWithConsistentData) {
                 RawReply reply = client.Post(
                     "/VIVERERIDADIREDIVE/Services/UsuarioServices.svc/actualizarPuntaje",
                     json{{"id", std::to_string(t % 2 ? ana : luis)}, {"puntaje", "100"}}.dump());
-                if (reply.status != 200) break;
-                ++confirmed;
+                if (reply.status != 200) break;  // the server is gone
+                auto outer = json::parse(reply.body, nullptr, false);
+                if (outer.is_object() && outer.contains("actualizarPuntajeResult") &&
+                    Mensaje(json::parse(outer["actualizarPuntajeResult"].get<std::string>(),
+                                        nullptr, false)) == "1") {
+                    ++confirmed;
+                }
             }
         });
     }

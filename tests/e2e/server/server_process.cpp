@@ -18,6 +18,13 @@ namespace server_test {
 
 namespace {
 
+// A server killed mid-request closes sockets under the client's writes: take that as an error
+// return, not as a signal that ends the test program.
+const bool SIGPIPE_IGNORED = [] {
+    signal(SIGPIPE, SIG_IGN);
+    return true;
+}();
+
 std::string MakeTempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "arbolada-e2e-XXXXXX").string();
     char* made = mkdtemp(pattern.data());

@@ -1,0 +1,55 @@
+// The router's matching and the checks on path segments and texts from outside.
+
+#include <gtest/gtest.h>
+
+#include "server/http/router.h"
+
+namespace server {
+namespace {
+
+TEST(Router, MatchesExactAndParameterRoutesByMethod) {
+    Router router;
+    router.Add("GET", "/svc/all", [](const HttpRequest&) { return HttpResponse{200, "all"}; });
+    router.AddWithParam("GET", "/svc/one", [](const HttpRequest& r) {
+        return HttpResponse{200, r.param};
+    });
+    router.Add("POST", "/svc/login", [](const HttpRequest&) { return HttpResponse{}; });
+
+    Router::Match one = router.Find("GET", "/svc/one/fb%20id%C3%B1");
+    ASSERT_NE(one.handler, nullptr);
+    EXPECT_EQ(one.param, "fb id\xC3\xB1");
+    EXPECT_EQ(one.routeName, "/svc/one/{param}");  // the log never sees the value
+
+    EXPECT_NE(router.Find("GET", "/svc/all").handler, nullptr);
+    EXPECT_EQ(router.Find("GET", "/svc/all/x").handler, nullptr);
+    EXPECT_EQ(router.Find("GET", "/svc/one").handler, nullptr);      // the segment is missing
+    EXPECT_EQ(router.Find("GET", "/svc/one/a/b").handler, nullptr);  // one segment only
+    EXPECT_EQ(router.Find("GET", "/svc/onex/1").handler, nullptr);
+
+    Router::Match wrongMethod = router.Find("GET", "/svc/login");
+    EXPECT_EQ(wrongMethod.handler, nullptr);
+    EXPECT_TRUE(wrongMethod.methodNotAllowed);
+
+    EXPECT_TRUE(router.Find("GET", "/svc/one/%zz").badParam);
+    EXPECT_TRUE(router.Find("GET", "/svc/one/%C3").badParam);  // half a character
+    EXPECT_TRUE(router.Find("GET", "/svc/one/ab%4").badParam);
+}
+
+TEST(Router, Utf8Validation) {
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    for (Case c : {Case{"", true}, Case{"plain", true}, Case{"Ni\xC3\xB1o \xC2\xBF", true},
+                   Case{"\xF0\x9F\x8C\xB3", true},   // a tree, four bytes
+                   Case{"\xC3", false},              // cut short
+                   Case{"\xC0\xAF", false},          // overlong '/'
+                   Case{"\xED\xA0\x80", false},      // a surrogate
+                   Case{"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+                   Case{"\xFF", false}, Case{"a\x80z", false}}) {
+        EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace server
