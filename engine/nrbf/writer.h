@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/nrbf/nrbf_format.h"
 
@@ -32,6 +33,9 @@ struct MemberDeclaration {
 
 class Writer {
 public:
+    // Writes into `buffer` after clearing it, so a caller that saves often reuses one buffer.
+    explicit Writer(std::string buffer = {}) : bytes_(std::move(buffer)) { bytes_.clear(); }
+
     // SerializedStreamHeader: the root object's id, header id -1, version 1.0.
     void Header(std::int32_t rootId);
     // BinaryLibrary: a library id (unique among the stream's ids) and the library's full name.
@@ -57,8 +61,8 @@ public:
 
     // The stream so far.
     const std::string& Bytes() const { return bytes_; }
-    // Starts a new stream, keeping the buffer's capacity.
-    void Clear() { bytes_.clear(); }
+    // Hands the stream over (the writer is empty afterwards).
+    std::string Take() { return std::move(bytes_); }
 
 private:
     void Byte(std::uint8_t b) { bytes_.push_back(static_cast<char>(b)); }

@@ -70,4 +70,11 @@ void FieldReader::Text(const char* key, std::optional<std::string>& out) {
     }
 }
 
+void FieldReader::Bool(const char* key, bool& out) {
+    const Json* v = Find(key);
+    if (v == nullptr) return;
+    if (!v->is_boolean()) return Fail(key, "true or false");
+    out = v->get<bool>();
+}
+
 }  // namespace game::record_fields

@@ -27,6 +27,7 @@ public:
     void Int(const char* key, std::int32_t& out);
     void Long(const char* key, std::int64_t& out);
     void Text(const char* key, std::optional<std::string>& out);
+    void Bool(const char* key, bool& out);
 
     // Empty when every field read so far was well formed.
     const std::string& Error() const { return error_; }

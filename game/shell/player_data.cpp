@@ -1,10 +1,13 @@
 #include "game/shell/player_data.h"
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <limits>
 
 #include "engine/nrbf/reader.h"
 #include "engine/nrbf/writer.h"
+#include "game/service/record_fields.h"
 
 namespace game {
 namespace {
@@ -166,7 +169,7 @@ private:
 }  // namespace
 
 void EncodePlayerData(const PlayerData& data, std::string& out) {
-    engine::nrbf::Writer w;
+    engine::nrbf::Writer w(std::move(out));
     w.Header(ROOT_ID);
     w.Library(LIBRARY_ID, PLAYER_DATA_LIBRARY_NAME);
     std::int32_t nextId = LIBRARY_ID + 1;
@@ -200,7 +203,7 @@ void EncodePlayerData(const PlayerData& data, std::string& out) {
         w.Int32(u.userClanId);
     }
     w.MessageEnd();
-    out = w.Bytes();
+    out = w.Take();
 }
 
 std::string EncodePlayerData(const PlayerData& data) {
@@ -256,6 +259,73 @@ DecodedPlayerData DecodePlayerData(std::span<const std::uint8_t> bytes) {
     }
     result.data = std::move(data);
     return result;
+}
+
+void WriteJson(nlohmann::ordered_json& out, const PlayerData& data) {
+    out = nlohmann::ordered_json::object();
+    out["actualScore"] = data.actualScore;
+    out["bestScore"] = data.bestScore;
+    record_fields::WriteText(out, "idUserLogueado", data.idUserLogueado);
+    out["fxOff"] = data.fxOff;
+    out["musicOff"] = data.musicOff;
+    out["gamesPlayed"] = data.gamesPlayed;
+    out["seemsToHaveRated"] = data.seemsToHaveRated;
+    if (data.bdUser) {
+        WriteJson(out["bdUser"], *data.bdUser);
+    } else {
+        out["bdUser"] = nullptr;
+    }
+    out["termsAccepted"] = data.termsAccepted;
+}
+
+namespace {
+
+std::string UnknownKey(const nlohmann::ordered_json& object,
+                       std::initializer_list<std::string_view> known, const char* recordName) {
+    for (const auto& [key, value] : object.items()) {
+        if (std::find(known.begin(), known.end(), key) == known.end()) {
+            return std::string(recordName) + ": unknown member \"" + key + "\"";
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string ReadJson(const nlohmann::ordered_json& in, PlayerData& data) {
+    record_fields::FieldReader r(in, "PlayerData");
+    r.Int("actualScore", data.actualScore);
+    r.Int("bestScore", data.bestScore);
+    r.Text("idUserLogueado", data.idUserLogueado);
+    r.Bool("fxOff", data.fxOff);
+    r.Bool("musicOff", data.musicOff);
+    r.Int("gamesPlayed", data.gamesPlayed);
+    r.Bool("seemsToHaveRated", data.seemsToHaveRated);
+    r.Bool("termsAccepted", data.termsAccepted);
+    if (!r.Error().empty()) return r.Error();
+    std::string unknown =
+        UnknownKey(in,
+                   {"actualScore", "bestScore", "idUserLogueado", "fxOff", "musicOff",
+                    "gamesPlayed", "seemsToHaveRated", "bdUser", "termsAccepted"},
+                   "PlayerData");
+    if (!unknown.empty()) return unknown;
+    auto user = in.find("bdUser");
+    if (user == in.end()) return {};
+    if (user->is_null()) {
+        data.bdUser.reset();
+        return {};
+    }
+    if (!user->is_object()) return "PlayerData.bdUser: expected a User object or null";
+    unknown = UnknownKey(*user,
+                         {"userId", "userFacebookId", "userNombre", "userApellido", "userCorreo",
+                          "userFechaN", "userLocation", "userPuntaje", "userClanId"},
+                         "User");
+    if (!unknown.empty()) return unknown;
+    User u;
+    std::string error = ReadJson(*user, u);
+    if (!error.empty()) return error;
+    data.bdUser = std::move(u);
+    return {};
 }
 
 DecodedPlayerData DecodePlayerData(std::string_view bytes) {

@@ -13,6 +13,8 @@
 #include <span>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "game/service/user.h"
 
 namespace game {
@@ -53,5 +55,13 @@ struct DecodedPlayerData {
 // root that is not a "PlayerData" makes the whole file an error.
 DecodedPlayerData DecodePlayerData(std::span<const std::uint8_t> bytes);
 DecodedPlayerData DecodePlayerData(std::string_view bytes);
+
+// JSON form, for arbolada-save and diagnostics: the nine members in file order, `bdUser` as
+// the User's JSON object or null.
+void WriteJson(nlohmann::ordered_json& out, const PlayerData& data);
+// Reads that form: any order, missing members keep their defaults, wrong types and unknown
+// keys (a mistyped member name would otherwise be lost silently) are errors. Returns an error
+// text, empty on success.
+std::string ReadJson(const nlohmann::ordered_json& in, PlayerData& data);
 
 }  // namespace game

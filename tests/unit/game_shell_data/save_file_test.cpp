@@ -1,0 +1,260 @@
+// The save file on disk: loading, the .bad rule for damaged files, a save that fails half-way,
+// and the arbolada-save tool.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/nrbf/writer.h"
+#include "engine/platform/storage.h"
+#include "game/shell/save_file.h"
+
+namespace game {
+namespace {
+
+namespace fs = std::filesystem;
+using Outcome = SaveFile::LoadResult::Outcome;
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteBytes(const fs::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+}
+
+std::string Fixture(const char* name) {
+    return ReadBytes(fs::path(NRBF_FIXTURES_DIR) / name);
+}
+
+class SaveFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("arbolada_save_" + std::to_string(::getpid()) + "_" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        path_ = dir_ / "savedData.dat";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    int FilesInDir() const {
+        int n = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_))
+            ++n;
+        return n;
+    }
+
+    fs::path dir_;
+    fs::path path_;
+};
+
+PlayerData SampleRecord() {
+    PlayerData d;
+    d.actualScore = 90;
+    d.bestScore = 300;
+    d.gamesPlayed = 4;
+    d.fxOff = true;
+    User u;
+    u.userId = 8;
+    u.userNombre = "Iñaki";
+    u.userPuntaje = 5000000000LL;
+    d.bdUser = u;
+    return d;
+}
+
+TEST_F(SaveFileTest, NoFileGivesTheDefaults) {
+    SaveFile::LoadResult r = SaveFile(path_).Load();
+    EXPECT_EQ(r.outcome, Outcome::Missing);
+    EXPECT_EQ(r.data, PlayerData{});
+    EXPECT_FALSE(fs::exists(path_));
+}
+
+TEST_F(SaveFileTest, SaveThenLoadGivesTheRecordBack) {
+    SaveFile file(path_);
+    ASSERT_TRUE(file.Save(SampleRecord()).Ok());
+    ASSERT_TRUE(file.Save(SampleRecord()).Ok());  // replacing an existing file
+    SaveFile::LoadResult r = SaveFile(path_).Load();
+    EXPECT_EQ(r.outcome, Outcome::Loaded);
+    EXPECT_EQ(r.data, SampleRecord());
+    EXPECT_EQ(FilesInDir(), 1) << "no temporary file is left behind";
+}
+
+TEST_F(SaveFileTest, DamagedFilesGiveTheDefaultsAndAreKeptAsBad) {
+    const std::string full = Fixture("full.dat");
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"empty file", ""},
+        {"wrong header", "\x01" + full.substr(1)},
+        {"text file", "actualScore=10\n"},
+        {"unknown record type", full.substr(0, 0x56) + "\x63" + full.substr(0x57)},
+        {"absurd string length",
+         full.substr(0, 0xFA) + std::string("\xFF\xFF\xFF\xFF\x07", 5) + full.substr(0xFB)},
+        {"absurd member count", full.substr(0, 0x66) + "\xFF\xFF\xFF\x7F" + full.substr(0x6A)},
+    };
+    {  // a foreign graph: a well-formed stream whose root is some other class
+        engine::nrbf::Writer w;
+        const engine::nrbf::MemberDeclaration members[] = {
+            {"x", engine::nrbf::MemberType::Primitive(engine::nrbf::PrimitiveType::Int32)}};
+        w.Header(1);
+        w.Library(2, "Other");
+        w.ClassWithMembersAndTypes(1, "Settings", members, 2);
+        w.Int32(3);
+        w.MessageEnd();
+        cases.emplace_back("foreign class", w.Bytes());
+    }
+    for (std::size_t n = 0; n < full.size(); ++n) {
+        cases.emplace_back("full.dat cut at " + std::to_string(n), full.substr(0, n));
+    }
+    const fs::path bad = path_.string() + ".bad";
+    for (const auto& [what, bytes] : cases) {
+        WriteBytes(path_, bytes);
+        SaveFile::LoadResult r = SaveFile(path_).Load();
+        EXPECT_EQ(r.outcome, Outcome::Damaged) << what;
+        EXPECT_EQ(r.data, PlayerData{}) << what;
+        EXPECT_NE(r.message.find("savedData.dat.bad"), std::string::npos) << r.message;
+        EXPECT_FALSE(fs::exists(path_)) << what;
+        EXPECT_EQ(ReadBytes(bad), bytes) << what;
+    }
+}
+
+TEST_F(SaveFileTest, AMemberOfTheWrongTypeMakesTheFileDamaged) {
+    // bestScore stored as a text: same layout, a String member where an Int32 stands.
+    engine::nrbf::Writer w;
+    using engine::nrbf::MemberType;
+    using engine::nrbf::PrimitiveType;
+    const engine::nrbf::MemberDeclaration members[] = {
+        {"actualScore", MemberType::Primitive(PrimitiveType::Int32)},
+        {"bestScore", MemberType::String()},
+    };
+    w.Header(1);
+    w.Library(2, "Arbolada");
+    w.ClassWithMembersAndTypes(1, "PlayerData", members, 2);
+    w.Int32(5);
+    w.ObjectString(3, "300");
+    w.MessageEnd();
+    WriteBytes(path_, w.Bytes());
+    SaveFile::LoadResult r = SaveFile(path_).Load();
+    EXPECT_EQ(r.outcome, Outcome::Damaged);
+    EXPECT_NE(r.message.find("bestScore"), std::string::npos) << r.message;
+    EXPECT_EQ(r.data, PlayerData{});
+}
+
+// Runs `body` with the process's file-size limit at `bytes`: writes beyond it fail (EFBIG)
+// part-way through, as on a full disk.
+template <typename Body>
+void WithFileSizeLimit(rlim_t bytes, Body body) {
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = bytes;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    body();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+}
+
+TEST_F(SaveFileTest, ASaveThatFailsHalfWayLeavesTheOldFileLoadable) {
+    SaveFile file(path_);
+    ASSERT_TRUE(file.Save(SampleRecord()).Ok());
+    PlayerData bigger = SampleRecord();
+    bigger.bdUser->userLocation = std::string(4000, 'x');
+    engine::StorageStatus saved;
+    WithFileSizeLimit(1000, [&] { saved = file.Save(bigger); });
+    EXPECT_FALSE(saved.Ok());
+    EXPECT_FALSE(saved.error.empty());
+    SaveFile::LoadResult r = SaveFile(path_).Load();
+    EXPECT_EQ(r.outcome, Outcome::Loaded);
+    EXPECT_EQ(r.data, SampleRecord());
+    EXPECT_EQ(FilesInDir(), 1) << "the half-written temporary file is removed";
+}
+
+// ---- arbolada-save ------------------------------------------------------------------------
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+};
+
+ToolRun RunTool(const std::string& args, const std::string& input = "") {
+    const fs::path in =
+        fs::temp_directory_path() / ("arbolada_save_in_" + std::to_string(getpid()));
+    WriteBytes(in, input);
+    const std::string command =
+        std::string(ARBOLADA_SAVE_PROGRAM) + " " + args + " < " + in.string() + " 2>&1";
+    ToolRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    fs::remove(in);
+    return run;
+}
+
+TEST_F(SaveFileTest, ToolShowsAFileAndWritesItBackByteForByte) {
+    const fs::path dotNet = fs::path(NRBF_FIXTURES_DIR) / "full.dat";
+    ToolRun shown = RunTool("show " + dotNet.string());
+    ASSERT_EQ(shown.status, 0) << shown.out;
+    EXPECT_NE(shown.out.find("\"userNombre\": \"José Ñandú\""), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("\"userPuntaje\": 5000000000"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find("userPuntosFB"), std::string::npos);
+
+    ToolRun written = RunTool("write " + path_.string(), shown.out);
+    ASSERT_EQ(written.status, 0) << written.out;
+    EXPECT_EQ(ReadBytes(path_), ReadBytes(dotNet));
+
+    ToolRun noUser = RunTool("write " + path_.string(), R"({"bestScore": 7, "bdUser": null})");
+    ASSERT_EQ(noUser.status, 0) << noUser.out;
+    ToolRun again = RunTool("show " + path_.string());
+    EXPECT_NE(again.out.find("\"bestScore\": 7"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("\"bdUser\": null"), std::string::npos) << again.out;
+}
+
+TEST_F(SaveFileTest, ToolRefusesBadInputWithOneLineAndWritesNothing) {
+    struct Case {
+        std::string args;
+        std::string input;
+    };
+    const fs::path target = path_;
+    const Case cases[] = {
+        {"", ""},
+        {"dump " + target.string(), ""},
+        {"write " + target.string(), "{\"bestScore\": "},
+        {"write " + target.string(), "[1, 2]"},
+        {"write " + target.string(), R"({"bestScore": "alto"})"},
+        {"write " + target.string(), R"({"bestscore": 3})"},
+        {"write " + target.string(), R"({"bdUser": {"userId": 1, "userNombr": "x"}})"},
+        {"write " + target.string(), R"({"gamesPlayed": 3000000000})"},
+        {"write " + target.string(), R"({"fxOff": 1})"},
+        {"show " + (dir_ / "missing.dat").string(), ""},
+        {"show " + (fs::path(NRBF_FIXTURES_DIR) / "full.expected.txt").string(), ""},
+    };
+    for (const Case& c : cases) {
+        ToolRun run = RunTool(c.args, c.input);
+        EXPECT_EQ(run.status, 2) << c.args << " | " << c.input << " -> " << run.out;
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+        EXPECT_FALSE(fs::exists(target)) << c.args << " | " << c.input;
+    }
+}
+
+TEST_F(SaveFileTest, ToolExitsNonZeroWhenTheFileCannotBeWritten) {
+    ToolRun run = RunTool("write " + (dir_ / "no_such_dir" / "savedData.dat").string(), "{}");
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_FALSE(run.out.empty());
+}
+
+}  // namespace
+}  // namespace game

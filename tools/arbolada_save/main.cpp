@@ -1,0 +1,85 @@
+// arbolada-save — inspect or write the game's save file.
+//
+//   arbolada-save show FILE    prints the record as JSON (the nine members, bdUser nested or
+//                              null); the file is only read
+//   arbolada-save write FILE   reads that JSON on standard input and replaces FILE with it,
+//                              atomically, as the game saves
+//
+// Exit status: 0 done; 1 the file could not be written; 2 bad usage or bad input (a missing,
+// damaged or foreign FILE for show, malformed JSON for write), with one line on standard error
+// and nothing written.
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "engine/platform/storage.h"
+#include "game/service/json_helper.h"
+#include "game/shell/player_data.h"
+#include "game/shell/save_file.h"
+
+namespace {
+
+int Usage() {
+    std::cerr << "usage: arbolada-save show FILE | arbolada-save write FILE < record.json\n";
+    return 2;
+}
+
+int Show(const std::string& path) {
+    if (!engine::Storage::Exists(path)) {
+        std::cerr << "arbolada-save: " << path << ": no such file\n";
+        return 2;
+    }
+    engine::StorageValue<std::string> bytes = engine::Storage::ReadAll(path);
+    if (!bytes.Ok()) {
+        std::cerr << "arbolada-save: " << path << ": " << bytes.error << "\n";
+        return 2;
+    }
+    game::DecodedPlayerData decoded = game::DecodePlayerData(bytes.value);
+    if (!decoded.Ok()) {
+        std::cerr << "arbolada-save: " << path << ": not a save file: " << decoded.error << "\n";
+        return 2;
+    }
+    nlohmann::ordered_json json;
+    game::WriteJson(json, decoded.data);
+    std::cout << json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+    return 0;
+}
+
+int Write(const std::string& path) {
+    const std::string input((std::istreambuf_iterator<char>(std::cin)),
+                            std::istreambuf_iterator<char>());
+    game::JsonResult<nlohmann::ordered_json> parsed = game::JsonHelper::Parse(input);
+    if (!parsed.Ok()) {
+        std::cerr << "arbolada-save: standard input: " << parsed.error << "\n";
+        return 2;
+    }
+    if (!parsed.value.is_object()) {
+        std::cerr << "arbolada-save: standard input: expected a JSON object\n";
+        return 2;
+    }
+    game::PlayerData data;
+    std::string error = game::ReadJson(parsed.value, data);
+    if (!error.empty()) {
+        std::cerr << "arbolada-save: standard input: " << error << "\n";
+        return 2;
+    }
+    game::SaveFile file(path);
+    engine::StorageStatus saved = file.Save(data);
+    if (!saved.Ok()) {
+        std::cerr << "arbolada-save: " << path << ": " << saved.error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) return Usage();
+    const std::string_view command = argv[1];
+    if (command == "show") return Show(argv[2]);
+    if (command == "write") return Write(argv[2]);
+    return Usage();
+}
