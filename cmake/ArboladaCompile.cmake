@@ -12,7 +12,10 @@ option(ARBOLADA_FUZZ "Build libFuzzer targets (clang only)" OFF)
 
 add_library(arbolada_warnings INTERFACE)
 target_compile_options(arbolada_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local
-                                                   -Wnon-virtual-dtor -Wimplicit-fallthrough)
+                                                   -Wnon-virtual-dtor -Wimplicit-fallthrough
+                                                   # GCC 12 reports false overlaps in std::string
+                                                   # concatenation at -O3.
+                                                   -Wno-restrict)
 if(ARBOLADA_WERROR)
     target_compile_options(arbolada_warnings INTERFACE -Werror)
 endif()

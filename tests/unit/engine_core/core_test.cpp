@@ -1,0 +1,421 @@
+// The runtime's promises: lifecycle order, tasks and scheduled calls owned by their component,
+// time scale, fixed steps, messages, scenes, finding objects, the main-thread queue.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/runtime.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string>* journal = nullptr;
+
+// Writes every notification it gets into the journal, prefixed with its object's name.
+class Recorder : public Component {
+public:
+    void Awake() override { Note("Awake"); }
+    void OnEnable() override { Note("OnEnable"); }
+    void Start() override { Note("Start"); }
+    void Update() override { ++updates; }
+    void FixedUpdate() override { ++fixedUpdates; }
+    void OnDisable() override { Note("OnDisable"); }
+    void OnApplicationQuit() override { Note("Quit"); }
+    void OnDestroy() override { Note("OnDestroy"); }
+    int updates = 0;
+    int fixedUpdates = 0;
+
+private:
+    void Note(const char* what) { journal->push_back(gameObject().Name() + "." + what); }
+};
+
+class CoreTest : public ::testing::Test {
+protected:
+    CoreTest() {
+        journal = &log;
+        Log::SetConsoleEnabled(false);
+        rt.RegisterScene("test", [](Scene&) {});
+        rt.LoadScene("test");
+    }
+    ~CoreTest() override { journal = nullptr; }
+    GameObject& Make(const std::string& name, GameObject* parent = nullptr) {
+        return rt.ActiveScene().CreateObject(name, parent);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i)
+            rt.Step();
+    }
+    std::vector<std::string> log;
+    Runtime rt{std::make_unique<FixedClock>(1.0 / 60.0)};
+};
+
+TEST_F(CoreTest, LifecycleRunsInOrderAndCreatedOnlyOnce) {
+    GameObject& parent = Make("p");
+    parent.SetActive(false);
+    GameObject& child = Make("c", &parent);
+    parent.AddComponent<Recorder>();
+    auto& rc = child.AddComponent<Recorder>();
+    EXPECT_TRUE(log.empty()) << "nothing happens on a hidden object";
+
+    parent.SetActive(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"p.Awake", "p.OnEnable", "c.Awake", "c.OnEnable"}));
+    log.clear();
+    Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"p.Start", "c.Start"}));
+    EXPECT_EQ(rc.updates, 1);
+
+    log.clear();
+    parent.SetActive(false);
+    parent.SetActive(true);
+    Frames(1);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"p.OnDisable", "c.OnDisable", "p.OnEnable", "c.OnEnable"}))
+        << "Awake and Start run once";
+
+    log.clear();
+    child.SetActive(false);
+    parent.SetActive(false);
+    parent.SetActive(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"c.OnDisable", "p.OnDisable", "p.OnEnable"}))
+        << "a child hidden by its own flag stays hidden when the parent shows";
+    SetActiveSafe(&child, false);
+    EXPECT_EQ(log.size(), 3u) << "SetActiveSafe compares the own flag";
+}
+
+TEST_F(CoreTest, ComponentShownDuringUpdateJoinsNextFrame) {
+    struct Spawner : Component {
+        GameObject* target = nullptr;
+        void Update() override { SetActiveSafe(target, true); }
+    };
+    GameObject& a = Make("a");
+    GameObject& b = Make("b");
+    b.SetActive(false);
+    auto& rec = b.AddComponent<Recorder>();
+    a.AddComponent<Spawner>().target = &b;
+    Frames(1);
+    EXPECT_EQ(rec.updates, 0);
+    Frames(1);
+    EXPECT_EQ(rec.updates, 1);
+}
+
+TEST_F(CoreTest, FixedStepsFollowScaledTime) {
+    GameObject& a = Make("a");
+    auto& rec = a.AddComponent<Recorder>();
+    Frames(60);  // one second at 60 Hz
+    EXPECT_EQ(rec.fixedUpdates, 50);
+    rt.SetTimeScale(0);
+    Frames(60);
+    EXPECT_EQ(rec.fixedUpdates, 50) << "a time scale of 0 stops fixed steps";
+    EXPECT_EQ(rec.updates, 120) << "frames go on";
+    EXPECT_NEAR(rt.GameTime(), 1.0, 1e-6);
+    EXPECT_NEAR(rt.UnscaledTime(), 2.0, 1e-6);
+}
+
+class TaskHost : public Component {
+public:
+    std::vector<std::string> steps;
+    bool flag = false;
+    Task Sequence() {
+        steps.push_back("begin");
+        co_await Wait(0.5f);
+        steps.push_back("waited");
+        co_await NextFrame();
+        steps.push_back("frame");
+        co_await WaitUntil([this] { return flag; });
+        steps.push_back("flag");
+        co_await Child();
+        steps.push_back("end");
+    }
+    Task Child() {
+        co_await Wait(0.1f);
+        steps.push_back("child");
+    }
+    Task Forever() {
+        for (;;) {
+            ++ticks;
+            co_await NextFrame();
+        }
+    }
+    Task HideSelfThenWait() {
+        gameObject().SetActive(false);
+        steps.push_back("after hide");
+        co_await NextFrame();
+        steps.push_back("never");
+    }
+    int ticks = 0;
+};
+
+TEST_F(CoreTest, TaskRunsUntilFirstWaitThenAcrossFrames) {
+    GameObject& a = Make("a");
+    auto& host = a.AddComponent<TaskHost>();
+    host.StartTask(host.Sequence());
+    EXPECT_EQ(host.steps, std::vector<std::string>{"begin"});
+    Frames(29);  // 0.483 s
+    EXPECT_EQ(host.steps.size(), 1u);
+    Frames(1);  // 0.5 s
+    EXPECT_EQ(host.steps.back(), "waited");
+    Frames(1);
+    EXPECT_EQ(host.steps.back(), "frame");
+    Frames(5);
+    EXPECT_EQ(host.steps.back(), "frame");
+    host.flag = true;
+    Frames(1);
+    EXPECT_EQ(host.steps.back(), "flag");
+    Frames(5);
+    EXPECT_EQ(host.steps.back(), "flag") << "the child waits 0.1 s";
+    Frames(2);
+    EXPECT_EQ(host.steps,
+              (std::vector<std::string>{"begin", "waited", "frame", "flag", "child", "end"}))
+        << "the parent resumes in the same frame as its child ends";
+    EXPECT_EQ(rt.RunningTaskCount(), 0);
+}
+
+TEST_F(CoreTest, GameTimeWaitsFreezeAtTimeScaleZeroRealtimeOnesDoNot) {
+    struct Host : Component {
+        int game = 0, real = 0;
+        Task G() {
+            co_await Wait(0.1f);
+            ++game;
+        }
+        Task R() {
+            co_await WaitRealtime(0.1f);
+            ++real;
+        }
+    };
+    auto& h = Make("a").AddComponent<Host>();
+    rt.SetTimeScale(0);
+    h.StartTask(h.G());
+    h.StartTask(h.R());
+    Frames(30);
+    EXPECT_EQ(h.game, 0);
+    EXPECT_EQ(h.real, 1);
+    rt.SetTimeScale(1);
+    Frames(7);
+    EXPECT_EQ(h.game, 1);
+}
+
+TEST_F(CoreTest, HidingStopsTasksAndScheduledCallsOfTheSubtree) {
+    GameObject& parent = Make("p");
+    GameObject& child = Make("c", &parent);
+    auto& host = child.AddComponent<TaskHost>();
+    int calls = 0;
+    host.RegisterCall("Ping", [&] { ++calls; });
+    host.StartTask(host.Forever());
+    host.InvokeRepeating("Ping", 0.1f, 0.1f);
+    Frames(3);
+    const int ticks = host.ticks;
+    parent.SetActive(false);
+    EXPECT_EQ(host.RunningTaskCount(), 0);
+    EXPECT_FALSE(host.IsInvoking("Ping"));
+    Frames(30);
+    EXPECT_EQ(host.ticks, ticks);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(rt.ScheduledCallCount(), 0);
+}
+
+TEST_F(CoreTest, TaskThatHidesItsOwnObjectEndsAtItsNextWait) {
+    auto& host = Make("a").AddComponent<TaskHost>();
+    host.StartTask(host.HideSelfThenWait());
+    EXPECT_EQ(host.steps, std::vector<std::string>{"after hide"});
+    Frames(3);
+    EXPECT_EQ(host.steps, std::vector<std::string>{"after hide"});
+    EXPECT_EQ(rt.RunningTaskCount(), 0);
+}
+
+TEST_F(CoreTest, StopByHandleAndByNameAndReuseOfWaits) {
+    struct Host : Component {
+        int n = 0;
+        Task Tick() {
+            const Wait tick(0.05f);  // one wait object, awaited again and again
+            for (;;) {
+                co_await tick;
+                ++n;
+            }
+        }
+    };
+    auto& h = Make("a").AddComponent<Host>();
+    TaskHandle t = h.StartTask(h.Tick(), "tick");
+    Frames(60);
+    EXPECT_NEAR(h.n, 20, 1);
+    h.StopTask(t);
+    EXPECT_FALSE(h.IsRunning(t));
+    h.StopTask(t);  // a stale handle is harmless
+    h.StartTask(h.Tick(), "tick");
+    h.StopTask(std::string_view("tick"));
+    EXPECT_EQ(h.RunningTaskCount(), 0);
+    Task never = h.Tick();  // not started: runs nothing
+    Frames(10);
+    EXPECT_NEAR(h.n, 20, 1);
+}
+
+TEST_F(CoreTest, ScheduledCallsByName) {
+    auto& host = Make("a").AddComponent<TaskHost>();
+    std::vector<double> at;
+    host.RegisterCall("Once", [&] { at.push_back(rt.GameTime()); });
+    int reps = 0;
+    host.RegisterCall("Rep", [&] { ++reps; });
+    host.Invoke("Once", 0.25f);
+    host.InvokeRepeating("Rep", 0.0f, 0.1f);
+    EXPECT_TRUE(host.IsInvoking("Once"));
+    Frames(60);
+    ASSERT_EQ(at.size(), 1u);
+    EXPECT_NEAR(at[0], 0.25, 1.0 / 60 + 1e-6);
+    EXPECT_FALSE(host.IsInvoking("Once"));
+    EXPECT_NEAR(reps, 10, 1);
+    host.CancelInvoke("Rep");
+    Frames(30);
+    EXPECT_NEAR(reps, 10, 1);
+    host.Invoke("Once", 1.0f);
+    host.Invoke("Rep", 1.0f);
+    host.CancelInvoke();
+    EXPECT_FALSE(host.IsInvoking());
+}
+
+TEST_F(CoreTest, MessagesGoUpToEveryAnsweringComponent) {
+    GameObject& root = Make("root");
+    GameObject& mid = Make("mid", &root);
+    GameObject& leaf = Make("leaf", &mid);
+    auto& r = root.AddComponent<TaskHost>();
+    auto& m = mid.AddComponent<TaskHost>();
+    std::vector<std::string> got;
+    r.RegisterCall("LostGame", [&] { got.push_back("root"); });
+    m.RegisterCall("LostGame", [&] { got.push_back("mid"); });
+    m.RegisterCall("Other", [&] { got.push_back("other"); });
+    EXPECT_EQ(leaf.SendMessageUpwards("LostGame"), 2);
+    EXPECT_EQ(got, (std::vector<std::string>{"mid", "root"}));
+    EXPECT_EQ(root.SendMessageUpwards("Other"), 0);
+}
+
+TEST_F(CoreTest, FindByNameAndPath) {
+    GameObject& a = Make("gameOver");
+    Make("puntajeJuego", &Make("panel", &a));
+    GameObject& b = Make("settings");
+    Make("ClickBackToMain", &b);
+    Make("ClickBackToMain", &a);
+    Scene& s = rt.ActiveScene();
+    ASSERT_NE(s.Find("gameOver/puntajeJuego"), nullptr);
+    EXPECT_EQ(s.Find("gameOver/puntajeJuego")->Path(), "gameOver/panel/puntajeJuego");
+    EXPECT_EQ(s.Find("settings/ClickBackToMain")->Parent(), &b);
+    EXPECT_EQ(s.Find("nothing"), nullptr);
+    std::string error;
+    EXPECT_EQ(s.FindUnique("ClickBackToMain", &error), nullptr);
+    EXPECT_NE(error.find("gameOver/ClickBackToMain"), std::string::npos) << error;
+    EXPECT_NE(error.find("settings/ClickBackToMain"), std::string::npos) << error;
+    EXPECT_EQ(s.FindUnique("gameOver/ClickBackToMain", &error)->Parent(), &a);
+}
+
+TEST_F(CoreTest, SceneLoadKeepsPersistentObjectsAndTearsDownTheRest) {
+    rt.RegisterScene("other", [](Scene& s) { s.CreateObject("fresh"); });
+    GameObject& keep = Make("keep");
+    keep.AddComponent<Recorder>();
+    Make("gone").AddComponent<Recorder>();
+    rt.DontDestroyOnLoad(keep);
+    log.clear();
+    rt.LoadScene("other");
+    EXPECT_EQ(log, (std::vector<std::string>{"gone.OnDisable"}));
+    EXPECT_NE(rt.Find("keep"), nullptr);
+    EXPECT_NE(rt.Find("fresh"), nullptr);
+    EXPECT_EQ(rt.Find("gone"), nullptr);
+}
+
+TEST_F(CoreTest, DestroyHappensAtTheEndOfTheFrame) {
+    struct Killer : Component {
+        GameObject* victim = nullptr;
+        void Update() override { GameObject::Destroy(victim); }
+    };
+    GameObject& v = Make("victim");
+    v.AddComponent<Recorder>();
+    Make("k").AddComponent<Killer>().victim = &v;
+    Frames(1);
+    EXPECT_EQ(log.back(), "victim.OnDestroy");
+    EXPECT_EQ(rt.Find("victim"), nullptr);
+}
+
+TEST_F(CoreTest, QuitNotifiesShownComponents) {
+    Make("a").AddComponent<Recorder>();
+    GameObject& hidden = Make("h");
+    hidden.AddComponent<Recorder>();
+    hidden.SetActive(false);
+    log.clear();
+    rt.Quit();
+    EXPECT_EQ(log, std::vector<std::string>{"a.Quit"});
+    EXPECT_TRUE(rt.QuitRequested());
+}
+
+TEST_F(CoreTest, OtherThreadsReachTheMainThreadThroughTheQueue) {
+    std::atomic<int> posted{0};
+    int ran = 0;
+    std::thread worker([&] {
+        for (int i = 0; i < 100; ++i) {
+            rt.Queue().Post([&] { ++ran; });
+            ++posted;
+        }
+    });
+    worker.join();
+    EXPECT_EQ(ran, 0) << "nothing runs off the main thread";
+    Frames(1);
+    EXPECT_EQ(ran, 100);
+}
+
+TEST_F(CoreTest, FixedClockWaitsForOutsideWork) {
+    struct Slow : OutsideWork {
+        int pumpsLeft = 5;
+        bool HasWorkInFlight() const override { return pumpsLeft > 0; }
+        void Pump(double) override {
+            if (pumpsLeft > 0) --pumpsLeft;
+        }
+    } slow;
+    rt.AddOutsideWork(&slow);
+    Frames(1);
+    EXPECT_FALSE(slow.HasWorkInFlight()) << "the frame started only once the work was done";
+    EXPECT_NEAR(rt.UnscaledTime(), 1.0 / 60.0, 1e-9) << "waiting adds no game frames";
+    rt.RemoveOutsideWork(&slow);
+}
+
+TEST_F(CoreTest, TransformsComposeAlongTheHierarchy) {
+    GameObject& p = Make("p");
+    GameObject& c = Make("c", &p);
+    p.transform().SetPosition({1, 2, 0});
+    p.transform().SetLocalEulerAngles({0, 0, 90});
+    p.transform().SetLocalScale({2, 2, 1});
+    c.transform().SetLocalPosition({1, 0, 0});
+    const Vector3 w = c.transform().Position();
+    EXPECT_NEAR(w.x, 1, 1e-5);
+    EXPECT_NEAR(w.y, 4, 1e-5);
+    c.transform().SetPosition({0, 0, 0});
+    const Vector3 back = c.transform().Position();
+    EXPECT_NEAR(back.x, 0, 1e-5);
+    EXPECT_NEAR(back.y, 0, 1e-5);
+    c.transform().Translate({1, 0, 0});  // along its own x, which points up in the world
+    EXPECT_NEAR(c.transform().Position().y, 1, 1e-5);
+    c.SetParent(nullptr);
+    EXPECT_NEAR(c.transform().Position().y, 1, 1e-5) << "the world position stays";
+}
+
+TEST(RandomTest, RangesAndSeed) {
+    Random::Seed(7);
+    const float first = Random::Range(0.0f, 1.0f);
+    bool sawMin = false;
+    for (int i = 0; i < 2000; ++i) {
+        const int v = Random::Range(0, 3);
+        ASSERT_GE(v, 0);
+        ASSERT_LT(v, 3) << "the integer range excludes its maximum";
+        sawMin = sawMin || v == 0;
+        const float f = Random::Range(-1.0f, 1.0f);
+        ASSERT_GE(f, -1.0f);
+        ASSERT_LE(f, 1.0f);
+    }
+    EXPECT_TRUE(sawMin);
+    EXPECT_EQ(Random::Range(5, 5), 5);
+    Random::Seed(7);
+    EXPECT_EQ(Random::Range(0.0f, 1.0f), first);
+}
+
+}  // namespace
