@@ -32,9 +32,10 @@ PhysicsShape* ShapeOf(b2Fixture* fixture) {
     return reinterpret_cast<PhysicsShape*>(fixture->GetUserData().pointer);
 }
 
-std::pair<const PhysicsShape*, const PhysicsShape*> Ordered(const PhysicsShape* a,
-                                                            const PhysicsShape* b) {
-    return a < b ? std::pair{a, b} : std::pair{b, a};
+std::pair<PhysicsShape*, PhysicsShape*> Ordered(const PhysicsShape* a, const PhysicsShape* b) {
+    auto* x = const_cast<PhysicsShape*>(a);  // the set only compares the addresses
+    auto* y = const_cast<PhysicsShape*>(b);
+    return x < y ? std::pair{x, y} : std::pair{y, x};
 }
 
 }  // namespace
@@ -45,7 +46,10 @@ class PhysicsWorld::Listener : public b2ContactFilter, public b2ContactListener 
 public:
     explicit Listener(PhysicsWorld& world) : world_(world) {}
     bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
-        if (world_.IsPairIgnored(ShapeOf(a), ShapeOf(b))) return false;
+        const PhysicsShape* shapeA = ShapeOf(a);
+        const PhysicsShape* shapeB = ShapeOf(b);
+        if (!shapeA->Active() || !shapeB->Active()) return false;
+        if (world_.IsPairIgnored(shapeA, shapeB)) return false;
         return b2ContactFilter::ShouldCollide(a, b);
     }
     void BeginContact(b2Contact* contact) override {
@@ -188,6 +192,12 @@ void PhysicsBody::SetEnabled(bool enabled) {
 
 // ---- PhysicsShape ----
 
+void PhysicsShape::SetActive(bool active) {
+    if (active_ == active) return;
+    active_ = active;
+    fixture_->Refilter();
+}
+
 bool PhysicsShape::Contains(float x, float y) const {
     return fixture_->TestPoint({x, y});
 }
@@ -263,7 +273,7 @@ PhysicsShape* PhysicsWorld::AddShape(PhysicsBody* body, const ShapeSettings& set
     def.restitution = settings.bounciness;
     def.isSensor = settings.sensor;
     auto shape = std::unique_ptr<PhysicsShape>(
-        new PhysicsShape(body, nullptr, settings.layer, settings.owner));
+        new PhysicsShape(body, nullptr, settings.owner));
     def.userData.pointer = reinterpret_cast<uintptr_t>(shape.get());
     shape->fixture_ = body->body_->CreateFixture(&def);
     body->ApplyMass();
@@ -298,22 +308,31 @@ bool PhysicsWorld::IsPairIgnored(const PhysicsShape* a, const PhysicsShape* b) c
     return ignored_.contains(Ordered(a, b));
 }
 
-PhysicsShape* PhysicsWorld::ShapeAtPoint(float x, float y, unsigned layerMask) const {
+std::vector<PhysicsShape*> PhysicsWorld::IgnoredPartners(const PhysicsShape* shape) const {
+    std::vector<PhysicsShape*> partners;
+    for (const auto& [a, b] : ignored_) {
+        if (a == shape) partners.push_back(b);
+        if (b == shape) partners.push_back(a);
+    }
+    return partners;
+}
+
+PhysicsShape* PhysicsWorld::ShapeAtPoint(float x, float y, const ShapeFilter& accept) const {
     struct Query : b2QueryCallback {
         b2Vec2 point;
-        unsigned mask;
+        const ShapeFilter* accept;
         PhysicsShape* found = nullptr;
         bool ReportFixture(b2Fixture* fixture) override {
             PhysicsShape* shape = ShapeOf(fixture);
-            if (shape->Layer() < 0 || shape->Layer() >= 32) return true;
-            if ((mask & (1u << shape->Layer())) == 0) return true;
-            if (!fixture->GetBody()->IsEnabled() || !fixture->TestPoint(point)) return true;
+            if (!shape->Active() || !fixture->GetBody()->IsEnabled()) return true;
+            if (!fixture->TestPoint(point)) return true;
+            if (*accept && !(*accept)(*shape)) return true;
             found = shape;
             return false;
         }
     } query;
     query.point = {x, y};
-    query.mask = layerMask;
+    query.accept = &accept;
     b2AABB box;
     box.lowerBound = {x - b2_linearSlop, y - b2_linearSlop};
     box.upperBound = {x + b2_linearSlop, y + b2_linearSlop};

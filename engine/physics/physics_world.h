@@ -1,10 +1,9 @@
 // engine/physics/physics_world.h — the 2D physics world: Box2D behind a small interface.
 //
 // One PhysicsWorld simulates every rigid body of the running scene. Bodies carry shapes (boxes
-// and circles) and each shape carries the layer of the object it belongs to, so point queries
-// can skip the layer "Ignore Raycast" without looking at the scene. The world knows nothing of
-// scene objects: each body and shape holds an opaque owner pointer that the component layer
-// (Rigidbody2D, Collider2D) sets and reads back.
+// and circles). The world knows nothing of scene objects: each body and shape holds an opaque
+// owner pointer that the component layer (Rigidbody2D, Collider2D) sets and reads back, and
+// point queries take a filter so that layer asks the scene which shapes count.
 //
 // Units are world units, seconds and degrees (angles and angular velocities), as the game's
 // code speaks them; the conversion to Box2D's radians happens here and nowhere else.
@@ -14,6 +13,7 @@
 // frame and never from inside Box2D's solver.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <span>
@@ -101,7 +101,6 @@ struct ShapeSettings {
     bool sensor = false;                        ///< reports contacts but does not push
     float friction = 0.4f;                      ///< 0.4 and 0 bounciness are the usual 2D defaults
     float bounciness = 0.0f;
-    int layer = 0;          ///< the owning object's layer, for point queries
     void* owner = nullptr;  ///< the Collider2D, handed back by queries and contacts
 };
 
@@ -109,9 +108,10 @@ struct ShapeSettings {
 class PhysicsShape {
 public:
     PhysicsBody& Body() const { return *body_; }
-    int Layer() const { return layer_; }
-    /// Called when the owning object changes layer.
-    void SetLayer(int layer) { layer_ = layer; }
+    /// An inactive shape neither collides nor is found by queries (its object is hidden or
+    /// its collider disabled); it keeps its ignored pairs.
+    bool Active() const { return active_; }
+    void SetActive(bool active);
     void* Owner() const { return owner_; }
     /// True when the world point lies inside the shape.
     bool Contains(float x, float y) const;
@@ -120,12 +120,12 @@ public:
 
 private:
     friend class PhysicsWorld;
-    PhysicsShape(PhysicsBody* body, b2Fixture* fixture, int layer, void* owner)
-        : body_(body), fixture_(fixture), layer_(layer), owner_(owner) {}
+    PhysicsShape(PhysicsBody* body, b2Fixture* fixture, void* owner)
+        : body_(body), fixture_(fixture), owner_(owner) {}
     PhysicsBody* body_;
     b2Fixture* fixture_;
-    int layer_;
     void* owner_;
+    bool active_ = true;
 };
 
 /// Two shapes that started touching during the last step.
@@ -155,10 +155,13 @@ public:
     /// one already touching; un-ignoring lets them collide again.
     void IgnorePair(PhysicsShape* a, PhysicsShape* b, bool ignore = true);
     bool IsPairIgnored(const PhysicsShape* a, const PhysicsShape* b) const;
+    /// Every shape whose collisions with `shape` are ignored (to carry them over to a new one).
+    std::vector<PhysicsShape*> IgnoredPartners(const PhysicsShape* shape) const;
 
-    /// The first shape containing the world point whose layer bit is set in `layerMask`
-    /// (a zero-length ray cast); null when there is none. Disabled bodies are skipped.
-    PhysicsShape* ShapeAtPoint(float x, float y, unsigned layerMask) const;
+    /// The first active shape containing the world point that `accept` takes (a zero-length
+    /// ray cast); null when there is none. Shapes of disabled bodies are skipped.
+    using ShapeFilter = std::function<bool(const PhysicsShape&)>;
+    PhysicsShape* ShapeAtPoint(float x, float y, const ShapeFilter& accept = {}) const;
 
     /// Advances the simulation by `seconds` (one fixed step); 0 or less does nothing.
     void Step(float seconds);
@@ -174,7 +177,7 @@ private:
     std::vector<std::unique_ptr<PhysicsBody>> bodies_;
     std::vector<std::unique_ptr<PhysicsShape>> shapes_;
     std::vector<ContactBegin> begins_;
-    std::set<std::pair<const PhysicsShape*, const PhysicsShape*>> ignored_;  // lower first
+    std::set<std::pair<PhysicsShape*, PhysicsShape*>> ignored_;  // lower first
 };
 
 }  // namespace engine

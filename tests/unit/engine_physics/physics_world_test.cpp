@@ -6,17 +6,15 @@ namespace engine {
 namespace {
 
 constexpr float STEP = 0.02f;
-constexpr unsigned ALL_LAYERS = ~0u;
 
 void Steps(PhysicsWorld& world, int steps) {
     for (int i = 0; i < steps; ++i)
         world.Step(STEP);
 }
 
-ShapeSettings Box(float half, int layer = 0) {
+ShapeSettings Box(float half) {
     ShapeSettings s;
     s.halfWidth = s.halfHeight = half;
-    s.layer = layer;
     return s;
 }
 
@@ -119,33 +117,45 @@ TEST(PhysicsWorld, IgnoringPairAlreadyTouchingEndsTheContact) {
     EXPECT_FALSE(crash.world.IsPairIgnored(crash.leftShape, crash.rightShape));
 }
 
-TEST(PhysicsWorld, ShapeAtPointHonoursLayersAndDisabledBodies) {
+TEST(PhysicsWorld, ShapeAtPointHonoursFilterInactiveShapesAndDisabledBodies) {
     PhysicsWorld world;
-    constexpr int IGNORE = 2;
     PhysicsBody* a = world.CreateBody(BodyType::Static, 0, 0, 0, nullptr);
     int ownerA = 0;
-    ShapeSettings boxA = Box(1, 0);
+    ShapeSettings boxA = Box(1);
     boxA.owner = &ownerA;
     PhysicsShape* shapeA = world.AddShape(a, boxA);
     PhysicsBody* b = world.CreateBody(BodyType::Static, 5, 0, 0, nullptr);
     ShapeSettings circle;
     circle.kind = ShapeSettings::Kind::Circle;
     circle.radius = 1;
-    circle.layer = IGNORE;
     PhysicsShape* shapeB = world.AddShape(b, circle);
 
-    const unsigned skipIgnore = ALL_LAYERS & ~(1u << IGNORE);
-    EXPECT_EQ(world.ShapeAtPoint(0.9f, -0.9f, skipIgnore), shapeA);
-    EXPECT_EQ(world.ShapeAtPoint(0.9f, -0.9f, skipIgnore)->Owner(), &ownerA);
-    EXPECT_EQ(world.ShapeAtPoint(1.1f, 0, skipIgnore), nullptr);
-    EXPECT_EQ(world.ShapeAtPoint(5, 0.5f, skipIgnore), nullptr);  // on "Ignore Raycast"
-    EXPECT_EQ(world.ShapeAtPoint(5, 0.5f, ALL_LAYERS), shapeB);
-    EXPECT_EQ(world.ShapeAtPoint(5.8f, 0.8f, ALL_LAYERS), nullptr);  // outside the circle
+    auto notB = [shapeB](const PhysicsShape& s) { return &s != shapeB; };
+    EXPECT_EQ(world.ShapeAtPoint(0.9f, -0.9f), shapeA);
+    EXPECT_EQ(world.ShapeAtPoint(0.9f, -0.9f)->Owner(), &ownerA);
+    EXPECT_EQ(world.ShapeAtPoint(1.1f, 0), nullptr);
+    EXPECT_EQ(world.ShapeAtPoint(5, 0.5f), shapeB);
+    EXPECT_EQ(world.ShapeAtPoint(5, 0.5f, notB), nullptr);
+    EXPECT_EQ(world.ShapeAtPoint(5.8f, 0.8f), nullptr);  // inside the box around the circle
 
-    shapeB->SetLayer(0);
-    EXPECT_EQ(world.ShapeAtPoint(5, 0.5f, skipIgnore), shapeB);
+    shapeB->SetActive(false);
+    EXPECT_EQ(world.ShapeAtPoint(5, 0.5f), nullptr);
+    shapeB->SetActive(true);
     b->SetEnabled(false);
-    EXPECT_EQ(world.ShapeAtPoint(5, 0.5f, ALL_LAYERS), nullptr);
+    EXPECT_EQ(world.ShapeAtPoint(5, 0.5f), nullptr);
+}
+
+TEST(PhysicsWorld, InactiveShapesDoNotCollideButKeepTheirIgnoredPairs) {
+    Crash crash;
+    crash.world.IgnorePair(crash.leftShape, crash.rightShape);
+    crash.rightShape->SetActive(false);
+    crash.rightShape->SetActive(true);
+    EXPECT_TRUE(crash.world.IsPairIgnored(crash.leftShape, crash.rightShape));
+
+    Crash ghost;
+    ghost.rightShape->SetActive(false);
+    ghost.RunCounting(60);
+    EXPECT_EQ(ghost.begins, 0);
 }
 
 TEST(PhysicsWorld, DestroyingForgetsShapesPairsAndBodies) {
@@ -158,7 +168,7 @@ TEST(PhysicsWorld, DestroyingForgetsShapesPairsAndBodies) {
     EXPECT_EQ(crash.begins, 1);  // the new shape collides
     crash.world.DestroyBody(crash.left);
     EXPECT_EQ(crash.world.BodyCount(), 1);
-    EXPECT_EQ(crash.world.ShapeAtPoint(crash.right->X(), 0, ALL_LAYERS), again);
+    EXPECT_EQ(crash.world.ShapeAtPoint(crash.right->X(), 0), again);
 }
 
 }  // namespace

@@ -1,0 +1,157 @@
+#include "game/microgames/touch_game.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/random.h"
+#include "engine/physics/collider_2d.h"
+#include "engine/platform/screen.h"
+#include "engine/render/camera.h"
+#include "engine/render/sprite_renderer.h"
+#include "game/microgames/camera_extensions.h"
+#include "game/microgames/touchable.h"
+#include "game/session/colliders_enabler.h"
+
+namespace game {
+namespace {
+constexpr const char* ENEMY_TAG = "enemy_destroyable";
+}
+
+TouchGame::TouchGame() { RegisterCall("ShowNextEnemy", [this] { ShowNextEnemy(); }); }
+
+void TouchGame::Load() {
+    if (mainCamera == nullptr) mainCamera = engine::Camera::Main();
+    if (mainCamera != nullptr) {
+        boundsMin = CameraExtensions::BoundsMin(*mainCamera);
+        boundsMax = CameraExtensions::BoundsMax(*mainCamera);
+        const engine::Vector3 corner = mainCamera->ScreenToWorldPoint(
+            {static_cast<float>(engine::Screen::Width()),
+             static_cast<float>(engine::Screen::Height()), 0.0f});
+        width = corner.x;
+        height = corner.y;
+    }
+    collidersEnabler = gameObject().GetComponent<CollidersEnabler>();
+    LoadEnemies();
+}
+
+void TouchGame::LoadEnemies() {
+    if (enemysRef.empty()) return;
+    const int total = totalNumOfEnemies > 0 ? totalNumOfEnemies : 0;
+    enemiesRenderers.assign(total, nullptr);
+    enemiesTouchables.assign(total, nullptr);
+    enemiesColliders.assign(total, nullptr);
+    for (int i = 0; i < total; ++i) {
+        // Every template is eligible.
+        const int which = engine::Random::Range(0, static_cast<int>(enemysRef.size()));
+        engine::GameObject* enemy = enemysRef[which](gameObject());
+        enemiesRenderers[i] = enemy->GetComponent<engine::SpriteRenderer>();
+        enemiesColliders[i] = enemy->GetComponent<engine::Collider2D>();
+        Touchable* touchable = enemy->GetComponent<Touchable>();
+        enemiesTouchables[i] = touchable;
+        if (touchable != nullptr) {
+            touchable->game = game;
+            touchable->totalEnemies = totalNumOfEnemies;
+            if (!enemySprites.empty()) {
+                touchable->sprite =
+                    enemySprites[engine::Random::Range(0, static_cast<int>(enemySprites.size()))];
+            }
+        }
+        if (collidersEnabler != nullptr && enemiesColliders[i] != nullptr) {
+            collidersEnabler->AddCollider(enemiesColliders[i]);
+        }
+        enemy->SetActive(false);
+    }
+}
+
+void TouchGame::OnEnable() { currentNumOfEnemies = 0; }
+
+void TouchGame::OnDisable() { HideEnemies(); }
+
+void TouchGame::SetSpeed(float min, float max) {
+    enemyInitialMinSpeed = min;
+    enemyInitialMaxSpeed = max;
+}
+
+void TouchGame::RoundTime(float time) {
+    const float interval = time * 0.5f / static_cast<float>(totalNumOfEnemies);
+    InvokeRepeating("ShowNextEnemy", 0.0f, interval);
+}
+
+void TouchGame::GameEnded() {
+    if (deleteEnemiesBeforeAnimation) HideEnemies();
+}
+
+void TouchGame::HideEnemies() {
+    CancelInvoke("ShowNextEnemy");
+    for (Touchable* t : enemiesTouchables) {
+        if (t != nullptr && t->gameObject().Tag() == ENEMY_TAG) {
+            engine::SetActiveSafe(&t->gameObject(), false);
+        }
+    }
+}
+
+void TouchGame::ShowNextEnemy() {
+    if (enemiesTouchables.empty() ||
+        static_cast<int>(enemiesTouchables.size()) != totalNumOfEnemies) {
+        return;
+    }
+    if (currentNumOfEnemies >= totalNumOfEnemies) {
+        CancelInvoke("ShowNextEnemy");
+        return;
+    }
+    Touchable* enemy = enemiesTouchables[currentNumOfEnemies];
+    engine::SpriteRenderer* renderer = enemiesRenderers[currentNumOfEnemies];
+    if (enemy == nullptr) {
+        ++currentNumOfEnemies;
+        return;
+    }
+    engine::Vector2 size{0.0f, 0.0f};
+    if (renderer != nullptr) {
+        const engine::Vector3 s = renderer->GetBounds().Size();
+        size = {s.x, s.y};
+    }
+    const float w = size.x, h = size.y;
+    engine::Transform& t = enemy->transform();
+    engine::Vector3 start{0.0f,
+                          engine::Random::Range(0.5f * height - height / 5.0f,
+                                                0.5f * height + height / 5.0f),
+                          t.localPosition.z};
+    startRight = engine::Random::Range(0, 2) == 1;
+    enemy->ResetAspect();
+    if (enemiesMoveDefaultLeftRightFromThere) {
+        start.y = engine::Random::Range(-height / 3.0f, height / 3.0f);
+        enemy->moveToTarget = false;
+        if (startRight) {
+            enemy->setMovementType(&left);
+            start.x = width + w;
+        } else {
+            enemy->setMovementType(&right);
+            start.x = -(width + w);
+        }
+    } else if (!enemiesMoveToTargetsFromDown.empty()) {
+        start.y = engine::Random::Range(-height / 3.0f, -(height + h));
+        start.z = t.position.z;
+        if (startRight) {
+            start.x = -width - w;
+            const engine::Vector3 s = t.localScale;
+            t.localScale = {-s.x, s.y, s.z};
+        } else {
+            start.x = width + w;
+        }
+        const int pick =
+            engine::Random::Range(0, static_cast<int>(enemiesMoveToTargetsFromDown.size()));
+        const engine::Vector3 goal = enemiesMoveToTargetsFromDown[pick]->transform.position;
+        enemy->target = {goal.x, goal.y};
+        enemy->moveToTarget = true;
+        enemy->setMovementType(&toPoint);
+    } else {
+        // Neither mode: the enemy appears in the middle and stands still.
+        enemy->moveToTarget = false;
+        enemy->setMovementType(nullptr);
+    }
+    enemy->SetBounds({boundsMin.x - w, boundsMin.y - h}, {boundsMax.x + w, boundsMax.y + h});
+    enemy->speed = engine::Random::Range(enemyInitialMinSpeed, enemyInitialMaxSpeed);
+    t.localPosition = start;
+    enemy->gameObject().SetActive(true);
+    ++currentNumOfEnemies;
+}
+
+}  // namespace game
