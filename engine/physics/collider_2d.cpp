@@ -13,12 +13,8 @@ namespace {
 
 // The object's scale in the world: its own times every parent's.
 Vector2 WorldScale(const GameObject& object) {
-    Vector2 scale{1.0f, 1.0f};
-    for (const GameObject* o = &object; o != nullptr; o = o->Parent()) {
-        scale.x *= o->transform.localScale.x;
-        scale.y *= o->transform.localScale.y;
-    }
-    return scale;
+    const Vector3 s = object.transform().LossyScale();
+    return {s.x, s.y};
 }
 
 }  // namespace
@@ -33,9 +29,9 @@ void Collider2D::Build() {
         rigidbody_->EnsureBody();
         body = rigidbody_->Body();
     } else {
-        const Vector3 p = transform().position;
+        const Vector3 p = transform().Position();
         ownBody_ = Physics2D::World().CreateBody(BodyType::Static, p.x, p.y,
-                                                 transform().rotation.z, this);
+                                                 transform().EulerAngles().z, this);
         body = ownBody_;
     }
     builtScale_ = WorldScale(gameObject());
@@ -45,7 +41,7 @@ void Collider2D::Build() {
     settings.sensor = isTrigger;
     settings.owner = this;
     shape_ = Physics2D::World().AddShape(body, settings);
-    shape_->SetActive(enabled_ && gameObject().ActiveInHierarchy());
+    shape_->SetActive(Enabled() && gameObject().ActiveInHierarchy());
     generation_ = Physics2D::Generation();
     Physics2D::Track(this);
 }
@@ -67,22 +63,17 @@ void Collider2D::FollowScale() {
     settings.sensor = isTrigger;
     settings.owner = this;
     shape_ = world.AddShape(body, settings);
-    shape_->SetActive(enabled_ && gameObject().ActiveInHierarchy());
+    shape_->SetActive(Enabled() && gameObject().ActiveInHierarchy());
     for (PhysicsShape* other : ignoredWith) world.IgnorePair(shape_, other);
-}
-
-void Collider2D::SetEnabled(bool enabled) {
-    enabled_ = enabled;
-    if (shape_ != nullptr) shape_->SetActive(enabled_ && gameObject().ActiveInHierarchy());
 }
 
 void Collider2D::OnEnable() {
     Build();
     if (ownBody_ != nullptr) {
-        const Vector3 p = transform().position;
-        ownBody_->SetTransform(p.x, p.y, transform().rotation.z);
+        const Vector3 p = transform().Position();
+        ownBody_->SetTransform(p.x, p.y, transform().EulerAngles().z);
     }
-    shape_->SetActive(enabled_);
+    shape_->SetActive(true);
 }
 
 void Collider2D::OnDisable() {

@@ -41,9 +41,8 @@ public:
     /// A trigger reports contacts but does not push.
     bool isTrigger = false;
 
-    /// A disabled collider neither collides nor is found by touches.
-    bool Enabled() const { return enabled_; }
-    void SetEnabled(bool enabled);
+    // A disabled collider (Component::SetEnabled(false)) neither collides nor is found by
+    // touches.
 
     /// The body the shape belongs to, or null for a static collider.
     Rigidbody2D* AttachedRigidbody() const { return rigidbody_; }
@@ -68,7 +67,6 @@ private:
     // Rebuilds the shape when the object's scale in the world changed since it was built.
     void FollowScale();
 
-    bool enabled_ = true;
     Rigidbody2D* rigidbody_ = nullptr;
     PhysicsBody* ownBody_ = nullptr;  // the static body of a collider without a Rigidbody2D
     PhysicsShape* shape_ = nullptr;

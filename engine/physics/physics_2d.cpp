@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/layers.h"
+#include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/physics/collider_2d.h"
 #include "engine/physics/rigidbody_2d.h"
@@ -26,10 +28,7 @@ State& S() {
     return state;
 }
 
-int IgnoreRaycastLayer() {
-    static const int layer = Layers::NameToLayer("Ignore Raycast");
-    return layer;
-}
+int IgnoreRaycastLayer() { return Layers::IGNORE_RAYCAST; }
 
 bool Touchable(const Collider2D& collider) {
     return collider.Enabled() && collider.gameObject().ActiveInHierarchy() &&
@@ -96,8 +95,8 @@ void Physics2D::Forget(Collider2D* collider) {
 }
 
 void Physics2D::PlaceBody(Rigidbody2D& body) {
-    const Vector3 p = body.transform().position;
-    const float angle = body.transform().rotation.z;
+    const Vector3 p = body.transform().Position();
+    const float angle = body.transform().EulerAngles().z;
     body.body_->SetTransform(p.x, p.y, angle);
     body.placedX_ = p.x;
     body.placedY_ = p.y;
@@ -112,9 +111,9 @@ void Physics2D::Simulate(float seconds) {
     // Objects moved by code since the last step take their bodies along.
     for (Rigidbody2D* rb : s.bodies) {
         if (rb->body_ == nullptr || !rb->body_->Enabled()) continue;
-        const Vector3 p = rb->transform().position;
+        const Vector3 p = rb->transform().Position();
         if (p.x != rb->placedX_ || p.y != rb->placedY_ ||
-            rb->transform().rotation.z != rb->placedAngle_) {
+            rb->transform().EulerAngles().z != rb->placedAngle_) {
             PlaceBody(*rb);
         }
     }
@@ -122,9 +121,9 @@ void Physics2D::Simulate(float seconds) {
         if (!c->gameObject().ActiveInHierarchy()) continue;
         c->FollowScale();
         if (c->ownBody_ != nullptr) {
-            const Vector3 p = c->transform().position;
+            const Vector3 p = c->transform().Position();
             if (p.x != c->ownBody_->X() || p.y != c->ownBody_->Y()) {
-                c->ownBody_->SetTransform(p.x, p.y, c->transform().rotation.z);
+                c->ownBody_->SetTransform(p.x, p.y, c->transform().EulerAngles().z);
             }
         }
     }
@@ -135,10 +134,10 @@ void Physics2D::Simulate(float seconds) {
         PhysicsBody* body = rb->body_;
         if (body == nullptr || !body->Enabled() || body->Type() == BodyType::Static) continue;
         Transform& t = rb->transform();
-        t.position = Vector3{body->X(), body->Y(), t.position.z};
-        Vector3 rotation = t.rotation;
+        t.SetPosition(Vector3{body->X(), body->Y(), t.Position().z});
+        Vector3 rotation = t.EulerAngles();
         rotation.z = body->Angle();
-        t.rotation = rotation;
+        t.SetEulerAngles(rotation);
         rb->placedX_ = body->X();
         rb->placedY_ = body->Y();
         rb->placedAngle_ = body->Angle();
@@ -177,6 +176,12 @@ void Physics2D::IgnoreCollision(Collider2D* a, Collider2D* b, bool ignore) {
     b->Build();
     if (a->shape_ == nullptr || b->shape_ == nullptr) return;
     World().IgnorePair(a->shape_, b->shape_, ignore);
+}
+
+void Physics2D::Install(Runtime& runtime) {
+    Reset();
+    runtime.AddSystem(FramePhase::FixedStep, [] { Simulate(Runtime::FIXED_DELTA_TIME); });
+    InstallTouchPicker();
 }
 
 void Physics2D::InstallTouchPicker() { Input::SetColliderPicker(&Physics2D::ObjectAtScreenPoint); }

@@ -1,8 +1,8 @@
 // engine/physics/physics_2d.h — the scene's 2D physics as the game's code reaches it.
 //
-// One world serves the running scene (Physics2D::World()). The runtime calls Simulate() once
-// per fixed step, after the components' FixedUpdate, with the fixed step already scaled by the
-// time scale, so a paused game (time scale 0) moves nothing. Simulate() first moves bodies to
+// One world serves the running runtime (Physics2D::World()). Install() hooks Simulate() into the
+// runtime's fixed steps, after the components' FixedUpdate; fixed steps follow game time, so a
+// paused game (time scale 0) moves nothing. Simulate() first moves bodies to
 // where code put their objects, steps the world, writes the bodies back into their objects and
 // then tells the components of both objects of every contact that began (CollisionReceiver).
 //
@@ -19,6 +19,7 @@ namespace engine {
 class Collider2D;
 class GameObject;
 class Rigidbody2D;
+class Runtime;
 
 class Physics2D {
 public:
@@ -31,7 +32,11 @@ public:
     /// must not be used with the old world afterwards.
     static void Reset();
 
-    /// One fixed step of `seconds` (already scaled by the time scale; 0 does nothing).
+    /// Starts a fresh world for `runtime` and hooks it into its frame: one Simulate() per fixed
+    /// step, and the touch picker. Programs and tests call it once per runtime they make.
+    static void Install(Runtime& runtime);
+
+    /// One fixed step of `seconds` (0 does nothing).
     static void Simulate(float seconds);
 
     /// The collider of a shown object at a world point, skipping "Ignore Raycast" and disabled

@@ -7,12 +7,12 @@ namespace engine {
 
 void Rigidbody2D::EnsureBody() {
     if (body_ != nullptr) return;
-    const Vector3 p = transform().position;
-    body_ = Physics2D::World().CreateBody(bodyType, p.x, p.y, transform().rotation.z, this);
+    const Vector3 p = transform().Position();
+    body_ = Physics2D::World().CreateBody(bodyType, p.x, p.y, transform().EulerAngles().z, this);
     generation_ = Physics2D::Generation();
     placedX_ = p.x;
     placedY_ = p.y;
-    placedAngle_ = transform().rotation.z;
+    placedAngle_ = transform().EulerAngles().z;
     ApplySettings();
     Physics2D::Track(this);
 }

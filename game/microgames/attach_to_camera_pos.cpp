@@ -14,9 +14,9 @@ void attachToCameraPos::Start() {
     if (auto* sr = gameObject().GetComponent<engine::SpriteRenderer>()) {
         size = sr->GetBounds().Size();
     }
-    const engine::Vector3 p = transform().position;
-    transform().position = {CameraExtensions::BoundsMax(*cam).x - size.x,
-                            CameraExtensions::BoundsMin(*cam).y + size.y, p.z};
+    const engine::Vector3 p = transform().Position();
+    transform().SetPosition(engine::Vector3{CameraExtensions::BoundsMax(*cam).x - size.x,
+                            CameraExtensions::BoundsMin(*cam).y + size.y, p.z});
 }
 
 }  // namespace game

@@ -1,7 +1,7 @@
 #include "game/microgames/auto_scroll.h"
 
 #include "engine/core/game_object.h"
-#include "engine/core/time.h"
+#include "engine/core/runtime.h"
 #include "engine/ui/scroll_rect.h"
 
 namespace game {

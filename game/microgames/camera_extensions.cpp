@@ -15,13 +15,13 @@ engine::Vector2 CameraExtensions::Extents(const engine::Camera& camera) {
 }
 
 engine::Vector2 CameraExtensions::BoundsMin(const engine::Camera& camera) {
-    const engine::Vector3 p = camera.transform().position;
+    const engine::Vector3 p = camera.transform().Position();
     const engine::Vector2 e = Extents(camera);
     return {p.x - e.x, p.y - e.y};
 }
 
 engine::Vector2 CameraExtensions::BoundsMax(const engine::Camera& camera) {
-    const engine::Vector3 p = camera.transform().position;
+    const engine::Vector3 p = camera.transform().Position();
     const engine::Vector2 e = Extents(camera);
     return {p.x + e.x, p.y + e.y};
 }

@@ -19,7 +19,7 @@ void CenterToUI::Start() {
 }
 
 void CenterToUI::ApplyOffsets() {
-    transform().position = {centerPos.x + offsetX, centerPos.y + offsetY, centerPos.z};
+    transform().SetPosition(engine::Vector3{centerPos.x + offsetX, centerPos.y + offsetY, centerPos.z});
 }
 
 }  // namespace game

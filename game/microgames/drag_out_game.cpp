@@ -44,7 +44,7 @@ void DragOutGame::LoadEnemies() {
     for (int i = 0; i < total; ++i) {
         // Every template is eligible.
         const int which = engine::Random::Range(0, static_cast<int>(enemyRefs.size()));
-        engine::GameObject* piece = enemyRefs[which](gameObject());
+        engine::GameObject* piece = &engine::Instantiate(enemyRefs[which], gameObject());
         enemiesRenderers[i] = piece->GetComponent<engine::SpriteRenderer>();
         enemiesDrags[i] = piece->GetComponent<Dragged>();
         enemiesColliders[i] = piece->GetComponent<engine::Collider2D>();
@@ -112,22 +112,22 @@ void DragOutGame::ShowNextEnemy() {
     }
     if (piece != nullptr) {
         engine::Transform& t = piece->transform();
-        const float z = t.position.z;
+        const float z = t.Position().z;
         if (areaForEnemyCreation == nullptr) {
-            t.position = {engine::Random::Range(-0.5f * width, 0.5f * width),
-                          engine::Random::Range(-0.5f * height, 0.5f * height), z};
+            t.SetPosition(engine::Vector3{engine::Random::Range(-0.5f * width, 0.5f * width),
+                          engine::Random::Range(-0.5f * height, 0.5f * height), z});
         } else {
             const engine::Bounds area = areaForEnemyCreation->GetBounds();
-            t.position = {engine::Random::Range(area.Min().x, area.Max().x),
-                          engine::Random::Range(area.Min().y, area.Max().y), z};
+            t.SetPosition(engine::Vector3{engine::Random::Range(area.Min().x, area.Max().x),
+                          engine::Random::Range(area.Min().y, area.Max().y), z});
         }
         if (enemiesMoveFromDown && !targets.empty()) {
             const float w =
                 enemiesRenderers[i] != nullptr ? enemiesRenderers[i]->GetBounds().Size().x : 0.0f;
-            t.position = {engine::Random::Range(w, width - w), -height, z};
+            t.SetPosition(engine::Vector3{engine::Random::Range(w, width - w), -height, z});
             piece->setMovementType(&toPoint);
             target = engine::Random::Range(0, static_cast<int>(targets.size()));
-            const engine::Vector3 goal = targets[target]->transform.position;
+            const engine::Vector3 goal = targets[target]->transform().Position();
             piece->target = {goal.x, goal.y};
             piece->moveToTarget = true;
             piece->SetBounds(boundsMin, boundsMax);

@@ -12,7 +12,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "game/microgames/auto_movement.h"
-#include "game/microgames/piece_template.h"
+#include "engine/core/scene.h"
 #include "game/session/i_game_behaviour.h"
 
 namespace engine {
@@ -37,7 +37,7 @@ public:
     /// Scene setting: show the objects almost at once.
     bool createEnemiesVeryFast = false;
     /// Scene setting: the templates; each object is copied from one drawn at random.
-    std::vector<PieceTemplate> enemyRefs;
+    std::vector<engine::Template> enemyRefs;
     /// Scene setting, may be absent: its world bounds are the play area.
     engine::SpriteRenderer* areaForEnemyCreation = nullptr;
     /// Scene setting: rising mode.

@@ -50,7 +50,7 @@ void Dragged::Update() {
     if (moveToTarget) {
         // Absolute differences: an object is at its target only when it is close on both axes
         // (signed ones would count anything below and left of the target as arrived).
-        const engine::Vector3 local = transform().localPosition;
+        const engine::Vector3 local = transform().LocalPosition();
         if (std::fabs(local.x - target.x) < ARRIVAL_DISTANCE &&
             std::fabs(local.y - target.y) < ARRIVAL_DISTANCE) {
             gameObject().SendMessageUpwards("LostGame");
@@ -73,10 +73,10 @@ void Dragged::Update() {
             if (!touched) break;
             lastPos = touch.position;
             const float depth = mainCamera != nullptr
-                                    ? mainCamera->WorldToScreenPoint(transform().position).z
+                                    ? mainCamera->WorldToScreenPoint(transform().Position()).z
                                     : 0.0f;
             const engine::Vector3 w = ScreenToWorld(touch.position, depth);
-            transform().position = {w.x, w.y, transform().position.z};
+            transform().SetPosition(engine::Vector3{w.x, w.y, transform().Position().z});
             break;
         }
         case engine::TouchPhase::Ended:
@@ -129,7 +129,7 @@ bool Dragged::OutsideOf(engine::Vector2 min, engine::Vector2 max) const {
         const engine::Vector3 s = sR->GetBounds().Size();
         size = {s.x, s.y};
     }
-    const engine::Vector3 p = transform().localPosition;
+    const engine::Vector3 p = transform().LocalPosition();
     return p.x + size.x / 2 <= min.x || p.y + size.y / 2 <= min.y || p.x - size.x / 2 >= max.x ||
            p.y - size.y / 2 >= max.y;
 }

@@ -16,8 +16,8 @@ void ponerfijoabajo::Start() {
 void ponerfijoabajo::Resize() {
     if (sr == nullptr || !sr->sprite || mainCamera == nullptr) return;
     engine::Transform& t = transform();
-    const float z = t.localScale.z;
-    t.localScale = {1.0f, 1.0f, 1.0f};
+    const float z = t.LocalScale().z;
+    t.SetLocalScale(engine::Vector3{1.0f, 1.0f, 1.0f});
     const engine::Vector3 own = sr->sprite->GetBounds().Size();
     const double sw = own.x, sh = own.y;
     if (sw <= 0.0 || sh <= 0.0) return;
@@ -26,9 +26,9 @@ void ponerfijoabajo::Resize() {
     const double worldWidth = worldHeight / engine::Screen::Height() * engine::Screen::Width();
     const double scaleX = worldWidth / sw;
     const double scaleY = (worldWidth / (sw / sh)) / sh;
-    t.localScale = {static_cast<float>(scaleX), static_cast<float>(scaleY), z};
-    const engine::Vector3 p = t.localPosition;
-    t.localPosition = {p.x, p.y + static_cast<float>((sh * scaleY - sh) * 0.5), p.z};
+    t.SetLocalScale(engine::Vector3{static_cast<float>(scaleX), static_cast<float>(scaleY), z});
+    const engine::Vector3 p = t.LocalPosition();
+    t.SetLocalPosition(engine::Vector3{p.x, p.y + static_cast<float>((sh * scaleY - sh) * 0.5), p.z});
 }
 
 }  // namespace game

@@ -10,9 +10,9 @@ void SpriteAsUIImage::Start() {
     engine::Camera* camera = engine::Camera::Main();
     if (refUIImage == nullptr || camera == nullptr) return;
     const engine::Vector2 corner = CameraExtensions::BoundsMax(*camera);
-    const engine::Vector3 offset = refUIImage->transform.position;
-    const engine::Vector3 p = transform().position;
-    transform().position = {corner.x + offset.x, corner.y + offset.y, p.z};
+    const engine::Vector3 offset = refUIImage->transform().Position();
+    const engine::Vector3 p = transform().Position();
+    transform().SetPosition(engine::Vector3{corner.x + offset.x, corner.y + offset.y, p.z});
 }
 
 }  // namespace game

@@ -41,7 +41,7 @@ void TouchGame::LoadEnemies() {
     for (int i = 0; i < total; ++i) {
         // Every template is eligible.
         const int which = engine::Random::Range(0, static_cast<int>(enemysRef.size()));
-        engine::GameObject* enemy = enemysRef[which](gameObject());
+        engine::GameObject* enemy = &engine::Instantiate(enemysRef[which], gameObject());
         enemiesRenderers[i] = enemy->GetComponent<engine::SpriteRenderer>();
         enemiesColliders[i] = enemy->GetComponent<engine::Collider2D>();
         Touchable* touchable = enemy->GetComponent<Touchable>();
@@ -113,7 +113,7 @@ void TouchGame::ShowNextEnemy() {
     engine::Vector3 start{0.0f,
                           engine::Random::Range(0.5f * height - height / 5.0f,
                                                 0.5f * height + height / 5.0f),
-                          t.localPosition.z};
+                          t.LocalPosition().z};
     startRight = engine::Random::Range(0, 2) == 1;
     enemy->ResetAspect();
     if (enemiesMoveDefaultLeftRightFromThere) {
@@ -128,17 +128,17 @@ void TouchGame::ShowNextEnemy() {
         }
     } else if (!enemiesMoveToTargetsFromDown.empty()) {
         start.y = engine::Random::Range(-height / 3.0f, -(height + h));
-        start.z = t.position.z;
+        start.z = t.Position().z;
         if (startRight) {
             start.x = -width - w;
-            const engine::Vector3 s = t.localScale;
-            t.localScale = {-s.x, s.y, s.z};
+            const engine::Vector3 s = t.LocalScale();
+            t.SetLocalScale(engine::Vector3{-s.x, s.y, s.z});
         } else {
             start.x = width + w;
         }
         const int pick =
             engine::Random::Range(0, static_cast<int>(enemiesMoveToTargetsFromDown.size()));
-        const engine::Vector3 goal = enemiesMoveToTargetsFromDown[pick]->transform.position;
+        const engine::Vector3 goal = enemiesMoveToTargetsFromDown[pick]->transform().Position();
         enemy->target = {goal.x, goal.y};
         enemy->moveToTarget = true;
         enemy->setMovementType(&toPoint);
@@ -149,7 +149,7 @@ void TouchGame::ShowNextEnemy() {
     }
     enemy->SetBounds({boundsMin.x - w, boundsMin.y - h}, {boundsMax.x + w, boundsMax.y + h});
     enemy->speed = engine::Random::Range(enemyInitialMinSpeed, enemyInitialMaxSpeed);
-    t.localPosition = start;
+    t.SetLocalPosition(start);
     enemy->gameObject().SetActive(true);
     ++currentNumOfEnemies;
 }

@@ -14,7 +14,7 @@
 #include "engine/core/math.h"
 #include "engine/render/sprite.h"
 #include "game/microgames/auto_movement.h"
-#include "game/microgames/piece_template.h"
+#include "engine/core/scene.h"
 #include "game/session/i_game_behaviour.h"
 
 namespace engine {
@@ -34,7 +34,7 @@ class TouchGame : public engine::Component, public IGameBehaviour {
 public:
     int totalNumOfEnemies = 15;
     /// Scene setting: the templates; each piece is copied from one drawn at random.
-    std::vector<PieceTemplate> enemysRef;
+    std::vector<engine::Template> enemysRef;
     float enemyInitialMinSpeed = 1.5f;
     float enemyInitialMaxSpeed = 3.5f;
     /// Scene setting, may be empty: each enemy's normal sprite is drawn from it.

@@ -25,7 +25,7 @@ void Touchable::Fetch() {
     fetched = true;
     spriteRenderer = gameObject().GetComponent<engine::SpriteRenderer>();
     animator = gameObject().GetComponent<engine::Animator>();
-    initialScale = {transform().localScale.x, transform().localScale.y};
+    initialScale = {transform().LocalScale().x, transform().LocalScale().y};
 }
 
 void Touchable::ResetAspect() {
@@ -34,8 +34,8 @@ void Touchable::ResetAspect() {
         spriteRenderer->sprite = sprite;
         spriteRenderer->color = {1.0f, 1.0f, 1.0f, 1.0f};
     }
-    const float z = transform().localScale.z;
-    transform().localScale = {initialScale.x, initialScale.y, z};
+    const float z = transform().LocalScale().z;
+    transform().SetLocalScale(engine::Vector3{initialScale.x, initialScale.y, z});
     if (animator != nullptr) animator->SetEnabled(true);
     for (engine::GameObject* child : gameObject().Children()) engine::SetActiveSafe(child, true);
 }
@@ -50,7 +50,7 @@ void Touchable::Update() {
     if (killed || movement == nullptr) return;
     if (moveToTarget) {
         movement->Move(transform(), boundsMin, boundsMax, speed, target);
-        const engine::Vector3 local = transform().localPosition;
+        const engine::Vector3 local = transform().LocalPosition();
         if (std::fabs(local.x - target.x) < ARRIVAL_DISTANCE &&
             std::fabs(local.y - target.y) < ARRIVAL_DISTANCE && game != nullptr) {
             game->LostGame();
@@ -73,13 +73,13 @@ void Touchable::DestroyEnemy() {
     for (engine::GameObject* child : gameObject().Children()) engine::SetActiveSafe(child, false);
     if (spriteRenderer == nullptr) return;
     if (spriteDestroyed) {
-        transform().localScale = {spriteDestroyedScale, spriteDestroyedScale, 1.0f};
+        transform().SetLocalScale(engine::Vector3{spriteDestroyedScale, spriteDestroyedScale, 1.0f});
         // Both heights from the sprites' own unscaled bounds: the squashed look sits lower.
         const float normalHeight =
             spriteRenderer->sprite ? spriteRenderer->sprite->GetBounds().Size().y : 0.0f;
         const float squashedHeight = spriteDestroyed->GetBounds().Size().y * spriteDestroyedScale;
-        const engine::Vector3 p = transform().position;
-        transform().position = {p.x, p.y - (normalHeight - squashedHeight) * 0.25f, p.z};
+        const engine::Vector3 p = transform().Position();
+        transform().SetPosition(engine::Vector3{p.x, p.y - (normalHeight - squashedHeight) * 0.25f, p.z});
         spriteRenderer->sprite = spriteDestroyed;
     } else {
         spriteRenderer->color = COLOR_TRANSP;

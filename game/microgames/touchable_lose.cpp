@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/game_object.h"
+#include "engine/core/layers.h"
 #include "engine/physics/collider_2d.h"
 #include "game/session/games.h"
 #include "game/shell/sound_manager.h"
@@ -21,10 +22,9 @@ void TouchableLose::Lose() {
 void TouchableLose::OnTouchDown() { Lose(); }
 
 void TouchableLose::Update() {
-    static const int IGNORE_RAYCAST = engine::Layers::NameToLayer("Ignore Raycast");
     const bool watching = col != nullptr && col->Enabled() &&
                           col->gameObject().ActiveInHierarchy() &&
-                          gameObject().Layer() != IGNORE_RAYCAST;
+                          gameObject().Layer() != engine::Layers::IGNORE_RAYCAST;
     if (!watching) {
         first = false;
         return;
