@@ -19,7 +19,9 @@ Vector2 WorldScale(const GameObject& object) {
 
 }  // namespace
 
-void Collider2D::Awake() { Build(); }
+void Collider2D::Awake() {
+    Build();
+}
 
 void Collider2D::Build() {
     if (shape_ != nullptr) return;
@@ -64,7 +66,8 @@ void Collider2D::FollowScale() {
     settings.owner = this;
     shape_ = world.AddShape(body, settings);
     shape_->SetActive(Enabled() && gameObject().ActiveInHierarchy());
-    for (PhysicsShape* other : ignoredWith) world.IgnorePair(shape_, other);
+    for (PhysicsShape* other : ignoredWith)
+        world.IgnorePair(shape_, other);
 }
 
 void Collider2D::OnEnable() {
@@ -80,7 +83,9 @@ void Collider2D::OnDisable() {
     if (shape_ != nullptr) shape_->SetActive(false);
 }
 
-Collider2D::~Collider2D() { Physics2D::Forget(this); }
+Collider2D::~Collider2D() {
+    Physics2D::Forget(this);
+}
 
 bool Collider2D::OverlapPoint(Vector2 point) const {
     return shape_ != nullptr && shape_->Contains(point.x, point.y);

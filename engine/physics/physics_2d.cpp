@@ -7,10 +7,8 @@
 #include "engine/core/game_object.h"
 #include "engine/core/layers.h"
 #include "engine/core/runtime.h"
-#include "engine/input/input.h"
 #include "engine/physics/collider_2d.h"
 #include "engine/physics/rigidbody_2d.h"
-#include "engine/render/camera.h"
 
 namespace engine {
 namespace {
@@ -28,7 +26,9 @@ State& S() {
     return state;
 }
 
-int IgnoreRaycastLayer() { return Layers::IGNORE_RAYCAST; }
+int IgnoreRaycastLayer() {
+    return Layers::IGNORE_RAYCAST;
+}
 
 bool Touchable(const Collider2D& collider) {
     return collider.Enabled() && collider.gameObject().ActiveInHierarchy() &&
@@ -61,10 +61,16 @@ void Physics2D::Reset() {
     s.begins.clear();
 }
 
-int Physics2D::Generation() { return S().generation; }
+int Physics2D::Generation() {
+    return S().generation;
+}
 
-void Physics2D::Track(Rigidbody2D* body) { S().bodies.push_back(body); }
-void Physics2D::Track(Collider2D* collider) { S().colliders.push_back(collider); }
+void Physics2D::Track(Rigidbody2D* body) {
+    S().bodies.push_back(body);
+}
+void Physics2D::Track(Collider2D* collider) {
+    S().colliders.push_back(collider);
+}
 
 void Physics2D::Forget(Rigidbody2D* body) {
     State& s = S();
@@ -162,14 +168,6 @@ Collider2D* Physics2D::OverlapPoint(Vector2 point) {
     return shape ? static_cast<Collider2D*>(shape->Owner()) : nullptr;
 }
 
-GameObject* Physics2D::ObjectAtScreenPoint(Vector2 screenPosition) {
-    Camera* camera = Camera::Main();
-    if (camera == nullptr) return nullptr;
-    const Vector3 w = camera->ScreenToWorldPoint({screenPosition.x, screenPosition.y, 0.0f});
-    Collider2D* hit = OverlapPoint({w.x, w.y});
-    return hit ? &hit->gameObject() : nullptr;
-}
-
 void Physics2D::IgnoreCollision(Collider2D* a, Collider2D* b, bool ignore) {
     if (a == nullptr || b == nullptr || a == b) return;
     a->Build();
@@ -181,9 +179,6 @@ void Physics2D::IgnoreCollision(Collider2D* a, Collider2D* b, bool ignore) {
 void Physics2D::Install(Runtime& runtime) {
     Reset();
     runtime.AddSystem(FramePhase::FixedStep, [] { Simulate(Runtime::FIXED_DELTA_TIME); });
-    InstallTouchPicker();
 }
-
-void Physics2D::InstallTouchPicker() { Input::SetColliderPicker(&Physics2D::ObjectAtScreenPoint); }
 
 }  // namespace engine

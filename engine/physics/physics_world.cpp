@@ -272,8 +272,7 @@ PhysicsShape* PhysicsWorld::AddShape(PhysicsBody* body, const ShapeSettings& set
     def.friction = settings.friction;
     def.restitution = settings.bounciness;
     def.isSensor = settings.sensor;
-    auto shape = std::unique_ptr<PhysicsShape>(
-        new PhysicsShape(body, nullptr, settings.owner));
+    auto shape = std::unique_ptr<PhysicsShape>(new PhysicsShape(body, nullptr, settings.owner));
     def.userData.pointer = reinterpret_cast<uintptr_t>(shape.get());
     shape->fixture_ = body->body_->CreateFixture(&def);
     body->ApplyMass();

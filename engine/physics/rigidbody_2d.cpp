@@ -28,7 +28,9 @@ void Rigidbody2D::ApplySettings() {
     body_->SetRotationFrozen(freezeRotation);
 }
 
-void Rigidbody2D::Awake() { EnsureBody(); }
+void Rigidbody2D::Awake() {
+    EnsureBody();
+}
 
 void Rigidbody2D::OnEnable() {
     EnsureBody();
@@ -40,7 +42,9 @@ void Rigidbody2D::OnDisable() {
     if (body_ != nullptr) body_->SetEnabled(false);
 }
 
-Rigidbody2D::~Rigidbody2D() { Physics2D::Forget(this); }
+Rigidbody2D::~Rigidbody2D() {
+    Physics2D::Forget(this);
+}
 
 Vector2 Rigidbody2D::Velocity() const {
     return body_ ? Vector2{body_->VelocityX(), body_->VelocityY()} : Vector2{};
@@ -49,12 +53,16 @@ void Rigidbody2D::SetVelocity(Vector2 velocity) {
     EnsureBody();
     body_->SetVelocity(velocity.x, velocity.y);
 }
-float Rigidbody2D::AngularVelocity() const { return body_ ? body_->AngularVelocity() : 0.0f; }
+float Rigidbody2D::AngularVelocity() const {
+    return body_ ? body_->AngularVelocity() : 0.0f;
+}
 void Rigidbody2D::SetAngularVelocity(float degreesPerSecond) {
     EnsureBody();
     body_->SetAngularVelocity(degreesPerSecond);
 }
-float Rigidbody2D::Drag() const { return body_ ? body_->LinearDrag() : drag; }
+float Rigidbody2D::Drag() const {
+    return body_ ? body_->LinearDrag() : drag;
+}
 void Rigidbody2D::SetDrag(float value) {
     drag = value;
     if (body_ != nullptr) body_->SetLinearDrag(value);

@@ -16,7 +16,7 @@ void attachToCameraPos::Start() {
     }
     const engine::Vector3 p = transform().Position();
     transform().SetPosition(engine::Vector3{CameraExtensions::BoundsMax(*cam).x - size.x,
-                            CameraExtensions::BoundsMin(*cam).y + size.y, p.z});
+                                            CameraExtensions::BoundsMin(*cam).y + size.y, p.z});
 }
 
 }  // namespace game

@@ -12,14 +12,16 @@ namespace game {
 void AutoMoveLeft::Move(engine::Transform& transform, engine::Vector2 boundsMin,
                         engine::Vector2 boundsMax, float speed, engine::Vector2) const {
     engine::Vector3 local = transform.LocalPosition();
-    if (boundsMin.x > local.x) transform.SetLocalPosition(engine::Vector3{boundsMax.x, local.y, local.z});
+    if (boundsMin.x > local.x)
+        transform.SetLocalPosition(engine::Vector3{boundsMax.x, local.y, local.z});
     transform.Translate({-speed * engine::Time::DeltaTime(), 0.0f, 0.0f});
 }
 
 void AutoMoveRight::Move(engine::Transform& transform, engine::Vector2 boundsMin,
                          engine::Vector2 boundsMax, float speed, engine::Vector2) const {
     engine::Vector3 local = transform.LocalPosition();
-    if (boundsMax.x < local.x) transform.SetLocalPosition(engine::Vector3{boundsMin.x, local.y, local.z});
+    if (boundsMax.x < local.x)
+        transform.SetLocalPosition(engine::Vector3{boundsMin.x, local.y, local.z});
     transform.Translate({speed * engine::Time::DeltaTime(), 0.0f, 0.0f});
 }
 
@@ -35,7 +37,8 @@ void AutoMoveToPoint::Move(engine::Transform& transform, engine::Vector2, engine
         return;
     }
     const float f = maxStep / distance;
-    transform.SetLocalPosition(engine::Vector3{current.x + dx * f, current.y + dy * f, current.z + dz * f});
+    transform.SetLocalPosition(
+        engine::Vector3{current.x + dx * f, current.y + dy * f, current.z + dz * f});
 }
 
 }  // namespace game

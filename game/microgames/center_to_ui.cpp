@@ -19,7 +19,8 @@ void CenterToUI::Start() {
 }
 
 void CenterToUI::ApplyOffsets() {
-    transform().SetPosition(engine::Vector3{centerPos.x + offsetX, centerPos.y + offsetY, centerPos.z});
+    transform().SetPosition(
+        engine::Vector3{centerPos.x + offsetX, centerPos.y + offsetY, centerPos.z});
 }
 
 }  // namespace game

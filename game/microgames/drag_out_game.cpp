@@ -18,14 +18,16 @@ constexpr const char* ENEMY_TAG = "enemy_destroyable";
 constexpr float VERY_FAST_INTERVAL = 0.001f;
 }  // namespace
 
-DragOutGame::DragOutGame() { RegisterCall("ShowNextEnemy", [this] { ShowNextEnemy(); }); }
+DragOutGame::DragOutGame() {
+    RegisterCall("ShowNextEnemy", [this] { ShowNextEnemy(); });
+}
 
 void DragOutGame::Load() {
     if (mainCamera == nullptr) mainCamera = engine::Camera::Main();
     if (mainCamera != nullptr) {
-        const engine::Vector3 corner = mainCamera->ScreenToWorldPoint(
-            {static_cast<float>(engine::Screen::Width()),
-             static_cast<float>(engine::Screen::Height()), 0.0f});
+        const engine::Vector3 corner =
+            mainCamera->ScreenToWorldPoint({static_cast<float>(engine::Screen::Width()),
+                                            static_cast<float>(engine::Screen::Height()), 0.0f});
         width = corner.x;
         height = corner.y;
         boundsMin = CameraExtensions::BoundsMin(*mainCamera);
@@ -72,7 +74,9 @@ void DragOutGame::OnEnable() {
     allEnemiesCreated = false;
 }
 
-void DragOutGame::OnDisable() { HideEnemies(); }
+void DragOutGame::OnDisable() {
+    HideEnemies();
+}
 
 void DragOutGame::SetSpeed(float min, float max) {
     minSpeed = min;
@@ -86,7 +90,9 @@ void DragOutGame::RoundTime(float time) {
     InvokeRepeating("ShowNextEnemy", 0.0f, interval);
 }
 
-void DragOutGame::GameEnded() { HideEnemies(); }
+void DragOutGame::GameEnded() {
+    HideEnemies();
+}
 
 void DragOutGame::HideEnemies() {
     CancelInvoke("ShowNextEnemy");
@@ -94,7 +100,8 @@ void DragOutGame::HideEnemies() {
         if (collidersEnabler != nullptr && enemiesColliders[i] != nullptr) {
             collidersEnabler->RemoveCollider(enemiesColliders[i]);
         }
-        if (enemiesDrags[i] != nullptr) engine::SetActiveSafe(&enemiesDrags[i]->gameObject(), false);
+        if (enemiesDrags[i] != nullptr)
+            engine::SetActiveSafe(&enemiesDrags[i]->gameObject(), false);
     }
 }
 
@@ -115,11 +122,11 @@ void DragOutGame::ShowNextEnemy() {
         const float z = t.Position().z;
         if (areaForEnemyCreation == nullptr) {
             t.SetPosition(engine::Vector3{engine::Random::Range(-0.5f * width, 0.5f * width),
-                          engine::Random::Range(-0.5f * height, 0.5f * height), z});
+                                          engine::Random::Range(-0.5f * height, 0.5f * height), z});
         } else {
             const engine::Bounds area = areaForEnemyCreation->GetBounds();
             t.SetPosition(engine::Vector3{engine::Random::Range(area.Min().x, area.Max().x),
-                          engine::Random::Range(area.Min().y, area.Max().y), z});
+                                          engine::Random::Range(area.Min().y, area.Max().y), z});
         }
         if (enemiesMoveFromDown && !targets.empty()) {
             const float w =

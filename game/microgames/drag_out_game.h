@@ -11,8 +11,8 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
-#include "game/microgames/auto_movement.h"
 #include "engine/core/scene.h"
+#include "game/microgames/auto_movement.h"
 #include "game/session/i_game_behaviour.h"
 
 namespace engine {

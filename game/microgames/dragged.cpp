@@ -28,7 +28,9 @@ void Dragged::Awake() {
     if (rb != nullptr) savedDrag = rb->drag;
 }
 
-void Dragged::Start() { mainCamera = engine::Camera::Main(); }
+void Dragged::Start() {
+    mainCamera = engine::Camera::Main();
+}
 
 void Dragged::SetBounds(engine::Vector2 min, engine::Vector2 max) {
     boundsMin = min;
@@ -86,7 +88,8 @@ void Dragged::Update() {
             touched = false;
             break;
         case engine::TouchPhase::Stationary:
-        case engine::TouchPhase::Canceled: break;
+        case engine::TouchPhase::Canceled:
+            break;
     }
 }
 
@@ -134,13 +137,15 @@ bool Dragged::OutsideOf(engine::Vector2 min, engine::Vector2 max) const {
            p.y - size.y / 2 >= max.y;
 }
 
-bool Dragged::OnBorderOfScreen() const { return OutsideOf(boundsFrictionMin, boundsFrictionMax); }
+bool Dragged::OnBorderOfScreen() const {
+    return OutsideOf(boundsFrictionMin, boundsFrictionMax);
+}
 
 bool Dragged::IsOutOfScreen() const {
     const engine::Vector3 lo = ScreenToWorld({0.0f, 0.0f}, 0.0f);
-    const engine::Vector3 hi = ScreenToWorld({static_cast<float>(engine::Screen::Width()),
-                                              static_cast<float>(engine::Screen::Height())},
-                                             0.0f);
+    const engine::Vector3 hi = ScreenToWorld(
+        {static_cast<float>(engine::Screen::Width()), static_cast<float>(engine::Screen::Height())},
+        0.0f);
     return OutsideOf({lo.x, lo.y}, {hi.x, hi.y});
 }
 

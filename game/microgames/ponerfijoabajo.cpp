@@ -28,7 +28,8 @@ void ponerfijoabajo::Resize() {
     const double scaleY = (worldWidth / (sw / sh)) / sh;
     t.SetLocalScale(engine::Vector3{static_cast<float>(scaleX), static_cast<float>(scaleY), z});
     const engine::Vector3 p = t.LocalPosition();
-    t.SetLocalPosition(engine::Vector3{p.x, p.y + static_cast<float>((sh * scaleY - sh) * 0.5), p.z});
+    t.SetLocalPosition(
+        engine::Vector3{p.x, p.y + static_cast<float>((sh * scaleY - sh) * 0.5), p.z});
 }
 
 }  // namespace game

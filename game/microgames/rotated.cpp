@@ -13,15 +13,25 @@
 
 namespace game {
 
-Rotated::Rotated() { RegisterCall("CheckRotation", [this] { CheckRotation(); }); }
+Rotated::Rotated() {
+    RegisterCall("CheckRotation", [this] { CheckRotation(); });
+}
 
-void Rotated::Awake() { rb = gameObject().GetComponent<engine::Rigidbody2D>(); }
+void Rotated::Awake() {
+    rb = gameObject().GetComponent<engine::Rigidbody2D>();
+}
 
-void Rotated::Start() { mainCamera = engine::Camera::Main(); }
+void Rotated::Start() {
+    mainCamera = engine::Camera::Main();
+}
 
-void Rotated::OnEnable() { touched = false; }
+void Rotated::OnEnable() {
+    touched = false;
+}
 
-void Rotated::OnDisable() { CancelInvoke("CheckRotation"); }
+void Rotated::OnDisable() {
+    CancelInvoke("CheckRotation");
+}
 
 void Rotated::RoundTime(float time) {
     minAngularSpeedForPoints = minPointsMultiplierPerRound * minAngularSpeedForPoints;
@@ -63,7 +73,8 @@ void Rotated::Update() {
             touched = false;
             break;
         case engine::TouchPhase::Stationary:
-        case engine::TouchPhase::Canceled: break;
+        case engine::TouchPhase::Canceled:
+            break;
     }
 }
 

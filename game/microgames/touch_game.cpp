@@ -15,16 +15,18 @@ namespace {
 constexpr const char* ENEMY_TAG = "enemy_destroyable";
 }
 
-TouchGame::TouchGame() { RegisterCall("ShowNextEnemy", [this] { ShowNextEnemy(); }); }
+TouchGame::TouchGame() {
+    RegisterCall("ShowNextEnemy", [this] { ShowNextEnemy(); });
+}
 
 void TouchGame::Load() {
     if (mainCamera == nullptr) mainCamera = engine::Camera::Main();
     if (mainCamera != nullptr) {
         boundsMin = CameraExtensions::BoundsMin(*mainCamera);
         boundsMax = CameraExtensions::BoundsMax(*mainCamera);
-        const engine::Vector3 corner = mainCamera->ScreenToWorldPoint(
-            {static_cast<float>(engine::Screen::Width()),
-             static_cast<float>(engine::Screen::Height()), 0.0f});
+        const engine::Vector3 corner =
+            mainCamera->ScreenToWorldPoint({static_cast<float>(engine::Screen::Width()),
+                                            static_cast<float>(engine::Screen::Height()), 0.0f});
         width = corner.x;
         height = corner.y;
     }
@@ -61,9 +63,13 @@ void TouchGame::LoadEnemies() {
     }
 }
 
-void TouchGame::OnEnable() { currentNumOfEnemies = 0; }
+void TouchGame::OnEnable() {
+    currentNumOfEnemies = 0;
+}
 
-void TouchGame::OnDisable() { HideEnemies(); }
+void TouchGame::OnDisable() {
+    HideEnemies();
+}
 
 void TouchGame::SetSpeed(float min, float max) {
     enemyInitialMinSpeed = min;
@@ -110,10 +116,9 @@ void TouchGame::ShowNextEnemy() {
     }
     const float w = size.x, h = size.y;
     engine::Transform& t = enemy->transform();
-    engine::Vector3 start{0.0f,
-                          engine::Random::Range(0.5f * height - height / 5.0f,
-                                                0.5f * height + height / 5.0f),
-                          t.LocalPosition().z};
+    engine::Vector3 start{
+        0.0f, engine::Random::Range(0.5f * height - height / 5.0f, 0.5f * height + height / 5.0f),
+        t.LocalPosition().z};
     startRight = engine::Random::Range(0, 2) == 1;
     enemy->ResetAspect();
     if (enemiesMoveDefaultLeftRightFromThere) {

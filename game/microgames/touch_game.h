@@ -12,9 +12,9 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/scene.h"
 #include "engine/render/sprite.h"
 #include "game/microgames/auto_movement.h"
-#include "engine/core/scene.h"
 #include "game/session/i_game_behaviour.h"
 
 namespace engine {

@@ -16,7 +16,9 @@ constexpr float ARRIVAL_DISTANCE = 0.01f;
 constexpr engine::Color COLOR_TRANSP{1.0f, 1.0f, 1.0f, 0.0f};
 }  // namespace
 
-void Touchable::Awake() { Fetch(); }
+void Touchable::Awake() {
+    Fetch();
+}
 
 // The micro-game places an enemy before its object is first shown (and so created): the own
 // components and the scale are taken on first use, before any mirroring.
@@ -37,7 +39,8 @@ void Touchable::ResetAspect() {
     const float z = transform().LocalScale().z;
     transform().SetLocalScale(engine::Vector3{initialScale.x, initialScale.y, z});
     if (animator != nullptr) animator->SetEnabled(true);
-    for (engine::GameObject* child : gameObject().Children()) engine::SetActiveSafe(child, true);
+    for (engine::GameObject* child : gameObject().Children())
+        engine::SetActiveSafe(child, true);
 }
 
 void Touchable::SetBounds(engine::Vector2 min, engine::Vector2 max) {
@@ -70,16 +73,19 @@ void Touchable::DestroyEnemy() {
     killed = true;
     if (SoundManager::inst != nullptr) SoundManager::inst->PlayEffect(Sonidos::estripado);
     if (animator != nullptr) animator->SetEnabled(false);
-    for (engine::GameObject* child : gameObject().Children()) engine::SetActiveSafe(child, false);
+    for (engine::GameObject* child : gameObject().Children())
+        engine::SetActiveSafe(child, false);
     if (spriteRenderer == nullptr) return;
     if (spriteDestroyed) {
-        transform().SetLocalScale(engine::Vector3{spriteDestroyedScale, spriteDestroyedScale, 1.0f});
+        transform().SetLocalScale(
+            engine::Vector3{spriteDestroyedScale, spriteDestroyedScale, 1.0f});
         // Both heights from the sprites' own unscaled bounds: the squashed look sits lower.
         const float normalHeight =
             spriteRenderer->sprite ? spriteRenderer->sprite->GetBounds().Size().y : 0.0f;
         const float squashedHeight = spriteDestroyed->GetBounds().Size().y * spriteDestroyedScale;
         const engine::Vector3 p = transform().Position();
-        transform().SetPosition(engine::Vector3{p.x, p.y - (normalHeight - squashedHeight) * 0.25f, p.z});
+        transform().SetPosition(
+            engine::Vector3{p.x, p.y - (normalHeight - squashedHeight) * 0.25f, p.z});
         spriteRenderer->sprite = spriteDestroyed;
     } else {
         spriteRenderer->color = COLOR_TRANSP;

@@ -10,16 +10,22 @@
 
 namespace game {
 
-void TouchableLose::Awake() { col = gameObject().GetComponent<engine::Collider2D>(); }
+void TouchableLose::Awake() {
+    col = gameObject().GetComponent<engine::Collider2D>();
+}
 
-void TouchableLose::OnEnable() { first = false; }
+void TouchableLose::OnEnable() {
+    first = false;
+}
 
 void TouchableLose::Lose() {
     if (SoundManager::inst != nullptr) SoundManager::inst->PlayEffect(Sonidos::corteCable);
     if (game != nullptr) game->LostGame();
 }
 
-void TouchableLose::OnTouchDown() { Lose(); }
+void TouchableLose::OnTouchDown() {
+    Lose();
+}
 
 void TouchableLose::Update() {
     const bool watching = col != nullptr && col->Enabled() &&

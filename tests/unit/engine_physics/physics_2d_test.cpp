@@ -7,8 +7,6 @@
 #include "engine/core/layers.h"
 #include "engine/physics/collider_2d.h"
 #include "engine/physics/rigidbody_2d.h"
-#include "engine/platform/screen.h"
-#include "engine/render/camera.h"
 
 namespace engine {
 namespace {
@@ -24,20 +22,13 @@ public:
     GameObject* other = nullptr;
 };
 
-// A headless runtime with physics, a 720×1280 screen and a main camera showing 5 world units
-// above and below the origin.
+// A headless runtime with physics.
 struct World {
     TestDriver driver{0.02};  // one fixed step per frame
     Scene* scene = nullptr;
     World() {
-        Screen::Configure({});
         Physics2D::Install(driver.runtime());
-        scene = &driver.LoadScene("physics", [](Scene& s) {
-            GameObject& cam = s.CreateObject("camera");
-            cam.SetTag(Camera::MAIN_CAMERA_TAG);
-            cam.transform().SetPosition({0, 0, -10});
-            cam.AddComponent<Camera>().orthographicSize = 5;
-        });
+        scene = &driver.LoadScene("physics", [](Scene&) {});
     }
     GameObject& Box(const char* name, Vector2 at, bool body) {
         GameObject& o = scene->CreateObject(name);
@@ -108,12 +99,6 @@ TEST(Physics2D, OverlapPointSkipsIgnoreRaycastHiddenAndDisabled) {
     EXPECT_EQ(Physics2D::OverlapPoint({1, 1}), nullptr);
     box.SetActive(true);
     EXPECT_EQ(Physics2D::OverlapPoint({1, 1}), collider);
-
-    // The screen's centre is the world's origin; one world unit is 128 pixels.
-    box.transform().SetPosition({0, 0, 0});
-    w.driver.Frames(1);
-    EXPECT_EQ(Physics2D::ObjectAtScreenPoint({360 + 60, 640 - 60}), &box);
-    EXPECT_EQ(Physics2D::ObjectAtScreenPoint({360 + 70, 640}), nullptr);
 }
 
 TEST(Physics2D, CollidersFollowTheObjectsScale) {
