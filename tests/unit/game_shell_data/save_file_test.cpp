@@ -2,10 +2,8 @@
 // and the arbolada-save tool.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +13,7 @@
 #include "engine/nrbf/writer.h"
 #include "engine/platform/storage.h"
 #include "game/shell/save_file.h"
+#include "tests/unit/game_shell_data/file_size_limit.h"
 
 namespace game {
 namespace {
@@ -148,21 +147,6 @@ TEST_F(SaveFileTest, AMemberOfTheWrongTypeMakesTheFileDamaged) {
     EXPECT_EQ(r.outcome, Outcome::Damaged);
     EXPECT_NE(r.message.find("bestScore"), std::string::npos) << r.message;
     EXPECT_EQ(r.data, PlayerData{});
-}
-
-// Runs `body` with the process's file-size limit at `bytes`: writes beyond it fail (EFBIG)
-// part-way through, as on a full disk.
-template <typename Body>
-void WithFileSizeLimit(rlim_t bytes, Body body) {
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = old;
-    limited.rlim_cur = bytes;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    body();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
 }
 
 TEST_F(SaveFileTest, ASaveThatFailsHalfWayLeavesTheOldFileLoadable) {

@@ -1,0 +1,85 @@
+#include "game/shell/data_manager.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+
+namespace game {
+
+DataManager* DataManager::dataControl = nullptr;
+
+DataManager::DataManager(std::filesystem::path persistentDataPath)
+    : file_(persistentDataPath.string() + fileName) {}
+
+DataManager::~DataManager() {
+    if (dataControl == this) dataControl = nullptr;
+}
+
+void DataManager::Awake() {
+    fxOff = false;
+    musicOff = false;
+    load();
+    if (dataControl == nullptr) {
+        engine::Runtime::Current().DontDestroyOnLoad(gameObject());
+        dataControl = this;
+    } else {
+        engine::GameObject::Destroy(&gameObject());
+    }
+}
+
+void DataManager::OnApplicationQuit() {
+    if (dataControl == this) Save();
+}
+
+void DataManager::load() {
+    SaveFile::LoadResult loaded = file_.Load();
+    switch (loaded.outcome) {
+        case SaveFile::LoadResult::Outcome::Missing:
+            return;
+        case SaveFile::LoadResult::Outcome::Damaged:
+            engine::Log::Warning(loaded.message);
+            break;
+        case SaveFile::LoadResult::Outcome::Unreadable:
+            engine::Log::Error(loaded.message);
+            break;
+        case SaveFile::LoadResult::Outcome::Loaded:
+            break;
+    }
+    // A damaged or unreadable file gives the defaults, the same as a first start.
+    const PlayerData& d = loaded.data;
+    actualScore = d.actualScore;
+    bestScore = d.bestScore;
+    idUserLogueado = d.idUserLogueado;
+    musicOff = d.musicOff;
+    gamesPlayed = d.gamesPlayed;
+    seemsToHaveRated = d.seemsToHaveRated;
+    fxOff = d.fxOff;
+    bdUser = d.bdUser;
+    termsAccepted = d.termsAccepted;
+}
+
+bool DataManager::Save() {
+    engine::StorageStatus saved = file_.Save(ToPlayerData());
+    if (!saved.Ok()) {
+        engine::Log::Error("The player record could not be saved to " + file_.Path().string() +
+                           ": " + saved.error);
+        return false;
+    }
+    return true;
+}
+
+PlayerData DataManager::ToPlayerData() const {
+    PlayerData d;
+    d.actualScore = actualScore;
+    d.bestScore = bestScore;
+    d.idUserLogueado = idUserLogueado;
+    d.fxOff = fxOff;
+    d.musicOff = musicOff;
+    d.gamesPlayed = gamesPlayed;
+    d.seemsToHaveRated = seemsToHaveRated;
+    d.bdUser = bdUser;
+    d.termsAccepted = termsAccepted;
+    return d;
+}
+
+}  // namespace game
