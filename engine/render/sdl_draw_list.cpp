@@ -56,18 +56,24 @@ void SdlDrawList::Play(SdlRenderer& renderer, TextRasteriser* text, DrawTint bac
                     renderer.SetClip(clips_.back());
                 break;
             case DrawItem::Kind::Text: {
-                if (!text || !item.text || item.text->empty() || item.tint.a <= 0) break;
+                if (!text || !item.text || item.tint.a <= 0) break;
                 int wrapWidth = item.wrap ? std::max(1, static_cast<int>(item.rect.w)) : 0;
-                TextRasteriser::Rendered r =
-                    text->Render(*item.text, item.fontSize, item.bold, wrapWidth);
-                if (!r.texture) break;
+                TextRasteriser::Rendered r;
+                if (!item.text->empty())
+                    r = text->Render(*item.text, item.fontSize, item.bold, wrapWidth);
+                // an empty line still has a height, where the caret stands
+                float w = static_cast<float>(r.width);
+                float h = r.texture ? static_cast<float>(r.height) : item.fontSize * 1.2f;
                 int column = static_cast<int>(item.align) % 3,
                     row = static_cast<int>(item.align) / 3;
-                float x = item.rect.x + (item.rect.w - r.width) * 0.5f * column;
-                float y = item.rect.y + (item.rect.h - r.height) * 0.5f * row;
-                renderer.Draw(r.texture,
-                              {x, y, static_cast<float>(r.width), static_cast<float>(r.height)}, 0,
-                              false, false, item.tint);
+                float x = item.rect.x + (item.rect.w - w) * 0.5f * column;
+                float y = item.rect.y + (item.rect.h - h) * 0.5f * row;
+                if (r.texture) renderer.Draw(r.texture, {x, y, w, h}, 0, false, false, item.tint);
+                if (item.caret) {
+                    // after the last line, which is the bottom line of the text
+                    float line = std::min(h, item.fontSize * 1.2f);
+                    renderer.FillRect({x + w + 1.0f, y + h - line, 2.0f, line}, item.tint);
+                }
                 break;
             }
         }

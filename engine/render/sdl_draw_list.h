@@ -66,6 +66,7 @@ struct DrawItem {
     bool bold = false;
     bool wrap = true;
     TextAlign align = TextAlign::Centre;
+    bool caret = false;  // Text: a caret after the last line (a focused input field)
 };
 
 class SdlDrawList {
