@@ -30,15 +30,26 @@ int SoftwareMixer::VoiceCount() const {
 }
 
 void SoftwareMixer::Play(Voice voice, std::shared_ptr<const MixerClip> clip, bool loop) {
-    std::shared_ptr<const MixerClip> old;
+    MixerSamples view;
+    if (clip) {
+        view.data = clip->samples.data();
+        view.count = clip->samples.size();
+        view.sampleRate = clip->sampleRate;
+        view.owner = std::move(clip);
+    }
+    Play(voice, std::move(view), loop);
+}
+
+void SoftwareMixer::Play(Voice voice, MixerSamples samples, bool loop) {
+    MixerSamples old;
     {
         std::lock_guard lock(mutex_);
         VoiceState& v = At(voice);
         old = std::move(v.clip);  // released outside the lock
-        v.clip = std::move(clip);
+        v.clip = std::move(samples);
         v.position = 0;
         v.loop = loop;
-        v.playing = v.clip && !v.clip->samples.empty();
+        v.playing = v.clip.data && v.clip.count > 0 && v.clip.sampleRate > 0;
     }
 }
 
@@ -72,7 +83,7 @@ void SoftwareMixer::SetVolume(Voice voice, float volume) {
 double SoftwareMixer::PositionSeconds(Voice voice) const {
     std::lock_guard lock(mutex_);
     const VoiceState& v = At(voice);
-    return v.clip ? v.position / v.clip->sampleRate : 0.0;
+    return v.clip.sampleRate > 0 ? v.position / v.clip.sampleRate : 0.0;
 }
 
 void SoftwareMixer::Mix(float* out, int frames, int channels, int outputRate) {
@@ -81,9 +92,10 @@ void SoftwareMixer::Mix(float* out, int frames, int channels, int outputRate) {
     std::lock_guard lock(mutex_);
     for (VoiceState& v : voices_) {
         if (!v.playing) continue;
-        const std::vector<float>& s = v.clip->samples;
-        const double count = static_cast<double>(s.size());
-        const double step = static_cast<double>(v.clip->sampleRate) * v.pitch / outputRate;
+        const float* s = v.clip.data;
+        const std::size_t size = v.clip.count;
+        const double count = static_cast<double>(size);
+        const double step = static_cast<double>(v.clip.sampleRate) * v.pitch / outputRate;
         const float gain = v.muted ? 0.0f : v.volume;
         for (int f = 0; f < frames; ++f) {
             if (v.position >= count) {
@@ -98,7 +110,7 @@ void SoftwareMixer::Mix(float* out, int frames, int channels, int outputRate) {
                 std::size_t i = static_cast<std::size_t>(v.position);
                 float frac = static_cast<float>(v.position - static_cast<double>(i));
                 // the sample after the last is the first again for a loop, silence otherwise
-                float next = i + 1 < s.size() ? s[i + 1] : (v.loop ? s[0] : 0.0f);
+                float next = i + 1 < size ? s[i + 1] : (v.loop ? s[0] : 0.0f);
                 float value = (s[i] + (next - s[i]) * frac) * gain;
                 for (int c = 0; c < channels; ++c)
                     out[f * channels + c] += value;

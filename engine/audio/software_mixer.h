@@ -21,6 +21,15 @@ struct MixerClip {
     std::vector<float> samples;  // mono, −1 … 1
 };
 
+// A view of mono samples owned elsewhere; `owner` keeps them alive while a voice plays them
+// (an audio clip of the game, shared with its source).
+struct MixerSamples {
+    std::shared_ptr<const void> owner;
+    const float* data = nullptr;
+    std::size_t count = 0;
+    int sampleRate = 22050;
+};
+
 class SoftwareMixer {
 public:
     // Which voice to drive: the index AddVoice returned.
@@ -32,6 +41,8 @@ public:
 
     // Starts `clip` from its beginning on `voice` (cutting off what it played).
     void Play(Voice voice, std::shared_ptr<const MixerClip> clip, bool loop);
+    // The same for samples owned by someone else.
+    void Play(Voice voice, MixerSamples samples, bool loop);
     void Stop(Voice voice);
     // Whether the voice is still sounding (a one-shot clip ends by itself; a loop never does).
     bool IsPlaying(Voice voice) const;
@@ -48,7 +59,7 @@ public:
 
 private:
     struct VoiceState {
-        std::shared_ptr<const MixerClip> clip;
+        MixerSamples clip;
         double position = 0;  // in source samples
         float pitch = 1;
         float volume = 1;
