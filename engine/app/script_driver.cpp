@@ -1,8 +1,19 @@
 #include "engine/app/script_driver.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace engine {
+
+namespace {
+
+std::string NumberText(float value) {
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("?");
+}
+
+}  // namespace
 
 ScriptDriver::ScriptDriver(ScriptHost& host, Output out) : host_(host), out_(std::move(out)) {}
 
@@ -44,13 +55,13 @@ bool ScriptDriver::Execute(const ScriptCommand& c, bool* stop) {
         case ScriptOp::WaitUntilShown: {
             const double until = host_.ClockSeconds() + c.numbers[0];
             for (;;) {
+                // the object may not exist yet (its scene is still loading): keep waiting
                 bool shown = false;
                 std::string e = host_.IsShown(c.name, &shown);
-                if (!e.empty()) return Fail(c, c.name + " shown", e);
-                if (shown) return true;
+                if (e.empty() && shown) return true;
                 if (host_.ClockSeconds() >= until || host_.QuitRequested())
-                    return Fail(c, c.name + " shown within " + std::to_string(c.numbers[0]) + " s",
-                                "still hidden");
+                    return Fail(c, c.name + " shown within " + NumberText(c.numbers[0]) + " s",
+                                e.empty() ? "still hidden" : e);
                 host_.StepFrame();
             }
         }

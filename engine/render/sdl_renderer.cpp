@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 namespace engine {
 
@@ -163,8 +164,11 @@ void SdlRenderer::DrawNineSlice(TextureId texture, PixelRect dst, float corner, 
     float dc = std::min({dstCorner, dst.w * 0.5f, dst.h * 0.5f});
     const float sx[4] = {0, c, tw - c, static_cast<float>(tw)};
     const float sy[4] = {0, c, th - c, static_cast<float>(th)};
-    const float dx[4] = {dst.x, dst.x + dc, dst.x + dst.w - dc, dst.x + dst.w};
-    const float dy[4] = {dst.y, dst.y + dc, dst.y + dst.h - dc, dst.y + dst.h};
+    // whole output pixels, so neighbouring slices meet without seams
+    const float dx[4] = {std::round(dst.x), std::round(dst.x + dc), std::round(dst.x + dst.w - dc),
+                         std::round(dst.x + dst.w)};
+    const float dy[4] = {std::round(dst.y), std::round(dst.y + dc), std::round(dst.y + dst.h - dc),
+                         std::round(dst.y + dst.h)};
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i)
             DrawPart(texture, {sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]},
