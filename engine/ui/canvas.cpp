@@ -1,0 +1,60 @@
+#include "engine/ui/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/input/input.h"
+#include "engine/platform/screen.h"
+#include "engine/ui/ui_system.h"
+
+namespace engine {
+namespace {
+
+std::vector<Canvas*>& Shown() {
+    static std::vector<Canvas*> canvases;
+    return canvases;
+}
+
+}  // namespace
+
+float Canvas::ScaleFactor() const {
+    if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1.0f;
+    float w = std::log2(static_cast<float>(Screen::Width()) / referenceResolution.x);
+    float h = std::log2(static_cast<float>(Screen::Height()) / referenceResolution.y);
+    float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+    return std::exp2(w + (h - w) * m);
+}
+
+Rect Canvas::CanvasRect() const {
+    float f = ScaleFactor();
+    return {0, 0, static_cast<float>(Screen::Width()) / f,
+            static_cast<float>(Screen::Height()) / f};
+}
+
+std::vector<Canvas*> Canvas::AllCanvases() {
+    std::vector<Canvas*> list = Shown();
+    std::stable_sort(list.begin(), list.end(), [](const Canvas* a, const Canvas* b) {
+        return a->sortingOrder < b->sortingOrder;
+    });
+    return list;
+}
+
+Canvas::~Canvas() {
+    std::erase(Shown(), this);
+}
+
+void Canvas::OnEnable() {
+    Shown().push_back(this);
+    // The widgets take their touches from the first canvas on.
+    static bool installed = false;
+    if (!installed) {
+        Input::SetWidgetHandler(&Ui::HandleTouch);
+        installed = true;
+    }
+}
+
+void Canvas::OnDisable() {
+    std::erase(Shown(), this);
+}
+
+}  // namespace engine

@@ -1,0 +1,40 @@
+// engine/ui/canvas.h — the root of a screen-space widget tree.
+//
+// A Canvas covers the whole screen. Its widgets are laid out in canvas units: the canvas is
+// referenceResolution-sized on a screen of that size and scales with the screen otherwise,
+// matching the width (match 0), the height (match 1) or a blend of both (the usual
+// scale-with-screen-size rule, geometric mean of the two factors). Canvases draw in
+// sortingOrder (higher on top); within a canvas, parents draw before children and earlier
+// siblings before later ones, and a touch goes to the topmost widget under it.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+class Canvas : public Component {
+public:
+    /// Draw order among canvases: higher draws later, on top.
+    int sortingOrder = 0;
+    /// The screen size the screens were designed for, pixels.
+    Vector2 referenceResolution{720, 1280};
+    /// 0 scales with the width, 1 with the height, between blends the two.
+    float matchWidthOrHeight = 0.5f;
+
+    /// Screen pixels per canvas unit on the current screen.
+    float ScaleFactor() const;
+    /// The canvas's own rectangle in canvas units: (0, 0, screen size / ScaleFactor()).
+    Rect CanvasRect() const;
+
+    /// Every shown canvas, in draw order (sortingOrder, then the order they were shown).
+    static std::vector<Canvas*> AllCanvases();
+
+    ~Canvas() override;
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
+}  // namespace engine

@@ -1,0 +1,74 @@
+// engine/ui/graphic.h — the visible widgets: Graphic (anything drawn in a canvas), Image and
+// Text.
+//
+// A Graphic draws over its object's RectTransform rectangle in its `color` (alpha included).
+// With `raycastTarget` on (the default) it also takes the touches that land on it, which keeps
+// them from the widgets under it and from the world. Image draws a sprite (or a plain
+// rectangle without one); Text draws a string in a font size, with an alignment inside the
+// rectangle and optional wrapping at its width. Text is UTF-8.
+#pragma once
+
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/render/sprite.h"
+
+namespace engine {
+
+class RectTransform;
+
+class Graphic : public Component {
+public:
+    Color color{1.0f, 1.0f, 1.0f, 1.0f};
+    /// Takes touches landing on it (and hides them from what lies below).
+    bool raycastTarget = true;
+
+    /// Turns drawing (and taking touches) off without hiding the object.
+    void SetEnabled(bool enabled) { enabled_ = enabled; }
+    bool Enabled() const { return enabled_; }
+
+    /// The rectangle it draws in; its object must carry a RectTransform.
+    RectTransform& rectTransform() const;
+
+private:
+    bool enabled_ = true;
+};
+
+class Image : public Graphic {
+public:
+    /// Drawn stretched over the rectangle; null draws a plain rectangle of `color`.
+    SpritePtr sprite;
+    /// Keeps the sprite's aspect ratio inside the rectangle instead of stretching it.
+    bool preserveAspect = false;
+};
+
+/// Where text sits inside its rectangle.
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
+};
+
+enum class FontStyle { Normal, Bold };
+
+class Text : public Graphic {
+public:
+    std::string text;
+    /// Height of a line in canvas units.
+    int fontSize = 14;
+    FontStyle fontStyle = FontStyle::Normal;
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    /// Breaks lines at the rectangle's width; off, a line runs on past the edge.
+    bool wrap = true;
+
+    Text() { raycastTarget = false; }
+};
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+// engine/ui/input_field.h — a one-line text box the player types into.
+//
+// The field holds its text (UTF-8) and shows it in `textComponent`, or the `placeholder` while
+// it is empty. Every change of the text — typed or set by code — fires onValueChanged with the
+// new text; onEndEdit fires when typing is finished (a driver's Type, or the keyboard closing).
+// A characterLimit above 0 caps the text at that many characters (code points, so "ñ" is one);
+// longer text is cut, as a phone keyboard stops accepting letters.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/ui/selectable.h"
+
+namespace engine {
+
+class Text;
+
+enum class InputContentType { Standard, EmailAddress, Password };
+
+class InputField : public Selectable {
+public:
+    UiEvent<const std::string&> onValueChanged;
+    UiEvent<const std::string&> onEndEdit;
+    /// Shows the text; optional (a headless field works without it).
+    Text* textComponent = nullptr;
+    /// Shown while the text is empty; optional.
+    Graphic* placeholder = nullptr;
+    /// Passwords show as asterisks; the other types only choose the phone keyboard.
+    InputContentType contentType = InputContentType::Standard;
+
+    const std::string& GetText() const { return text_; }
+    /// Replaces the text (cut to the limit) and fires onValueChanged if it changed.
+    void SetText(std::string_view text);
+    void SetTextWithoutNotify(std::string_view text);
+
+    /// What the player does: clears the field and types `text` character by character (each
+    /// keystroke fires onValueChanged, as on a phone), then ends editing (onEndEdit). Ignored
+    /// unless the field is interactable; returns whether it was.
+    bool Type(std::string_view text);
+
+    int CharacterLimit() const { return characterLimit_; }
+    /// 0 means no limit; a smaller limit cuts the current text without firing.
+    void SetCharacterLimit(int limit);
+
+    /// True while the field has the keyboard (after a tap, until editing ends).
+    bool IsFocused() const { return focused_; }
+    /// A tap gives the field the keyboard.
+    void OnPointerClick() override;
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    /// Cuts `text` to `limit` code points (0 = no limit) without splitting a character.
+    static std::string Truncate(std::string_view text, int limit);
+
+private:
+    void Apply(std::string_view text, bool notify);
+    void UpdateVisuals();
+
+    std::string text_;
+    int characterLimit_ = 0;
+    bool focused_ = false;
+};
+
+}  // namespace engine
