@@ -1,10 +1,10 @@
 #include "engine/audio/audio_source.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
-#include "engine/core/time.h"
+#include "engine/core/assert.h"
+#include "engine/core/runtime.h"
 
 namespace engine {
 namespace {
@@ -18,7 +18,7 @@ std::shared_ptr<AudioDevice>& Installed() {
 
 std::shared_ptr<const AudioClip> AudioClip::FromSamples(std::string name, int sampleRate,
                                                         std::vector<float> samples) {
-    assert(sampleRate > 0 && "AudioClip::FromSamples needs a positive sample rate");
+    ENGINE_ASSERT(sampleRate > 0, "AudioClip::FromSamples needs a positive sample rate");
     auto clip = std::make_shared<AudioClip>();
     clip->name = std::move(name);
     clip->sampleRate = sampleRate;

@@ -106,6 +106,7 @@ public:
     float Volume() const { return volume_; }
     void SetVolume(float volume);
 
+protected:
     void OnEnable() override;
     void Update() override;
     void OnDisable() override;

@@ -1,10 +1,11 @@
 #include "engine/input/input.h"
 
 #include <algorithm>
-#include <cassert>
 
+#include "engine/core/assert.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
 
 namespace engine {
 namespace {
@@ -145,8 +146,8 @@ int Input::TouchCount() {
 }
 
 const Touch& Input::GetTouch(int index) {
-    assert(index >= 0 && index < TouchCount() &&
-           "Input::GetTouch: check Input::TouchCount() first");
+    ENGINE_ASSERT(index >= 0 && index < TouchCount(),
+                  "Input::GetTouch: check Input::TouchCount() first");
     return State().touches[static_cast<size_t>(index)];
 }
 
@@ -190,6 +191,11 @@ void Input::BeginFrame() {
     for (auto& f : s.fingers)
         s.touches.push_back(f.touch);
     Route();
+}
+
+void Input::Attach(Runtime& runtime) {
+    Reset();
+    runtime.AddSystem(FramePhase::FrameStart, &Input::BeginFrame);
 }
 
 void Input::Reset() {

@@ -4,7 +4,8 @@
 // Input is a process-wide service read from components (`Input::TouchCount()`,
 // `Input::GetTouch(0)`). Nothing reaches it directly from a device: SDL, the script driver and
 // tests queue events through InputInjector, and Input::BeginFrame() — called once at the start
-// of every frame, before any component's frame call — turns the queue into this frame's
+// of every frame as the runtime's frame-start system (Attach), before any component's frame
+// call — turns the queue into this frame's
 // touches. So a frame always sees one consistent state, and a finger that goes down and up
 // between two frames still shows its began and its ended phase on two frames.
 //
@@ -28,6 +29,7 @@
 namespace engine {
 
 class GameObject;
+class Runtime;
 
 /// Where a finger is in its life; the names follow the usual touch APIs.
 enum class TouchPhase {
@@ -90,9 +92,13 @@ public:
     /// True when the touch with `fingerId` began on a widget, which keeps it from the world.
     static bool IsTakenByWidget(int fingerId);
 
-    /// Applies the queued events and routes new touches; the main loop calls it once per frame
-    /// before the components' frame calls.
+    /// Applies the queued events and routes new touches; runs once per frame before the
+    /// components' frame calls (see Attach).
     static void BeginFrame();
+
+    /// Clears the input state and hooks BeginFrame into `runtime` as a frame-start system. The
+    /// program and the test driver call it once, right after making the runtime.
+    static void Attach(Runtime& runtime);
 
     /// Forgets every finger, the queue, the back key and the acceleration (new runtime, tests).
     static void Reset();

@@ -1,11 +1,11 @@
 #include "engine/render/animator.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
+#include "engine/core/assert.h"
 #include "engine/core/game_object.h"
-#include "engine/core/time.h"
+#include "engine/core/runtime.h"
 #include "engine/render/sprite_renderer.h"
 
 namespace engine {
@@ -23,6 +23,13 @@ float Evaluate(const std::vector<Keyframe>& keys, float t) {
     float span = next->time - prev->time;
     float f = span > 0 ? (t - prev->time) / span : 1.0f;
     return prev->value + (next->value - prev->value) * f;
+}
+
+// The value of the last key at or before `t` (the shown flag switches, it does not fade).
+float Step(const std::vector<Keyframe>& keys, float t) {
+    auto after = std::upper_bound(keys.begin(), keys.end(), t,
+                                  [](float v, const Keyframe& k) { return v < k.time; });
+    return after == keys.begin() ? keys.front().value : (after - 1)->value;
 }
 
 GameObject* Resolve(GameObject& root, const std::string& path) {
@@ -51,12 +58,13 @@ const AnimatorState* Animator::FindState(int nameHash) const {
 }
 
 void Animator::Play(int nameHash, int layer, float normalizedTime) {
-    assert(layer == 0 && "Animator::Play: only layer 0 exists");
+    ENGINE_ASSERT(layer == 0, "Animator::Play: only layer 0 exists");
     (void)layer;
     const AnimatorState* state = current_;
     if (nameHash != 0) {
         state = FindState(nameHash);
-        assert(state != nullptr && "Animator::Play: the controller has no state with this hash");
+        ENGINE_ASSERT(state != nullptr,
+                      "Animator::Play: the controller has no state with this hash");
     } else if (state == nullptr && controller && !controller->states.empty()) {
         state = &controller->states.front();
     }
@@ -73,17 +81,11 @@ void Animator::Stop() {
 }
 
 bool Animator::IsPlaying() const {
-    return enabled_ && !stopped_ && current_ != nullptr && gameObject().ActiveInHierarchy();
-}
-
-void Animator::SetEnabled(bool enabled) {
-    if (enabled == enabled_) return;
-    enabled_ = enabled;
-    if (enabled_ && gameObject().ActiveInHierarchy()) OnEnable();
+    return IsActiveAndEnabled() && !stopped_ && current_ != nullptr;
 }
 
 AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
-    assert(layer == 0 && "Animator::GetCurrentAnimatorStateInfo: only layer 0 exists");
+    ENGINE_ASSERT(layer == 0, "Animator::GetCurrentAnimatorStateInfo: only layer 0 exists");
     (void)layer;
     if (current_ == nullptr) return {};
     AnimatorStateInfo info;
@@ -95,18 +97,17 @@ AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
 }
 
 void Animator::OnEnable() {
-    if (!enabled_) return;
     stopped_ = false;
     Enter(controller && !controller->states.empty() ? &controller->states.front() : nullptr, 0);
 }
 
 void Animator::Update() {
-    if (!enabled_ || stopped_ || current_ == nullptr) return;
+    if (stopped_ || current_ == nullptr) return;
     time_ += Time::DeltaTime() * speed * current_->speed;
     const AnimationClip* clip = current_->clip.get();
     if (clip != nullptr && !clip->loop && time_ >= clip->length && !current_->next.empty()) {
         const AnimatorState* next = FindState(StringToHash(current_->next));
-        assert(next != nullptr && "AnimatorState::next names a state the controller lacks");
+        ENGINE_ASSERT(next != nullptr, "AnimatorState::next names a state the controller lacks");
         float over =
             (time_ - clip->length) / std::max(next->clip ? next->clip->length : 1.0f, 1e-6f);
         Enter(next, over);
@@ -150,29 +151,31 @@ void Animator::Sample() {
         GameObject* target = trackTargets_[i];
         const AnimationTrack& track = clip.tracks[i];
         if (target == nullptr || track.keys.empty()) continue;
-        float v = Evaluate(track.keys, t);
-        auto& tr = target->transform;
+        float v = track.property == AnimatedProperty::Active ? Step(track.keys, t)
+                                                             : Evaluate(track.keys, t);
+        Transform& tr = target->transform();
+        Vector3 p = tr.LocalPosition(), sc = tr.LocalScale(), r = tr.LocalEulerAngles();
         switch (track.property) {
             case AnimatedProperty::LocalPositionX:
-                tr.localPosition.x = v;
+                tr.SetLocalPosition({v, p.y, p.z});
                 break;
             case AnimatedProperty::LocalPositionY:
-                tr.localPosition.y = v;
+                tr.SetLocalPosition({p.x, v, p.z});
                 break;
             case AnimatedProperty::LocalPositionZ:
-                tr.localPosition.z = v;
+                tr.SetLocalPosition({p.x, p.y, v});
                 break;
             case AnimatedProperty::LocalScaleX:
-                tr.localScale.x = v;
+                tr.SetLocalScale({v, sc.y, sc.z});
                 break;
             case AnimatedProperty::LocalScaleY:
-                tr.localScale.y = v;
+                tr.SetLocalScale({sc.x, v, sc.z});
                 break;
             case AnimatedProperty::LocalScaleZ:
-                tr.localScale.z = v;
+                tr.SetLocalScale({sc.x, sc.y, v});
                 break;
             case AnimatedProperty::RotationZ:
-                tr.rotation.z = v;
+                tr.SetLocalEulerAngles({r.x, r.y, v});
                 break;
             case AnimatedProperty::Active:
                 SetActiveSafe(target, v >= 0.5f);

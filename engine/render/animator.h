@@ -9,7 +9,8 @@
 //
 // The animator advances its current state by game time (Time::DeltaTime() × speed) in its frame
 // call and writes the sampled values. Showing the object or enabling the animator starts the
-// default state from its beginning; Play switches state (or, with hash 0, restarts the current
+// default state from its beginning (SetEnabled(true) after SetEnabled(false) included);
+// Play switches state (or, with hash 0, restarts the current
 // one); Stop freezes the pose until the next Play. States are addressed by name hash
 // (Animator::StringToHash), so 0 is never the hash of a name.
 #pragma once
@@ -39,7 +40,7 @@ enum class AnimatedProperty {
     ColorG,
     ColorB,
     ColorA,
-    Active,  ///< the object's own shown flag: shown while the value is ≥ 0.5
+    Active,  ///< the object's own shown flag: shown while the last key passed is ≥ 0.5
 };
 
 struct Keyframe {
@@ -113,14 +114,10 @@ public:
     /// True while the current state advances (not stopped, enabled, shown).
     bool IsPlaying() const;
 
-    /// Turns the animator on or off; turning it on starts the default state from its
-    /// beginning, as showing its object does.
-    void SetEnabled(bool enabled);
-    bool Enabled() const { return enabled_; }
-
     /// The current state of `layer` (only 0 exists).
     AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer) const;
 
+protected:
     void OnEnable() override;
     void Update() override;
 
@@ -130,7 +127,6 @@ private:
     void Bind();
     void Sample();
 
-    bool enabled_ = true;
     bool stopped_ = false;
     const AnimatorState* current_ = nullptr;
     float time_ = 0;  // seconds into the current state

@@ -39,14 +39,14 @@ Vector2 Camera::HalfExtentsAt(float distance) const {
 }
 
 Vector3 Camera::ViewportToWorldPoint(Vector3 viewport) const {
-    Vector3 eye = transform().position;
+    Vector3 eye = transform().Position();
     Vector2 half = HalfExtentsAt(viewport.z);
     return {eye.x + (viewport.x * 2.0f - 1.0f) * half.x,
             eye.y + (viewport.y * 2.0f - 1.0f) * half.y, eye.z + viewport.z};
 }
 
 Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
-    Vector3 eye = transform().position;
+    Vector3 eye = transform().Position();
     float distance = world.z - eye.z;
     Vector2 half = HalfExtentsAt(distance);
     if (half.x == 0.0f || half.y == 0.0f) return {0.5f, 0.5f, distance};

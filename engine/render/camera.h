@@ -60,6 +60,8 @@ public:
     static std::vector<Camera*> AllCameras();
 
     ~Camera() override;
+
+protected:
     void OnEnable() override;
     void OnDisable() override;
 

@@ -1,16 +1,17 @@
 #include "engine/render/sprite.h"
 
 #include <atomic>
-#include <cassert>
+
+#include "engine/core/assert.h"
 
 namespace engine {
 
 std::shared_ptr<const Texture> Texture::Create(std::string name, int width, int height,
                                                std::vector<std::uint8_t> rgba) {
     static std::atomic<std::uint64_t> nextId{1};
-    assert(width > 0 && height > 0 && "Texture::Create needs a positive size");
-    assert((rgba.empty() || rgba.size() == static_cast<size_t>(width) * height * 4) &&
-           "Texture::Create: rgba must hold width × height × 4 bytes, or nothing");
+    ENGINE_ASSERT(width > 0 && height > 0, "Texture::Create needs a positive size");
+    ENGINE_ASSERT((rgba.empty() || rgba.size() == static_cast<size_t>(width) * height * 4),
+                  "Texture::Create: rgba must hold width × height × 4 bytes, or nothing");
     auto t = std::shared_ptr<Texture>(new Texture());
     t->id_ = nextId++;
     t->name_ = std::move(name);
@@ -22,12 +23,12 @@ std::shared_ptr<const Texture> Texture::Create(std::string name, int width, int 
 
 std::shared_ptr<const Sprite> Sprite::Create(TexturePtr texture, Rect rect, Vector2 pivot,
                                              float pixelsPerUnit) {
-    assert(texture && "Sprite::Create needs a texture");
-    assert(pixelsPerUnit > 0 && "Sprite::Create: pixelsPerUnit must be positive");
-    assert(rect.x >= 0 && rect.y >= 0 && rect.width > 0 && rect.height > 0 &&
-           rect.x + rect.width <= static_cast<float>(texture->Width()) &&
-           rect.y + rect.height <= static_cast<float>(texture->Height()) &&
-           "Sprite::Create: the rectangle must lie inside the texture");
+    ENGINE_ASSERT(texture, "Sprite::Create needs a texture");
+    ENGINE_ASSERT(pixelsPerUnit > 0, "Sprite::Create: pixelsPerUnit must be positive");
+    ENGINE_ASSERT(rect.x >= 0 && rect.y >= 0 && rect.width > 0 && rect.height > 0 &&
+                      rect.x + rect.width <= static_cast<float>(texture->Width()) &&
+                      rect.y + rect.height <= static_cast<float>(texture->Height()),
+                  "Sprite::Create: the rectangle must lie inside the texture");
     auto s = std::shared_ptr<Sprite>(new Sprite());
     s->texture_ = std::move(texture);
     s->rect_ = rect;

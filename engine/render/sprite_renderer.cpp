@@ -16,25 +16,16 @@ std::vector<SpriteRenderer*>& Shown() {
 
 }  // namespace
 
-Vector3 LossyScale(const GameObject& object) {
-    Vector3 s = object.transform.localScale;
-    for (const GameObject* p = object.Parent(); p != nullptr; p = p->Parent()) {
-        Vector3 ps = p->transform.localScale;
-        s = {s.x * ps.x, s.y * ps.y, s.z * ps.z};
-    }
-    return s;
-}
-
 Bounds SpriteRenderer::GetBounds() const {
-    Vector3 position = transform().position;
+    Vector3 position = transform().Position();
     if (!sprite) return {position, {0, 0, 0}};
     Bounds local = sprite->GetBounds();
-    Vector3 scale = LossyScale(gameObject());
+    Vector3 scale = transform().LossyScale();
     float cx = local.center.x * scale.x * (flipX ? -1.0f : 1.0f);
     float cy = local.center.y * scale.y * (flipY ? -1.0f : 1.0f);
     float ex = std::fabs(local.extents.x * scale.x);
     float ey = std::fabs(local.extents.y * scale.y);
-    float degrees = transform().rotation.z;
+    float degrees = transform().EulerAngles().z;
     if (degrees == 0.0f) {
         return {{position.x + cx, position.y + cy, position.z}, {ex, ey, 0}};
     }
@@ -52,7 +43,7 @@ std::vector<SpriteRenderer*> SpriteRenderer::DrawList() {
                      [](const SpriteRenderer* a, const SpriteRenderer* b) {
                          if (a->sortingOrder != b->sortingOrder)
                              return a->sortingOrder < b->sortingOrder;
-                         return a->transform().position.z > b->transform().position.z;
+                         return a->transform().Position().z > b->transform().Position().z;
                      });
     return list;
 }

@@ -35,11 +35,10 @@ public:
     static std::vector<SpriteRenderer*> DrawList();
 
     ~SpriteRenderer() override;
+
+protected:
     void OnEnable() override;
     void OnDisable() override;
 };
-
-/// The scale of an object in the world: its own local scale times every parent's.
-Vector3 LossyScale(const GameObject& object);
 
 }  // namespace engine

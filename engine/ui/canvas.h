@@ -33,6 +33,8 @@ public:
     static std::vector<Canvas*> AllCanvases();
 
     ~Canvas() override;
+
+protected:
     void OnEnable() override;
     void OnDisable() override;
 };

@@ -1,7 +1,6 @@
 #include "engine/ui/graphic.h"
 
-#include <cassert>
-
+#include "engine/core/assert.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/rect_transform.h"
 
@@ -9,7 +8,8 @@ namespace engine {
 
 RectTransform& Graphic::rectTransform() const {
     auto* rt = gameObject().GetComponent<RectTransform>();
-    assert(rt != nullptr && "a Graphic's object needs a RectTransform: add it before the Graphic");
+    ENGINE_ASSERT(rt != nullptr,
+                  "a Graphic's object needs a RectTransform: add it before the Graphic");
     return *rt;
 }
 

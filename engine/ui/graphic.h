@@ -24,15 +24,8 @@ public:
     /// Takes touches landing on it (and hides them from what lies below).
     bool raycastTarget = true;
 
-    /// Turns drawing (and taking touches) off without hiding the object.
-    void SetEnabled(bool enabled) { enabled_ = enabled; }
-    bool Enabled() const { return enabled_; }
-
     /// The rectangle it draws in; its object must carry a RectTransform.
     RectTransform& rectTransform() const;
-
-private:
-    bool enabled_ = true;
 };
 
 class Image : public Graphic {

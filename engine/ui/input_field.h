@@ -48,11 +48,12 @@ public:
     /// A tap gives the field the keyboard.
     void OnPointerClick() override;
 
-    void OnEnable() override;
-    void OnDisable() override;
-
     /// Cuts `text` to `limit` code points (0 = no limit) without splitting a character.
     static std::string Truncate(std::string_view text, int limit);
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
     void Apply(std::string_view text, bool notify);

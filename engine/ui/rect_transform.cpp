@@ -52,7 +52,7 @@ void RectTransform::Resolve(Rect& layoutRect, UiSpace& space) const {
     layoutRect = {px - w * pivot.x, py - h * pivot.y, w, h};
 
     // Own scale about the pivot, composed onto the parent's map to the screen.
-    Vector3 s = self.transform.localScale;
+    Vector3 s = self.transform().LocalScale();
     space.scale = {parentSpace.scale.x * s.x, parentSpace.scale.y * s.y};
     space.offset = {parentSpace.offset.x + parentSpace.scale.x * (px - px * s.x),
                     parentSpace.offset.y + parentSpace.scale.y * (py - py * s.y)};

@@ -1,10 +1,10 @@
 #include "engine/ui/recycling_list.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <string>
 
+#include "engine/core/assert.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
@@ -29,7 +29,7 @@ void RecyclingList::SetTotalCount(int count) {
 }
 
 void RecyclingList::RefillCells(int startRow) {
-    assert(scrollRect != nullptr && "RecyclingList needs its scrollRect set");
+    ENGINE_ASSERT(scrollRect != nullptr, "RecyclingList needs its scrollRect set");
     Layout(false);  // sizes the content for the current count first
     float range = scrollRect->ScrollableSize().y;
     float offset = paddingTop + static_cast<float>(std::max(0, startRow)) * Pitch();
@@ -61,10 +61,10 @@ GameObject& RecyclingList::TakeRow() {
         pool_.pop_back();
         return *row;
     }
-    assert(rowTemplate && "RecyclingList needs its rowTemplate set");
+    ENGINE_ASSERT(rowTemplate, "RecyclingList needs its rowTemplate set");
     GameObject& row = rowTemplate(scrollRect->content->gameObject());
-    assert(row.GetComponent<RectTransform>() != nullptr && RowView(row) != nullptr &&
-           "a RecyclingList row needs a RectTransform and a RecyclingRow component");
+    ENGINE_ASSERT(row.GetComponent<RectTransform>() != nullptr && RowView(row) != nullptr,
+                  "a RecyclingList row needs a RectTransform and a RecyclingRow component");
     return row;
 }
 
@@ -80,8 +80,8 @@ void RecyclingList::Show(GameObject& row, int index) {
 }
 
 void RecyclingList::Layout(bool reloadAll) {
-    assert(scrollRect != nullptr && scrollRect->content != nullptr &&
-           "RecyclingList needs a scrollRect with its content set");
+    ENGINE_ASSERT(scrollRect != nullptr && scrollRect->content != nullptr,
+                  "RecyclingList needs a scrollRect with its content set");
     RectTransform& content = *scrollRect->content;
     // The content hangs from the viewport's top and holds every row.
     float height = paddingTop + paddingBottom + static_cast<float>(totalCount_) * rowHeight +
@@ -96,8 +96,12 @@ void RecyclingList::Layout(bool reloadAll) {
     float view = scrollRect->ViewportSize().y;
     int first = 0, last = -1;
     if (totalCount_ > 0 && Pitch() > 0) {
-        first = static_cast<int>(std::floor((offset - paddingTop) / Pitch())) - extraRows;
-        last = static_cast<int>(std::floor((offset + view - paddingTop) / Pitch())) + extraRows;
+        // A little slack, so that a position computed back from a normalised one (2000 units
+        // read as 1999.9998) still starts at the row it names.
+        constexpr float SLACK = 1e-3f;
+        first = static_cast<int>(std::floor((offset - paddingTop) / Pitch() + SLACK)) - extraRows;
+        last = static_cast<int>(std::floor((offset + view - paddingTop) / Pitch() + SLACK)) +
+               extraRows;
         first = std::clamp(first, 0, totalCount_ - 1);
         last = std::clamp(last, 0, totalCount_ - 1);
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/scene.h"
 
 namespace engine {
 
@@ -31,12 +32,10 @@ public:
 
 class RecyclingList : public Component {
 public:
-    /// Builds one row view under `parent` and returns its root object, which must carry a
-    /// RectTransform and a component implementing RecyclingRow.
-    using RowTemplate = std::function<GameObject&(GameObject& parent)>;
-
     ScrollRect* scrollRect = nullptr;
-    RowTemplate rowTemplate;
+    /// Builds one row view under its parent and returns the row's root object, which must carry
+    /// a RectTransform and a component implementing RecyclingRow.
+    Template rowTemplate;
     /// Row height and the gap between rows, canvas units.
     float rowHeight = 100.0f;
     float spacing = 0.0f;
@@ -60,6 +59,7 @@ public:
     /// The live row view showing data row `index`, or null.
     GameObject* LiveRow(int index) const;
 
+protected:
     void Update() override;
 
 private:

@@ -50,8 +50,11 @@ void ScrollRect::SetHorizontalNormalizedPosition(float position) {
 
 void ScrollRect::Place() {
     if (content == nullptr) return;
-    // The content hangs from the viewport's top left: y grows as it scrolls up.
+    // The content hangs from the viewport's top left: y grows as it scrolls up. Content that
+    // fits its viewport sits at the top left, and says so.
     Vector2 range = ScrollableSize();
+    if (range.x <= 0) normalized_.x = 0;
+    if (range.y <= 0) normalized_.y = 1;
     content->anchoredPosition = {-normalized_.x * range.x, (1.0f - normalized_.y) * range.y};
 }
 

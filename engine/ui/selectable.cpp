@@ -10,7 +10,7 @@
 namespace engine {
 
 bool Selectable::IsInteractable() const {
-    return interactable && enabled_ && gameObject().ActiveInHierarchy();
+    return interactable && IsActiveAndEnabled();
 }
 
 void Button::OnPointerClick() {

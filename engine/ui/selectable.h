@@ -26,10 +26,6 @@ public:
     /// The graphic that shows the widget (a button's background image); optional.
     Graphic* targetGraphic = nullptr;
 
-    /// Turns the component on or off; off, it takes no touches, as a disabled button.
-    void SetEnabled(bool enabled) { enabled_ = enabled; }
-    bool Enabled() const { return enabled_; }
-
     /// True when a finger may operate it now (see above).
     bool IsInteractable() const;
 
@@ -39,9 +35,6 @@ public:
     virtual void OnPointerDrag(Vector2 /*screen*/) {}
     /// The finger went up over the widget it went down on.
     virtual void OnPointerClick() {}
-
-private:
-    bool enabled_ = true;
 };
 
 class Button : public Selectable {
@@ -74,8 +67,10 @@ public:
 
     /// A tap flips the value.
     void OnPointerClick() override;
-    void OnEnable() override;
     ~Toggle() override;
+
+protected:
+    void OnEnable() override;
 
 private:
     friend class ToggleGroup;
@@ -128,6 +123,8 @@ public:
     /// A finger on the track sets the value under it.
     void OnPointerDown(Vector2 screen) override;
     void OnPointerDrag(Vector2 screen) override;
+
+protected:
     void OnEnable() override;
 
 private:

@@ -1,0 +1,379 @@
+#include <gtest/gtest.h>
+
+#include "engine/app/test_driver.h"
+#include "engine/core/game_object.h"
+#include "engine/input/input.h"
+#include "engine/platform/screen.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/recycling_list.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/ui_event.h"
+#include "engine/ui/ui_system.h"
+
+namespace engine {
+namespace {
+
+void ExpectRect(const Rect& got, const Rect& want, const std::string& what) {
+    EXPECT_NEAR(got.x, want.x, 1e-3) << what;
+    EXPECT_NEAR(got.y, want.y, 1e-3) << what;
+    EXPECT_NEAR(got.width, want.width, 1e-3) << what;
+    EXPECT_NEAR(got.height, want.height, 1e-3) << what;
+}
+
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetScreen(720, 1280);
+        Input::Reset();
+        Ui::Reset();
+        GameObject& root = driver.CreateObject("canvas");
+        root.AddComponent<RectTransform>();
+        canvas = &root.AddComponent<Canvas>();
+    }
+    void TearDown() override {
+        Screen::Configure({});
+        Input::SetColliderPicker(nullptr);
+    }
+    static void SetScreen(int w, int h) {
+        ScreenSettings s;
+        s.width = w;
+        s.height = h;
+        Screen::Configure(s);
+    }
+    RectTransform& Widget(const std::string& name, GameObject* parent = nullptr) {
+        GameObject& o = driver.CreateObject(name, parent ? parent : &canvas->gameObject());
+        return o.AddComponent<RectTransform>();
+    }
+    // A button of 200 × 100 canvas units centred at (x, y) of the canvas (lower-left origin).
+    Button& MakeButton(const std::string& name, Vector2 at, GameObject* parent = nullptr) {
+        RectTransform& rt = Widget(name, parent);
+        rt.Pin({0, 0}, {200, 100}, at);
+        rt.pivot = {0.5f, 0.5f};
+        auto* image = &rt.gameObject().AddComponent<Image>();
+        auto* button = &rt.gameObject().AddComponent<Button>();
+        button->targetGraphic = image;
+        return *button;
+    }
+    // A finger down and up at a bottom-left screen point, one frame each.
+    void Tap(Vector2 at) {
+        InputInjector::TouchDown(0, at);
+        driver.Step();
+        InputInjector::TouchUp(0);
+        driver.Step();
+    }
+
+    TestDriver driver;
+    Canvas* canvas = nullptr;
+};
+
+TEST_F(UiTest, AnchorsPlaceWidgetsOnAnyPortraitScreen) {
+    RectTransform& panel = Widget("panel");
+    panel.Stretch(20, 40, 20, 100);  // margins left, bottom, right, top
+    RectTransform& badge = Widget("badge", &panel.gameObject());
+    badge.Pin({1, 1}, {80, 60});  // top-right corner of the panel
+    RectTransform& bar = Widget("bar", &panel.gameObject());
+    bar.anchorMin = {0, 0};
+    bar.anchorMax = {1, 0};
+    bar.pivot = {0.5f, 0};
+    bar.sizeDelta = {-10, 50};  // panel width minus 10, 50 high, on the panel's bottom edge
+
+    struct Case {
+        int w, h;
+        float scale;
+    } cases[] = {{720, 1280, 1.0f}, {1080, 1920, 1.5f}, {360, 640, 0.5f}};
+    for (const Case& c : cases) {
+        SetScreen(c.w, c.h);
+        std::string what = std::to_string(c.w) + "x" + std::to_string(c.h);
+        EXPECT_NEAR(canvas->ScaleFactor(), c.scale, 1e-4) << what;
+        float s = c.scale;
+        ExpectRect(panel.ScreenRect(), {20 * s, 40 * s, 680 * s, 1140 * s}, what + " panel");
+        ExpectRect(badge.ScreenRect(), {620 * s, 1120 * s, 80 * s, 60 * s}, what + " badge");
+        ExpectRect(bar.ScreenRect(), {25 * s, 40 * s, 670 * s, 50 * s}, what + " bar");
+    }
+    // A taller phone: match 0.5 blends the width's and the height's factors.
+    SetScreen(1080, 2340);
+    float expected = std::sqrt(1.5f * (2340.0f / 1280.0f));
+    EXPECT_NEAR(canvas->ScaleFactor(), expected, 1e-4);
+    ExpectRect(
+        badge.ScreenRect(),
+        {1080 - (20 + 80) * expected, 2340 - (100 + 60) * expected, 80 * expected, 60 * expected},
+        "badge follows the corner");
+
+    // Scaling a parent scales its subtree about the parent's pivot.
+    SetScreen(720, 1280);
+    panel.gameObject().transform().SetLocalScale({0.5f, 0.5f, 1});
+    Vector2 centre{20 + 340, 40 + 570};
+    ExpectRect(panel.ScreenRect(), {centre.x - 170, centre.y - 285, 340, 570}, "scaled panel");
+    EXPECT_NEAR(badge.ScreenPosition().x, centre.x + 170, 1e-3) << "badge corner moves in";
+}
+
+TEST_F(UiTest, ListenersCanBeAddedRemovedAndFired) {
+    UiEvent<int> event;
+    std::vector<std::string> calls;
+    ListenerHandle scene = event.AddListener(
+        [&](int v) { calls.push_back("scene " + std::to_string(v)); }, ListenerKind::Scene);
+    ListenerHandle a = event.AddListener([&](int v) { calls.push_back("a " + std::to_string(v)); });
+    event.AddListener([&](int v) {
+        calls.push_back("b " + std::to_string(v));
+        event.AddListener([&](int w) { calls.push_back("late " + std::to_string(w)); });
+    });
+    event.Invoke(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"scene 1", "a 1", "b 1"}))
+        << "a listener added while firing waits for the next time";
+    event.RemoveListener(a);
+    event.RemoveListener(0);
+    EXPECT_EQ(event.ListenerCount(), 3);
+    event.RemoveAllListeners();
+    EXPECT_EQ(event.ListenerCount(), 1) << "the scene's binding stays";
+    event.RemoveListener(scene);
+    EXPECT_EQ(event.ListenerCount(), 0);
+}
+
+TEST_F(UiTest, TapsClickTheTopmostInteractableButtonAndStayOutOfTheWorld) {
+    Button& under = MakeButton("under", {360, 640});
+    Button& over = MakeButton("over", {360, 640});
+    Button& other = MakeButton("other", {100, 100});
+    int clicksUnder = 0, clicksOver = 0, clicksOther = 0, worldTouches = 0;
+    under.onClick.AddListener([&] { ++clicksUnder; });
+    over.onClick.AddListener([&] { ++clicksOver; });
+    other.onClick.AddListener([&] { ++clicksOther; });
+    Input::SetColliderPicker([&](Vector2) -> GameObject* {
+        ++worldTouches;
+        return nullptr;
+    });
+    driver.Step();
+
+    Tap({360, 640});
+    EXPECT_EQ(clicksOver, 1) << "the later sibling draws on top and takes the tap";
+    EXPECT_EQ(clicksUnder, 0);
+    EXPECT_EQ(worldTouches, 0) << "a widget's touch never reaches the world";
+    EXPECT_EQ(Ui::Raycast({360, 640}), &over.gameObject());
+
+    over.interactable = false;
+    Tap({360, 640});
+    EXPECT_EQ(clicksOver, 1) << "not interactable: the tap is swallowed, not passed below";
+    EXPECT_EQ(clicksUnder, 0);
+    over.interactable = true;
+    over.SetEnabled(false);
+    Tap({360, 640});
+    EXPECT_EQ(clicksOver, 1) << "a disabled button does not click either";
+    over.SetEnabled(true);
+
+    over.gameObject().SetActive(false);
+    driver.Step();
+    Tap({360, 640});
+    EXPECT_EQ(clicksUnder, 1) << "hidden widgets take no touches";
+
+    // Down on one button, up on another: no click. A miss reaches the world.
+    InputInjector::TouchDown(0, {360, 640});
+    driver.Step();
+    InputInjector::TouchMove(0, {100, 100});
+    driver.Step();
+    InputInjector::TouchUp(0);
+    driver.Step();
+    EXPECT_EQ(clicksUnder + clicksOther, 1);
+    Tap({700, 1200});
+    EXPECT_EQ(worldTouches, 1);
+}
+
+TEST_F(UiTest, SliderTogglesAndInputFieldsKeepTheirValuesValid) {
+    RectTransform& track = Widget("sliderTiempo");
+    track.Pin({0, 0}, {400, 40}, {100, 100});
+    track.pivot = {0, 0};
+    track.gameObject().AddComponent<Image>();
+    auto* slider = &track.gameObject().AddComponent<Slider>();
+    RectTransform& fill = Widget("fill", &track.gameObject());
+    slider->fillRect = &fill;
+    std::vector<float> values;
+    slider->onValueChanged.AddListener([&](float v) { values.push_back(v); });
+    slider->SetValue(1.7f);
+    slider->SetValue(-0.4f);
+    slider->SetValueWithoutNotify(0.25f);
+    EXPECT_EQ(values, (std::vector<float>{1.0f, 0.0f}));
+    EXPECT_FLOAT_EQ(fill.anchorMax.x, 0.25f) << "the fill follows the value";
+    slider->SetRange(0, 10);
+    slider->wholeNumbers = true;
+    slider->SetNormalizedValue(0.46f);
+    EXPECT_FLOAT_EQ(slider->Value(), 5);
+    EXPECT_FLOAT_EQ(slider->NormalizedValue(), 0.5f);
+    driver.Step();
+    Tap({100 + 300, 120});  // three quarters along the track
+    EXPECT_FLOAT_EQ(slider->Value(), 8);
+
+    // Toggles in a group exclude one another.
+    auto* group = &driver.CreateObject("terms").AddComponent<ToggleGroup>();
+    std::vector<std::string> changes;
+    Toggle* toggles[3];
+    for (int i = 0; i < 3; ++i) {
+        toggles[i] = &driver.CreateObject("toggle" + std::to_string(i)).AddComponent<Toggle>();
+        toggles[i]->SetGroup(group);
+        toggles[i]->onValueChanged.AddListener(
+            [&, i](bool on) { changes.push_back(std::to_string(i) + (on ? "+" : "-")); });
+    }
+    toggles[0]->SetIsOn(true);
+    toggles[2]->SetIsOn(true);
+    toggles[2]->SetIsOn(false);  // the last one on stays on without allowSwitchOff
+    EXPECT_EQ(changes, (std::vector<std::string>{"0+", "0-", "2+"}));
+    group->allowSwitchOff = true;
+    toggles[2]->SetIsOn(false);
+    EXPECT_FALSE(group->AnyTogglesOn());
+    auto* free = &driver.CreateObject("free").AddComponent<Toggle>();
+    free->SetIsOn(true);
+    free->SetIsOn(false);
+    EXPECT_FALSE(free->IsOn());
+
+    // Input fields: limit in characters, every keystroke reported.
+    RectTransform& box = Widget("email");
+    auto* label = &Widget("label", &box.gameObject()).gameObject().AddComponent<Text>();
+    auto* field = &box.gameObject().AddComponent<InputField>();
+    field->textComponent = label;
+    field->SetCharacterLimit(4);
+    std::vector<std::string> typed;
+    field->onValueChanged.AddListener([&](const std::string& t) { typed.push_back(t); });
+    std::string ended;
+    field->onEndEdit.AddListener([&](const std::string& t) { ended = t; });
+    EXPECT_TRUE(field->Type("Íñigo"));
+    EXPECT_EQ(typed, (std::vector<std::string>{"Í", "Íñ", "Íñi", "Íñig"}));
+    EXPECT_EQ(field->GetText(), "Íñig") << "four characters, not four bytes";
+    EXPECT_EQ(ended, "Íñig");
+    EXPECT_EQ(label->text, "Íñig");
+    typed.clear();
+    field->Type("ab");
+    EXPECT_EQ(typed, (std::vector<std::string>{"", "a", "ab"})) << "clearing is a change too";
+    field->contentType = InputContentType::Password;
+    field->SetText("ñu");
+    EXPECT_EQ(label->text, "**");
+    field->interactable = false;
+    EXPECT_FALSE(field->Type("zz"));
+    EXPECT_EQ(field->GetText(), "ñu");
+    EXPECT_EQ(InputField::Truncate("añ€𝄞x", 4), "añ€𝄞");
+    EXPECT_EQ(InputField::Truncate("abc", 0), "abc");
+}
+
+// A row view that records what it was asked to show.
+struct RowView : Component, RecyclingRow {
+    static inline int built = 0;
+    static inline std::vector<int> reloads;
+    int shown = -1;
+    void Reload(RecyclingList&, int index) override {
+        shown = index;
+        reloads.push_back(index);
+    }
+};
+
+class RecyclingListTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        RowView::built = 0;
+        RowView::reloads.clear();
+        RectTransform& view = Widget("verticalScroll");
+        view.Pin({0, 0}, {720, 450}, {0, 100});
+        view.pivot = {0, 0};
+        view.gameObject().AddComponent<Image>();
+        view.gameObject().AddComponent<RectMask>();
+        RectTransform& content = Widget("content", &view.gameObject());
+        scroll = &view.gameObject().AddComponent<ScrollRect>();
+        scroll->content = &content;
+        list = &view.gameObject().AddComponent<RecyclingList>();
+        list->scrollRect = scroll;
+        list->rowHeight = 100;
+        list->rowTemplate = [this](GameObject& parent) -> GameObject& {
+            ++RowView::built;
+            GameObject& row = driver.CreateObject("row", &parent);
+            row.AddComponent<RectTransform>();
+            row.AddComponent<Image>();
+            row.AddComponent<RowView>();
+            return row;
+        };
+        driver.Step();
+    }
+    std::vector<std::string> LiveNames() {
+        std::vector<std::string> names;
+        for (GameObject* row : scroll->content->gameObject().Children()) {
+            if (row->ActiveSelf()) names.push_back(row->Name());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    ScrollRect* scroll = nullptr;
+    RecyclingList* list = nullptr;
+};
+
+TEST_F(RecyclingListTest, OnlyTheVisibleRowsLiveAndTheyAreRecycledWhileScrolling) {
+    list->SetTotalCount(100);
+    // A 450-unit window over 100-unit rows shows rows 0 to 4; one more row is kept below.
+    EXPECT_EQ(list->FirstLiveRow(), 0);
+    EXPECT_EQ(list->LastLiveRow(), 5);
+    EXPECT_EQ(LiveNames(),
+              (std::vector<std::string>{"row0", "row1", "row2", "row3", "row4", "row5"}));
+    EXPECT_EQ(RowView::reloads, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_FLOAT_EQ(scroll->ContentSize().y, 10000);
+    ExpectRect(list->LiveRow(1)->GetComponent<RectTransform>()->ScreenRect(),
+               {0, 100 + 450 - 200, 720, 100}, "row 1 is the second from the top");
+
+    // Half way down: rows 49.5 … 54 show.
+    RowView::reloads.clear();
+    scroll->SetVerticalNormalizedPosition(0.5f);
+    driver.Step();
+    EXPECT_EQ(list->FirstLiveRow(), 48);
+    EXPECT_EQ(list->LastLiveRow(), 55);
+    auto* view = list->LiveRow(50)->GetComponent<RowView>();
+    EXPECT_EQ(view->shown, 50);
+    EXPECT_EQ(list->LiveRow(50)->Name(), "row50");
+    EXPECT_EQ(RowView::reloads.size(), 8u) << "every row entering the window fills itself once";
+    EXPECT_LE(RowView::built, 8) << "views are reused, not built per row";
+
+    // A drag of the finger scrolls too; a short one does not reload anything.
+    int before = RowView::built;
+    RowView::reloads.clear();
+    InputInjector::TouchDown(0, {360, 300});
+    driver.Step();
+    InputInjector::TouchMove(0, {360, 330});
+    driver.Step();
+    InputInjector::TouchMove(0, {360, 500});
+    driver.Step();
+    InputInjector::TouchUp(0);
+    driver.Step();
+    EXPECT_GT(list->FirstLiveRow(), 48) << "dragging up shows rows further down";
+    EXPECT_EQ(RowView::built, before);
+
+    // Fewer rows: the position is clamped, the rows past the end hide.
+    list->SetTotalCount(3);
+    EXPECT_EQ(LiveNames(), (std::vector<std::string>{"row0", "row1", "row2"}));
+    EXPECT_FLOAT_EQ(scroll->VerticalNormalizedPosition(), 1) << "short content sits at the top";
+    list->SetTotalCount(0);
+    EXPECT_TRUE(LiveNames().empty());
+    EXPECT_GT(list->FirstLiveRow(), list->LastLiveRow());
+
+    list->SetTotalCount(100);
+    list->RefillCells(20);
+    EXPECT_EQ(list->FirstLiveRow(), 19);
+    EXPECT_EQ(list->LiveRow(20)->GetComponent<RowView>()->shown, 20);
+}
+
+TEST_F(RecyclingListTest, TheViewportClipsTouchesAndDrawing) {
+    list->SetTotalCount(100);
+    driver.Step();
+    // Row 5 lies below the viewport (kept as margin): it is not drawn there and not touched.
+    Rect row5 = list->LiveRow(5)->GetComponent<RectTransform>()->ScreenRect();
+    Vector2 inRow5{row5.x + 10, row5.y + 10};
+    EXPECT_LT(inRow5.y, 100);
+    EXPECT_EQ(Ui::Raycast(inRow5), nullptr);
+    EXPECT_EQ(Ui::Raycast({10, 500}), list->LiveRow(0));
+
+    std::vector<UiDrawItem> items;
+    Ui::CollectDrawList(items);
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(&items.front().graphic->gameObject(), &scroll->gameObject()) << "parent first";
+    EXPECT_FALSE(items.front().clipped);
+    EXPECT_TRUE(items.back().clipped) << "the rows are clipped to the viewport";
+    ExpectRect(items.back().clip, {0, 100, 720, 450}, "clip rectangle");
+}
+
+}  // namespace
+}  // namespace engine
