@@ -88,7 +88,13 @@ void AudioSource::SetVolume(float volume) {
 }
 
 void AudioSource::OnEnable() {
-    if (playOnAwake) Play();
+    autoPlayed_ = playOnAwake && clip;
+    if (autoPlayed_) Play();
+}
+
+void AudioSource::Start() {
+    if (playOnAwake && !autoPlayed_ && !playing_) Play();
+    autoPlayed_ = true;
 }
 
 void AudioSource::Update() {

@@ -82,7 +82,9 @@ class AudioSource : public Component {
 public:
     /// The clip Play() plays.
     AudioClipPtr clip;
-    /// Starts the clip when the object is shown.
+    /// Starts the clip each time the object is shown (set in code right after adding the
+    /// source, it still applies to the first showing: the source checks again before its first
+    /// frame).
     bool playOnAwake = false;
 
     /// Plays `clip` from its start (a clip already playing starts over). Without a clip, nothing.
@@ -108,6 +110,7 @@ public:
 
 protected:
     void OnEnable() override;
+    void Start() override;
     void Update() override;
     void OnDisable() override;
 
@@ -123,6 +126,7 @@ private:
     float volume_ = 1.0f;
     float position_ = 0.0f;
     double lastRealtime_ = 0.0;  // when the position last advanced
+    bool autoPlayed_ = false;    // playOnAwake already acted for this showing
 };
 
 }  // namespace engine

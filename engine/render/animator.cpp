@@ -87,7 +87,13 @@ bool Animator::IsPlaying() const {
 AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
     ENGINE_ASSERT(layer == 0, "Animator::GetCurrentAnimatorStateInfo: only layer 0 exists");
     (void)layer;
-    if (current_ == nullptr) return {};
+    if (current_ == nullptr) {
+        // Not entered yet (see Update): the default state, at its start.
+        if (!controller || controller->states.empty()) return {};
+        const AnimatorState& first = controller->states.front();
+        return {StringToHash(first.name), first.clip ? first.clip->length : 0.0f, 0.0f,
+                first.clip && first.clip->loop};
+    }
     AnimatorStateInfo info;
     info.nameHash = StringToHash(current_->name);
     info.length = current_->clip ? current_->clip->length : 0.0f;
@@ -102,6 +108,11 @@ void Animator::OnEnable() {
 }
 
 void Animator::Update() {
+    // Scenes built in code set the controller after adding the animator (which was shown at
+    // once, with nothing to play): the default state starts at the first frame instead.
+    if (current_ == nullptr && !stopped_ && controller && !controller->states.empty()) {
+        Enter(&controller->states.front(), 0);
+    }
     if (stopped_ || current_ == nullptr) return;
     time_ += Time::DeltaTime() * speed * current_->speed;
     const AnimationClip* clip = current_->clip.get();

@@ -53,6 +53,7 @@ public:
 
 protected:
     void OnEnable() override;
+    void Start() override { UpdateVisuals(); }
     void OnDisable() override;
 
 private:

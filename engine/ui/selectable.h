@@ -71,6 +71,7 @@ public:
 
 protected:
     void OnEnable() override;
+    void Start() override { OnEnable(); }
 
 private:
     friend class ToggleGroup;
@@ -126,6 +127,7 @@ public:
 
 protected:
     void OnEnable() override;
+    void Start() override { OnEnable(); }
 
 private:
     void Apply(float value, bool notify);

@@ -4,6 +4,7 @@
 
 #include "engine/app/test_driver.h"
 #include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 #include "engine/core/runtime.h"
 
 namespace engine {
@@ -33,9 +34,9 @@ protected:
     void SetUp() override {
         device = std::make_shared<RecordingDevice>();
         Audio::SetDevice(device);
-        source = &driver.CreateObject("bgJuego").AddComponent<AudioSource>();
+        source = &Make("bgJuego").AddComponent<AudioSource>();
         source->clip = AudioClip::Silent("jingle", 1.0f);
-        driver.Step();
+        driver.Frames();
     }
     void TearDown() override { Audio::SetDevice(nullptr); }
 
@@ -43,11 +44,16 @@ protected:
     double PlayedFor() {
         double start = Time::Realtime();
         while (source->IsPlaying() && Time::Realtime() - start < 10)
-            driver.Step();
+            driver.Frames();
         return Time::Realtime() - start;
     }
 
+    GameObject& Make(const std::string& name, GameObject* parent = nullptr) {
+        return scene.CreateObject(name, parent);
+    }
+
     TestDriver driver;
+    Scene& scene = driver.LoadScene("vocab", [](Scene&) {});
     std::shared_ptr<RecordingDevice> device;
     AudioSource* source = nullptr;
 };
@@ -77,20 +83,20 @@ TEST_F(AudioSourceTest, LoopMuteAndHidingBehaveAsTheMenuMusicNeeds) {
     source->SetLoop(true);
     source->SetMute(true);
     source->Play();
-    driver.Advance(3.5f);
+    driver.AdvanceGameTime(3.5f);
     EXPECT_TRUE(source->IsPlaying()) << "a loop never ends; muted sources keep playing";
     EXPECT_NEAR(source->PlaybackTime(), 0.5f, 0.05f);
     source->SetMute(false);
     EXPECT_TRUE(source->IsPlaying());
 
     source->gameObject().SetActive(false);
-    driver.Step();
+    driver.Frames();
     EXPECT_FALSE(source->IsPlaying()) << "hiding the object stops the source";
     source->SetPitch(9);
     EXPECT_FLOAT_EQ(source->Pitch(), 3) << "pitch stays within 0 … 3";
 
-    AudioSource* empty = &driver.CreateObject("audioFx").AddComponent<AudioSource>();
-    driver.Step();
+    AudioSource* empty = &Make("audioFx").AddComponent<AudioSource>();
+    driver.Frames();
     empty->Play();
     EXPECT_FALSE(empty->IsPlaying()) << "no clip, nothing plays";
 

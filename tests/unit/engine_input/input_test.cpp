@@ -5,6 +5,7 @@
 #include "engine/app/test_driver.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 
 namespace engine {
 namespace {
@@ -111,7 +112,8 @@ struct Bystander : Component {};
 
 TEST_F(InputTest, ATouchGoesToTheWidgetsFirstThenToTheColliderUnderIt) {
     TestDriver driver;
-    GameObject& enemy = driver.CreateObject("enemy");
+    Scene& scene = driver.LoadScene("vocab", [](Scene&) {});
+    GameObject& enemy = scene.CreateObject("enemy");
     auto* squash = &enemy.AddComponent<Squash>();
     enemy.AddComponent<Bystander>();
 

@@ -2,6 +2,7 @@
 
 #include "engine/app/test_driver.h"
 #include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/screen.h"
 #include "engine/render/animator.h"
@@ -28,7 +29,12 @@ protected:
         return Sprite::Create(texture, {0, 0, 200, 100}, pivot, ppu);
     }
 
+    GameObject& Make(const std::string& name, GameObject* parent = nullptr) {
+        return scene.CreateObject(name, parent);
+    }
+
     TestDriver driver;
+    Scene& scene = driver.LoadScene("vocab", [](Scene&) {});
 };
 
 void ExpectNear(Vector3 got, Vector3 want, const std::string& what) {
@@ -38,7 +44,7 @@ void ExpectNear(Vector3 got, Vector3 want, const std::string& what) {
 }
 
 TEST_F(RenderTest, CameraConvertsBetweenScreenAndWorld) {
-    GameObject& object = driver.CreateObject("Main Camera");
+    GameObject& object = Make("Main Camera");
     object.transform().SetPosition({2, 1, -10});
     auto* cam = &object.AddComponent<Camera>();
     // 720 × 1280 with size 5: the view is 5.625 × 10 world units around (2, 1).
@@ -70,18 +76,18 @@ TEST_F(RenderTest, CameraConvertsBetweenScreenAndWorld) {
 }
 
 TEST_F(RenderTest, MainCameraIsTheShownOneTaggedMainCamera) {
-    GameObject& close = driver.CreateObject("deathCam");
+    GameObject& close = Make("deathCam");
     close.AddComponent<Camera>().depth = 1;
-    GameObject& main = driver.CreateObject("Main Camera");
+    GameObject& main = Make("Main Camera");
     main.SetTag(Camera::MAIN_CAMERA_TAG);
     auto* mainCam = &main.AddComponent<Camera>();
-    driver.Step();
+    driver.Frames();
     EXPECT_EQ(Camera::Main(), mainCam);
     auto all = Camera::AllCameras();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0], mainCam) << "lower depth draws first";
     main.SetActive(false);
-    driver.Step();
+    driver.Frames();
     EXPECT_EQ(Camera::Main(), nullptr);
     EXPECT_EQ(Camera::AllCameras().size(), 1u);
 }
@@ -92,9 +98,9 @@ TEST_F(RenderTest, SpriteBoundsFollowPivotScaleFlipAndRotation) {
     ExpectNear(centred.Size(), {2, 1, 0}, "size in units");
     ExpectNear(Box({0.5f, 0}, 50)->GetBounds().center, {0, 1, 0}, "bottom pivot at 50 ppu");
 
-    GameObject& parent = driver.CreateObject("parent");
+    GameObject& parent = Make("parent");
     parent.transform().SetLocalScale({2, 3, 1});
-    GameObject& child = driver.CreateObject("ground", &parent);
+    GameObject& child = Make("ground", &parent);
     child.transform().SetLocalScale({0.5f, 1, 1});
     child.transform().SetPosition({10, 20, 0});
     auto* sr = &child.AddComponent<SpriteRenderer>();
@@ -113,7 +119,7 @@ TEST_F(RenderTest, SpriteBoundsFollowPivotScaleFlipAndRotation) {
 
 TEST_F(RenderTest, DrawListSortsByOrderThenDepth) {
     auto make = [&](const char* name, int order, float z) {
-        GameObject& o = driver.CreateObject(name);
+        GameObject& o = Make(name);
         o.transform().SetPosition({0, 0, z});
         auto* sr = &o.AddComponent<SpriteRenderer>();
         sr->sortingOrder = order;
@@ -124,7 +130,7 @@ TEST_F(RenderTest, DrawListSortsByOrderThenDepth) {
     auto* far = make("far", 5, 3);
     auto* hidden = make("hidden", 9, 0);
     hidden->gameObject().SetActive(false);
-    driver.Step();
+    driver.Frames();
     EXPECT_EQ(SpriteRenderer::DrawList(), (std::vector<SpriteRenderer*>{back, far, front}));
 }
 
@@ -147,12 +153,12 @@ protected:
         auto controller = std::make_shared<AnimatorController>();
         controller->states = {{"walk", walk, 1.0f, ""}, {"squash", squash, 1.0f, "walk"}};
 
-        GameObject& enemy = driver.CreateObject("enemy");
-        GameObject& lamp = driver.CreateObject("lamp", &enemy);
+        GameObject& enemy = Make("enemy");
+        GameObject& lamp = Make("lamp", &enemy);
         lampRenderer = &lamp.AddComponent<SpriteRenderer>();
         animator = &enemy.AddComponent<Animator>();
         animator->controller = controller;
-        driver.Step();
+        driver.Frames();
     }
     GameObject& Enemy() { return animator->gameObject(); }
 
@@ -166,24 +172,24 @@ TEST_F(AnimatorTest, DefaultStatePlaysWithGameTimeAndDrivesItsTracks) {
     AnimatorStateInfo info = animator->GetCurrentAnimatorStateInfo(0);
     EXPECT_EQ(info.nameHash, Animator::StringToHash("walk"));
     EXPECT_FLOAT_EQ(info.length, 2);
-    driver.Advance(0.5f);
+    driver.AdvanceGameTime(0.5f);
     EXPECT_NEAR(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.25f, 0.02f);
     EXPECT_NEAR(Enemy().transform().LocalPosition().x, 1.0f, 0.05f);
     EXPECT_NEAR(lampRenderer->color.a, 0.5f, 0.05f);
     EXPECT_EQ(lampRenderer->sprite, spriteA);
-    driver.Advance(0.75f);
+    driver.AdvanceGameTime(0.75f);
     EXPECT_EQ(lampRenderer->sprite, spriteB);
     EXPECT_TRUE(lampRenderer->gameObject().ActiveSelf());
-    driver.Advance(0.5f);
+    driver.AdvanceGameTime(0.5f);
     EXPECT_FALSE(lampRenderer->gameObject().ActiveSelf()) << "the clip hides the lamp at 1.5 s";
 
     Time::SetTimeScale(0);
     float frozen = Enemy().transform().LocalPosition().x;
     for (int i = 0; i < 30; ++i)
-        driver.Step();
+        driver.Frames();
     EXPECT_FLOAT_EQ(Enemy().transform().LocalPosition().x, frozen) << "time scale 0 freezes it";
     Time::SetTimeScale(1);
-    driver.Advance(1.0f);
+    driver.AdvanceGameTime(1.0f);
     EXPECT_GT(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 1.0f) << "loops on";
     EXPECT_LT(Enemy().transform().LocalPosition().x, 2.0f)
         << "the loop samples from the start again";
@@ -192,7 +198,7 @@ TEST_F(AnimatorTest, DefaultStatePlaysWithGameTimeAndDrivesItsTracks) {
 TEST_F(AnimatorTest, PlayStopAndEnableRestartAsDocumented) {
     animator->Play("squash");
     EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).length, 0.5f);
-    driver.Advance(0.25f);
+    driver.AdvanceGameTime(0.25f);
     EXPECT_NEAR(Enemy().transform().LocalScale().y, 0.6f, 0.05f);
 
     animator->Play(0);  // restarts the current state
@@ -201,19 +207,19 @@ TEST_F(AnimatorTest, PlayStopAndEnableRestartAsDocumented) {
     EXPECT_FLOAT_EQ(Enemy().transform().LocalScale().y, 1);
 
     animator->Stop();
-    driver.Advance(0.25f);
+    driver.AdvanceGameTime(0.25f);
     EXPECT_FLOAT_EQ(Enemy().transform().LocalScale().y, 1) << "stopped: the pose holds";
     EXPECT_FALSE(animator->IsPlaying());
 
     animator->Play(0);
-    driver.Advance(0.75f);
+    driver.AdvanceGameTime(0.75f);
     EXPECT_EQ(animator->GetCurrentAnimatorStateInfo(0).nameHash, Animator::StringToHash("walk"))
         << "a finished non-looping state goes on to its next state";
 
     animator->SetEnabled(false);
-    driver.Advance(0.5f);
+    driver.AdvanceGameTime(0.5f);
     float held = Enemy().transform().LocalPosition().x;
-    driver.Advance(0.5f);
+    driver.AdvanceGameTime(0.5f);
     EXPECT_FLOAT_EQ(Enemy().transform().LocalPosition().x, held) << "disabled: no advance";
     animator->Play("squash");
     animator->SetEnabled(true);
@@ -222,9 +228,9 @@ TEST_F(AnimatorTest, PlayStopAndEnableRestartAsDocumented) {
     EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 0);
 
     // An animator without states answers with a zero length.
-    GameObject& bare = driver.CreateObject("bare");
+    GameObject& bare = Make("bare");
     auto* none = &bare.AddComponent<Animator>();
-    driver.Step();
+    driver.Frames();
     EXPECT_FLOAT_EQ(none->GetCurrentAnimatorStateInfo(0).length, 0);
     none->Play(0);
     EXPECT_FALSE(none->IsPlaying());

@@ -2,8 +2,10 @@
 
 #include "engine/app/test_driver.h"
 #include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 #include "engine/input/input.h"
 #include "engine/platform/screen.h"
+#include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
@@ -30,7 +32,7 @@ protected:
         SetScreen(720, 1280);
         Input::Reset();
         Ui::Reset();
-        GameObject& root = driver.CreateObject("canvas");
+        GameObject& root = Make("canvas");
         root.AddComponent<RectTransform>();
         canvas = &root.AddComponent<Canvas>();
     }
@@ -45,7 +47,7 @@ protected:
         Screen::Configure(s);
     }
     RectTransform& Widget(const std::string& name, GameObject* parent = nullptr) {
-        GameObject& o = driver.CreateObject(name, parent ? parent : &canvas->gameObject());
+        GameObject& o = Make(name, parent ? parent : &canvas->gameObject());
         return o.AddComponent<RectTransform>();
     }
     // A button of 200 × 100 canvas units centred at (x, y) of the canvas (lower-left origin).
@@ -61,12 +63,17 @@ protected:
     // A finger down and up at a bottom-left screen point, one frame each.
     void Tap(Vector2 at) {
         InputInjector::TouchDown(0, at);
-        driver.Step();
+        driver.Frames();
         InputInjector::TouchUp(0);
-        driver.Step();
+        driver.Frames();
+    }
+
+    GameObject& Make(const std::string& name, GameObject* parent = nullptr) {
+        return scene.CreateObject(name, parent);
     }
 
     TestDriver driver;
+    Scene& scene = driver.LoadScene("vocab", [](Scene&) {});
     Canvas* canvas = nullptr;
 };
 
@@ -145,7 +152,7 @@ TEST_F(UiTest, TapsClickTheTopmostInteractableButtonAndStayOutOfTheWorld) {
         ++worldTouches;
         return nullptr;
     });
-    driver.Step();
+    driver.Frames();
 
     Tap({360, 640});
     EXPECT_EQ(clicksOver, 1) << "the later sibling draws on top and takes the tap";
@@ -164,17 +171,17 @@ TEST_F(UiTest, TapsClickTheTopmostInteractableButtonAndStayOutOfTheWorld) {
     over.SetEnabled(true);
 
     over.gameObject().SetActive(false);
-    driver.Step();
+    driver.Frames();
     Tap({360, 640});
     EXPECT_EQ(clicksUnder, 1) << "hidden widgets take no touches";
 
     // Down on one button, up on another: no click. A miss reaches the world.
     InputInjector::TouchDown(0, {360, 640});
-    driver.Step();
+    driver.Frames();
     InputInjector::TouchMove(0, {100, 100});
-    driver.Step();
+    driver.Frames();
     InputInjector::TouchUp(0);
-    driver.Step();
+    driver.Frames();
     EXPECT_EQ(clicksUnder + clicksOther, 1);
     Tap({700, 1200});
     EXPECT_EQ(worldTouches, 1);
@@ -200,16 +207,16 @@ TEST_F(UiTest, SliderTogglesAndInputFieldsKeepTheirValuesValid) {
     slider->SetNormalizedValue(0.46f);
     EXPECT_FLOAT_EQ(slider->Value(), 5);
     EXPECT_FLOAT_EQ(slider->NormalizedValue(), 0.5f);
-    driver.Step();
+    driver.Frames();
     Tap({100 + 300, 120});  // three quarters along the track
     EXPECT_FLOAT_EQ(slider->Value(), 8);
 
     // Toggles in a group exclude one another.
-    auto* group = &driver.CreateObject("terms").AddComponent<ToggleGroup>();
+    auto* group = &Make("terms").AddComponent<ToggleGroup>();
     std::vector<std::string> changes;
     Toggle* toggles[3];
     for (int i = 0; i < 3; ++i) {
-        toggles[i] = &driver.CreateObject("toggle" + std::to_string(i)).AddComponent<Toggle>();
+        toggles[i] = &Make("toggle" + std::to_string(i)).AddComponent<Toggle>();
         toggles[i]->SetGroup(group);
         toggles[i]->onValueChanged.AddListener(
             [&, i](bool on) { changes.push_back(std::to_string(i) + (on ? "+" : "-")); });
@@ -221,7 +228,7 @@ TEST_F(UiTest, SliderTogglesAndInputFieldsKeepTheirValuesValid) {
     group->allowSwitchOff = true;
     toggles[2]->SetIsOn(false);
     EXPECT_FALSE(group->AnyTogglesOn());
-    auto* free = &driver.CreateObject("free").AddComponent<Toggle>();
+    auto* free = &Make("free").AddComponent<Toggle>();
     free->SetIsOn(true);
     free->SetIsOn(false);
     EXPECT_FALSE(free->IsOn());
@@ -254,6 +261,70 @@ TEST_F(UiTest, SliderTogglesAndInputFieldsKeepTheirValuesValid) {
     EXPECT_EQ(InputField::Truncate("abc", 0), "abc");
 }
 
+TEST_F(UiTest, TheTestDriverOperatesWidgetsByNameAndFingersThroughTheScreen) {
+    Button& ok = MakeButton("registroBtn", {360, 1180});  // top-left pixels (360, 100)
+    int clicks = 0;
+    ok.onClick.AddListener([&] { ++clicks; });
+    EXPECT_EQ(driver.Click("registroBtn"), "");
+    ok.interactable = false;
+    EXPECT_EQ(driver.Click("registroBtn"), "registroBtn is not interactable");
+    ok.interactable = true;
+    ok.gameObject().SetActive(false);
+    EXPECT_EQ(driver.Click("registroBtn"), "registroBtn is not shown");
+    ok.gameObject().SetActive(true);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_NE(driver.Click("missing").find("missing"), std::string::npos);
+    Widget("dup");
+    Widget("dup", &Widget("panel").gameObject());
+    std::string ambiguous = driver.Click("dup");
+    EXPECT_NE(ambiguous.find("panel/dup"), std::string::npos) << ambiguous;
+
+    driver.Tap(360, 100);
+    EXPECT_EQ(clicks, 2) << "a tap at top-left pixels lands on the button";
+    EXPECT_EQ(driver.TapObject("registroBtn"), "");
+    EXPECT_EQ(clicks, 3);
+
+    RectTransform& box = Widget("email");
+    auto* field = &box.gameObject().AddComponent<InputField>();
+    std::string last;
+    field->onValueChanged.AddListener([&](const std::string& t) { last = t; });
+    EXPECT_EQ(driver.Type("email", "ana@correo.cl"), "");
+    EXPECT_EQ(last, "ana@correo.cl");
+    std::string text;
+    EXPECT_EQ(driver.ReadText("email", &text), "");
+    EXPECT_EQ(text, "ana@correo.cl");
+    Widget("mensajeError").gameObject().AddComponent<Text>().text = "El Correo no es válido.";
+    EXPECT_EQ(driver.ReadText("mensajeError", &text), "");
+    EXPECT_EQ(text, "El Correo no es válido.");
+    EXPECT_EQ(driver.ReadText("registroBtn", &text),
+              "registroBtn is neither a label nor an input field");
+    EXPECT_EQ(driver.Type("registroBtn", "x"), "registroBtn is not an input field");
+
+    auto* toggle = &Make("toggleNada").AddComponent<Toggle>();
+    std::vector<bool> seen;
+    toggle->onValueChanged.AddListener([&](bool on) { seen.push_back(on); });
+    EXPECT_EQ(driver.SetToggle("toggleNada", true), "");
+    EXPECT_EQ(driver.SetToggle("toggleNada", true), "");
+    EXPECT_EQ(seen, std::vector<bool>{true}) << "only a change fires";
+
+    // A world object is found through the main camera: 128 pixels per unit here.
+    GameObject& camera = Make("Main Camera");
+    camera.SetTag(Camera::MAIN_CAMERA_TAG);
+    camera.transform().SetPosition({0, 0, -10});
+    camera.AddComponent<Camera>();
+    Make("enemy").transform().SetPosition({1, 2, 0});
+    float x = 0, y = 0;
+    EXPECT_EQ(driver.ScreenPosition("enemy", &x, &y), "");
+    EXPECT_FLOAT_EQ(x, 360 + 128);
+    EXPECT_FLOAT_EQ(y, 1280 - (640 + 256));
+
+    driver.PressBack();
+    driver.Tilt({0.5f, 0, -0.5f});
+    driver.Frames();
+    EXPECT_TRUE(Input::BackKeyDown());
+    EXPECT_FLOAT_EQ(Input::Acceleration().x, 0.5f);
+}
+
 // A row view that records what it was asked to show.
 struct RowView : Component, RecyclingRow {
     static inline int built = 0;
@@ -284,13 +355,13 @@ protected:
         list->rowHeight = 100;
         list->rowTemplate = [this](GameObject& parent) -> GameObject& {
             ++RowView::built;
-            GameObject& row = driver.CreateObject("row", &parent);
+            GameObject& row = Make("row", &parent);
             row.AddComponent<RectTransform>();
             row.AddComponent<Image>();
             row.AddComponent<RowView>();
             return row;
         };
-        driver.Step();
+        driver.Frames();
     }
     std::vector<std::string> LiveNames() {
         std::vector<std::string> names;
@@ -319,7 +390,7 @@ TEST_F(RecyclingListTest, OnlyTheVisibleRowsLiveAndTheyAreRecycledWhileScrolling
     // Half way down: rows 49.5 … 54 show.
     RowView::reloads.clear();
     scroll->SetVerticalNormalizedPosition(0.5f);
-    driver.Step();
+    driver.Frames();
     EXPECT_EQ(list->FirstLiveRow(), 48);
     EXPECT_EQ(list->LastLiveRow(), 55);
     auto* view = list->LiveRow(50)->GetComponent<RowView>();
@@ -332,13 +403,13 @@ TEST_F(RecyclingListTest, OnlyTheVisibleRowsLiveAndTheyAreRecycledWhileScrolling
     int before = RowView::built;
     RowView::reloads.clear();
     InputInjector::TouchDown(0, {360, 300});
-    driver.Step();
+    driver.Frames();
     InputInjector::TouchMove(0, {360, 330});
-    driver.Step();
+    driver.Frames();
     InputInjector::TouchMove(0, {360, 500});
-    driver.Step();
+    driver.Frames();
     InputInjector::TouchUp(0);
-    driver.Step();
+    driver.Frames();
     EXPECT_GT(list->FirstLiveRow(), 48) << "dragging up shows rows further down";
     EXPECT_EQ(RowView::built, before);
 
@@ -358,7 +429,7 @@ TEST_F(RecyclingListTest, OnlyTheVisibleRowsLiveAndTheyAreRecycledWhileScrolling
 
 TEST_F(RecyclingListTest, TheViewportClipsTouchesAndDrawing) {
     list->SetTotalCount(100);
-    driver.Step();
+    driver.Frames();
     // Row 5 lies below the viewport (kept as margin): it is not drawn there and not touched.
     Rect row5 = list->LiveRow(5)->GetComponent<RectTransform>()->ScreenRect();
     Vector2 inRow5{row5.x + 10, row5.y + 10};
