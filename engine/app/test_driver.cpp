@@ -1,7 +1,17 @@
 #include "engine/app/test_driver.h"
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/platform/screen.h"
+#include "engine/render/camera.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/ui_system.h"
 
 namespace engine {
 
@@ -10,6 +20,10 @@ TestDriver::TestDriver(double frameStep)
       runtime_(std::make_unique<Runtime>(std::make_unique<FixedClock>(frameStep))) {
     Log::SetConsoleEnabled(false);
     Log::ClearCaptured();
+    // The headless devices: fingers from the injector, widgets without presses, no sound.
+    Input::Attach(*runtime_);
+    Ui::Reset();
+    Audio::SetDevice(nullptr);
 }
 
 TestDriver::~TestDriver() = default;
@@ -70,6 +84,143 @@ bool TestDriver::IsShown(std::string_view path) {
 
 bool TestDriver::LogContains(std::string_view text) const {
     return Log::Contains(text);
+}
+
+// ---- fingers and the device
+
+namespace {
+Vector2 BottomLeft(float x, float y) {
+    return Input::FromTopLeft({x, y}, Screen::Height());
+}
+}  // namespace
+
+void TestDriver::TouchDown(float x, float y, int finger) {
+    InputInjector::TouchDown(finger, BottomLeft(x, y));
+}
+
+void TestDriver::TouchMove(float x, float y, int finger) {
+    InputInjector::TouchMove(finger, BottomLeft(x, y));
+}
+
+void TestDriver::TouchUp(int finger) {
+    InputInjector::TouchUp(finger);
+}
+
+void TestDriver::Tap(float x, float y) {
+    TouchDown(x, y);
+    Frames(1);
+    TouchUp();
+    Frames(1);
+}
+
+void TestDriver::Tilt(Vector3 acceleration) {
+    InputInjector::SetAcceleration(acceleration);
+}
+
+void TestDriver::PressBack() {
+    InputInjector::PressBack();
+}
+
+// ---- widgets
+
+GameObject* TestDriver::Resolve(std::string_view path, std::string* error) {
+    std::string activeError;
+    if (runtime_->HasActiveScene()) {
+        if (GameObject* o = runtime_->ActiveScene().FindUnique(path, &activeError)) return o;
+    }
+    std::string persistentError;
+    if (GameObject* o = runtime_->PersistentScene().FindUnique(path, &persistentError)) return o;
+    *error = activeError.empty() ? persistentError : activeError;
+    if (error->empty()) *error = "no object " + std::string(path);
+    return nullptr;
+}
+
+namespace {
+
+// The widget `T` on a shown object that a finger could operate, or an error text.
+template <typename T>
+T* Operable(GameObject* object, std::string_view path, const char* kind, std::string* error) {
+    T* widget = object->GetComponent<T>();
+    if (widget == nullptr) {
+        *error = std::string(path) + " is not " + kind;
+    } else if (!object->ActiveInHierarchy()) {
+        *error = std::string(path) + " is not shown";
+    } else if (!widget->IsInteractable()) {
+        *error = std::string(path) + " is not interactable";
+    } else {
+        return widget;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string TestDriver::Click(std::string_view path) {
+    std::string error;
+    GameObject* object = Resolve(path, &error);
+    if (object == nullptr) return error;
+    Button* button = Operable<Button>(object, path, "a button", &error);
+    if (button != nullptr) button->onClick.Invoke();
+    return error;
+}
+
+std::string TestDriver::Type(std::string_view path, std::string_view text) {
+    std::string error;
+    GameObject* object = Resolve(path, &error);
+    if (object == nullptr) return error;
+    InputField* field = Operable<InputField>(object, path, "an input field", &error);
+    if (field != nullptr) field->Type(text);
+    return error;
+}
+
+std::string TestDriver::SetToggle(std::string_view path, bool on) {
+    std::string error;
+    GameObject* object = Resolve(path, &error);
+    if (object == nullptr) return error;
+    Toggle* toggle = Operable<Toggle>(object, path, "a toggle", &error);
+    if (toggle != nullptr) toggle->SetIsOn(on);
+    return error;
+}
+
+std::string TestDriver::ReadText(std::string_view path, std::string* text) {
+    std::string error;
+    GameObject* object = Resolve(path, &error);
+    if (object == nullptr) return error;
+    if (const auto* field = object->GetComponent<InputField>()) {
+        *text = field->GetText();
+    } else if (const auto* label = object->GetComponent<Text>()) {
+        *text = label->text;
+    } else {
+        return std::string(path) + " is neither a label nor an input field";
+    }
+    return {};
+}
+
+std::string TestDriver::ScreenPosition(std::string_view path, float* x, float* y) {
+    std::string error;
+    GameObject* object = Resolve(path, &error);
+    if (object == nullptr) return error;
+    Vector2 point;
+    if (const auto* rt = object->GetComponent<RectTransform>()) {
+        point = rt->ScreenRect().Center();
+    } else {
+        Camera* camera = Camera::Main();
+        if (camera == nullptr) return "no main camera shows " + std::string(path);
+        const auto* sprite = object->GetComponent<SpriteRenderer>();
+        Vector3 world =
+            sprite != nullptr ? sprite->GetBounds().center : object->transform().Position();
+        point = camera->WorldToScreenPoint(world).XY();
+    }
+    *x = point.x;
+    *y = static_cast<float>(Screen::Height()) - point.y;
+    return {};
+}
+
+std::string TestDriver::TapObject(std::string_view path) {
+    float x = 0, y = 0;
+    std::string error = ScreenPosition(path, &x, &y);
+    if (error.empty()) Tap(x, y);
+    return error;
 }
 
 }  // namespace engine

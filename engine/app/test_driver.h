@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "engine/core/game_object.h"
+#include "engine/core/math.h"
 #include "engine/core/runtime.h"
 
 namespace engine {
@@ -48,10 +49,42 @@ public:
     // Shown in the hierarchy; false for a missing object.
     bool IsShown(std::string_view path);
 
-    // ---- log
+    // ---- fingers and the device (engine/input); positions are screen pixels from the top left
+    // Each queues an event for the next frame, as a device would.
+    void TouchDown(float x, float y, int finger = 0);
+    void TouchMove(float x, float y, int finger = 0);
+    void TouchUp(int finger = 0);
+    // A finger down at (x, y) for one frame, then lifted for one frame: a tap through whatever
+    // is on screen there (a widget takes it before the world).
+    void Tap(float x, float y);
+    // The device's acceleration in units of gravity (flat on a table: 0, 0, −1).
+    void Tilt(Vector3 acceleration);
+    // The back key goes down in the next frame.
+    void PressBack();
+
+    // ---- widgets (engine/ui); each returns an error text, empty when it worked
+    // Presses the button `path` without hit-testing; fails when it is not shown in the
+    // hierarchy or not interactable.
+    std::string Click(std::string_view path);
+    // Replaces the input field's text as the player would, firing its value-changed listeners.
+    std::string Type(std::string_view path, std::string_view text);
+    // Sets the toggle as a tap would, firing its listeners when the value changes.
+    std::string SetToggle(std::string_view path, bool on);
+    // The text of a label, or of an input field.
+    std::string ReadText(std::string_view path, std::string* text);
+    // Where a finger goes to touch the object (top-left pixels): the middle of a widget, or of
+    // a world object's sprite (its position without one) as the main camera shows it.
+    std::string ScreenPosition(std::string_view path, float* x, float* y);
+    // Taps the object's screen position.
+    std::string TapObject(std::string_view path);
+
     bool LogContains(std::string_view text) const;
 
 private:
+    // The one object matching `path` in the active, then the persistent scene; null and
+    // `error` set when none or several match.
+    GameObject* Resolve(std::string_view path, std::string* error);
+
     double frameStep_;
     std::unique_ptr<Runtime> runtime_;
 };

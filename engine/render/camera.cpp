@@ -8,15 +8,6 @@
 #include "engine/platform/screen.h"
 
 namespace engine {
-namespace {
-
-// Shown cameras in the order they were shown.
-std::vector<Camera*>& Shown() {
-    static std::vector<Camera*> cameras;
-    return cameras;
-}
-
-}  // namespace
 
 int Camera::PixelWidth() const {
     return static_cast<int>(std::lround(rect.width * static_cast<float>(Screen::Width())));
@@ -72,30 +63,14 @@ Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
 }
 
 Camera* Camera::Main() {
-    for (Camera* c : Shown()) {
+    for (Camera* c : AllShown()) {
         if (c->gameObject().Tag() == MAIN_CAMERA_TAG) return c;
     }
     return nullptr;
 }
 
 std::vector<Camera*> Camera::AllCameras() {
-    std::vector<Camera*> cameras = Shown();
-    std::stable_sort(cameras.begin(), cameras.end(),
-                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
-    return cameras;
-}
-
-// A camera destroyed with its scene while shown must not stay in the list.
-Camera::~Camera() {
-    std::erase(Shown(), this);
-}
-
-void Camera::OnEnable() {
-    Shown().push_back(this);
-}
-
-void Camera::OnDisable() {
-    std::erase(Shown(), this);
+    return Sorted([](const Camera* a, const Camera* b) { return a->depth < b->depth; });
 }
 
 }  // namespace engine

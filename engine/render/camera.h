@@ -14,12 +14,12 @@
 
 #include <vector>
 
-#include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/render/shown_component.h"
 
 namespace engine {
 
-class Camera : public Component {
+class Camera : public ShownComponent<Camera> {
 public:
     /// The tag that marks the main camera's object.
     static constexpr const char* MAIN_CAMERA_TAG = "MainCamera";
@@ -58,12 +58,6 @@ public:
     static Camera* Main();
     /// Every shown camera, in draw order (by depth, then in the order they were shown).
     static std::vector<Camera*> AllCameras();
-
-    ~Camera() override;
-
-protected:
-    void OnEnable() override;
-    void OnDisable() override;
 
 private:
     // Half-size of the visible world rectangle at `distance` in front of the camera.

@@ -7,14 +7,6 @@
 #include "engine/core/game_object.h"
 
 namespace engine {
-namespace {
-
-std::vector<SpriteRenderer*>& Shown() {
-    static std::vector<SpriteRenderer*> renderers;
-    return renderers;
-}
-
-}  // namespace
 
 Bounds SpriteRenderer::GetBounds() const {
     Vector3 position = transform().Position();
@@ -38,24 +30,10 @@ Bounds SpriteRenderer::GetBounds() const {
 }
 
 std::vector<SpriteRenderer*> SpriteRenderer::DrawList() {
-    std::vector<SpriteRenderer*> list = Shown();
-    std::stable_sort(list.begin(), list.end(),
-                     [](const SpriteRenderer* a, const SpriteRenderer* b) {
-                         if (a->sortingOrder != b->sortingOrder)
-                             return a->sortingOrder < b->sortingOrder;
-                         return a->transform().Position().z > b->transform().Position().z;
-                     });
-    return list;
-}
-
-SpriteRenderer::~SpriteRenderer() {
-    std::erase(Shown(), this);
-}
-void SpriteRenderer::OnEnable() {
-    Shown().push_back(this);
-}
-void SpriteRenderer::OnDisable() {
-    std::erase(Shown(), this);
+    return Sorted([](const SpriteRenderer* a, const SpriteRenderer* b) {
+        if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+        return a->transform().Position().z > b->transform().Position().z;
+    });
 }
 
 }  // namespace engine

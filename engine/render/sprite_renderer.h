@@ -9,14 +9,14 @@
 
 #include <vector>
 
-#include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/render/bounds.h"
+#include "engine/render/shown_component.h"
 #include "engine/render/sprite.h"
 
 namespace engine {
 
-class SpriteRenderer : public Component {
+class SpriteRenderer : public ShownComponent<SpriteRenderer> {
 public:
     /// The picture drawn; none draws nothing and has empty bounds at the object's position.
     SpritePtr sprite;
@@ -33,12 +33,6 @@ public:
     /// Every shown sprite renderer in draw order: by sortingOrder, then far (larger z) to near,
     /// then in the order they were shown. The renderer calls it once per frame.
     static std::vector<SpriteRenderer*> DrawList();
-
-    ~SpriteRenderer() override;
-
-protected:
-    void OnEnable() override;
-    void OnDisable() override;
 };
 
 }  // namespace engine

@@ -8,14 +8,6 @@
 #include "engine/ui/ui_system.h"
 
 namespace engine {
-namespace {
-
-std::vector<Canvas*>& Shown() {
-    static std::vector<Canvas*> canvases;
-    return canvases;
-}
-
-}  // namespace
 
 float Canvas::ScaleFactor() const {
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1.0f;
@@ -32,29 +24,18 @@ Rect Canvas::CanvasRect() const {
 }
 
 std::vector<Canvas*> Canvas::AllCanvases() {
-    std::vector<Canvas*> list = Shown();
-    std::stable_sort(list.begin(), list.end(), [](const Canvas* a, const Canvas* b) {
-        return a->sortingOrder < b->sortingOrder;
-    });
-    return list;
-}
-
-Canvas::~Canvas() {
-    std::erase(Shown(), this);
+    return Sorted(
+        [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
 }
 
 void Canvas::OnEnable() {
-    Shown().push_back(this);
+    ShownComponent::OnEnable();
     // The widgets take their touches from the first canvas on.
     static bool installed = false;
     if (!installed) {
         Input::SetWidgetHandler(&Ui::HandleTouch);
         installed = true;
     }
-}
-
-void Canvas::OnDisable() {
-    std::erase(Shown(), this);
 }
 
 }  // namespace engine

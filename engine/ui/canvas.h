@@ -10,12 +10,12 @@
 
 #include <vector>
 
-#include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/render/shown_component.h"
 
 namespace engine {
 
-class Canvas : public Component {
+class Canvas : public ShownComponent<Canvas> {
 public:
     /// Draw order among canvases: higher draws later, on top.
     int sortingOrder = 0;
@@ -32,11 +32,8 @@ public:
     /// Every shown canvas, in draw order (sortingOrder, then the order they were shown).
     static std::vector<Canvas*> AllCanvases();
 
-    ~Canvas() override;
-
 protected:
     void OnEnable() override;
-    void OnDisable() override;
 };
 
 }  // namespace engine

@@ -4,8 +4,8 @@
 
 #include "engine/app/test_driver.h"
 #include "engine/core/game_object.h"
-#include "engine/core/scene.h"
 #include "engine/core/runtime.h"
+#include "engine/core/scene.h"
 
 namespace engine {
 namespace {

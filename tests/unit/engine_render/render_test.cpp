@@ -2,8 +2,8 @@
 
 #include "engine/app/test_driver.h"
 #include "engine/core/game_object.h"
-#include "engine/core/scene.h"
 #include "engine/core/runtime.h"
+#include "engine/core/scene.h"
 #include "engine/platform/screen.h"
 #include "engine/render/animator.h"
 #include "engine/render/camera.h"

@@ -387,12 +387,12 @@ TEST_F(RecyclingListTest, OnlyTheVisibleRowsLiveAndTheyAreRecycledWhileScrolling
     ExpectRect(list->LiveRow(1)->GetComponent<RectTransform>()->ScreenRect(),
                {0, 100 + 450 - 200, 720, 100}, "row 1 is the second from the top");
 
-    // Half way down: rows 49.5 … 54 show.
+    // Half way down (4775 of 9550 units): rows 47.75 … 52.25 show, one more on each side.
     RowView::reloads.clear();
     scroll->SetVerticalNormalizedPosition(0.5f);
     driver.Frames();
-    EXPECT_EQ(list->FirstLiveRow(), 48);
-    EXPECT_EQ(list->LastLiveRow(), 55);
+    EXPECT_EQ(list->FirstLiveRow(), 46);
+    EXPECT_EQ(list->LastLiveRow(), 53);
     auto* view = list->LiveRow(50)->GetComponent<RowView>();
     EXPECT_EQ(view->shown, 50);
     EXPECT_EQ(list->LiveRow(50)->Name(), "row50");
@@ -410,7 +410,7 @@ TEST_F(RecyclingListTest, OnlyTheVisibleRowsLiveAndTheyAreRecycledWhileScrolling
     driver.Frames();
     InputInjector::TouchUp(0);
     driver.Frames();
-    EXPECT_GT(list->FirstLiveRow(), 48) << "dragging up shows rows further down";
+    EXPECT_EQ(list->FirstLiveRow(), 48) << "dragging 200 pixels up shows two rows further down";
     EXPECT_EQ(RowView::built, before);
 
     // Fewer rows: the position is clamped, the rows past the end hide.
