@@ -75,6 +75,7 @@ StorageValue<std::string> StorageFile::ReadToEnd() {
 
 StorageStatus StorageFile::Write(std::string_view bytes) {
     if (file_ == nullptr) return {"write to a closed file"};
+    if (bytes.empty()) return {};  // fwrite must not see the null data of an empty view
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
         return {Describe("cannot write", path_, errno)};
     }
