@@ -87,6 +87,11 @@ void AudioSource::SetVolume(float volume) {
     if (voice_ >= 0) Audio::Device().SetVolume(voice_, volume_);
 }
 
+// A source destroyed with its scene while playing (a loop above all) must fall silent.
+AudioSource::~AudioSource() {
+    if (playing_ && voice_ >= 0) Audio::Device().Stop(voice_);
+}
+
 void AudioSource::OnEnable() {
     autoPlayed_ = playOnAwake && clip;
     if (autoPlayed_) Play();

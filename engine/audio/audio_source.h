@@ -87,6 +87,8 @@ public:
     /// frame).
     bool playOnAwake = false;
 
+    ~AudioSource() override;
+
     /// Plays `clip` from its start (a clip already playing starts over). Without a clip, nothing.
     void Play();
     /// Stops at once; IsPlaying() is false afterwards.

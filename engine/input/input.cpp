@@ -195,6 +195,9 @@ void Input::BeginFrame() {
 
 void Input::Attach(Runtime& runtime) {
     Reset();
+    // A picker belongs to the physics of an earlier runtime; the new physics installs its own.
+    // The widget handler is a plain function and stays.
+    State().colliderPicker = nullptr;
     runtime.AddSystem(FramePhase::FrameStart, &Input::BeginFrame);
 }
 

@@ -96,8 +96,9 @@ public:
     /// components' frame calls (see Attach).
     static void BeginFrame();
 
-    /// Clears the input state and hooks BeginFrame into `runtime` as a frame-start system. The
-    /// program and the test driver call it once, right after making the runtime.
+    /// Clears the input state (and the collider picker of an earlier runtime's physics) and
+    /// hooks BeginFrame into `runtime` as a frame-start system. The program and the test driver
+    /// call it once, right after making the runtime.
     static void Attach(Runtime& runtime);
 
     /// Forgets every finger, the queue, the back key and the acceleration (new runtime, tests).

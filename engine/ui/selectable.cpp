@@ -6,8 +6,14 @@
 #include "engine/core/game_object.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_system.h"
 
 namespace engine {
+
+// A widget destroyed under a finger (a scene load mid-press) must not be clicked later.
+Selectable::~Selectable() {
+    Ui::Forget(this);
+}
 
 bool Selectable::IsInteractable() const {
     return interactable && IsActiveAndEnabled();

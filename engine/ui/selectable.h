@@ -21,6 +21,8 @@ class RectTransform;
 
 class Selectable : public Component {
 public:
+    ~Selectable() override;
+
     /// Off, the widget ignores touches (it is still drawn).
     bool interactable = true;
     /// The graphic that shows the widget (a button's background image); optional.

@@ -121,7 +121,7 @@ bool Ui::HandleTouch(const Touch& touch) {
                 p.dragging = true;
                 p.pressed = nullptr;  // a scroll is not a tap
             }
-            if (p.dragging) p.scroll->OnPointerDrag(touch.position);
+            if (p.dragging && p.scroll != nullptr) p.scroll->OnPointerDrag(touch.position);
             break;
         }
         case TouchPhase::Ended: {
@@ -144,6 +144,13 @@ bool Ui::HandleTouch(const Touch& touch) {
 
 void Ui::Reset() {
     Presses().clear();
+}
+
+void Ui::Forget(const Selectable* widget) {
+    for (Press& p : Presses()) {
+        if (p.pressed == widget) p.pressed = nullptr;
+        if (p.scroll == widget) p.scroll = nullptr;
+    }
 }
 
 }  // namespace engine

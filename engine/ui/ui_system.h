@@ -20,6 +20,7 @@
 namespace engine {
 
 class Graphic;
+class Selectable;
 struct Touch;
 
 /// Clips the widgets below its object to its rectangle (a scroll view's viewport).
@@ -47,6 +48,8 @@ public:
     static bool HandleTouch(const Touch& touch);
     /// Forgets the fingers' presses (new runtime, tests).
     static void Reset();
+    /// Drops every press on `widget`, which is going away.
+    static void Forget(const Selectable* widget);
 };
 
 }  // namespace engine

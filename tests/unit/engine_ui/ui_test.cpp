@@ -187,6 +187,21 @@ TEST_F(UiTest, TapsClickTheTopmostInteractableButtonAndStayOutOfTheWorld) {
     EXPECT_EQ(worldTouches, 1);
 }
 
+TEST_F(UiTest, AButtonDestroyedUnderTheFingerIsNotClickedLater) {
+    Button& doomed = MakeButton("doomed", {360, 640});
+    int clicks = 0;
+    doomed.onClick.AddListener([&] { ++clicks; });
+    InputInjector::TouchDown(0, {360, 640});
+    driver.Frames();
+    GameObject::Destroy(&doomed.gameObject());
+    driver.Frames();  // removed at the end of this frame
+    Button& next = MakeButton("next", {360, 640});
+    next.onClick.AddListener([&] { ++clicks; });
+    InputInjector::TouchUp(0);
+    driver.Frames();
+    EXPECT_EQ(clicks, 0) << "the press died with its button";
+}
+
 TEST_F(UiTest, SliderTogglesAndInputFieldsKeepTheirValuesValid) {
     RectTransform& track = Widget("sliderTiempo");
     track.Pin({0, 0}, {400, 40}, {100, 100});
