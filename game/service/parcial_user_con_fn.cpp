@@ -33,25 +33,15 @@ std::string ParcialUserConFN::PrintData() const {
 
 void WriteJson(nlohmann::ordered_json& out, const ParcialUserConFN& payload) {
     out = nlohmann::ordered_json::object();
-    record_fields::WriteText(out, "userFacebookId", payload.userFacebookId);
-    record_fields::WriteText(out, "userNombre", payload.userNombre);
-    record_fields::WriteText(out, "userApellido", payload.userApellido);
-    record_fields::WriteText(out, "userCorreo", payload.userCorreo);
-    record_fields::WriteText(out, "location", payload.location);
-    record_fields::WriteText(out, "publicidadArboles", payload.publicidadArboles);
-    record_fields::WriteText(out, "publicidadCompania", payload.publicidadCompania);
+    parcial_fields::ForEachShared(payload, [&](const char* key, const auto& text) {
+        record_fields::WriteText(out, key, text);
+    });
     record_fields::WriteText(out, "userfechaN", payload.userfechaN);
 }
 
 std::string ReadJson(const nlohmann::ordered_json& in, ParcialUserConFN& payload) {
     record_fields::FieldReader r(in, "ParcialUserConFN");
-    r.Text("userFacebookId", payload.userFacebookId);
-    r.Text("userNombre", payload.userNombre);
-    r.Text("userApellido", payload.userApellido);
-    r.Text("userCorreo", payload.userCorreo);
-    r.Text("location", payload.location);
-    r.Text("publicidadArboles", payload.publicidadArboles);
-    r.Text("publicidadCompania", payload.publicidadCompania);
+    parcial_fields::ForEachShared(payload, [&](const char* key, auto& text) { r.Text(key, text); });
     r.Text("userfechaN", payload.userfechaN);
     return r.Error();
 }

@@ -35,6 +35,21 @@ struct ParcialUserConFN {
     friend bool operator==(const ParcialUserConFN& a, const ParcialUserConFN& b) = default;
 };
 
+// The seven fields both registration payloads share, written and read in their order
+// (ParcialUser and ParcialUserConFN use these for their JSON forms).
+namespace parcial_fields {
+template <typename Payload, typename Visit>
+void ForEachShared(Payload& p, Visit visit) {
+    visit("userFacebookId", p.userFacebookId);
+    visit("userNombre", p.userNombre);
+    visit("userApellido", p.userApellido);
+    visit("userCorreo", p.userCorreo);
+    visit("location", p.location);
+    visit("publicidadArboles", p.publicidadArboles);
+    visit("publicidadCompania", p.publicidadCompania);
+}
+}  // namespace parcial_fields
+
 // JSON object form: the eight keys in declaration order; an absent text is null.
 void WriteJson(nlohmann::ordered_json& out, const ParcialUserConFN& payload);
 // Reads any key order; missing keys stay absent. Returns an error text, empty on success.
