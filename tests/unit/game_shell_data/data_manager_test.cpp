@@ -111,9 +111,12 @@ TEST_F(DataManagerTest, ASecondInstanceLoadsChangesNothingAndGoes) {
     PlayerData other;
     other.bestScore = 7;
     std::ofstream(SavePath(), std::ios::binary) << EncodePlayerData(other);
-    driver.LoadScene("other", [this](engine::Scene& scene) {
+    // A later scene brings its own copy; it is loaded the way the game loads scenes, from
+    // within a frame.
+    driver.runtime().RegisterScene("other", [this](engine::Scene& scene) {
         scene.CreateObject("dataManager").AddComponent<DataManager>(dir_);
     });
+    driver.runtime().Queue().Post([&driver] { driver.runtime().LoadScene("other"); });
     driver.Frames(2);
     EXPECT_EQ(DataManager::dataControl, &first);
     EXPECT_EQ(first.bestScore, 50);
