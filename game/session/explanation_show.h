@@ -1,0 +1,44 @@
+// game/session/explanation_show.h — a micro-game's explanation texts and how they reach the
+// shared explanation area.
+//
+// Sits on each micro-game's object. The session set-up hands it the area's two labels; when the
+// micro-game is explained (first round only) `ShowExplanation` writes the title as set and the
+// subtitle in upper case (accented letters included). A tap on the explanation skips it.
+#pragma once
+
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/ui/graphic.h"
+
+namespace game {
+
+class Games;
+
+class ExplanationShow : public engine::Component {
+public:
+    // Finds the session controller on the parent object.
+    void Awake() override;
+    // Stores the shared title and subtitle labels of the explanation area.
+    void ExplanationTexts(engine::Text* textExplicacionTitulo,
+                          engine::Text* textExplicacionSubtitulo);
+    // Writes this micro-game's title and upper-cased subtitle into the shared labels.
+    // `timeToGoOut` is not used: the area times itself.
+    void ShowExplanation(float timeToGoOut);
+    // The player tapped the explanation: play starts at once.
+    void Click();
+
+    // Scene settings: the texts of this micro-game's explanation.
+    std::string tituloExplicacion;
+    std::string subtituloExplicacion;
+
+    engine::Text* textExplicacionTitulo = nullptr;
+    engine::Text* textExplicacionSubtitulo = nullptr;
+    Games* games = nullptr;
+};
+
+// Upper-cases UTF-8 text: ASCII letters and the accented Latin letters (á → Á, ñ → Ñ, ü → Ü …);
+// everything else is copied unchanged.
+std::string ToUpperSpanish(const std::string& text);
+
+}  // namespace game

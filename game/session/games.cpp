@@ -1,0 +1,468 @@
+#include "game/session/games.h"
+
+#include <cassert>
+#include <charconv>
+
+#include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
+#include "game/account/textos.h"
+#include "game/session/base_game.h"
+#include "game/session/colliders_enabler.h"
+#include "game/session/explanation_show.h"
+#include "game/session/fin_juego_bg.h"
+#include "game/session/fin_juego_win_anim.h"
+#include "game/session/i_game_behaviour.h"
+#include "game/session/instruction.h"
+#include "game/session/lose_animation.h"
+#include "game/session/panel_fin.h"
+#include "game/session/pausa_panel.h"
+#include "game/session/session_sound.h"
+#include "game/session/win.h"
+#include "game/shell/data_manager.h"
+#include "game/shell/game_controller.h"
+#include "game/shell/rate_us.h"
+
+namespace game {
+namespace {
+
+using engine::SetActiveSafe;
+
+void Show(engine::GameObject* object, bool shown) {
+    if (object != nullptr) SetActiveSafe(object, shown);
+}
+
+void Show(engine::Component* component, bool shown) {
+    if (component != nullptr) SetActiveSafe(&component->gameObject(), shown);
+}
+
+}  // namespace
+
+std::string FloatText(float value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+Games::Games() = default;
+Games::~Games() = default;
+
+void Games::Awake() {
+    awoke = false;
+    RegisterCall("PararExplicacion", [this] { PararExplicacion(); });
+    RegisterCall("LostGame", [this] { LostGame(); });
+    RegisterCall("WonGame", [this] { WonGame(); });
+    RegisterCall("ShouldAddEnergy", [this] { ShouldAddEnergy(); });
+    rateUs = std::make_unique<RateUs>();
+    StartTask(LoadData());
+}
+
+void Games::OnEnable() {
+    if (setUpInterrupted) {
+        // Hiding stopped the set-up before it finished; without this the game would never
+        // start again.
+        setUpInterrupted = false;
+        StartTask(LoadData());
+    }
+    StartTask(CheckForStart());
+}
+
+void Games::OnDisable() {
+    if (!awoke) setUpInterrupted = true;
+    if (gamesCollEnabler.empty() || !awoke) return;
+    Show(pausaPanel, false);
+    Show(gameOver, false);
+    Show(gameOverBG, false);
+    if (gamesHelper) Show(MicroGame(Current()), false);
+}
+
+engine::GameObject* Games::MicroGame(int c) const {
+    const auto& children = gameObject().Children();
+    assert(c >= 0 && c < static_cast<int>(children.size()) &&
+           "Games: micro-game index out of range; the session object's children changed");
+    return children[static_cast<std::size_t>(c)];
+}
+
+engine::Task Games::LoadData() {
+    const auto& children = gameObject().Children();
+    const std::size_t n = children.size();
+    if (gamesCollEnabler.size() != n) {
+        gamesCollEnabler.assign(n, nullptr);
+        gamesGeneral.assign(n, nullptr);
+        gamesExpShow.assign(n, nullptr);
+        gamesLoseAnim.assign(n, nullptr);
+        gamesBase.assign(n, nullptr);
+    }
+    // One lookup per frame keeps the start-up of the session smooth. A set-up cut short by
+    // hiding goes on from the first micro-game not loaded yet.
+    for (std::size_t i = setUpDone; i < n; ++i) {
+        engine::GameObject* child = gameObject().Children()[i];
+        gamesCollEnabler[i] = child->GetComponent<CollidersEnabler>();
+        co_await engine::NextFrame();
+        gamesGeneral[i] = child->GetComponent<IGameBehaviour>();
+        co_await engine::NextFrame();
+        gamesExpShow[i] = child->GetComponent<ExplanationShow>();
+        co_await engine::NextFrame();
+        gamesLoseAnim[i] = child->GetComponent<LoseAnimation>();
+        co_await engine::NextFrame();
+        gamesBase[i] = child->GetComponent<BaseGame>();
+        co_await engine::NextFrame();
+        assert(gamesCollEnabler[i] && gamesGeneral[i] && gamesExpShow[i] && gamesLoseAnim[i] &&
+               gamesBase[i] &&
+               "every child of the session object needs CollidersEnabler, an IGameBehaviour, "
+               "ExplanationShow, LoseAnimation and BaseGame");
+        gamesExpShow[i]->ExplanationTexts(textExplicacion, textExplicacionSubtitulo);
+        co_await engine::NextFrame();
+        gamesGeneral[i]->Load();
+        setUpDone = i + 1;
+        co_await engine::NextFrame();
+    }
+    feedbackWait = engine::Wait(tiempoParaFeedbacks);
+    feedbackWaitLose = engine::Wait(tiempoParaFeedbackLose);
+    animDelay = engine::Wait(initialDelayForWinAnim);
+    awoke = true;
+}
+
+engine::Task Games::CheckForStart() {
+    co_await engine::WaitUntil([this] { return awoke; });
+    co_await engine::Wait(0.2f);
+    StartTask(Started());
+}
+
+void Games::StartNewGame() {
+    StartTask(Started());
+}
+
+engine::Task Games::Started() {
+    session_sound::PlayGameBG();
+    if (!gamesHelper) {
+        gamesHelper =
+            std::make_unique<GamesHelper>(static_cast<int>(gamesCollEnabler.size()), maxLifes,
+                                          difficultyMultiplierPerRound, puntosPorJuego);
+    } else {
+        gamesHelper->Reset();
+    }
+    shouldHideGamesPanel = false;
+    gameIsWonNotDoingAnything = false;
+    gameEnd = false;
+    corriendoTiempo = false;
+
+    Show(gameResultWin, false);
+    Show(gameResultWinBG, false);
+    Show(gameResultLose, false);
+    Show(gameResultLoseBG, false);
+    Show(newRoundPanel, false);
+    Show(newRoundPanelBG, false);
+    Show(generalPanel, true);
+    Show(pausaPanel, false);
+    Show(gamesPanel, false);
+    Show(gameOver, false);
+    Show(gameOverBG, false);
+
+    if (badResultBG != nullptr) {
+        Show(badResultBG, true);
+        badResultBG->RestartLights();
+        Show(badResultBG, false);
+    }
+    Show(areaExplicacion, false);
+    engine::Time::SetTimeScale(1.0f);
+
+    if (sliderE != nullptr) sliderE->SetNormalizedValue(0.0f);
+    sliderTCurrentValue = 1.0f;
+    if (sliderT != nullptr) sliderT->SetNormalizedValue(1.0f);
+
+    co_await engine::Wait(0.1f);
+    NextGame();
+}
+
+void Games::NextGame() {
+    if (tVelocidad != nullptr) tVelocidad->text = "-1";
+    gamesHelper->GoToNextGame();
+    const int c = Current();
+    const float d = gamesHelper->GetCurrentDifficulty();
+
+    Show(generalPanel, false);
+    // No touches while the micro-game is being explained.
+    gamesCollEnabler[static_cast<std::size_t>(c)]->EnableColliders(false);
+    Show(gamesPanel, true);
+    Show(sliderTiempo, true);
+    Show(sliderEnergia, false);
+    shouldHideGamesPanel = false;
+
+    for (std::size_t i = 0; i < gamesCollEnabler.size(); ++i) {
+        Show(MicroGame(static_cast<int>(i)), false);
+    }
+    Show(MicroGame(c), true);
+
+    if (controlEnemiesSpeed) {
+        gamesGeneral[static_cast<std::size_t>(c)]->SetSpeed(enemiesInitialMinSpeed * d,
+                                                            enemiesInitialMaxSpeed * d);
+    }
+    roundTime = 1.0f / (avanceMedidorTiempoInicialPorUpdate * d);
+    if (tDificultad != nullptr) tDificultad->text = FloatText(d);
+    session_sound::SetAudioSpeed(d);
+    gameEnd = false;
+
+    if (gamesHelper->isFirstRound()) {
+        Show(areaExplicacion, true);
+        if (areaExplicacion != nullptr) {
+            areaExplicacion->TiemposInstruccion(tiempoInstruccionInout, tiempoParaInstruccion);
+        }
+        gamesExpShow[static_cast<std::size_t>(c)]->ShowExplanation(tiempoParaInstruccion);
+        Invoke("PararExplicacion", 2.0f * tiempoInstruccionInout + tiempoParaInstruccion);
+    } else {
+        Show(areaExplicacion, false);
+        PararExplicacion();
+    }
+}
+
+void Games::PararExplicacion() {
+    CancelInvoke("PararExplicacion");
+    gamesBase[static_cast<std::size_t>(Current())]->StartGame();
+    Show(areaExplicacion, false);
+}
+
+void Games::StartedGame() {
+    Show(generalPanel, true);
+    if (sliderT != nullptr) sliderT->SetNormalizedValue(1.0f);
+    Show(sliderEnergia, false);
+    if (sliderE != nullptr) sliderE->SetNormalizedValue(0.0f);
+    sliderTCurrentValue = 1.0f;
+    corriendoTiempo = true;
+    const auto c = static_cast<std::size_t>(Current());
+    gamesCollEnabler[c]->EnableColliders(true);
+    gamesGeneral[c]->RoundTime(roundTime);
+}
+
+void Games::StartedGameWithEnergy() {
+    Show(generalPanel, true);
+    if (sliderT != nullptr) sliderT->SetNormalizedValue(1.0f);
+    Show(sliderEnergia, true);
+    if (sliderE != nullptr) sliderE->SetNormalizedValue(0.0f);
+    sliderTCurrentValue = 1.0f;
+    corriendoTiempo = true;
+    const auto c = static_cast<std::size_t>(Current());
+    gamesCollEnabler[c]->EnableColliders(true);
+    gamesGeneral[c]->RoundTime(roundTime);
+}
+
+void Games::GameIsWonNotDoingAnything() {
+    gameIsWonNotDoingAnything = true;
+}
+
+void Games::Update() {
+    if (!corriendoTiempo) return;
+    if (sliderT != nullptr && sliderT->NormalizedValue() > 0.0f) {
+        sliderTCurrentValue -= avanceMedidorTiempoInicialPorUpdate *
+                               gamesHelper->GetCurrentDifficulty() * engine::Time::DeltaTime();
+        sliderT->SetNormalizedValue(sliderTCurrentValue);
+    } else if (!gameEnd) {
+        // The time ran out: won only when the micro-game was marked as won by lasting.
+        gameEnd = true;
+        GameEnded(gameIsWonNotDoingAnything);
+    }
+    if (sliderEnergia != nullptr && sliderEnergia->ActiveInHierarchy() && sliderE != nullptr &&
+        sliderE->NormalizedValue() >= 1.0f && !gameEnd) {
+        gameEnd = true;
+        GameEnded(true);
+    }
+}
+
+void Games::ShouldAddEnergy() {
+    if (sliderE == nullptr) return;
+    sliderE->SetNormalizedValue(sliderE->NormalizedValue() + aumentoDeEnergiaPorEvento);
+    if (sliderE->NormalizedValue() >= 1.0f && !gameEnd) {
+        gameEnd = true;
+        GameEnded(true);
+    }
+}
+
+void Games::ShouldAddEnergyForTotal(int total) {
+    assert(total >= 1 && "ShouldAddEnergyForTotal needs a total of at least one target");
+    if (sliderE == nullptr) return;
+    sliderE->SetNormalizedValue(sliderE->NormalizedValue() + 1.0f / static_cast<float>(total));
+    if (sliderE->NormalizedValue() >= 1.0f && !gameEnd) {
+        gameEnd = true;
+        GameEnded(true);
+    }
+}
+
+void Games::LostGame() {
+    if (gameEnd) return;
+    gameEnd = true;
+    GameEnded(false);
+}
+
+void Games::WonGame() {
+    if (gameEnd) return;
+    gameEnd = true;
+    GameEnded(true);
+}
+
+void Games::SetTextVelocidad(const std::string& t) {
+    if (tVelocidad != nullptr) tVelocidad->text = t;
+}
+
+void Games::Ocultar(engine::GameObject* o) {
+    Show(o, false);
+}
+
+void Games::GameEnded(bool didWin) {
+    if (didWin) gamesHelper->SumarPuntosAJuego();
+    shouldHideGamesPanel = true;
+    gameIsWonNotDoingAnything = false;
+    corriendoTiempo = false;
+    Show(sliderTiempo, false);
+    gamesGeneral[static_cast<std::size_t>(Current())]->GameEnded();
+    StartTask(InterGameStates(didWin));
+}
+
+void Games::ClickPause() {
+    engine::Time::SetTimeScale(0.0f);
+    session_sound::PlayGameBG();
+    if (gamesHelper) gamesCollEnabler[static_cast<std::size_t>(Current())]->EnableColliders(false);
+    Show(pausaPanel, true);
+    if (pausaPanel != nullptr) {
+        pausaPanel->PonerPuntaje(std::to_string(gamesHelper ? gamesHelper->PuntosJuego() : 0));
+    }
+    Show(gamesPanel, false);
+    Show(generalPanel, false);
+}
+
+void Games::BackToGame() {
+    if (!shouldHideGamesPanel) {
+        Show(gamesPanel, true);
+        Show(sliderTiempo, true);
+    }
+    session_sound::PlayGameBG();
+    engine::Time::SetTimeScale(1.0f);
+    Show(pausaPanel, false);
+    Show(generalPanel, true);
+    if (gamesHelper) gamesCollEnabler[static_cast<std::size_t>(Current())]->EnableColliders(true);
+}
+
+void Games::InterGameStateShowOnly(std::initializer_list<engine::GameObject*> g) {
+    Show(gameResultWin, false);
+    Show(gameResultWinBG, false);
+    Show(badResultBG, false);
+    Show(gameResultLose, false);
+    Show(gameResultLoseBG, false);
+    Show(newRoundPanel, false);
+    Show(newRoundPanelBG, false);
+    for (engine::GameObject* object : g)
+        Show(object, true);
+}
+
+namespace {
+
+engine::GameObject* ObjectOf(engine::Component* component) {
+    return component != nullptr ? &component->gameObject() : nullptr;
+}
+
+}  // namespace
+
+engine::Task Games::InterGameStates(bool didWin) {
+    const int c = Current();
+    if (didWin) {
+        Show(gamesPanel, false);
+        Show(MicroGame(c), false);
+        InterGameStateShowOnly({ObjectOf(gameResultWin), ObjectOf(gameResultWinBG)});
+        if (gameResultWinBG != nullptr) {
+            if (gamesHelper->isFirstRound()) {
+                gameResultWinBG->ShowFirstRoundAnim();
+            } else {
+                gameResultWinBG->ShowRandomAnim();
+            }
+        }
+        Show(generalPanel, false);
+        if (gameResultWin != nullptr) {
+            StartTask(gameResultWin->PonerPuntajeJuego(
+                static_cast<float>(puntosPorJuego), static_cast<float>(gamesHelper->PuntosJuego()),
+                animDelay, winAnimDuration));
+        }
+        session_sound::PlayEffect(Sonidos::victoria);
+        co_await engine::Wait(feedbackWait);
+        Show(generalPanel, true);
+    } else {
+        gamesHelper->LooseLife();
+        const float duration = gamesLoseAnim[static_cast<std::size_t>(c)]->DisplayAnimation();
+        if (duration > 0.0f) co_await engine::Wait(duration);
+        co_await engine::NextFrame();
+        Show(gamesPanel, false);
+        Show(MicroGame(c), false);
+        session_sound::PlayEffect(Sonidos::vfxPerdida);
+        session_sound::PlayEffectSecondary(Sonidos::bombilloSeApaga);
+        InterGameStateShowOnly({gameResultLose, ObjectOf(badResultBG), gameResultLoseBG});
+        if (badResultBG != nullptr) {
+            badResultBG->StartTask(
+                badResultBG->RestingLifes(gamesHelper->CurrentNumLifes(), tiempoParaFeedbackLose));
+        }
+        co_await engine::Wait(feedbackWaitLose);
+        if (gamesHelper->hasLostAllLifes()) {
+            GameOver();
+            co_return;
+        }
+    }
+
+    // The round check.
+    if (gamesHelper->LastGameInRound()) {
+        InterGameStateShowOnly({newRoundPanel, newRoundPanelBG});
+        Show(generalPanel, false);
+        session_sound::PlayEffect(Sonidos::vfxAceleracion);
+        co_await engine::Wait(feedbackWait);
+        Show(generalPanel, true);
+        InterGameStateShowOnly({});
+        NextGame();
+    } else {
+        Show(generalPanel, true);
+        InterGameStateShowOnly({});
+        NextGame();
+    }
+}
+
+void Games::GameOver() {
+    session_sound::PlayMainBG();
+    DataManager* record = DataManager::dataControl;
+    assert(record != nullptr && "the game over needs the player record (DataManager) in the scene");
+    const int oldBest = record->bestScore;
+    const int best = gamesHelper->GetBestScore(oldBest);
+    record->actualScore = gamesHelper->PuntosJuego();
+    record->bestScore = best;
+    record->gamesPlayed += 1;
+    record->Save();
+    if (best != oldBest && gameController != nullptr) gameController->PublicNewBestScore();
+
+    Show(MicroGame(Current()), false);
+    Show(gameResultWin, false);
+    Show(gameResultWinBG, false);
+    Show(gameResultLose, false);
+    Show(gameResultLoseBG, false);
+    Show(newRoundPanel, false);
+    Show(newRoundPanelBG, false);
+    Show(generalPanel, false);
+
+    Show(gameOver, true);
+    if (gameOver != nullptr) gameOver->PonerArboles(std::nullopt, std::nullopt);
+    Show(badResultBG, true);
+    Show(gameOverBG, true);
+    if (gameOver != nullptr) {
+        gameOver->PonerPuntajeJuego(std::to_string(gamesHelper->PuntosJuego()));
+        gameOver->PonerMejorPuntaje(std::to_string(best));
+    }
+    if (gameController != nullptr) gameController->PublicGameScore();
+
+    if (record->gamesPlayed >= DataManager::numGamesForRateUs && !record->seemsToHaveRated) {
+        rateUs->ShowRatePopup();
+    }
+}
+
+void Games::ShowTreesEarned(int trees) {
+    if (gameOver == nullptr || !gameOver->gameObject().ActiveInHierarchy()) return;
+    if (trees < 1) {
+        gameOver->PonerArboles(std::nullopt, std::nullopt);
+        return;
+    }
+    gameOver->PonerArboles(trees > 1 ? Textos::FinJuego_arboles : Textos::FinJuego_arbol,
+                           std::to_string(trees));
+}
+
+}  // namespace game

@@ -1,0 +1,308 @@
+// The game session played headless on the real scene, with test micro-games.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/random.h"
+#include "engine/ui/selectable.h"
+#include "game/session/games.h"
+#include "game/session/games_helper.h"
+#include "tests/scenes/session/session_test_support.h"
+
+namespace game::testing {
+namespace {
+
+std::vector<MicroGameSettings> ThreeGames() {
+    return {{"A", "Juego A", "toca a", false, false},
+            {"B", "Juego B", "sacúdelo", false, false},
+            {"C", "Juego C", "gira", false, false}};
+}
+
+// Set-up (7 frames per micro-game) + 0.2 s + 0.1 s, then the first micro-game is active.
+void EnterAndReachFirstGame(SessionHarness& h) {
+    h.Enter();
+    ASSERT_TRUE(h.RunUntil([&] { return h.Playing() != nullptr; }, 2.0));
+}
+
+// Ends the explanation the way a player does, by tapping it.
+void TapExplanation(SessionHarness& h) {
+    h.Click("areaExplicacion");
+}
+
+TEST(SessionSceneTest, FirstGameStartsShortlyAfterSetUpWithAnExplanation) {
+    SessionHarness h(ThreeGames());
+    h.Enter();
+    // Seven lookups per micro-game, one per frame, then awoke.
+    h.Frames(3 * 7);
+    EXPECT_TRUE(h.games->awoke);
+    EXPECT_EQ(h.Playing(), nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(h.MicroGame(i).loads, 1);
+    h.Seconds(0.2 + 0.1 + 2 * SessionHarness::FRAME);
+    ASSERT_EQ(h.PlayingIndex(), 0);
+    EXPECT_TRUE(h.Shown("areaExplicacion"));
+    EXPECT_EQ(h.Text("textExplicacion"), "Juego A");
+    EXPECT_EQ(h.Text("textExplicacionSubtitulo"), "TOCA A");
+    EXPECT_EQ(h.Text("tDificultad"), "1");
+    EXPECT_EQ(h.Text("tVelocidad"), "-1");
+    EXPECT_FALSE(h.games->CorriendoTiempo());
+    EXPECT_EQ(h.MicroGame(0).roundTimes, 0);
+}
+
+TEST(SessionSceneTest, ExplanationEndsAfterSevenSecondsOrOnceOnATap) {
+    SessionHarness h(ThreeGames());
+    EnterAndReachFirstGame(h);
+    h.Seconds(6.9);
+    EXPECT_EQ(h.MicroGame(0).roundTimes, 0);
+    h.Seconds(0.15);
+    EXPECT_EQ(h.MicroGame(0).roundTimes, 1);
+    EXPECT_FLOAT_EQ(h.MicroGame(0).lastRoundTime, 10.0f);
+    EXPECT_TRUE(h.games->CorriendoTiempo());
+    EXPECT_FALSE(h.Shown("areaExplicacion"));
+
+    // Second micro-game: a tap starts it at once and cancels the scheduled end.
+    h.MicroGame(0).ReportWon();
+    ASSERT_TRUE(h.RunUntil([&] { return h.PlayingIndex() == 1; }, 10));
+    h.Seconds(1.0);
+    TapExplanation(h);
+    EXPECT_EQ(h.MicroGame(1).roundTimes, 1);
+    EXPECT_FALSE(h.Shown("areaExplicacion"));
+    EXPECT_FALSE(h.games->IsInvoking("PararExplicacion"));
+    h.Seconds(7.0);
+    EXPECT_EQ(h.MicroGame(1).roundTimes, 1) << "the scheduled end must not start it again";
+}
+
+TEST(SessionSceneTest, RoundsPlayInOrderThenShuffledFasterAndUnexplained) {
+    engine::Random::Seed(3);
+    SessionHarness h(ThreeGames());
+    EnterAndReachFirstGame(h);
+    std::vector<int> order;
+    std::vector<std::string> difficulty;
+    std::vector<float> roundTime;
+    std::vector<bool> explained;
+    for (int played = 0; played < 9; ++played) {
+        ASSERT_TRUE(h.RunUntil([&] { return h.Playing() != nullptr; }, 20));
+        TestMicroGame* game = h.Playing();
+        order.push_back(h.PlayingIndex());
+        difficulty.push_back(h.Text("tDificultad"));
+        explained.push_back(h.Shown("areaExplicacion"));
+        if (explained.back()) TapExplanation(h);
+        roundTime.push_back(game->lastRoundTime);
+        game->ReportWon();
+        h.Frames(1);
+        ASSERT_TRUE(h.RunUntil([&] { return h.Playing() == nullptr; }, 1));
+    }
+    EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 3), (std::vector<int>{0, 1, 2}));
+    for (int round = 1; round < 3; ++round) {
+        std::vector<int> played(order.begin() + 3 * round, order.begin() + 3 * round + 3);
+        std::sort(played.begin(), played.end());
+        EXPECT_EQ(played, (std::vector<int>{0, 1, 2})) << "round " << round + 1;
+    }
+    EXPECT_EQ(explained,
+              (std::vector<bool>{true, true, true, false, false, false, false, false, false}));
+    EXPECT_EQ(difficulty[0], "1");
+    EXPECT_EQ(difficulty[3], "1.1");
+    EXPECT_EQ(difficulty[6], "1.155");
+    EXPECT_NEAR(roundTime[3], 9.09f, 0.01f);
+    EXPECT_EQ(h.games->Helper()->PuntosJuego(), 9 * 30);
+}
+
+TEST(SessionSceneTest, TimeMeterRunsOutAfterTenSecondsLostOrWonByLasting) {
+    std::vector<MicroGameSettings> games = {{"lasting", "", "", false, true},
+                                            {"plain", "", "", false, false}};
+    SessionHarness h(games);
+    h.games->maxLifes = 5;
+    EnterAndReachFirstGame(h);
+    TapExplanation(h);
+    h.Seconds(9.9);
+    EXPECT_FALSE(h.games->GameEnd());
+    h.Seconds(0.2);
+    EXPECT_TRUE(h.games->GameEnd());
+    EXPECT_EQ(h.games->Helper()->PuntosJuego(), 30) << "endTimeWin wins when the time runs out";
+    EXPECT_TRUE(h.Shown("gameResultWin"));
+
+    ASSERT_TRUE(h.RunUntil([&] { return h.PlayingIndex() == 1; }, 10));
+    TapExplanation(h);
+    h.Seconds(10.1);
+    EXPECT_TRUE(h.games->GameEnd());
+    EXPECT_EQ(h.games->Helper()->PuntosJuego(), 30);
+    EXPECT_EQ(h.games->Helper()->CurrentNumLifes(), 4) << "silence is a loss";
+    EXPECT_EQ(h.MicroGame(1).ended, 1);
+}
+
+TEST(SessionSceneTest, EnergyMeterWinsAtTheTenthReportOrAfterTotalReports) {
+    std::vector<MicroGameSettings> games = {{"energia", "", "", true, false},
+                                            {"total", "", "", true, false}};
+    SessionHarness h(games);
+    EnterAndReachFirstGame(h);
+    TapExplanation(h);
+    EXPECT_TRUE(h.Shown("sliderEnergia"));
+    for (int i = 0; i < 9; ++i)
+        h.MicroGame(0).ReportEnergy();
+    h.Frames(1);
+    EXPECT_FALSE(h.games->GameEnd());
+    h.MicroGame(0).ReportEnergy();
+    EXPECT_TRUE(h.games->GameEnd());
+    EXPECT_EQ(h.games->Helper()->PuntosJuego(), 30);
+    // A loss reported after the meter filled does not count.
+    h.MicroGame(0).ReportLost();
+    EXPECT_EQ(h.games->Helper()->CurrentNumLifes(), 3);
+    EXPECT_EQ(h.MicroGame(0).ended, 1);
+
+    ASSERT_TRUE(h.RunUntil([&] { return h.PlayingIndex() == 1; }, 10));
+    TapExplanation(h);
+    for (int i = 0; i < 3; ++i)
+        h.games->ShouldAddEnergyForTotal(4);
+    EXPECT_FALSE(h.games->GameEnd());
+    h.games->ShouldAddEnergyForTotal(4);
+    EXPECT_TRUE(h.games->GameEnd());
+    EXPECT_EQ(h.games->Helper()->PuntosJuego(), 60);
+}
+
+TEST(SessionSceneTest, EachMicroGameEndsExactlyOnce) {
+    SessionHarness h(ThreeGames());
+    EnterAndReachFirstGame(h);
+    TapExplanation(h);
+    TestMicroGame* game = h.Playing();
+    game->ReportWon();
+    game->ReportLost();
+    game->ReportWon();
+    h.Seconds(11);  // the time meter is stopped and cannot end it again
+    EXPECT_EQ(game->ended, 1);
+    EXPECT_EQ(h.games->Helper()->PuntosJuego(), 30);
+    EXPECT_EQ(h.games->Helper()->CurrentNumLifes(), 3);
+}
+
+TEST(SessionSceneTest, WonFeedbackLastsFiveSecondsWithTheCountUp) {
+    SessionHarness h(ThreeGames());
+    EnterAndReachFirstGame(h);
+    TapExplanation(h);
+    h.MicroGame(0).ReportWon();
+    EXPECT_TRUE(h.Shown("gameResultWin"));
+    EXPECT_TRUE(h.Shown("gameResultWinBG/winAnim0")) << "first round shows the first animation";
+    EXPECT_FALSE(h.Shown("generalPanel"));
+    EXPECT_FALSE(h.Shown("gamesPanel"));
+    EXPECT_EQ(h.PlayingIndex(), -1);
+    EXPECT_EQ(h.Text("gameResultWin/parcial"), "30");
+    EXPECT_EQ(h.Text("gameResultWin/total"), "0");
+    h.Seconds(4.9);
+    EXPECT_EQ(h.Text("gameResultWin/parcial"), "0");
+    EXPECT_EQ(h.Text("gameResultWin/total"), "30");
+    EXPECT_EQ(h.PlayingIndex(), -1);
+    h.Seconds(0.15);
+    EXPECT_EQ(h.PlayingIndex(), 1);
+    EXPECT_FALSE(h.Shown("gameResultWin"));
+    EXPECT_TRUE(h.Shown("areaExplicacion"));
+    EXPECT_FALSE(h.Shown("generalPanel")) << "the general panel returns when play starts";
+    TapExplanation(h);
+    EXPECT_TRUE(h.Shown("generalPanel"));
+}
+
+TEST(SessionSceneTest, LostFeedbackWaitsTheAnimationAFrameAndTwoPointOneSeconds) {
+    SessionHarness h(ThreeGames());
+    EnterAndReachFirstGame(h);
+    TapExplanation(h);
+    h.MicroGame(0).ReportLost();
+    // Without a losing animation only the one frame passes before the lose panels.
+    EXPECT_EQ(h.PlayingIndex(), 0);
+    h.Frames(1);
+    EXPECT_EQ(h.PlayingIndex(), -1);
+    EXPECT_TRUE(h.Shown("gameResultLose"));
+    EXPECT_TRUE(h.Shown("badResultBG"));
+    EXPECT_TRUE(h.Shown("gameResultLoseBG"));
+    h.Seconds(1.0);
+    EXPECT_FALSE(h.Shown("badResultBG/lamp2")) << "the first loss puts out the third lamp";
+    EXPECT_TRUE(h.Shown("badResultBG/lamp1"));
+    h.Seconds(1.05);
+    EXPECT_EQ(h.PlayingIndex(), -1);
+    h.Seconds(0.1);
+    EXPECT_EQ(h.PlayingIndex(), 1);
+    EXPECT_FALSE(h.Shown("gameResultLose"));
+}
+
+TEST(SessionSceneTest, NewRoundBannerStaysFiveSecondsAfterTheLastMicroGame) {
+    SessionHarness h({{"solo", "", "", false, false}});
+    EnterAndReachFirstGame(h);
+    TapExplanation(h);
+    h.MicroGame(0).ReportWon();
+    h.Seconds(5.05);
+    EXPECT_TRUE(h.Shown("newRoundPanel"));
+    EXPECT_TRUE(h.Shown("newRoundPanelBG"));
+    EXPECT_FALSE(h.Shown("gameResultWin"));
+    EXPECT_EQ(h.PlayingIndex(), -1);
+    h.Seconds(4.9);
+    EXPECT_EQ(h.PlayingIndex(), -1);
+    h.Seconds(0.1);
+    EXPECT_EQ(h.PlayingIndex(), 0);
+    EXPECT_FALSE(h.Shown("newRoundPanel"));
+    EXPECT_EQ(h.Text("tDificultad"), "1.1");
+    EXPECT_FALSE(h.Shown("areaExplicacion"));
+    EXPECT_EQ(h.MicroGame(0).roundTimes, 2) << "later rounds start play at once";
+}
+
+TEST(SessionSceneTest, PauseFreezesTheMeterAndResumeShowsTheGamesPanelOnlyDuringPlay) {
+    SessionHarness h(ThreeGames());
+    EnterAndReachFirstGame(h);
+    TapExplanation(h);
+    h.Seconds(2.0);
+    h.Click("ClickPause");
+    const float frozen = h.games->SliderTCurrentValue();
+    EXPECT_TRUE(h.Shown("pausaPanel"));
+    EXPECT_EQ(h.Text("pausaPanel/textopuntaje"), "0");
+    EXPECT_FALSE(h.Shown("gamesPanel"));
+    EXPECT_FALSE(h.Shown("generalPanel"));
+    h.Seconds(20.0);
+    EXPECT_EQ(h.games->SliderTCurrentValue(), frozen);
+    EXPECT_FALSE(h.games->GameEnd());
+
+    h.Click("BackToGame");
+    EXPECT_TRUE(h.Shown("gamesPanel"));
+    EXPECT_TRUE(h.Shown("sliderTiempo"));
+    EXPECT_TRUE(h.Shown("generalPanel"));
+    EXPECT_FALSE(h.Shown("pausaPanel"));
+    h.Seconds(1.0);
+    EXPECT_LT(h.games->SliderTCurrentValue(), frozen);
+
+    // During the feedback (the back key pauses then), resuming keeps the games panel hidden.
+    h.MicroGame(0).ReportWon();
+    h.games->ClickPause();
+    EXPECT_EQ(h.Text("pausaPanel/textopuntaje"), "30");
+    h.Seconds(10.0);
+    EXPECT_EQ(h.PlayingIndex(), -1) << "the feedback waits stand still while paused";
+    h.Click("BackToGame");
+    EXPECT_FALSE(h.Shown("gamesPanel"));
+    EXPECT_TRUE(h.Shown("generalPanel"));
+}
+
+TEST(SessionSceneTest, LeavingStopsEverythingAndComingBackStartsAFreshGame) {
+    SessionHarness h(ThreeGames());
+    EnterAndReachFirstGame(h);
+    TapExplanation(h);
+    h.MicroGame(0).ReportWon();
+    h.Seconds(0.5);
+    h.Leave();
+    EXPECT_EQ(h.games->RunningTaskCount(), 0);
+    EXPECT_FALSE(h.games->IsInvoking());
+    h.Enter();
+    ASSERT_TRUE(h.RunUntil([&] { return h.PlayingIndex() == 0; }, 2.0));
+    EXPECT_EQ(h.games->Helper()->PuntosJuego(), 0);
+    EXPECT_TRUE(h.Shown("areaExplicacion"));
+}
+
+TEST(SessionSceneTest, LeavingDuringSetUpStillLetsTheNextEntryStart) {
+    SessionHarness h(ThreeGames());
+    h.Enter();
+    h.Frames(5);
+    h.Leave();
+    h.Frames(5);
+    h.Enter();
+    ASSERT_TRUE(h.RunUntil([&] { return h.PlayingIndex() == 0; }, 2.0));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(h.MicroGame(i).loads, 1) << "each micro-game loads once";
+}
+
+}  // namespace
+}  // namespace game::testing
