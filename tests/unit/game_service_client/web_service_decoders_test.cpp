@@ -11,6 +11,7 @@
 #include "game/service/json_helper.h"
 #include "game/service/web_service.h"
 #include "tests/unit/engine_net/loopback_server.h"
+#include "tests/unit/game_service_client/service_outcome.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ using game::Textos;
 using game::WebService;
 using testing_support::CannedReply;
 using testing_support::LoopbackServer;
+using testing_support::Outcome;
 
 constexpr const char* ANA =
     R"({"userId":7,"userFacebookId":"fb7","userNombre":"Ana","userApellido":"Pé",)"
@@ -54,21 +56,6 @@ protected:
     engine::HttpClient client_;
 };
 std::unique_ptr<LoopbackServer> Decoders::server_;
-
-template <typename Result>
-struct Outcome {
-    int calls = 0;
-    Result result{};
-    std::optional<std::string> error;
-
-    auto Callback() {
-        return [this](Result r, std::optional<std::string> e) {
-            ++calls;
-            result = std::move(r);
-            error = std::move(e);
-        };
-    }
-};
 
 using UserOutcome = Outcome<std::optional<game::User>>;
 using UsersOutcome = Outcome<std::optional<std::vector<game::User>>>;
