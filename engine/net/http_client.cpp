@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/core/runtime.h"
 #include "engine/net/http_transfer.h"
 
 namespace engine {
@@ -23,6 +24,15 @@ size_t CollectBody(char* data, size_t size, size_t count, void* userData) {
     return size * count;
 }
 
+CURLM* NewMulti() {
+    CURLM* multi = curl_multi_init();
+    assert(multi && "curl_multi_init failed: libcurl is out of memory or not initialised");
+    // A handful of connections per server, as browsers keep; further transfers wait in
+    // libcurl's queue for a free one instead of flooding the server's accept queue.
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, MAX_CONNECTIONS_PER_HOST);
+    return multi;
+}
+
 void GlobalInitOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -32,14 +42,11 @@ void GlobalInitOnce() {
 
 HttpClient::HttpClient(HttpClientSettings settings) : settings_(std::move(settings)) {
     GlobalInitOnce();
-    multi_ = curl_multi_init();
-    assert(multi_ && "curl_multi_init failed: libcurl is out of memory or not initialised");
-    // A handful of connections per server, as browsers keep; further transfers wait in
-    // libcurl's queue for a free one instead of flooding the server's accept queue.
-    curl_multi_setopt(Multi(multi_), CURLMOPT_MAX_HOST_CONNECTIONS, MAX_CONNECTIONS_PER_HOST);
+    multi_ = NewMulti();
 }
 
 HttpClient::~HttpClient() {
+    if (Runtime::Exists()) Runtime::Current().RemoveOutsideWork(this);
     for (HttpRequest::Transfer* transfer : running_) {
         curl_multi_remove_handle(Multi(multi_), transfer->easy);
         curl_easy_cleanup(transfer->easy);
@@ -82,6 +89,12 @@ HttpClient& HttpClient::Shared() {
 
 void HttpClient::Configure(HttpClientSettings settings) {
     settings_ = std::move(settings);
+    // Connections kept for reuse were verified under the old settings; new transfers must
+    // connect (and check the peer) under the new ones.
+    if (running_.empty()) {
+        curl_multi_cleanup(Multi(multi_));
+        multi_ = NewMulti();
+    }
 }
 
 void HttpClient::Start(HttpRequest::Transfer& transfer) {
@@ -131,6 +144,12 @@ void HttpClient::Start(HttpRequest::Transfer& transfer) {
     curl_multi_add_handle(Multi(multi_), easy);
     running_.push_back(&transfer);
     ++inFlight_;
+    // Registered anew with whichever runtime is current: tests make and drop runtimes, and
+    // removing first keeps the client in the runtime's list once.
+    if (Runtime::Exists()) {
+        Runtime::Current().RemoveOutsideWork(this);
+        Runtime::Current().AddOutsideWork(this);
+    }
 }
 
 void HttpClient::Abandon(HttpRequest::Transfer& transfer) {
@@ -193,6 +212,11 @@ void HttpClient::Pump() {
         transfer->onDone = nullptr;
         if (onDone) onDone();
     }
+}
+
+void HttpClient::Pump(double maxWaitSeconds) {
+    WaitForActivity(maxWaitSeconds);
+    Pump();
 }
 
 void HttpClient::WaitForActivity(double maxSeconds) {

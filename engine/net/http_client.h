@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/clock.h"
 #include "engine/net/http_request.h"
 
 namespace engine {
@@ -28,18 +29,23 @@ struct HttpClientSettings {
     double timeoutSeconds = 30.0;
 };
 
-class HttpClient {
+// The client is outside work for the runtime: once a transfer starts while a runtime exists,
+// the runtime pumps the client at the start of every frame, and its fixed clock waits for the
+// transfers in flight before it starts the next frame.
+class HttpClient : public OutsideWork {
 public:
     explicit HttpClient(HttpClientSettings settings = {});
     // Transfers still in flight end with a network error (no OnDone is called).
-    ~HttpClient();
+    ~HttpClient() override;
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
     // The process's one client, which the frame loop pumps; created on first use.
     static HttpClient& Shared();
 
-    // Replaces the settings; they apply to transfers sent afterwards.
+    // Replaces the settings; they apply to transfers sent afterwards. When nothing is in flight
+    // the connections kept open for reuse are closed too, so no later transfer rides on a
+    // connection checked under the old settings.
     void Configure(HttpClientSettings settings);
     const HttpClientSettings& Settings() const { return settings_; }
 
@@ -51,6 +57,11 @@ public:
     // Blocks until a transfer's socket is ready or `maxSeconds` have passed; the fast clock uses
     // it to wait in real time for outside work instead of spinning. Pump afterwards.
     void WaitForActivity(double maxSeconds);
+
+    // OutsideWork, called by the runtime: transfers in flight; wait up to `maxWaitSeconds`
+    // for activity, then Pump().
+    bool HasWorkInFlight() const override { return inFlight_ > 0; }
+    void Pump(double maxWaitSeconds) override;
 
 private:
     friend class HttpRequest;

@@ -78,6 +78,11 @@ const std::string& HttpRequest::HeaderValue() const {
     return transfer_->headerValue;
 }
 
+WaitUntil HttpRequest::operator co_await() const {
+    assert(WasSent() && "co_await on an HttpRequest that was never sent: call Send() first");
+    return WaitUntil([this] { return IsDone(); });
+}
+
 void HttpRequest::OnDone(std::function<void()> callback) {
     transfer_->onDone = std::move(callback);
 }

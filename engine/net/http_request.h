@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/task.h"
+
 namespace engine {
 
 class HttpClient;
@@ -68,6 +70,10 @@ public:
     const std::string& RequestBody() const;
     const std::string& HeaderName() const;
     const std::string& HeaderValue() const;
+
+    // `co_await request` in a timed task resumes the task in the first frame after the transfer
+    // has ended (the client is pumped at the start of the frame). Send the request first.
+    WaitUntil operator co_await() const;
 
     // Called once on the main thread when the transfer ends (not when it is abandoned). The
     // awaiter of a timed task uses it to resume; a later call replaces an earlier one.

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/task.h"
 #include "engine/net/http_request.h"
 #include "game/service/clan.h"
 #include "game/service/edit_user.h"
@@ -36,7 +37,6 @@
 
 namespace engine {
 class Settings;
-class Task;  // FIXME: include engine/core/task.h once the runtime's tasks are on main
 }  // namespace engine
 
 namespace game {

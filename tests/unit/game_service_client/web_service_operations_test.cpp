@@ -1,0 +1,263 @@
+// The twenty operations on the wire, against a loopback server that records each request:
+// method, path, header and exact body; then each operation's decoding, the unstarted task that
+// sends nothing, several operations at once, a refused connection and a time-out.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/app/settings.h"
+#include "engine/app/task_runner.h"
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
+#include "engine/net/http_client.h"
+#include "game/account/textos.h"
+#include "game/service/web_service.h"
+#include "tests/unit/engine_net/loopback_server.h"
+#include "tests/unit/game_service_client/service_outcome.h"
+
+namespace {
+
+using game::Textos;
+using game::WebService;
+using testing_support::LoopbackServer;
+using testing_support::Outcome;
+using testing_support::RecordedRequest;
+
+constexpr const char* PATH = "/VIVERERIDADIREDIVE/Services/";
+
+void ConfigureFor(const std::string& baseUrl, const std::string& timeout = "30") {
+    engine::Settings settings;
+    ASSERT_FALSE(settings.Set("service.url=" + baseUrl + "VIVERERIDADIREDIVE/Services/"));
+    ASSERT_FALSE(settings.Set("service.timeout=" + timeout));
+    WebService::Configure(settings);
+}
+
+class Operations : public ::testing::Test {
+protected:
+    void SetUp() override { ConfigureFor(server_.BaseUrl()); }
+    void TearDown() override { WebService::Configure(engine::Settings()); }
+
+    // Runs the operation's task to its end and returns the one request the server saw.
+    RecordedRequest Sent(engine::Task task) {
+        const std::size_t before = server_.Requests().size();
+        EXPECT_TRUE(engine::RunTaskToEnd(std::move(task)));
+        const auto requests = server_.Requests();
+        EXPECT_EQ(requests.size(), before + 1) << "an operation sends exactly one request";
+        return requests.empty() ? RecordedRequest{} : requests.back();
+    }
+
+    LoopbackServer server_;
+};
+
+TEST_F(Operations, EachSendsItsMethodPathHeaderAndExactBody) {
+    auto ignoreUser = [](std::optional<game::User>, std::optional<std::string>) {};
+    auto ignoreUsers = [](std::optional<std::vector<game::User>>, std::optional<std::string>) {};
+    auto ignoreNumber = [](std::int32_t, std::optional<std::string>) {};
+    auto ignoreBool = [](bool, std::optional<std::string>) {};
+
+    game::ParcialUserConFN conFN("fb1", "Ana", "Pé", "a@b.c", "01/02/2000", "Lima", "S", "N");
+    game::ParcialUser sinFN("", "Luis", std::nullopt, "l@b.c", "Quito", "N", "S");
+    game::User held;
+    held.userId = 7;
+    held.userFacebookId = "fb7";
+    held.userNombre = "Ana";
+    held.userApellido = "Pé";
+    held.userCorreo = "a@b.c";
+    held.userFechaN = "01/02/2000";
+    held.userLocation = "Lima";
+    held.userPuntaje = 1200;
+    held.userClanId = 9;
+
+    struct Case {
+        std::function<engine::Task()> start;
+        std::string method;
+        std::string path;  // after the base path
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {[&] { return WebService::ObtenerUsuarios(ignoreUsers); }, "GET",
+         "UsuarioServices.svc/GetAllUsuarios", ""},
+        {[&] { return WebService::BuscarUsuario(std::string("10/2 ñ"), ignoreUser); }, "GET",
+         "UsuarioServices.svc/GetUsuarioxFacebook/10%2F2%20%C3%B1", ""},
+        {[&] { return WebService::BuscarUsuario(42, ignoreUser); }, "GET",
+         "UsuarioServices.svc/GetUsuario/42", ""},
+        {[&] { return WebService::RegistrarUsuario(sinFN, ignoreBool); }, "POST",
+         "UsuarioServices.svc/addUser",
+         R"({"userFacebookId":"","userNombre":"Luis","userApellido":"","userCorreo":"l@b.c",)"
+         R"("location":"Quito","publicidadArboles":"N","publicidadCompania":"S"})"},
+        {[&] { return WebService::RegistrarUsuario(conFN, ignoreBool); }, "POST",
+         "UsuarioServices.svc/addUser",
+         R"({"userFacebookId":"fb1","userNombre":"Ana","userApellido":"Pé","userCorreo":"a@b.c",)"
+         R"("location":"Lima","publicidadArboles":"S","publicidadCompania":"N",)"
+         R"("userfechaN":"01/02/2000"})"},
+        {[&] { return WebService::EditarUsuario(game::EditUser(held), ignoreBool); }, "POST",
+         "UsuarioServices.svc/editUser",
+         R"({"userId":7,"userFacebookId":"fb7","userNombre":"Ana","userApellido":"Pé",)"
+         R"("userCorreo":"a@b.c","location":"Lima"})"},
+        {[&] { return WebService::ObtenerRankingUsuarios(ignoreUsers); }, "GET",
+         "UsuarioServices.svc/getRankingFromUser", ""},
+        {[&] { return WebService::ObtenerRankingUsuarios(9, ignoreUsers); }, "GET",
+         "UsuarioServices.svc/getUsersRankingFromClans/9", ""},
+        {[&] { return WebService::ActualizarPuntaje(5, 1200, ignoreNumber); }, "POST",
+         "UsuarioServices.svc/actualizarPuntaje", R"({"id":"5","puntaje":"1200"})"},
+        {[&] { return WebService::ActualizarPuntaje(5, 5000000000, ignoreNumber); }, "POST",
+         "UsuarioServices.svc/actualizarPuntaje", R"({"id":"5","puntaje":"5000000000"})"},
+        {[&] { return WebService::AnadirUsuarioAClan(5, 9, ignoreBool); }, "POST",
+         "UsuarioServices.svc/addUsuarioClan", R"({"usuarioId":5,"clanId":9})"},
+        {[&] { return WebService::EliminarUsuarioDeClan(5, ignoreBool); }, "POST",
+         "UsuarioServices.svc/removeUsuarioClan", R"({"id":5})"},
+        {[&] { return WebService::Login(R"(An"a\)", "Pé", std::nullopt, ignoreUser); }, "POST",
+         "UsuarioServices.svc/login", R"({"nombre":"An\"a\\","apellido":"Pé","correo":""})"},
+        {[&] { return WebService::ObtenerClan(9, [](auto, auto) {}); }, "GET",
+         "ClanesService.svc/getClan/9", ""},
+        {[&] { return WebService::CambiarAdmin(9, 5, ignoreBool); }, "POST",
+         "ClanesService.svc/cambiarAdmin", R"({"userId":5,"userClan":9})"},
+        {[&] { return WebService::ObtenerRankingClanes([](auto, auto) {}); }, "GET",
+         "ClanesService.svc/getRankingFromClans", ""},
+        {[&] {
+             return WebService::CrearClan("Los \"Robles\"", "Plantamos\n", "RBL", 5, ignoreNumber);
+         },
+         "POST", "ClanesService.svc/createClan",
+         R"({"clanNombre":"Los \"Robles\"","clanPropietario":5,"clanTag":"RBL",)"
+         R"("clanDescripcion":"Plantamos\n"})"},
+        {[&] { return WebService::SolicitarUnionAClan(5, 9, ignoreBool); }, "POST",
+         "ClanesService.svc/createPeticion", R"({"idUsuario":5,"idClan":9})"},
+        {[&] { return WebService::ObtenerPeticionesClan(9, [](auto, auto) {}); }, "GET",
+         "ClanesService.svc/getPeticiones/9", ""},
+        {[&] { return WebService::ResponderSolicitudUnion(true, 31, ignoreBool); }, "POST",
+         "ClanesService.svc/aceptarPeticion", R"({"idPeticion":31})"},
+        {[&] { return WebService::ResponderSolicitudUnion(false, 31, ignoreBool); }, "POST",
+         "ClanesService.svc/rechazarPeticion", R"({"idPeticion":31})"},
+        {[&] { return WebService::EliminarClan(9, ignoreBool); }, "POST",
+         "ClanesService.svc/eliminarClan", R"({"idClan":9})"},
+    };
+    for (const Case& testCase : cases) {
+        const RecordedRequest request = Sent(testCase.start());
+        EXPECT_EQ(request.method, testCase.method) << testCase.path;
+        EXPECT_EQ(request.path, PATH + testCase.path);
+        EXPECT_EQ(request.body, testCase.body) << testCase.path;
+        if (testCase.method == "POST") {
+            EXPECT_EQ(request.HeaderCount("Content-Type"), 1u) << testCase.path;
+            EXPECT_EQ(request.Header("Content-Type"), "application/json") << testCase.path;
+        } else {
+            EXPECT_EQ(request.HeaderCount("Content-Type"), 0u) << testCase.path;
+        }
+    }
+}
+
+TEST_F(Operations, EachDecodesUnderItsOwnResultKey) {
+    server_.ReplyTo(std::string(PATH) + "UsuarioServices.svc/login",
+                    {200, R"({"loginResult":"{\"userId\":7,\"userNombre\":\"Ana\"}"})"});
+    server_.ReplyTo(std::string(PATH) + "UsuarioServices.svc/actualizarPuntaje",
+                    {200, R"({"actualizarPuntajeResult":"{\"mensaje\":\"3\"}"})"});
+    server_.ReplyTo(
+        std::string(PATH) + "ClanesService.svc/aceptarPeticion",
+        {200, R"({"aceptarPeticionResult":"{\"mensaje\":\"Peticion aceptada correctamente\"}"})"});
+    server_.ReplyTo(
+        std::string(PATH) + "ClanesService.svc/rechazarPeticion",
+        {200, R"({"rechazarPeticionResult":"{\"mensaje\":\"No existe la peticion\"}"})"});
+    server_.ReplyTo(std::string(PATH) + "ClanesService.svc/getRankingFromClans",
+                    {200, R"({"getRankingFromClansResult":"[{\"clanId\":2},{\"clanId\":1}]"})"});
+    server_.ReplyTo(std::string(PATH) + "ClanesService.svc/createClan",
+                    {200, R"({"mensaje":"Ya existe un clan con ese nombre"})"});
+
+    Outcome<std::optional<game::User>> login;
+    Sent(WebService::Login("Ana", "Pé", "a@b.c", login.Callback()));
+    EXPECT_EQ(login.calls, 1);
+    ASSERT_TRUE(login.result);
+    EXPECT_EQ(login.result->userId, 7);
+    EXPECT_EQ(login.error, std::nullopt);
+
+    Outcome<std::int32_t> trees;
+    Sent(WebService::ActualizarPuntaje(7, 1200, trees.Callback()));
+    EXPECT_EQ(trees.result, 3);
+    EXPECT_EQ(trees.error, std::nullopt);
+
+    Outcome<bool> accepted;
+    Sent(WebService::ResponderSolicitudUnion(true, 31, accepted.Callback()));
+    EXPECT_TRUE(accepted.result);
+    EXPECT_EQ(accepted.error, std::nullopt);
+
+    Outcome<bool> rejected;
+    Sent(WebService::ResponderSolicitudUnion(false, 31, rejected.Callback()));
+    EXPECT_FALSE(rejected.result);
+    EXPECT_EQ(rejected.error, "No existe la peticion");
+
+    Outcome<std::optional<std::vector<game::Clan>>> ranking;
+    Sent(WebService::ObtenerRankingClanes(ranking.Callback()));
+    ASSERT_TRUE(ranking.result);
+    ASSERT_EQ(ranking.result->size(), 2u);
+    EXPECT_EQ((*ranking.result)[0].clanId, 2) << "the service's order is kept";
+
+    Outcome<std::int32_t> created;
+    Sent(WebService::CrearClan("Robles", "", "RBL", 7, created.Callback()));
+    EXPECT_EQ(created.result, -1);
+    EXPECT_EQ(created.error, "Ya existe un clan con ese nombre");
+}
+
+TEST_F(Operations, ATaskNeverStartedSendsNothing) {
+    int calls = 0;
+    {
+        engine::Task unstarted = WebService::EliminarClan(9, [&](bool, auto) { ++calls; });
+    }
+    const RecordedRequest only = Sent(WebService::ObtenerClan(4, [](auto, auto) {}));
+    EXPECT_EQ(only.path, std::string(PATH) + "ClanesService.svc/getClan/4");
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(Operations, SeveralRunAtOnceAndEachCallsBackOnce) {
+    server_.ReplyToAll({200, R"({"mensaje":"Se guardo corectamente"})", 0.2});
+    std::vector<Outcome<bool>> outcomes(4);
+    std::vector<engine::Task> tasks;
+    for (int i = 0; i < 4; ++i) {
+        tasks.push_back(WebService::SolicitarUnionAClan(i, 9, outcomes[i].Callback()));
+    }
+    EXPECT_TRUE(engine::RunTasksToEnd(std::move(tasks)));
+    for (const auto& outcome : outcomes) {
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_TRUE(outcome.result);
+    }
+    EXPECT_EQ(server_.Requests().size(), 4u);
+    EXPECT_GE(server_.MaxConcurrent(), 2);
+}
+
+TEST_F(Operations, HidingTheOwnerAbandonsTheRequestWithoutCallingBack) {
+    server_.ReplyToAll({200, R"({"mensaje":"5"})", 0.3});
+    engine::Runtime runtime;
+    runtime.RegisterScene("menu", [](engine::Scene&) {});
+    runtime.LoadScene("menu");
+    engine::GameObject& screen = runtime.ActiveScene().CreateObject("gameOver");
+    engine::Component& owner = screen.AddComponent<engine::Component>();
+    int calls = 0;
+    owner.StartTask(WebService::ActualizarPuntaje(7, 10, [&](std::int32_t, auto) { ++calls; }));
+    EXPECT_EQ(engine::HttpClient::Shared().InFlight(), 1u);
+    screen.SetActive(false);
+    EXPECT_EQ(engine::HttpClient::Shared().InFlight(), 0u) << "the transfer was not removed";
+    EXPECT_EQ(owner.RunningTaskCount(), 0);
+    runtime.RunFor(0.5);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(OperationsTransport, RefusedConnectionAndTimeOutAreFailuresWithTheirText) {
+    ConfigureFor("http://127.0.0.1:" + std::to_string(testing_support::UnusedLoopbackPort()) + "/");
+    Outcome<std::optional<game::User>> refused;
+    engine::RunTaskToEnd(WebService::Login("Ana", "Pé", "a@b.c", refused.Callback()));
+    EXPECT_EQ(refused.calls, 1);
+    EXPECT_FALSE(refused.result);
+    ASSERT_TRUE(refused.error);
+    EXPECT_NE(refused.error->find("Failed to connect"), std::string::npos) << *refused.error;
+
+    LoopbackServer slow;
+    slow.ReplyToAll({200, R"({"mensaje":"Se guardo corectamente"})", 5.0});
+    ConfigureFor(slow.BaseUrl(), "0.3");
+    Outcome<bool> late;
+    engine::RunTaskToEnd(WebService::EliminarClan(9, late.Callback()));
+    EXPECT_EQ(late.calls, 1);
+    EXPECT_FALSE(late.result);
+    ASSERT_TRUE(late.error);
+    EXPECT_NE(late.error->find("timed out"), std::string::npos) << *late.error;
+    WebService::Configure(engine::Settings());
+}
+
+}  // namespace
