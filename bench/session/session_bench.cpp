@@ -4,10 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 
+#include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "game/session/games.h"
 #include "game/session/games_helper.h"
+#include "game/shell/data_manager.h"
 #include "tests/scenes/session/session_test_support.h"
 
 namespace {
@@ -15,6 +18,9 @@ namespace {
 using game::testing::SessionHarness;
 
 void BM_WholeGame(benchmark::State& state) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / "arbolada-bench-session";
+    std::filesystem::create_directories(dir);
     double gameSeconds = 0;
     double wallSeconds = 0;
     std::int64_t frames = 0;
@@ -23,6 +29,8 @@ void BM_WholeGame(benchmark::State& state) {
         SessionHarness h({{"A", "Juego A", "toca", false, false},
                           {"B", "Juego B", "arrastra", true, false},
                           {"C", "Juego C", "gira", false, false}});
+        // The game over saves the player record; it goes to a scratch folder.
+        h.runtime.ActiveScene().CreateObject("dataManager").AddComponent<game::DataManager>(dir);
         h.Enter();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
@@ -48,6 +56,7 @@ void BM_WholeGame(benchmark::State& state) {
         gameSeconds += h.runtime.GameTime() - gameStart;
         frames += h.runtime.FrameCount() - frameStart;
     }
+    std::filesystem::remove_all(dir);
     state.counters["game_time_per_wall_time"] = gameSeconds / wallSeconds;
     state.counters["ns_per_frame"] = wallSeconds * 1e9 / static_cast<double>(frames);
     state.counters["frames_per_game"] =

@@ -222,21 +222,17 @@ void Games::PararExplicacion() {
 }
 
 void Games::StartedGame() {
-    Show(generalPanel, true);
-    if (sliderT != nullptr) sliderT->SetNormalizedValue(1.0f);
-    Show(sliderEnergia, false);
-    if (sliderE != nullptr) sliderE->SetNormalizedValue(0.0f);
-    sliderTCurrentValue = 1.0f;
-    corriendoTiempo = true;
-    const auto c = static_cast<std::size_t>(Current());
-    gamesCollEnabler[c]->EnableColliders(true);
-    gamesGeneral[c]->RoundTime(roundTime);
+    StartPlay(false);
 }
 
 void Games::StartedGameWithEnergy() {
+    StartPlay(true);
+}
+
+void Games::StartPlay(bool withEnergy) {
     Show(generalPanel, true);
     if (sliderT != nullptr) sliderT->SetNormalizedValue(1.0f);
-    Show(sliderEnergia, true);
+    Show(sliderEnergia, withEnergy);
     if (sliderE != nullptr) sliderE->SetNormalizedValue(0.0f);
     sliderTCurrentValue = 1.0f;
     corriendoTiempo = true;
@@ -268,18 +264,18 @@ void Games::Update() {
 }
 
 void Games::ShouldAddEnergy() {
-    if (sliderE == nullptr) return;
-    sliderE->SetNormalizedValue(sliderE->NormalizedValue() + aumentoDeEnergiaPorEvento);
-    if (sliderE->NormalizedValue() >= 1.0f && !gameEnd) {
-        gameEnd = true;
-        GameEnded(true);
-    }
+    AddEnergy(aumentoDeEnergiaPorEvento);
 }
 
 void Games::ShouldAddEnergyForTotal(int total) {
     assert(total >= 1 && "ShouldAddEnergyForTotal needs a total of at least one target");
+    AddEnergy(1.0f / static_cast<float>(total));
+}
+
+void Games::AddEnergy(float amount) {
+    // Counts whether or not the time runs and the meter is shown: the first full meter wins.
     if (sliderE == nullptr) return;
-    sliderE->SetNormalizedValue(sliderE->NormalizedValue() + 1.0f / static_cast<float>(total));
+    sliderE->SetNormalizedValue(sliderE->NormalizedValue() + amount);
     if (sliderE->NormalizedValue() >= 1.0f && !gameEnd) {
         gameEnd = true;
         GameEnded(true);

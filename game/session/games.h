@@ -151,6 +151,10 @@ private:
     engine::Task Started();
     engine::Task InterGameStates(bool didWin);
     void GameEnded(bool didWin);
+    // The two forms of play's start: the energy meter shown or hidden.
+    void StartPlay(bool withEnergy);
+    // Fills the energy meter by `amount`; a full meter wins the micro-game once.
+    void AddEnergy(float amount);
     void InterGameStateShowOnly(std::initializer_list<engine::GameObject*> g);
     void GameOver();
     // The micro-game's object at index c.

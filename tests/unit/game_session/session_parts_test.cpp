@@ -23,6 +23,7 @@
 #include "game/session/instruction.h"
 #include "game/session/lose_animation.h"
 #include "game/session/panel_fin.h"
+#include "game/session/restart_position.h"
 #include "game/session/win.h"
 
 namespace game {
@@ -286,6 +287,15 @@ TEST_F(RuntimeTest, TreeLineShowsOnlyWithBothTexts) {
     EXPECT_FALSE(panel.fondoTextArboles->ActiveSelf());
     EXPECT_FALSE(panel.numArboles->gameObject().ActiveSelf());
     EXPECT_FALSE(panel.textArboles->gameObject().ActiveSelf());
+}
+
+TEST_F(RuntimeTest, MovedPieceIsBackInPlaceOnceHidden) {
+    engine::GameObject& piece = Scene().CreateObject("pieza");
+    piece.transform().SetPosition({1.0f, 2.0f, 0.0f});
+    piece.AddComponent<RestartPosition>();
+    piece.transform().SetPosition({4.0f, -3.0f, 0.0f});
+    piece.SetActive(false);
+    EXPECT_EQ(piece.transform().Position(), (engine::Vector3{1.0f, 2.0f, 0.0f}));
 }
 
 // A losing animation with a close-up camera and objects hidden while it plays.
