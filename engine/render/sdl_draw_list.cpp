@@ -60,7 +60,8 @@ void SdlDrawList::Play(SdlRenderer& renderer, TextRasteriser* text, DrawTint bac
                 int wrapWidth = item.wrap ? std::max(1, static_cast<int>(item.rect.w)) : 0;
                 TextRasteriser::Rendered r;
                 if (!item.text->empty())
-                    r = text->Render(*item.text, item.fontSize, item.bold, wrapWidth);
+                    r = text->Render(*item.text, item.fontSize, item.bold, wrapWidth,
+                                     static_cast<int>(item.align) % 3);
                 // an empty line still has a height, where the caret stands
                 float w = static_cast<float>(r.width);
                 float h = r.texture ? static_cast<float>(r.height) : item.fontSize * 1.2f;

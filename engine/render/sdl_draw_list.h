@@ -25,8 +25,10 @@ public:
         int width = 0, height = 0;
     };
     virtual ~TextRasteriser() = default;
-    // A white texture of `text`, wrapped at `wrapWidth` pixels (0: one line).
-    virtual Rendered Render(const std::string& text, int pixelSize, bool bold, int wrapWidth) = 0;
+    // A white texture of `text`, wrapped at `wrapWidth` pixels (0: one line), its lines lined up
+    // on the left (column 0), the centre (1) or the right (2).
+    virtual Rendered Render(const std::string& text, int pixelSize, bool bold, int wrapWidth,
+                            int column) = 0;
     // Called once a frame after drawing, to let go of lines no longer shown.
     virtual void EndFrame() = 0;
 };

@@ -37,8 +37,10 @@ public:
     bool Ready();
     const std::string& Error() const { return error_; }
 
-    // The texture for `text` at `pixelSize`, wrapped at `wrapWidth` pixels (0: one line).
-    Rendered Render(const std::string& text, int pixelSize, bool bold, int wrapWidth) override;
+    // The texture for `text` at `pixelSize`, wrapped at `wrapWidth` pixels (0: one line), lines
+    // lined up left (column 0), centred (1) or right (2).
+    Rendered Render(const std::string& text, int pixelSize, bool bold, int wrapWidth,
+                    int column = 0) override;
     // Size of one line of text without rendering it.
     void Measure(const std::string& text, int pixelSize, bool bold, int* width, int* height);
     // Height of a line at `pixelSize` (for laying out carets and rows).
@@ -57,7 +59,7 @@ private:
     bool initialised_ = false;
     bool failed_ = false;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
-    using Key = std::tuple<std::string, int, bool, int>;
+    using Key = std::tuple<std::string, int, bool, int, int>;
     struct Entry {
         Rendered rendered;
         std::uint64_t lastUsed = 0;
