@@ -4,8 +4,6 @@
 
 namespace engine {
 
-SdlAudioDevice::SdlAudioDevice(SoftwareMixer& mixer) : mixer_(mixer) {}
-
 SdlAudioDevice::~SdlAudioDevice() {
     Close();
 }
@@ -44,6 +42,17 @@ void SdlAudioDevice::Close() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         initialisedSubsystem_ = false;
     }
+}
+
+void SdlAudioDevice::Play(int voice, const AudioClipPtr& clip, bool loop) {
+    MixerSamples samples;
+    if (clip && !clip->samples.empty()) {
+        samples.data = clip->samples.data();
+        samples.count = clip->samples.size();
+        samples.sampleRate = clip->sampleRate;
+        samples.owner = clip;
+    }
+    mixer_.Play(voice, std::move(samples), loop);
 }
 
 void SdlAudioDevice::Callback(void* self, unsigned char* stream, int bytes) {

@@ -1,0 +1,301 @@
+#include "engine/app/sdl_app_host.h"
+#include "engine/app/sdl_url_opener.h"
+#include "engine/app/test_driver.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "engine/app/sdl_scene_drawer.h"
+#include "engine/audio/audio_source.h"
+#include "engine/audio/sdl_audio_device.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/core/scene.h"
+#include "engine/input/input.h"
+#include "engine/input/sdl_input.h"
+#include "engine/platform/screen.h"
+#include "engine/platform/url_opener.h"
+#include "engine/render/sdl_draw_list.h"
+#include "engine/render/sdl_renderer.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/sdl_text.h"
+
+namespace engine {
+
+namespace {
+
+int SystemMemoryMb() {
+    long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || size <= 0) return 2048;
+    return static_cast<int>(static_cast<long long>(pages) * size / (1024 * 1024));
+}
+
+void DumpObject(const GameObject& o, int depth, std::ostringstream& out) {
+    out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << o.Name()
+        << (o.ActiveInHierarchy() ? "" : " (hidden)");
+    if (const auto* t = o.GetComponent<engine::Text>()) out << " \"" << t->text << "\"";
+    out << "\n";
+    for (const GameObject* child : o.Children())
+        DumpObject(*child, depth + 1, out);
+}
+
+// The input field that has the keyboard, if any (typing goes to it).
+InputField* FocusedField(Runtime& runtime) {
+    std::vector<InputField*> fields;
+    for (Scene* scene : {&runtime.ActiveScene(), &runtime.PersistentScene()})
+        for (GameObject* root : scene->Roots())
+            root->GetComponentsInChildren<InputField>(fields);
+    for (InputField* f : fields)
+        if (f->IsFocused()) return f;
+    return nullptr;
+}
+
+}  // namespace
+
+SdlAppHost::SdlAppHost(Config config) : config_(std::move(config)) {}
+
+SdlAppHost::~SdlAppHost() {
+    driver_.reset();  // components first: sources still talk to the device
+    Audio::SetDevice(nullptr);
+    audio_.reset();
+    drawList_.reset();
+    text_.reset();
+    renderer_.reset();
+    input_.reset();
+    if (!config_.headless) SDL_Quit();
+}
+
+std::string SdlAppHost::Open() {
+    ScreenSettings screen;
+    screen.width = config_.width;
+    screen.height = config_.height;
+    screen.systemMemoryMb = SystemMemoryMb();
+    Screen::Configure(screen);
+    driver_ = std::make_unique<TestDriver>();
+    runtime_ = &driver_->runtime();
+    if (!config_.fast) runtime_->SetClock(std::make_unique<RealClock>());
+    Log::SetConsoleEnabled(true);  // the driver silences it for tests; a program shows it
+    drawList_ = std::make_unique<SdlDrawList>();
+    drawer_ = std::make_unique<SdlSceneDrawer>();
+    if (config_.headless) return {};
+
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return std::string("cannot start SDL: ") + SDL_GetError();
+    std::string error;
+    renderer_ = SdlRenderer::OpenWindow(config_.title, config_.width, config_.height, &error);
+    if (!renderer_) return "cannot open the window: " + error;
+    Screen::SetSize(renderer_->Width(), renderer_->Height());
+    text_ = std::make_unique<SdlText>(*renderer_);
+    if (!text_->Ready()) Log::Warning(text_->Error());
+    input_ = std::make_unique<SdlInput>();
+    SDL_StartTextInput();
+    audio_ = std::make_shared<SdlAudioDevice>();
+    if (std::string e = audio_->Open(); !e.empty()) Log::Warning("no sound: " + e);
+    Audio::SetDevice(audio_);
+    UrlOpener::Install(std::make_unique<SdlUrlOpener>());
+    runtime_->AddSystem(FramePhase::FrameStart, [this] { PumpWindowEvents(); });
+    runtime_->AddSystem(FramePhase::FrameEnd, [this] { Draw(); });
+    return {};
+}
+
+Runtime& SdlAppHost::GetRuntime() {
+    return *runtime_;
+}
+
+void SdlAppHost::PumpWindowEvents() {
+    input_->Poll(renderer_->Width(), renderer_->Height());
+    const int h = Screen::Height();
+    for (const InputEvent& e : input_->Events()) {
+        switch (e.kind) {
+            case InputEventKind::FingerDown:
+                InputInjector::TouchDown(e.finger, Input::FromTopLeft({e.x, e.y}, h));
+                break;
+            case InputEventKind::FingerMove:
+                InputInjector::TouchMove(e.finger, Input::FromTopLeft({e.x, e.y}, h));
+                break;
+            case InputEventKind::FingerUp:
+                InputInjector::TouchUp(e.finger);
+                break;
+            case InputEventKind::Back:
+                InputInjector::PressBack();
+                break;
+            case InputEventKind::Resized:
+                Screen::SetSize(static_cast<int>(e.x), static_cast<int>(e.y));
+                break;
+            case InputEventKind::Quit:
+                windowClosed_ = true;
+                break;
+            case InputEventKind::Text:
+            case InputEventKind::Backspace:
+                if (InputField* f = FocusedField(*runtime_)) {
+                    std::string t = f->GetText();
+                    if (e.kind == InputEventKind::Text) {
+                        t += e.text;
+                    } else if (!t.empty()) {
+                        // remove the last whole UTF-8 character
+                        std::size_t cut = t.size() - 1;
+                        while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80)
+                            --cut;
+                        t.erase(cut);
+                    }
+                    f->SetText(t);
+                }
+                break;
+            case InputEventKind::Enter:
+                if (InputField* f = FocusedField(*runtime_)) f->onEndEdit.Invoke(f->GetText());
+                break;
+            default:
+                break;
+        }
+    }
+    float ax = 0, ay = 0, az = -1;
+    input_->Acceleration(&ax, &ay, &az);
+    InputInjector::SetAcceleration({ax, ay, az});
+}
+
+void SdlAppHost::Draw() {
+    if (!renderer_) return;
+    drawer_->Build(*drawList_, renderer_->Width(), renderer_->Height());
+    drawList_->Play(*renderer_, text_.get(), drawer_->Background());
+}
+
+int SdlAppHost::RunUntilQuit() {
+    while (!QuitRequested())
+        runtime_->Step();
+    return 0;
+}
+
+int SdlAppHost::RunScript(const std::vector<ScriptCommand>& commands, ScriptDriver::Output out) {
+    if (renderer_) renderer_->KeepFrames(true);
+    runtime_->Step();  // the first frame is on screen before the first command
+    ScriptDriver driver(*this, std::move(out));
+    int code = driver.Run(commands);
+    if (!runtime_->QuitRequested()) runtime_->Quit();
+    return code;
+}
+
+void SdlAppHost::StepFrame() {
+    runtime_->Step();
+}
+
+double SdlAppHost::ClockSeconds() {
+    return runtime_->UnscaledTime();
+}
+
+bool SdlAppHost::QuitRequested() {
+    if (windowClosed_ && !runtime_->QuitRequested()) runtime_->Quit();
+    return runtime_->QuitRequested();
+}
+
+GameObject* SdlAppHost::FindUnique(const std::string& name, std::string* error) {
+    std::string e1, e2;
+    GameObject* o = runtime_->ActiveScene().FindUnique(name, &e1);
+    if (o) return o;
+    o = runtime_->PersistentScene().FindUnique(name, &e2);
+    if (o) return o;
+    *error = e1.empty() ? e2 : e1;
+    if (error->empty()) *error = "no object named " + name;
+    return nullptr;
+}
+
+std::string SdlAppHost::IsShown(const std::string& name, bool* shown) {
+    std::string error;
+    GameObject* o = FindUnique(name, &error);
+    if (!o) return error;
+    *shown = o->ActiveInHierarchy();
+    return {};
+}
+
+std::string SdlAppHost::Text(const std::string& name, std::string* text) {
+    return driver_->ReadText(name, text);
+}
+
+std::string SdlAppHost::ScreenPosition(const std::string& name, float* x, float* y) {
+    return driver_->ScreenPosition(name, x, y);
+}
+
+std::string SdlAppHost::Click(const std::string& name) {
+    return driver_->Click(name);
+}
+
+std::string SdlAppHost::Type(const std::string& name, const std::string& text) {
+    return driver_->Type(name, text);
+}
+
+std::string SdlAppHost::Toggle(const std::string& name, bool on) {
+    return driver_->SetToggle(name, on);
+}
+
+void SdlAppHost::TouchDown(float x, float y) {
+    driver_->TouchDown(x, y);
+}
+
+void SdlAppHost::TouchMove(float x, float y) {
+    driver_->TouchMove(x, y);
+}
+
+void SdlAppHost::TouchUp() {
+    driver_->TouchUp();
+}
+
+void SdlAppHost::Tilt(float x, float y, float z) {
+    driver_->Tilt({x, y, z});
+}
+
+void SdlAppHost::Back() {
+    driver_->PressBack();
+}
+
+std::string SdlAppHost::AnswerDialog(const std::string&) {
+    // FIXME: answered through the native dialog once the rate prompt shows one.
+    return "no dialog is shown";
+}
+
+std::string SdlAppHost::AnswerBrowser(const std::string&, const std::vector<std::string>&) {
+    // FIXME: the social login's pages come with the social network's controller.
+    return "no page is open in the browser";
+}
+
+std::vector<std::string> SdlAppHost::OpenedUrls() {
+    if (auto* h = dynamic_cast<HeadlessUrlOpener*>(&UrlOpener::Current())) return h->Opened();
+    return {};
+}
+
+bool SdlAppHost::LogContains(const std::string& text) {
+    return Log::Contains(text);
+}
+
+std::string SdlAppHost::LogTail() {
+    const auto& lines = Log::Captured();
+    std::string out;
+    std::size_t from = lines.size() > 8 ? lines.size() - 8 : 0;
+    for (std::size_t i = from; i < lines.size(); ++i)
+        out += "    " + lines[i].text + "\n";
+    return out;
+}
+
+std::string SdlAppHost::Screenshot(const std::string& path) {
+    if (!renderer_) {
+        // headless: an offscreen software surface of the screen size, drawn for this picture
+        std::string error;
+        renderer_ = SdlRenderer::OpenOffscreen(Screen::Width(), Screen::Height(), &error);
+        if (!renderer_) return "cannot draw offscreen: " + error;
+        text_ = std::make_unique<SdlText>(*renderer_);
+    }
+    Draw();  // the state after this frame's changes (a window's last frame may predate them)
+    return renderer_->SavePng(path);
+}
+
+std::string SdlAppHost::Dump() {
+    std::ostringstream out;
+    for (Scene* scene : {&runtime_->ActiveScene(), &runtime_->PersistentScene()})
+        for (const GameObject* root : scene->Roots())
+            DumpObject(*root, 0, out);
+    return out.str();
+}
+
+}  // namespace engine

@@ -1,0 +1,91 @@
+// SdlSdlAppHost: the running program around the runtime — a window (or, headless, an offscreen
+// surface made on demand for screenshots), SDL input, sound, drawing, and the script host.
+//
+// A person plays with RunUntilQuit(); a script plays with RunScript(), which answers the
+// script driver's questions from the live scene through the test driver (objects by name or
+// path, widgets, fingers, the log), with or without a window. The clock is real time unless
+// `fast` asks for the fixed step.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/script_driver.h"
+
+namespace engine {
+
+class Runtime;
+class SdlAudioDevice;
+class TestDriver;
+class SdlDrawList;
+class SdlInput;
+class SdlRenderer;
+class SdlSceneDrawer;
+class SdlText;
+
+class SdlAppHost : public ScriptHost {
+public:
+    struct Config {
+        bool headless = false;
+        bool fast = false;
+        int width = 720;
+        int height = 1280;
+        std::string title = "Arbolada";
+    };
+
+    explicit SdlAppHost(Config config);
+    ~SdlAppHost() override;
+
+    // Makes the runtime (and, with a window, the window, input and sound). Returns an error
+    // text, empty on success; without a display a windowed run fails here.
+    std::string Open();
+    Runtime& GetRuntime();
+
+    // Plays until the game quits (back key on a menu, window closed); returns the exit code.
+    int RunUntilQuit();
+    // Plays `commands` after the first frame; returns the script's exit code.
+    int RunScript(const std::vector<ScriptCommand>& commands, ScriptDriver::Output out);
+
+    // ---- ScriptHost
+    void StepFrame() override;
+    double ClockSeconds() override;
+    bool QuitRequested() override;
+    std::string IsShown(const std::string& name, bool* shown) override;
+    std::string Text(const std::string& name, std::string* text) override;
+    std::string ScreenPosition(const std::string& name, float* x, float* y) override;
+    std::string Click(const std::string& name) override;
+    std::string Type(const std::string& name, const std::string& text) override;
+    std::string Toggle(const std::string& name, bool on) override;
+    void TouchDown(float x, float y) override;
+    void TouchMove(float x, float y) override;
+    void TouchUp() override;
+    void Tilt(float x, float y, float z) override;
+    void Back() override;
+    std::string AnswerDialog(const std::string& answer) override;
+    std::string AnswerBrowser(const std::string& userId,
+                              const std::vector<std::string>& denied) override;
+    std::vector<std::string> OpenedUrls() override;
+    bool LogContains(const std::string& text) override;
+    std::string LogTail() override;
+    std::string Screenshot(const std::string& path) override;
+    std::string Dump() override;
+
+private:
+    class GameObject* FindUnique(const std::string& name, std::string* error);
+    void PumpWindowEvents();
+    void Draw();
+
+    Config config_;
+    std::unique_ptr<TestDriver> driver_;
+    Runtime* runtime_ = nullptr;
+    std::unique_ptr<SdlRenderer> renderer_;
+    std::unique_ptr<SdlText> text_;
+    std::unique_ptr<SdlDrawList> drawList_;
+    std::unique_ptr<SdlSceneDrawer> drawer_;
+    std::unique_ptr<SdlInput> input_;
+    std::shared_ptr<SdlAudioDevice> audio_;
+    bool windowClosed_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,234 @@
+#include "engine/app/sdl_scene_drawer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
+#include "engine/input/input.h"
+#include "engine/render/camera.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+
+namespace engine {
+
+namespace {
+
+DrawTint Tint(const Color& c) {
+    return {c.r, c.g, c.b, c.a};
+}
+
+PixelSource SourceOf(const Texture& t) {
+    return {t.Id(), t.Width(), t.Height(), t.Pixels().empty() ? nullptr : t.Pixels().data()};
+}
+
+// Screen rectangles come bottom-left based; the draw list is top-left based.
+PixelRect FromBottomLeft(const Rect& r, int screenHeight) {
+    return {r.x, static_cast<float>(screenHeight) - r.y - r.height, r.width, r.height};
+}
+
+TextAlign AlignOf(TextAnchor a) {
+    switch (a) {
+        case TextAnchor::UpperLeft:
+            return TextAlign::TopLeft;
+        case TextAnchor::UpperCenter:
+            return TextAlign::Top;
+        case TextAnchor::UpperRight:
+            return TextAlign::TopRight;
+        case TextAnchor::MiddleLeft:
+            return TextAlign::Left;
+        case TextAnchor::MiddleCenter:
+            return TextAlign::Centre;
+        case TextAnchor::MiddleRight:
+            return TextAlign::Right;
+        case TextAnchor::LowerLeft:
+            return TextAlign::BottomLeft;
+        case TextAnchor::LowerCenter:
+            return TextAlign::Bottom;
+        case TextAnchor::LowerRight:
+            return TextAlign::BottomRight;
+    }
+    return TextAlign::Centre;
+}
+
+bool IsPanel(const Sprite& s) {
+    return s.Name().rfind("ui_panel", 0) == 0;
+}
+
+}  // namespace
+
+void SdlSceneDrawer::Build(SdlDrawList& list, int width, int height) {
+    list.Clear();
+    AddWorld(list, width, height);
+    AddWidgets(list, height);
+}
+
+void SdlSceneDrawer::AddWorld(SdlDrawList& list, int width, int height) {
+    std::vector<Camera*> cameras = Camera::AllCameras();
+    background_ = cameras.empty() ? DrawTint{0, 0, 0, 1} : Tint(cameras.front()->backgroundColor);
+    std::vector<SpriteRenderer*> sprites = SpriteRenderer::DrawList();
+    for (Camera* cam : cameras) {
+        PixelRect view{cam->rect.x * width, (1.0f - cam->rect.y - cam->rect.height) * height,
+                       cam->rect.width * width, cam->rect.height * height};
+        bool partial = view.w < width || view.h < height;
+        if (partial) {
+            DrawItem clip;
+            clip.kind = DrawItem::Kind::Clip;
+            clip.rect = view;
+            list.Add(clip);
+            // a close-up camera clears its own viewport
+            DrawItem fill;
+            fill.kind = DrawItem::Kind::Fill;
+            fill.rect = view;
+            fill.tint = Tint(cam->backgroundColor);
+            list.Add(fill);
+        }
+        for (SpriteRenderer* sr : sprites) {
+            if (!sr->sprite || sr->color.a <= 0.0f) continue;
+            const Sprite& sprite = *sr->sprite;
+            const Texture& texture = *sprite.GetTexture();
+            if (texture.Pixels().empty()) continue;
+            // the sprite's corners in the world, through the camera to the screen
+            Bounds local = sprite.GetBounds();
+            const GameObject& object = sr->gameObject();
+            Vector3 scale = object.transform().LossyScale();
+            const float rz = object.transform().EulerAngles().z;
+            const float rad = rz * 3.14159265f / 180.0f;
+            const float cs = std::cos(rad), sn = std::sin(rad);
+            Vector3 origin = object.transform().Position();
+            // centre of the sprite rectangle relative to the pivot, scaled and turned
+            float cx = local.center.x * scale.x, cy = local.center.y * scale.y;
+            Vector3 centre{origin.x + cx * cs - cy * sn, origin.y + cx * sn + cy * cs, origin.z};
+            Vector3 c = cam->WorldToScreenPoint(centre);
+            Vector3 right = cam->WorldToScreenPoint(
+                {centre.x + std::abs(local.extents.x * scale.x), centre.y, centre.z});
+            Vector3 up = cam->WorldToScreenPoint(
+                {centre.x, centre.y + std::abs(local.extents.y * scale.y), centre.z});
+            float halfW = std::abs(right.x - c.x), halfH = std::abs(up.y - c.y);
+            if (halfW <= 0 || halfH <= 0) continue;
+            DrawItem item;
+            item.source = SourceOf(texture);
+            item.rect = {c.x - halfW, static_cast<float>(height) - c.y - halfH, halfW * 2,
+                         halfH * 2};
+            item.degrees = -rz;  // counter-clockwise in the world, clockwise on screen
+            item.flipX = sr->flipX != (scale.x < 0);
+            item.flipY = sr->flipY != (scale.y < 0);
+            item.tint = Tint(sr->color);
+            list.Add(item);
+        }
+        if (partial) {
+            DrawItem unclip;
+            unclip.kind = DrawItem::Kind::Unclip;
+            list.Add(unclip);
+        }
+    }
+}
+
+void SdlSceneDrawer::AddWidgets(SdlDrawList& list, int height) {
+    caretClock_ = Time::Realtime();
+    // the widgets a finger holds down now
+    pressed_.clear();
+    for (const Touch& t : Input::Touches()) {
+        if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) continue;
+        if (!Input::IsTakenByWidget(t.fingerId)) continue;
+        if (GameObject* hit = Ui::Raycast(t.position))
+            if (const Selectable* s = hit->GetComponentInParent<Selectable>())
+                pressed_.push_back(s);
+    }
+    Ui::CollectDrawList(widgets_);
+    bool clipped = false;
+    Rect clip{};
+    for (const UiDrawItem& w : widgets_) {
+        // scroll views: open, change or close the clip as the items say
+        if (w.clipped != clipped ||
+            (w.clipped && (w.clip.x != clip.x || w.clip.y != clip.y || w.clip.width != clip.width ||
+                           w.clip.height != clip.height))) {
+            if (clipped) {
+                DrawItem unclip;
+                unclip.kind = DrawItem::Kind::Unclip;
+                list.Add(unclip);
+            }
+            clipped = w.clipped;
+            clip = w.clip;
+            if (clipped) {
+                DrawItem c;
+                c.kind = DrawItem::Kind::Clip;
+                c.rect = FromBottomLeft(clip, height);
+                list.Add(c);
+            }
+        }
+        const Graphic* g = w.graphic;
+        PixelRect rect = FromBottomLeft(w.rect, height);
+        DrawTint tint = Tint(g->color);
+        // a button's look follows its state
+        if (const Selectable* s = g->gameObject().GetComponent<Selectable>();
+            s && s->targetGraphic == g) {
+            if (!s->IsInteractable()) {
+                tint.r *= 0.6f;
+                tint.g *= 0.6f;
+                tint.b *= 0.6f;
+                tint.a *= 0.5f;
+            } else if (std::find(pressed_.begin(), pressed_.end(), s) != pressed_.end()) {
+                tint.r *= 0.78f;
+                tint.g *= 0.78f;
+                tint.b *= 0.78f;
+            }
+        }
+        if (const auto* image = dynamic_cast<const Image*>(g)) {
+            DrawItem item;
+            item.tint = tint;
+            item.rect = rect;
+            if (!image->sprite || image->sprite->GetTexture()->Pixels().empty()) {
+                item.kind = DrawItem::Kind::Fill;
+            } else {
+                const Texture& t = *image->sprite->GetTexture();
+                item.source = SourceOf(t);
+                if (IsPanel(*image->sprite)) {
+                    item.kind = DrawItem::Kind::NineSlice;
+                    item.corner = t.Width() * PANEL_CORNER_SHARE;
+                    // corners of a quarter of the short side, at most 40 canvas pixels
+                    item.dstCorner = std::min({rect.w, rect.h}) * 0.25f;
+                    item.dstCorner = std::min(item.dstCorner, 40.0f);
+                } else if (image->preserveAspect && t.Height() > 0) {
+                    float aspect = static_cast<float>(t.Width()) / t.Height();
+                    float w2 = rect.w, h2 = rect.w / aspect;
+                    if (h2 > rect.h) {
+                        h2 = rect.h;
+                        w2 = rect.h * aspect;
+                    }
+                    item.rect = {rect.x + (rect.w - w2) * 0.5f, rect.y + (rect.h - h2) * 0.5f, w2,
+                                 h2};
+                }
+            }
+            list.Add(item);
+        } else if (const auto* text = dynamic_cast<const Text*>(g)) {
+            const Canvas* canvas = g->rectTransform().GetCanvas();
+            float scale = canvas ? canvas->ScaleFactor() : 1.0f;
+            DrawItem item;
+            item.kind = DrawItem::Kind::Text;
+            item.text = &text->text;
+            item.fontSize = std::max(1, static_cast<int>(std::lround(text->fontSize * scale)));
+            item.bold = text->fontStyle == FontStyle::Bold;
+            item.wrap = text->wrap;
+            item.align = AlignOf(text->alignment);
+            item.rect = rect;
+            item.tint = tint;
+            // the caret of a focused field blinks after its text
+            if (const auto* field = g->gameObject().GetComponentInParent<InputField>();
+                field && field->textComponent == text && field->IsFocused())
+                item.caret = std::fmod(caretClock_, 1.0) < 0.5;
+            list.Add(item);
+        }
+    }
+    if (clipped) {
+        DrawItem unclip;
+        unclip.kind = DrawItem::Kind::Unclip;
+        list.Add(unclip);
+    }
+}
+
+}  // namespace engine

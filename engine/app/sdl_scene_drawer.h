@@ -1,0 +1,43 @@
+// SdlSceneDrawer: turns what is shown in the scene into a frame's draw list.
+//
+// The world first: every shown camera in depth order, each drawing every shown sprite
+// renderer (in their draw order) through its own view into its viewport. Then the widgets of
+// every canvas over the world, in the widgets' draw order, with scroll views clipped. Images
+// whose sprite is a panel are drawn as nine-slices so their rounded corners keep their shape
+// at any size; a button that cannot be pressed shows its image greyed, and one held down
+// shows it darker; a focused input field shows a caret after its text.
+//
+// The drawer only reads the scene; it keeps its lists between frames, so drawing a screen
+// allocates nothing once the lists have grown to the busiest one.
+#pragma once
+
+#include <vector>
+
+#include "engine/render/sdl_draw_list.h"
+#include "engine/ui/ui_system.h"
+
+namespace engine {
+
+class Selectable;
+
+class SdlSceneDrawer {
+public:
+    // Pixels of a panel texture's corner (a quarter of its side) that stay unscaled.
+    static constexpr float PANEL_CORNER_SHARE = 0.25f;
+
+    // Fills `list` (cleared first) with the current frame for a screen of width × height pixels.
+    void Build(SdlDrawList& list, int width, int height);
+    // The colour the frame is cleared with: the first camera's background.
+    DrawTint Background() const { return background_; }
+
+private:
+    void AddWorld(SdlDrawList& list, int width, int height);
+    void AddWidgets(SdlDrawList& list, int height);
+
+    std::vector<UiDrawItem> widgets_;
+    std::vector<const Selectable*> pressed_;
+    DrawTint background_{0, 0, 0, 1};
+    double caretClock_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,71 @@
+#include "game/assets/game_content.h"
+
+#include <cassert>
+
+namespace game {
+
+namespace {
+// Keys of the non-effect clips in the clip cache.
+constexpr int MENU_MUSIC = 100;
+constexpr int GAME_MUSIC = 101;
+constexpr int JINGLE = 102;
+
+engine::AudioClipPtr ClipOf(std::string name, PcmClip pcm) {
+    return engine::AudioClip::FromSamples(std::move(name), PcmClip::SAMPLE_RATE,
+                                          std::move(pcm.samples));
+}
+}  // namespace
+
+GameContent& GameContent::Get() {
+    static GameContent content;
+    return content;
+}
+
+void GameContent::SetVariant(ContentVariant variant) {
+    if (variant != variant_) sprites_.clear();
+    variant_ = variant;
+}
+
+engine::SpritePtr GameContent::Sprite(std::string_view name, engine::Vector2 pivot) {
+    std::string key =
+        std::string(name) + "@" + std::to_string(pivot.x) + "," + std::to_string(pivot.y);
+    auto it = sprites_.find(key);
+    if (it != sprites_.end()) return it->second;
+    assert(GameArt::Has(name) && "GameContent::Sprite: unknown image; see game_art.cpp");
+    PixelImage image = GameArt(variant_).Draw(name);
+    const int w = image.width, h = image.height;
+    auto texture = engine::Texture::Create(std::string(name), w, h, std::move(image.rgba));
+    engine::SpritePtr sprite = engine::Sprite::Create(
+        texture, engine::Rect{0, 0, static_cast<float>(w), static_cast<float>(h)}, pivot,
+        DESIGN_UNITS_PER_WORLD_UNIT * TextureScale(variant_));
+    sprites_.emplace(std::move(key), sprite);
+    return sprite;
+}
+
+engine::AudioClipPtr GameContent::Effect(int soundId) {
+    if (soundId < 0 || soundId >= EFFECT_COUNT) return nullptr;
+    auto it = clips_.find(soundId);
+    if (it != clips_.end()) return it->second;
+    return clips_[soundId] = ClipOf("effect" + std::to_string(soundId), SynthesizeEffect(soundId));
+}
+
+engine::AudioClipPtr GameContent::Music(MusicTrack track) {
+    int key = track == MusicTrack::menu ? MENU_MUSIC : GAME_MUSIC;
+    auto it = clips_.find(key);
+    if (it != clips_.end()) return it->second;
+    return clips_[key] = ClipOf(track == MusicTrack::menu ? "menu music" : "game music",
+                                SynthesizeMusic(track));
+}
+
+engine::AudioClipPtr GameContent::Jingle() {
+    auto it = clips_.find(JINGLE);
+    if (it != clips_.end()) return it->second;
+    return clips_[JINGLE] = ClipOf("jingle", SynthesizeJingle());
+}
+
+void GameContent::Clear() {
+    sprites_.clear();
+    clips_.clear();
+}
+
+}  // namespace game

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/app/sdl_scene_drawer.h"
+#include "engine/app/sdl_url_opener.h"
+#include "engine/app/test_driver.h"
+#include "engine/core/game_object.h"
+#include "engine/platform/screen.h"
+#include "engine/render/camera.h"
+#include "engine/render/sdl_draw_list.h"
+#include "engine/render/sdl_renderer.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/sdl_text.h"
+#include "engine/ui/selectable.h"
+
+namespace engine {
+namespace {
+
+TEST(SdlUrlOpener, OpensWebAddressesAndStoreLinksOnly) {
+    struct Case {
+        const char* url;
+        const char* desktop;
+    };
+    for (Case c : {Case{"https://twitter.com/intent/tweet?text=a",
+                        "https://twitter.com/intent/tweet?text=a"},
+                   Case{"http://localhost:8080/x", "http://localhost:8080/x"},
+                   Case{"market://details?id=com.arbolada.juego",
+                        "https://play.google.com/store/apps/details?id=com.arbolada.juego"},
+                   Case{"file:///etc/passwd", ""}, Case{"javascript:alert(1)", ""},
+                   Case{"-e /bin/sh", ""}}) {
+        EXPECT_EQ(SdlUrlOpener::DesktopAddress(c.url), c.desktop) << c.url;
+    }
+}
+
+TexturePtr SolidTexture(int w, int h) {
+    return Texture::Create("solid", w, h,
+                           std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4, 255));
+}
+
+std::uint8_t Channel(const std::vector<std::uint8_t>& px, int w, int x, int y, int c) {
+    return px[(static_cast<std::size_t>(y) * w + x) * 4 + c];
+}
+
+// A camera over a red sprite in the world, and a canvas with a blue button over it: the drawn
+// frame shows both in place, the widget on top, a locked button greyed.
+TEST(SdlSceneDrawer, DrawsTheWorldThroughTheCameraAndTheWidgetsOverIt) {
+    TestDriver driver;
+    ScreenSettings screen;
+    screen.width = 200;
+    screen.height = 400;
+    Screen::Configure(screen);
+    Button* button = nullptr;
+    driver.LoadScene("s", [&](Scene& s) {
+        GameObject& cam = s.CreateObject("Main Camera");
+        cam.SetTag(Camera::MAIN_CAMERA_TAG);
+        cam.transform().SetLocalPosition({0, 0, -10});
+        auto& c = cam.AddComponent<Camera>();
+        c.orthographicSize = 2;  // 4 units high, 2 wide: 100 pixels a unit
+        c.backgroundColor = Color(0, 0, 0, 1);
+        // a 1 × 1 unit red square, centred 1 unit above the middle of the screen
+        GameObject& sq = s.CreateObject("square");
+        sq.transform().SetLocalPosition({0, 1, 0});
+        auto& sr = sq.AddComponent<SpriteRenderer>();
+        sr.sprite = Sprite::Create(SolidTexture(10, 10), Rect{0, 0, 10, 10}, {0.5f, 0.5f}, 10);
+        sr.color = Color(1, 0, 0, 1);
+        GameObject& canvas = s.CreateObject("Canvas");
+        canvas.AddComponent<RectTransform>().Stretch();
+        auto& cv = canvas.AddComponent<Canvas>();
+        cv.referenceResolution = {200, 400};
+        GameObject& b = canvas.CreateChild("StartGame");
+        b.AddComponent<RectTransform>().Pin({0.5f, 0.0f}, {100, 50}, {0, 25});
+        auto& image = b.AddComponent<Image>();
+        image.color = Color(0, 0, 1, 1);
+        button = &b.AddComponent<Button>();
+        button->targetGraphic = &image;
+    });
+    driver.Frames(1);
+    std::string error;
+    auto renderer = SdlRenderer::OpenOffscreen(200, 400, &error);
+    ASSERT_TRUE(renderer) << error;
+    SdlText text(*renderer);
+    SdlDrawList list;
+    SdlSceneDrawer drawer;
+    drawer.Build(list, 200, 400);
+    list.Play(*renderer, &text, drawer.Background());
+    auto px = renderer->ReadPixels();
+    // the square covers x 50 … 150, y 50 … 150 (top-left pixels)
+    EXPECT_EQ(Channel(px, 200, 100, 100, 0), 255);
+    EXPECT_EQ(Channel(px, 200, 100, 160, 0), 0);
+    EXPECT_EQ(Channel(px, 200, 20, 100, 0), 0);
+    // the button: x 50 … 150, y 325 … 375
+    EXPECT_EQ(Channel(px, 200, 100, 350, 2), 255);
+    EXPECT_EQ(Channel(px, 200, 20, 350, 2), 0);
+
+    button->interactable = false;
+    drawer.Build(list, 200, 400);
+    list.Play(*renderer, &text, drawer.Background());
+    px = renderer->ReadPixels();
+    EXPECT_LT(Channel(px, 200, 100, 350, 2), 128) << "a locked button is drawn greyed";
+    EXPECT_GT(Channel(px, 200, 100, 350, 2), 0);
+}
+
+}  // namespace
+}  // namespace engine
