@@ -92,5 +92,3 @@ BENCHMARK(BM_SequentialRequests)->Unit(benchmark::kMillisecond)->Iterations(3)->
 BENCHMARK(BM_ConcurrentRequests)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();
