@@ -179,6 +179,7 @@ void Physics2D::IgnoreCollision(Collider2D* a, Collider2D* b, bool ignore) {
 void Physics2D::Install(Runtime& runtime) {
     Reset();
     runtime.AddSystem(FramePhase::FixedStep, [] { Simulate(Runtime::FIXED_DELTA_TIME); });
+    InstallTouchPicker();
 }
 
 }  // namespace engine

@@ -15,7 +15,8 @@ public:
     /// Scene setting: the turbine.
     Rotated* rotated = nullptr;
 
-    void Load() override {}
+    /// Gives the turbine the session controller above when the scene left it unset.
+    void Load() override;
     void RoundTime(float time) override;
     void SetSpeed(float, float) override {}
     void GameEnded() override {}

@@ -11,7 +11,8 @@ namespace game {
 
 class DontTouchWin : public engine::Component, public IGameBehaviour {
 public:
-    void Load() override {}
+    /// Gives the sensitive objects the session controller above when the scene left it unset.
+    void Load() override;
     void RoundTime(float) override {}
     void SetSpeed(float, float) override {}
     void GameEnded() override {}

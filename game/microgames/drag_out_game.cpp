@@ -23,6 +23,8 @@ DragOutGame::DragOutGame() {
 }
 
 void DragOutGame::Load() {
+    // A scene that leaves the controller unset means the session object above.
+    if (game == nullptr) game = gameObject().GetComponentInParent<Games>();
     if (mainCamera == nullptr) mainCamera = engine::Camera::Main();
     if (mainCamera != nullptr) {
         const engine::Vector3 corner =

@@ -26,10 +26,12 @@ void Dragged::Awake() {
     sR = gameObject().GetComponent<engine::SpriteRenderer>();
     touched = false;
     if (rb != nullptr) savedDrag = rb->drag;
+    // Fixed steps come before the first frame's Start: the camera is needed from the first.
+    mainCamera = engine::Camera::Main();
 }
 
 void Dragged::Start() {
-    mainCamera = engine::Camera::Main();
+    if (mainCamera == nullptr) mainCamera = engine::Camera::Main();
 }
 
 void Dragged::SetBounds(engine::Vector2 min, engine::Vector2 max) {

@@ -19,10 +19,12 @@ Rotated::Rotated() {
 
 void Rotated::Awake() {
     rb = gameObject().GetComponent<engine::Rigidbody2D>();
+    // Fixed steps come before the first frame's Start: the camera is needed from the first.
+    mainCamera = engine::Camera::Main();
 }
 
 void Rotated::Start() {
-    mainCamera = engine::Camera::Main();
+    if (mainCamera == nullptr) mainCamera = engine::Camera::Main();
 }
 
 void Rotated::OnEnable() {

@@ -1,5 +1,7 @@
 #include "game/microgames/touch_game.h"
 
+#include <algorithm>
+
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/physics/collider_2d.h"
@@ -9,17 +11,23 @@
 #include "game/microgames/camera_extensions.h"
 #include "game/microgames/touchable.h"
 #include "game/session/colliders_enabler.h"
+#include "game/session/games.h"
 
 namespace game {
 namespace {
 constexpr const char* ENEMY_TAG = "enemy_destroyable";
-}
+
+// Uniform between two bounds given in either order.
+float Between(float a, float b) { return engine::Random::Range(std::min(a, b), std::max(a, b)); }
+}  // namespace
 
 TouchGame::TouchGame() {
     RegisterCall("ShowNextEnemy", [this] { ShowNextEnemy(); });
 }
 
 void TouchGame::Load() {
+    // A scene that leaves the controller unset means the session object above.
+    if (game == nullptr) game = gameObject().GetComponentInParent<Games>();
     if (mainCamera == nullptr) mainCamera = engine::Camera::Main();
     if (mainCamera != nullptr) {
         boundsMin = CameraExtensions::BoundsMin(*mainCamera);
@@ -132,7 +140,7 @@ void TouchGame::ShowNextEnemy() {
             start.x = -(width + w);
         }
     } else if (!enemiesMoveToTargetsFromDown.empty()) {
-        start.y = engine::Random::Range(-height / 3.0f, -(height + h));
+        start.y = Between(-height / 3.0f, -(height + h));
         start.z = t.Position().z;
         if (startRight) {
             start.x = -width - w;

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/game_object.h"
+#include "engine/physics/rigidbody_2d.h"
+#include "game/microgames/drag_out_game.h"
+#include "game/microgames/dragged.h"
+#include "game/scenes/microgames_scene.h"
+#include "game/session/games.h"
+#include "tests/scenes/microgames/microgames_harness.h"
+
+namespace game::testing {
+namespace {
+
+struct DragPlay : MicroHarness {
+    explicit DragPlay(MicroGameBuilder builder = BuildDragOutGame) : MicroHarness({builder}) {
+        Enter();
+        drag = driver.Get(DRAG_OUT_GAME_NAME).GetComponent<DragOutGame>();
+    }
+    int Shown() const {
+        int n = 0;
+        for (Dragged* d : drag->Pieces()) n += d->gameObject().ActiveSelf() ? 1 : 0;
+        return n;
+    }
+    // Grabs a piece, drags it `dx` pixels to the right and lets go.
+    void Flick(Dragged& piece, float dx) {
+        const engine::Vector2 p = ScreenOf(piece.gameObject());
+        driver.TouchDown(p.x, p.y);
+        Frames(1);
+        driver.TouchMove(p.x + dx, p.y);
+        Frames(1);
+        driver.TouchUp();
+        Frames(1);
+    }
+    DragOutGame* drag = nullptr;
+};
+
+TEST(DragOutGame, EveryPieceFlickedOffScreenWins) {
+    DragPlay play;
+    play.Play();
+    play.Frames(10);  // they appear within the first frames
+    ASSERT_EQ(play.Shown(), 8);
+    // Pieces may lie on top of each other: flick whichever is shown until none is left.
+    for (int tries = 0; tries < 40 && play.Shown() > 0; ++tries) {
+        for (Dragged* piece : play.drag->Pieces()) {
+            if (!piece->gameObject().ActiveSelf()) continue;
+            play.Flick(*piece, 150);
+            break;
+        }
+        play.Frames(5);
+    }
+    ASSERT_TRUE(play.driver.RunUntil([&] { return play.games->GameEnd(); }, 2));
+    EXPECT_EQ(play.Shown(), 0);
+    play.Frames(1);
+    EXPECT_EQ(play.Points(), 30);
+    EXPECT_EQ(play.Lifes(), 3);
+}
+
+TEST(DragOutGame, OnlyTheFirstFingerGrabs) {
+    DragPlay play;
+    play.Play();
+    play.Frames(10);
+    Dragged& piece = *play.drag->Pieces()[0];
+    const engine::Vector3 before = piece.transform().Position();
+    const engine::Vector2 p = play.ScreenOf(piece.gameObject());
+    play.driver.TouchDown(5, 5, 0);  // a first finger on an empty corner
+    play.Frames(1);
+    play.driver.TouchDown(p.x, p.y, 1);
+    play.Frames(1);
+    play.driver.TouchMove(p.x + 100, p.y + 100, 1);
+    play.Frames(2);
+    EXPECT_FALSE(piece.Touched());
+    EXPECT_NEAR(piece.transform().Position().x, before.x, 0.01f);
+    EXPECT_NEAR(piece.transform().Position().y, before.y, 0.01f);
+}
+
+TEST(DragOutGame, DraggedPieceFollowsTheFingerAndReleaseFallsBackToTheEarlierPosition) {
+    DragPlay play;
+    play.Play();
+    play.Frames(10);
+    Dragged& piece = *play.drag->Pieces()[0];
+    auto* rb = piece.gameObject().GetComponent<engine::Rigidbody2D>();
+
+    const engine::Vector2 a = play.ScreenOf(piece.gameObject());
+    play.driver.TouchDown(a.x, a.y);
+    play.Frames(1);
+    ASSERT_TRUE(piece.Touched());
+    play.driver.TouchMove(a.x - 40, a.y + 30);
+    play.Frames(1);
+    const engine::Vector2 b = play.ScreenOf(piece.gameObject());
+    EXPECT_NEAR(b.x, a.x - 40, 0.5f);  // its centre is under the finger
+    EXPECT_NEAR(b.y, a.y + 30, 0.5f);
+    play.driver.TouchUp();
+    play.Frames(3);
+    rb->SetVelocity({0, 0});
+
+    // Grabbed again and let go without moving: the flick is the release point minus the
+    // previous grab's last position, here 40 pixels right and 30 down on the screen.
+    const engine::Vector2 c = play.ScreenOf(piece.gameObject());
+    play.driver.TouchDown(c.x, c.y);
+    play.Frames(1);
+    EXPECT_EQ(piece.PrevLastPos().x, piece.LastPos().x - (c.x - (a.x - 40)));
+    play.driver.TouchUp();
+    play.Frames(2);
+    const engine::Vector2 v = rb->Velocity();
+    EXPECT_GT(v.x, 0.0f);
+    EXPECT_GT(v.y, 0.0f);  // screen y grows upwards for the finger's pixels
+}
+
+MicroGameBuilder RisingDragOutGame() {
+    return [](engine::GameObject& juegos) {
+        BuildDragOutGame(juegos);
+        engine::GameObject& game = *juegos.Find(DRAG_OUT_GAME_NAME);
+        // A target up and to the right of every starting point.
+        engine::GameObject& goal = game.CreateChild("meta");
+        goal.transform().SetLocalPosition({3.4f, 5.0f, 0.0f});
+        auto* drag = game.GetComponent<DragOutGame>();
+        drag->enemiesMoveFromDown = true;
+        drag->targets = {&goal};
+        drag->createEnemiesVeryFast = false;
+    };
+}
+
+TEST(DragOutGame, RisingPieceBelowAndLeftOfItsTargetLosesOnlyOnArrival) {
+    DragPlay play(RisingDragOutGame());
+    play.Play();
+    play.Seconds(1);
+    EXPECT_FALSE(play.games->GameEnd()) << "a piece below and left of its target has not arrived";
+    EXPECT_EQ(play.Lifes(), 3);
+    for (Dragged* piece : play.drag->Pieces()) piece->speed = 30.0f;
+    ASSERT_TRUE(play.driver.RunUntil([&] { return play.games->GameEnd(); }, 2));
+    play.Frames(1);
+    EXPECT_EQ(play.Lifes(), 2);
+}
+
+}  // namespace
+}  // namespace game::testing

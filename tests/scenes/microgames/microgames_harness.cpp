@@ -1,0 +1,54 @@
+#include "tests/scenes/microgames/microgames_harness.h"
+
+#include <cmath>
+
+#include "engine/core/random.h"
+#include "engine/physics/physics_2d.h"
+#include "engine/platform/screen.h"
+#include "engine/render/camera.h"
+#include "engine/ui/selectable.h"
+#include "game/session/games.h"
+
+namespace game::testing {
+
+MicroHarness::MicroHarness(std::vector<MicroGameBuilder> builders) : driver(FRAME) {
+    engine::Screen::Configure({});
+    engine::Random::Seed(7);
+    engine::Physics2D::Install(driver.runtime());
+    driver.LoadScene("micro", [this, builders](engine::Scene& s) {
+        engine::GameObject& cam = s.CreateObject("mainCamera");
+        cam.SetTag(engine::Camera::MAIN_CAMERA_TAG);
+        cam.transform().SetPosition({0.0f, 0.0f, -10.0f});
+        cam.AddComponent<engine::Camera>().orthographicSize = 6.4f;  // 100 pixels a unit
+        scene = BuildSessionScene(s, builders, nullptr);
+        games = scene.games;
+    });
+}
+
+void MicroHarness::Enter() {
+    scene.sessionPanels->SetActive(true);
+    scene.juegos->SetActive(true);
+    driver.RunUntil([this] { return driver.IsShown("areaExplicacion"); }, 5);
+}
+
+void MicroHarness::Play() {
+    games->PararExplicacion();
+    Frames(1);
+}
+
+void MicroHarness::Seconds(double s) { driver.Frames(static_cast<int>(std::lround(s / FRAME))); }
+
+engine::Vector2 MicroHarness::ScreenOfWorld(engine::Vector3 world) const {
+    const engine::Vector3 p = engine::Camera::Main()->WorldToScreenPoint(world);
+    return {p.x, static_cast<float>(engine::Screen::Height()) - p.y};
+}
+
+engine::Vector2 MicroHarness::ScreenOf(const engine::GameObject& object) const {
+    return ScreenOfWorld(object.transform().Position());
+}
+
+int MicroHarness::Lifes() const { return games->Helper()->CurrentNumLifes(); }
+int MicroHarness::Points() const { return games->Helper()->PuntosJuego(); }
+float MicroHarness::Energy() const { return games->sliderE->NormalizedValue(); }
+
+}  // namespace game::testing

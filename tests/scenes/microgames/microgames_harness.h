@@ -1,0 +1,47 @@
+// A headless session holding real micro-games: the session scene with a main camera, physics,
+// a 720 × 1280 screen and a seeded random source, driven frame by frame.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/app/test_driver.h"
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
+#include "game/scenes/session_scene.h"
+
+namespace game {
+class Games;
+}
+
+namespace game::testing {
+
+class MicroHarness {
+public:
+    static constexpr double FRAME = 1.0 / 60.0;
+
+    explicit MicroHarness(std::vector<MicroGameBuilder> builders);
+
+    // Shows the session (as the main menu does) and runs until the first micro-game's
+    // explanation is up; Play() then skips it as a tap would, and play starts.
+    void Enter();
+    void Play();
+
+    void Frames(int n) { driver.Frames(n); }
+    void Seconds(double s);
+
+    // Screen pixels from the top left of an object's position, as the main camera shows it.
+    engine::Vector2 ScreenOf(const engine::GameObject& object) const;
+    // The same for a world point.
+    engine::Vector2 ScreenOfWorld(engine::Vector3 world) const;
+
+    int Lifes() const;
+    int Points() const;
+    float Energy() const;
+
+    engine::TestDriver driver;
+    SessionScene scene;
+    Games* games = nullptr;
+};
+
+}  // namespace game::testing
