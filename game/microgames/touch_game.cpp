@@ -18,7 +18,9 @@ namespace {
 constexpr const char* ENEMY_TAG = "enemy_destroyable";
 
 // Uniform between two bounds given in either order.
-float Between(float a, float b) { return engine::Random::Range(std::min(a, b), std::max(a, b)); }
+float Between(float a, float b) {
+    return engine::Random::Range(std::min(a, b), std::max(a, b));
+}
 }  // namespace
 
 TouchGame::TouchGame() {

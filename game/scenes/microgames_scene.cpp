@@ -96,10 +96,9 @@ void BuildTouchGame(engine::GameObject& juegos) {
 }
 
 void BuildDragOutGame(engine::GameObject& juegos) {
-    engine::GameObject& game = AddMicroGame(
-        juegos,
-        {DRAG_OUT_GAME_NAME, "¡Limpia la pantalla!", "Arrastra la basura fuera de la pantalla",
-         /*hasEnergy=*/true, /*endTimeWin=*/false});
+    engine::GameObject& game = AddMicroGame(juegos, {DRAG_OUT_GAME_NAME, "¡Limpia la pantalla!",
+                                                     "Arrastra la basura fuera de la pantalla",
+                                                     /*hasEnergy=*/true, /*endTimeWin=*/false});
     // The play area: the middle of the screen, drawn invisibly (only its bounds count).
     engine::GameObject& area = game.CreateChild("areaLimpieza");
     auto& areaRenderer = AddSprite(area, "ui_solid", 0);

@@ -35,9 +35,9 @@ TEST(AeolianGame, ThresholdGrowsByAThirdAtEveryStart) {
     play.Play();
     std::vector<float> thresholds{play.rotated->minAngularSpeedForPoints};
     // Every play is lost by the time limit; each new start raises the threshold again.
-    while (thresholds.size() < 3 && play.driver.RunUntil([&] {
-        return play.rotated->minAngularSpeedForPoints != thresholds.back();
-    }, 60)) {
+    while (thresholds.size() < 3 &&
+           play.driver.RunUntil(
+               [&] { return play.rotated->minAngularSpeedForPoints != thresholds.back(); }, 60)) {
         thresholds.push_back(play.rotated->minAngularSpeedForPoints);
     }
     ASSERT_EQ(thresholds.size(), 3u);

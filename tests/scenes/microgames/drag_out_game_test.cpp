@@ -18,7 +18,8 @@ struct DragPlay : MicroHarness {
     }
     int Shown() const {
         int n = 0;
-        for (Dragged* d : drag->Pieces()) n += d->gameObject().ActiveSelf() ? 1 : 0;
+        for (Dragged* d : drag->Pieces())
+            n += d->gameObject().ActiveSelf() ? 1 : 0;
         return n;
     }
     // Grabs a piece, drags it `dx` pixels to the right and lets go.
@@ -126,7 +127,8 @@ TEST(DragOutGame, RisingPieceBelowAndLeftOfItsTargetLosesOnlyOnArrival) {
     play.Seconds(1);
     EXPECT_FALSE(play.games->GameEnd()) << "a piece below and left of its target has not arrived";
     EXPECT_EQ(play.Lifes(), 3);
-    for (Dragged* piece : play.drag->Pieces()) piece->speed = 30.0f;
+    for (Dragged* piece : play.drag->Pieces())
+        piece->speed = 30.0f;
     ASSERT_TRUE(play.driver.RunUntil([&] { return play.games->GameEnd(); }, 2));
     play.Frames(1);
     EXPECT_EQ(play.Lifes(), 2);

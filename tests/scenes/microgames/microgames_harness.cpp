@@ -36,7 +36,9 @@ void MicroHarness::Play() {
     Frames(1);
 }
 
-void MicroHarness::Seconds(double s) { driver.Frames(static_cast<int>(std::lround(s / FRAME))); }
+void MicroHarness::Seconds(double s) {
+    driver.Frames(static_cast<int>(std::lround(s / FRAME)));
+}
 
 engine::Vector2 MicroHarness::ScreenOfWorld(engine::Vector3 world) const {
     const engine::Vector3 p = engine::Camera::Main()->WorldToScreenPoint(world);
@@ -47,8 +49,14 @@ engine::Vector2 MicroHarness::ScreenOf(const engine::GameObject& object) const {
     return ScreenOfWorld(object.transform().Position());
 }
 
-int MicroHarness::Lifes() const { return games->Helper()->CurrentNumLifes(); }
-int MicroHarness::Points() const { return games->Helper()->PuntosJuego(); }
-float MicroHarness::Energy() const { return games->sliderE->NormalizedValue(); }
+int MicroHarness::Lifes() const {
+    return games->Helper()->CurrentNumLifes();
+}
+int MicroHarness::Points() const {
+    return games->Helper()->PuntosJuego();
+}
+float MicroHarness::Energy() const {
+    return games->sliderE->NormalizedValue();
+}
 
 }  // namespace game::testing

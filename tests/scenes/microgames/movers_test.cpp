@@ -62,10 +62,9 @@ TEST(AutoMovement, LeftAndRightWrapStrictlyBeyondTheBound) {
     };
     const AutoMoveLeft left;
     const AutoMoveRight right;
-    for (const Case& c : {Case{left, -3.0f, -3.2f},   // on the bound: no wrap yet
-                          Case{left, -3.01f, 2.8f},   // beyond: re-enters at the right
-                          Case{right, 3.0f, 3.2f},
-                          Case{right, 3.01f, -2.8f}}) {
+    for (const Case& c : {Case{left, -3.0f, -3.2f},  // on the bound: no wrap yet
+                          Case{left, -3.01f, 2.8f},  // beyond: re-enters at the right
+                          Case{right, 3.0f, 3.2f}, Case{right, 3.01f, -2.8f}}) {
         t.SetLocalPosition({c.startX, 1, 4});
         c.movement.Move(t, {-3, -10}, {3, 10}, 2.0f, {});
         EXPECT_NEAR(t.LocalPosition().x, c.expectedX, 1e-5f) << c.startX;
@@ -90,7 +89,8 @@ TEST(AutoMovement, ToPointStopsExactlyOnTheTarget) {
     toPoint.Move(t, {}, {}, 10.0f, {3, 4});  // one unit of the five
     EXPECT_NEAR(t.LocalPosition().x, 0.6f, 1e-5f);
     EXPECT_NEAR(t.LocalPosition().y, 0.8f, 1e-5f);
-    for (int i = 0; i < 5; ++i) toPoint.Move(t, {}, {}, 10.0f, {3, 4});
+    for (int i = 0; i < 5; ++i)
+        toPoint.Move(t, {}, {}, 10.0f, {3, 4});
     EXPECT_EQ(t.LocalPosition(), (engine::Vector3{3, 4, 0}));
 }
 

@@ -39,7 +39,8 @@ struct TouchPlay : MicroHarness {
     }
     int Killed() const {
         int n = 0;
-        for (Touchable* t : touch->Enemies()) n += t->Killed() ? 1 : 0;
+        for (Touchable* t : touch->Enemies())
+            n += t->Killed() ? 1 : 0;
         return n;
     }
     TouchGame* touch = nullptr;
@@ -49,7 +50,8 @@ TEST(TouchGame, SquashingAllFifteenWinsThroughTheEnergyMeter) {
     TouchPlay play;
     ASSERT_EQ(play.touch->Enemies().size(), 15u);
     play.Play();
-    for (int frame = 0; frame < 600 && !play.games->GameEnd(); ++frame) play.TapAnEnemy();
+    for (int frame = 0; frame < 600 && !play.games->GameEnd(); ++frame)
+        play.TapAnEnemy();
     EXPECT_EQ(play.Killed(), 15);
     EXPECT_TRUE(play.games->GameEnd());
     play.Frames(1);
@@ -80,8 +82,7 @@ TEST(TouchGame, SquashedEnemyNeitherMovesReactsNorLoses) {
     EXPECT_EQ(squashed->transform().Position(), where);
 
     // Even on its target it does not lose the micro-game.
-    squashed->transform().SetLocalPosition(
-        {squashed->target.x, squashed->target.y, where.z});
+    squashed->transform().SetLocalPosition({squashed->target.x, squashed->target.y, where.z});
     play.Frames(5);
     EXPECT_EQ(play.Lifes(), 3);
     EXPECT_FALSE(play.games->GameEnd());

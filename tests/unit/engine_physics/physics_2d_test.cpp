@@ -5,8 +5,11 @@
 #include "engine/app/test_driver.h"
 #include "engine/core/game_object.h"
 #include "engine/core/layers.h"
+#include "engine/input/input.h"
 #include "engine/physics/collider_2d.h"
 #include "engine/physics/rigidbody_2d.h"
+#include "engine/platform/screen.h"
+#include "engine/render/camera.h"
 
 namespace engine {
 namespace {
@@ -22,13 +25,20 @@ public:
     GameObject* other = nullptr;
 };
 
-// A headless runtime with physics.
+// A headless runtime with physics, a 720×1280 screen and a main camera showing 5 world units
+// above and below the origin.
 struct World {
     TestDriver driver{0.02};  // one fixed step per frame
     Scene* scene = nullptr;
     World() {
+        Screen::Configure({});
         Physics2D::Install(driver.runtime());
-        scene = &driver.LoadScene("physics", [](Scene&) {});
+        scene = &driver.LoadScene("physics", [](Scene& s) {
+            GameObject& cam = s.CreateObject("camera");
+            cam.SetTag(Camera::MAIN_CAMERA_TAG);
+            cam.transform().SetPosition({0, 0, -10});
+            cam.AddComponent<Camera>().orthographicSize = 5;
+        });
     }
     GameObject& Box(const char* name, Vector2 at, bool body) {
         GameObject& o = scene->CreateObject(name);
@@ -99,6 +109,32 @@ TEST(Physics2D, OverlapPointSkipsIgnoreRaycastHiddenAndDisabled) {
     EXPECT_EQ(Physics2D::OverlapPoint({1, 1}), nullptr);
     box.SetActive(true);
     EXPECT_EQ(Physics2D::OverlapPoint({1, 1}), collider);
+
+    // The screen's centre is the world's origin; one world unit is 128 pixels.
+    box.transform().SetPosition({0, 0, 0});
+    w.driver.Frames(1);
+    EXPECT_EQ(Physics2D::ObjectAtScreenPoint({360 + 60, 640 - 60}), &box);
+    EXPECT_EQ(Physics2D::ObjectAtScreenPoint({360 + 70, 640}), nullptr);
+}
+
+// Reacts to touches that begin on its object's collider.
+class Pressed : public Component, public TouchReceiver {
+public:
+    void OnTouchDown() override { ++count; }
+    int count = 0;
+};
+
+TEST(Physics2D, TouchesThatBeginOnAColliderReachItsObjectUnlessIgnoreRaycast) {
+    World w;
+    GameObject& box = w.Box("box", {0, 0}, false);
+    Pressed& pressed = box.AddComponent<Pressed>();
+    w.driver.Frames(1);
+    w.driver.Tap(360, 640);  // the middle of the screen, top-left pixels
+    w.driver.Tap(100, 100);  // elsewhere
+    EXPECT_EQ(pressed.count, 1);
+    box.SetLayer(Layers::IGNORE_RAYCAST);
+    w.driver.Tap(360, 640);
+    EXPECT_EQ(pressed.count, 1);
 }
 
 TEST(Physics2D, CollidersFollowTheObjectsScale) {
