@@ -6,11 +6,9 @@
 #include <chrono>
 #include <filesystem>
 
-#include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "game/session/games.h"
 #include "game/session/games_helper.h"
-#include "game/shell/data_manager.h"
 #include "tests/scenes/session/session_test_support.h"
 
 namespace {
@@ -30,7 +28,7 @@ void BM_WholeGame(benchmark::State& state) {
                           {"B", "Juego B", "arrastra", true, false},
                           {"C", "Juego C", "gira", false, false}});
         // The game over saves the player record; it goes to a scratch folder.
-        h.runtime.ActiveScene().CreateObject("dataManager").AddComponent<game::DataManager>(dir);
+        h.AddShell(dir);
         h.Enter();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();

@@ -16,11 +16,11 @@
 #include "game/session/lose_animation.h"
 #include "game/session/panel_fin.h"
 #include "game/session/pausa_panel.h"
-#include "game/session/session_sound.h"
 #include "game/session/win.h"
 #include "game/shell/data_manager.h"
 #include "game/shell/game_controller.h"
 #include "game/shell/rate_us.h"
+#include "game/shell/sound_manager.h"
 
 namespace game {
 namespace {
@@ -33,6 +33,11 @@ void Show(engine::GameObject* object, bool shown) {
 
 void Show(engine::Component* component, bool shown) {
     if (component != nullptr) SetActiveSafe(&component->gameObject(), shown);
+}
+
+// The audio manager of the main scene; a session built without one plays silently.
+SoundManager* Sound() {
+    return SoundManager::inst;
 }
 
 }  // namespace
@@ -133,7 +138,7 @@ void Games::StartNewGame() {
 }
 
 engine::Task Games::Started() {
-    session_sound::PlayGameBG();
+    if (Sound()) Sound()->PlayGameBG();
     if (!gamesHelper) {
         gamesHelper =
             std::make_unique<GamesHelper>(static_cast<int>(gamesCollEnabler.size()), maxLifes,
@@ -199,7 +204,7 @@ void Games::NextGame() {
     }
     roundTime = 1.0f / (avanceMedidorTiempoInicialPorUpdate * d);
     if (tDificultad != nullptr) tDificultad->text = FloatText(d);
-    session_sound::SetAudioSpeed(d);
+    if (Sound()) Sound()->SetAudioSpeed(d);
     gameEnd = false;
 
     if (gamesHelper->isFirstRound()) {
@@ -314,7 +319,7 @@ void Games::GameEnded(bool didWin) {
 
 void Games::ClickPause() {
     engine::Time::SetTimeScale(0.0f);
-    session_sound::PlayGameBG();
+    if (Sound()) Sound()->PlayGameBG();
     if (gamesHelper) gamesCollEnabler[static_cast<std::size_t>(Current())]->EnableColliders(false);
     Show(pausaPanel, true);
     if (pausaPanel != nullptr) {
@@ -329,7 +334,7 @@ void Games::BackToGame() {
         Show(gamesPanel, true);
         Show(sliderTiempo, true);
     }
-    session_sound::PlayGameBG();
+    if (Sound()) Sound()->PlayGameBG();
     engine::Time::SetTimeScale(1.0f);
     Show(pausaPanel, false);
     Show(generalPanel, true);
@@ -375,7 +380,7 @@ engine::Task Games::InterGameStates(bool didWin) {
                 static_cast<float>(puntosPorJuego), static_cast<float>(gamesHelper->PuntosJuego()),
                 animDelay, winAnimDuration));
         }
-        session_sound::PlayEffect(Sonidos::victoria);
+        if (Sound()) Sound()->PlayEffect(Sonidos::victoria);
         co_await engine::Wait(feedbackWait);
         Show(generalPanel, true);
     } else {
@@ -385,8 +390,10 @@ engine::Task Games::InterGameStates(bool didWin) {
         co_await engine::NextFrame();
         Show(gamesPanel, false);
         Show(MicroGame(c), false);
-        session_sound::PlayEffect(Sonidos::vfxPerdida);
-        session_sound::PlayEffectSecondary(Sonidos::bombilloSeApaga);
+        if (Sound()) {
+            Sound()->PlayEffect(Sonidos::vfxPerdida);
+            Sound()->PlayEffectSecondary(Sonidos::bombilloSeApaga);
+        }
         InterGameStateShowOnly({gameResultLose, ObjectOf(badResultBG), gameResultLoseBG});
         if (badResultBG != nullptr) {
             badResultBG->StartTask(
@@ -403,7 +410,7 @@ engine::Task Games::InterGameStates(bool didWin) {
     if (gamesHelper->LastGameInRound()) {
         InterGameStateShowOnly({newRoundPanel, newRoundPanelBG});
         Show(generalPanel, false);
-        session_sound::PlayEffect(Sonidos::vfxAceleracion);
+        if (Sound()) Sound()->PlayEffect(Sonidos::vfxAceleracion);
         co_await engine::Wait(feedbackWait);
         Show(generalPanel, true);
         InterGameStateShowOnly({});
@@ -416,7 +423,7 @@ engine::Task Games::InterGameStates(bool didWin) {
 }
 
 void Games::GameOver() {
-    session_sound::PlayMainBG();
+    if (Sound()) Sound()->PlayMainBG();
     DataManager* record = DataManager::dataControl;
     assert(record != nullptr && "the game over needs the player record (DataManager) in the scene");
     const int oldBest = record->bestScore;

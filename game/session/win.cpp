@@ -5,7 +5,7 @@
 
 #include "engine/core/runtime.h"
 #include "game/session/instruction.h"
-#include "game/session/session_sound.h"
+#include "game/shell/sound_manager.h"
 
 namespace game {
 
@@ -33,7 +33,7 @@ engine::Task Win::PonerPuntajeJuego(float puntajeParcial, float puntajeTotal,
     Write(parcial, tParcial, puntajeParcial);
     Write(total, tTotal, totalBefore);
     co_await initialDelay;
-    session_sound::PlayEffectSecondary(Sonidos::conteo);
+    if (SoundManager::inst != nullptr) SoundManager::inst->PlayEffectSecondary(Sonidos::conteo);
     float t = 0.0f;
     do {
         t += engine::Time::DeltaTime() / duration;

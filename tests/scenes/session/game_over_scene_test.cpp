@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
 #include "engine/platform/native_dialog.h"
 #include "engine/platform/url_opener.h"
@@ -17,6 +18,7 @@
 #include "game/shell/data_manager.h"
 #include "game/shell/player_data.h"
 #include "game/shell/rate_us.h"
+#include "game/shell/sound_manager.h"
 #include "tests/scenes/session/session_test_support.h"
 
 namespace game::testing {
@@ -44,9 +46,12 @@ protected:
     void Start(int bestScore = -1) {
         h = std::make_unique<SessionHarness>(std::vector<MicroGameSettings>{
             {"A", "", "", false, false}, {"B", "", "", false, false}});
-        engine::GameObject& record = h->runtime.ActiveScene().CreateObject("dataManager");
-        record.AddComponent<DataManager>(dir);
+        h->AddShell(dir);
         if (bestScore >= 0) DataManager::dataControl->bestScore = bestScore;
+    }
+
+    static std::string Playing(engine::AudioSource* source) {
+        return source->IsPlaying() && source->clip ? source->clip->name : "";
     }
 
     // Wins `wins` micro-games, then loses until the game is over.
@@ -183,6 +188,42 @@ TEST_F(GameOverTest, DecliningIsRememberedAcrossARestart) {
     PlayToGameOver(0);
     EXPECT_EQ(dialog->ShownCount(), 1);
     EXPECT_EQ(SavedRecord().gamesPlayed, 2);
+}
+
+TEST_F(GameOverTest, EffectsAndMusicFollowTheGame) {
+    Start();
+    SoundManager& sound = *SoundManager::inst;
+    h->Enter();
+    ASSERT_TRUE(
+        h->RunUntil([&] { return h->games->CorriendoTiempo() || h->Shown("areaExplicacion"); }, 2));
+    h->Frames(1);
+    EXPECT_TRUE(sound.bgJuego->IsPlaying());
+    EXPECT_FALSE(sound.bgMain->IsPlaying());
+    h->Click("areaExplicacion");
+    h->Playing()->ReportWon();
+    EXPECT_EQ(Playing(sound.audioFx), "9") << "victoria";
+    h->Seconds(0.2);
+    EXPECT_EQ(Playing(sound.audioFxSecondary), "11") << "conteo";
+    ASSERT_TRUE(h->RunUntil([&] { return h->PlayingIndex() == 1; }, 10));
+    h->Click("areaExplicacion");
+    h->Playing()->ReportLost();
+    h->Frames(1);
+    EXPECT_EQ(Playing(sound.audioFx), "8") << "vfxPerdida";
+    EXPECT_EQ(Playing(sound.audioFxSecondary), "12") << "bombilloSeApaga";
+    ASSERT_TRUE(h->RunUntil([&] { return h->Shown("newRoundPanel"); }, 5));
+    EXPECT_EQ(Playing(sound.audioFx), "5") << "vfxAceleracion";
+    ASSERT_TRUE(h->RunUntil([&] { return h->games->CorriendoTiempo(); }, 10));
+    EXPECT_FLOAT_EQ(sound.bgJuego->Pitch(), 1.1f) << "the music plays at the difficulty";
+
+    while (!h->Shown("gameOver")) {
+        ASSERT_TRUE(h->RunUntil([&] { return h->games->CorriendoTiempo(); }, 20));
+        h->Playing()->ReportLost();
+        ASSERT_TRUE(
+            h->RunUntil([&] { return h->games->CorriendoTiempo() || h->Shown("gameOver"); }, 30));
+    }
+    h->Frames(1);
+    EXPECT_TRUE(sound.bgMain->IsPlaying()) << "the menu music returns at game over";
+    EXPECT_FALSE(sound.bgJuego->IsPlaying());
 }
 
 TEST_F(GameOverTest, PlayAgainResetsLivesPointsDifficultyOrderAndLamps) {

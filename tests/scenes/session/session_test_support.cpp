@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include <gtest/gtest.h>
+#include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
+#include "game/shell/data_manager.h"
+#include "game/shell/sound_manager.h"
 
 namespace game::testing {
 
@@ -37,6 +40,33 @@ SessionHarness::SessionHarness(std::vector<MicroGameSettings> microGames)
 }
 
 SessionHarness::~SessionHarness() = default;
+
+void SessionHarness::AddShell(const std::filesystem::path& dataDir) {
+    engine::Scene& s = runtime.ActiveScene();
+    s.CreateObject("dataManager").AddComponent<DataManager>(dataDir);
+
+    engine::GameObject& audio = s.CreateObject("soundManager");
+    audio.SetActive(false);
+    SoundManager& sound = audio.AddComponent<SoundManager>();
+    auto source = [&](const char* name) {
+        return &audio.CreateChild(name).AddComponent<engine::AudioSource>();
+    };
+    sound.audioFx = source("audioFx");
+    sound.audioFxSecondary = source("audioFxSecondary");
+    sound.bgMain = source("bgMain");
+    sound.bgJuego = source("bgJuego");
+    for (engine::AudioSource* music : {sound.bgMain, sound.bgJuego}) {
+        music->clip = engine::AudioClip::Silent("music", 30.0f);
+        music->SetLoop(true);
+    }
+    std::vector<ClipObject> table;
+    for (int id = 0; id <= 14; ++id) {
+        table.emplace_back(static_cast<Sonidos>(id),
+                           engine::AudioClip::Silent(std::to_string(id), 1.0f));
+    }
+    sound.SetClipObjectList(std::move(table));
+    audio.SetActive(true);
+}
 
 void SessionHarness::Enter() {
     scene.sessionPanels->SetActive(true);

@@ -3,6 +3,7 @@
 // from a piece as the real ones do.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +52,9 @@ public:
     explicit SessionHarness(std::vector<MicroGameSettings> microGames);
     ~SessionHarness();
 
+    // Adds the main scene's player record (its save file in `dataDir`) and audio manager (four
+    // sources, a silent clip per effect named after its id, looping silent music).
+    void AddShell(const std::filesystem::path& dataDir);
     // Shows the session object and its panels, as the main menu does to enter a game.
     void Enter();
     // Hides them, as leaving to the main menu does.
