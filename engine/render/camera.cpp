@@ -63,14 +63,15 @@ Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
 }
 
 Camera* Camera::Main() {
-    for (Camera* c : AllShown()) {
-        if (c->gameObject().Tag() == MAIN_CAMERA_TAG) return c;
-    }
-    return nullptr;
+    Camera* main = nullptr;
+    ForEachShown([&](Camera& c) {
+        if (main == nullptr && c.gameObject().CompareTag(MAIN_CAMERA_TAG)) main = &c;
+    });
+    return main;
 }
 
-std::vector<Camera*> Camera::AllCameras() {
-    return Sorted([](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+void Camera::AllCameras(std::vector<Camera*>& out) {
+    CollectShown(out, [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
 }
 
 }  // namespace engine

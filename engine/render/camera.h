@@ -56,8 +56,9 @@ public:
 
     /// The main camera (see above), or null when none is shown.
     static Camera* Main();
-    /// Every shown camera, in draw order (by depth, then in the order they were shown).
-    static std::vector<Camera*> AllCameras();
+    /// Fills `out` with every shown camera in draw order (by depth, then in the order they were
+    /// shown).
+    static void AllCameras(std::vector<Camera*>& out);
 
 private:
     // Half-size of the visible world rectangle at `distance` in front of the camera.

@@ -2,8 +2,8 @@
 // shown right now: what the renderer walks each frame (cameras, sprite renderers, canvases).
 //
 // Derive as `class Camera : public ShownComponent<Camera>`: the component joins the list when it
-// is shown (and enabled) and leaves it when hidden, disabled or destroyed. AllShown() lists them
-// in the order they were shown; Sorted() gives a stable copy in another order.
+// is shown (and enabled) and leaves it when hidden, disabled or destroyed. ForEachShown() walks
+// them in the order they were shown; CollectShown() gives a stable copy in another order.
 #pragma once
 
 #include <algorithm>
@@ -16,20 +16,22 @@ namespace engine {
 template <typename T>
 class ShownComponent : public Component {
 public:
-    /// Every shown component of kind T, in the order they were shown.
-    static std::vector<T*> AllShown() {
-        return Sorted([](const T*, const T*) { return false; });
+    /// Calls `fn(T&)` for every shown component of kind T, in the order they were shown; `fn`
+    /// must not show or hide components of that kind.
+    template <typename Fn>
+    static void ForEachShown(Fn fn) {
+        for (ShownComponent* c : List())
+            fn(*static_cast<T*>(c));
     }
 
-    /// A copy of AllShown() sorted by `less`; equal ones keep the order they were shown in.
+    /// Fills `out` (cleared first) with every shown component of kind T sorted by `less`; equal
+    /// ones keep the order they were shown in. Reusing `out` each frame allocates nothing.
     template <typename Less>
-    static std::vector<T*> Sorted(Less less) {
-        std::vector<T*> out;
-        out.reserve(List().size());
+    static void CollectShown(std::vector<T*>& out, Less less) {
+        out.clear();
         for (ShownComponent* c : List())
             out.push_back(static_cast<T*>(c));
         std::stable_sort(out.begin(), out.end(), less);
-        return out;
     }
 
     ~ShownComponent() override { std::erase(List(), this); }

@@ -25,10 +25,13 @@ std::shared_ptr<const Sprite> Sprite::Create(TexturePtr texture, Rect rect, Vect
                                              float pixelsPerUnit) {
     ENGINE_ASSERT(texture, "Sprite::Create needs a texture");
     ENGINE_ASSERT(pixelsPerUnit > 0, "Sprite::Create: pixelsPerUnit must be positive");
-    ENGINE_ASSERT(rect.x >= 0 && rect.y >= 0 && rect.width > 0 && rect.height > 0 &&
-                      rect.x + rect.width <= static_cast<float>(texture->Width()) &&
-                      rect.y + rect.height <= static_cast<float>(texture->Height()),
-                  "Sprite::Create: the rectangle must lie inside the texture");
+    // Textures may come from outside (a downloaded picture of any size): a rectangle that does
+    // not fit is an answer, not a crash.
+    if (!(rect.x >= 0 && rect.y >= 0 && rect.width > 0 && rect.height > 0 &&
+          rect.x + rect.width <= static_cast<float>(texture->Width()) &&
+          rect.y + rect.height <= static_cast<float>(texture->Height()))) {
+        return nullptr;
+    }
     auto s = std::shared_ptr<Sprite>(new Sprite());
     s->texture_ = std::move(texture);
     s->rect_ = rect;

@@ -52,7 +52,9 @@ class Sprite {
 public:
     /// Cuts `rect` (texture pixels, origin at the texture's lower left) out of `texture`, with
     /// `pivot` in 0..1 of the rectangle and `pixelsPerUnit` texture pixels per world unit.
-    /// A rectangle outside the texture or a non-positive pixelsPerUnit is a programming mistake.
+    /// Returns null when the rectangle does not lie inside the texture (a downloaded picture
+    /// smaller than expected); a missing texture or a non-positive pixelsPerUnit is a
+    /// programming mistake.
     static std::shared_ptr<const Sprite> Create(TexturePtr texture, Rect rect,
                                                 Vector2 pivot = {0.5f, 0.5f},
                                                 float pixelsPerUnit = 100.0f);

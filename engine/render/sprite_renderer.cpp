@@ -29,8 +29,8 @@ Bounds SpriteRenderer::GetBounds() const {
             {std::fabs(c) * ex + std::fabs(s) * ey, std::fabs(s) * ex + std::fabs(c) * ey, 0}};
 }
 
-std::vector<SpriteRenderer*> SpriteRenderer::DrawList() {
-    return Sorted([](const SpriteRenderer* a, const SpriteRenderer* b) {
+void SpriteRenderer::DrawList(std::vector<SpriteRenderer*>& out) {
+    CollectShown(out, [](const SpriteRenderer* a, const SpriteRenderer* b) {
         if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
         return a->transform().Position().z > b->transform().Position().z;
     });

@@ -30,9 +30,10 @@ public:
     /// The world box the sprite covers (axis-aligned around a rotated sprite).
     Bounds GetBounds() const;
 
-    /// Every shown sprite renderer in draw order: by sortingOrder, then far (larger z) to near,
-    /// then in the order they were shown. The renderer calls it once per frame.
-    static std::vector<SpriteRenderer*> DrawList();
+    /// Fills `out` with every shown sprite renderer in draw order: by sortingOrder, then far
+    /// (larger z) to near, then in the order they were shown. The renderer calls it once per
+    /// frame with the same vector.
+    static void DrawList(std::vector<SpriteRenderer*>& out);
 };
 
 }  // namespace engine

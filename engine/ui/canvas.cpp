@@ -23,9 +23,9 @@ Rect Canvas::CanvasRect() const {
             static_cast<float>(Screen::Height()) / f};
 }
 
-std::vector<Canvas*> Canvas::AllCanvases() {
-    return Sorted(
-        [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+void Canvas::AllCanvases(std::vector<Canvas*>& out) {
+    CollectShown(
+        out, [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
 }
 
 void Canvas::OnEnable() {

@@ -1,9 +1,9 @@
 // engine/ui/canvas.h — the root of a screen-space widget tree.
 //
-// A Canvas covers the whole screen. Its widgets are laid out in canvas units: the canvas is
-// referenceResolution-sized on a screen of that size and scales with the screen otherwise,
-// matching the width (match 0), the height (match 1) or a blend of both (the usual
-// scale-with-screen-size rule, geometric mean of the two factors). Canvases draw in
+// A Canvas covers the whole screen; its object carries a RectTransform too. Its widgets are laid
+// out in canvas units: the canvas is referenceResolution-sized on a screen of that size and scales
+// with the screen otherwise, matching the width (match 0), the height (match 1) or a blend of both
+// (the usual scale-with-screen-size rule, geometric mean of the two factors). Canvases draw in
 // sortingOrder (higher on top); within a canvas, parents draw before children and earlier
 // siblings before later ones, and a touch goes to the topmost widget under it.
 #pragma once
@@ -29,8 +29,9 @@ public:
     /// The canvas's own rectangle in canvas units: (0, 0, screen size / ScaleFactor()).
     Rect CanvasRect() const;
 
-    /// Every shown canvas, in draw order (sortingOrder, then the order they were shown).
-    static std::vector<Canvas*> AllCanvases();
+    /// Fills `out` with every shown canvas in draw order (sortingOrder, then the order they were
+    /// shown).
+    static void AllCanvases(std::vector<Canvas*>& out);
 
 protected:
     void OnEnable() override;

@@ -26,12 +26,6 @@ void RectTransform::Pin(Vector2 anchor, Vector2 size, Vector2 position) {
 
 void RectTransform::Resolve(Rect& layoutRect, UiSpace& space) const {
     const GameObject& self = gameObject();
-    if (const Canvas* canvas = self.GetComponent<Canvas>()) {
-        layoutRect = canvas->CanvasRect();
-        float f = canvas->ScaleFactor();
-        space = {{f, f}, {0, 0}};
-        return;
-    }
     Rect parentRect{0, 0, static_cast<float>(Screen::Width()),
                     static_cast<float>(Screen::Height())};
     UiSpace parentSpace;
@@ -39,6 +33,18 @@ void RectTransform::Resolve(Rect& layoutRect, UiSpace& space) const {
         if (const auto* prt = parent->GetComponent<RectTransform>()) {
             prt->Resolve(parentRect, parentSpace);
         }
+    }
+    ResolveIn(parentRect, parentSpace, layoutRect, space);
+}
+
+void RectTransform::ResolveIn(const Rect& parentRect, const UiSpace& parentSpace, Rect& layoutRect,
+                              UiSpace& space) const {
+    const GameObject& self = gameObject();
+    if (const Canvas* canvas = self.GetComponent<Canvas>()) {
+        layoutRect = canvas->CanvasRect();
+        float f = canvas->ScaleFactor();
+        space = {{f, f}, {0, 0}};
+        return;
     }
     // The anchored region inside the parent, then the pivot placed relative to it.
     float ax0 = parentRect.x + anchorMin.x * parentRect.width;
@@ -74,6 +80,10 @@ Rect RectTransform::ScreenRect() const {
     Rect r;
     UiSpace space;
     Resolve(r, space);
+    return ToScreen(r, space);
+}
+
+Rect RectTransform::ToScreen(const Rect& r, const UiSpace& space) {
     Vector2 a = space.Apply({r.x, r.y});
     Vector2 b = space.Apply({r.x + r.width, r.y + r.height});
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};

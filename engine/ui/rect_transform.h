@@ -59,6 +59,11 @@ public:
     /// This widget's layout rectangle and the map of its space to the screen (its children are
     /// laid out in `layoutRect` and drawn through `space`), in one walk up the parents.
     void Resolve(Rect& layoutRect, UiSpace& space) const;
+    /// The same, given the parent's already (walks that lay out a whole tree go top-down once).
+    void ResolveIn(const Rect& parentRect, const UiSpace& parentSpace, Rect& layoutRect,
+                   UiSpace& space) const;
+    /// A layout rectangle mapped through `space` to screen pixels.
+    static Rect ToScreen(const Rect& layoutRect, const UiSpace& space);
 };
 
 }  // namespace engine

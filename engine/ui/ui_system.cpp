@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/core/assert.h"
 #include "engine/core/game_object.h"
 #include "engine/input/input.h"
+#include "engine/platform/screen.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -24,21 +26,27 @@ Rect Intersect(const Rect& a, const Rect& b) {
     return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
-void Collect(const GameObject& object, bool clipped, Rect clip, std::vector<UiDrawItem>& out) {
+// Walks the tree top-down, laying each widget out inside its parent's rectangle once.
+void Collect(const GameObject& object, const Rect& parentRect, const UiSpace& parentSpace,
+             bool clipped, Rect clip, std::vector<UiDrawItem>& out) {
     if (!object.ActiveInHierarchy()) return;
-    const auto* rt = object.GetComponent<RectTransform>();
-    if (rt != nullptr) {
-        Rect rect = rt->ScreenRect();
-        for (const Graphic* g : object.GetComponents<Graphic>()) {
-            if (g->Enabled()) out.push_back({g, rect, clipped, clip});
+    Rect layout = parentRect;
+    UiSpace space = parentSpace;
+    if (const auto* rt = object.GetComponent<RectTransform>()) {
+        rt->ResolveIn(parentRect, parentSpace, layout, space);
+        Rect rect = RectTransform::ToScreen(layout, space);
+        for (const auto& c : object.Components()) {
+            const auto* g = dynamic_cast<const Graphic*>(c.get());
+            if (g != nullptr && g->Enabled()) out.push_back({g, rect, clipped, clip});
         }
         if (object.GetComponent<RectMask>() != nullptr) {
             clip = clipped ? Intersect(clip, rect) : rect;
             clipped = true;
         }
     }
-    for (const GameObject* child : object.Children())
-        Collect(*child, clipped, clip, out);
+    for (const GameObject* child : object.Children()) {
+        Collect(*child, layout, space, clipped, clip, out);
+    }
 }
 
 // The finger the widgets own, and what it pressed.
@@ -71,9 +79,15 @@ T* FindUpwards(GameObject* object) {
 }  // namespace
 
 void Ui::CollectDrawList(std::vector<UiDrawItem>& out) {
+    static std::vector<Canvas*> canvases;  // reused: no allocation per frame
+    Canvas::AllCanvases(canvases);
     out.clear();
-    for (const Canvas* canvas : Canvas::AllCanvases())
-        Collect(canvas->gameObject(), false, {}, out);
+    Rect screen{0, 0, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
+    for (const Canvas* canvas : canvases) {
+        ENGINE_ASSERT(canvas->gameObject().GetComponent<RectTransform>() != nullptr,
+                      "a Canvas's object needs a RectTransform: add one beside the Canvas");
+        Collect(canvas->gameObject(), screen, {}, false, {}, out);
+    }
 }
 
 GameObject* Ui::Raycast(Vector2 screen) {

@@ -83,13 +83,15 @@ TEST_F(RenderTest, MainCameraIsTheShownOneTaggedMainCamera) {
     auto* mainCam = &main.AddComponent<Camera>();
     driver.Frames();
     EXPECT_EQ(Camera::Main(), mainCam);
-    auto all = Camera::AllCameras();
+    std::vector<Camera*> all;
+    Camera::AllCameras(all);
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0], mainCam) << "lower depth draws first";
     main.SetActive(false);
     driver.Frames();
     EXPECT_EQ(Camera::Main(), nullptr);
-    EXPECT_EQ(Camera::AllCameras().size(), 1u);
+    Camera::AllCameras(all);
+    EXPECT_EQ(all.size(), 1u);
 }
 
 TEST_F(RenderTest, SpriteBoundsFollowPivotScaleFlipAndRotation) {
@@ -97,6 +99,9 @@ TEST_F(RenderTest, SpriteBoundsFollowPivotScaleFlipAndRotation) {
     ExpectNear(centred.center, {0, 0, 0}, "centred pivot");
     ExpectNear(centred.Size(), {2, 1, 0}, "size in units");
     ExpectNear(Box({0.5f, 0}, 50)->GetBounds().center, {0, 1, 0}, "bottom pivot at 50 ppu");
+    TexturePtr picture = Texture::Create("downloaded", 40, 40);
+    EXPECT_EQ(Sprite::Create(picture, {0, 0, 50, 50}), nullptr) << "too small a picture";
+    EXPECT_NE(Sprite::Create(picture, {0, 0, 40, 40}), nullptr);
 
     GameObject& parent = Make("parent");
     parent.transform().SetLocalScale({2, 3, 1});
@@ -131,7 +136,9 @@ TEST_F(RenderTest, DrawListSortsByOrderThenDepth) {
     auto* hidden = make("hidden", 9, 0);
     hidden->gameObject().SetActive(false);
     driver.Frames();
-    EXPECT_EQ(SpriteRenderer::DrawList(), (std::vector<SpriteRenderer*>{back, far, front}));
+    std::vector<SpriteRenderer*> list{front};  // filled anew, not appended to
+    SpriteRenderer::DrawList(list);
+    EXPECT_EQ(list, (std::vector<SpriteRenderer*>{back, far, front}));
 }
 
 class AnimatorTest : public RenderTest {
