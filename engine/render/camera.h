@@ -59,6 +59,12 @@ public:
     /// Fills `out` with every shown camera in draw order (by depth, then in the order they were
     /// shown).
     static void AllCameras(std::vector<Camera*>& out);
+    /// The same as a new vector (allocates: per-frame code keeps a vector and fills it).
+    static std::vector<Camera*> AllCameras() {
+        std::vector<Camera*> out;
+        AllCameras(out);
+        return out;
+    }
 
 private:
     // Half-size of the visible world rectangle at `distance` in front of the camera.

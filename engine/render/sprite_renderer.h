@@ -34,6 +34,12 @@ public:
     /// (larger z) to near, then in the order they were shown. The renderer calls it once per
     /// frame with the same vector.
     static void DrawList(std::vector<SpriteRenderer*>& out);
+    /// The same as a new vector (allocates: per-frame code keeps a vector and fills it).
+    static std::vector<SpriteRenderer*> DrawList() {
+        std::vector<SpriteRenderer*> out;
+        DrawList(out);
+        return out;
+    }
 };
 
 }  // namespace engine
