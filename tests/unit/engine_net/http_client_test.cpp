@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "engine/net/url.h"
@@ -166,16 +168,32 @@ TEST(HttpClient, AbandonedRequestLeavesTheClientAndNeverCallsBack) {
         EXPECT_EQ(client.InFlight(), 1u);
     }
     EXPECT_EQ(client.InFlight(), 0u);
-    // A request that ended but whose hook has not run yet is abandoned just as cleanly.
-    HttpRequest kept = HttpRequest::Get(server.BaseUrl() + "kept");
-    auto finishedUnseen = std::make_unique<HttpRequest>(HttpRequest::Get(server.BaseUrl() + "x"));
-    finishedUnseen->OnDone([&] { called = true; });
-    kept.OnDone([&] { finishedUnseen.reset(); });
-    kept.Send(client);
-    finishedUnseen->Send(client);
-    PumpUntilDone(client, {&kept});
-    client.Pump();
     EXPECT_FALSE(called);
+
+    // Two requests whose hooks each destroy the other: whichever ends first (both usually end
+    // in the same Pump, the other then finished but its hook not yet run) drops the other, and
+    // exactly one hook runs.
+    server.ReplyToAll({200, "now"});
+    auto first = std::make_unique<HttpRequest>(HttpRequest::Get(server.BaseUrl() + "a"));
+    auto second = std::make_unique<HttpRequest>(HttpRequest::Get(server.BaseUrl() + "b"));
+    int hooks = 0;
+    first->OnDone([&] {
+        ++hooks;
+        second.reset();
+    });
+    second->OnDone([&] {
+        ++hooks;
+        first.reset();
+    });
+    first->Send(client);
+    second->Send(client);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (client.InFlight() > 0) {
+        client.WaitForActivity(0.05);
+        client.Pump();
+    }
+    client.Pump();
+    EXPECT_EQ(hooks, 1);
     EXPECT_EQ(client.InFlight(), 0u);
 }
 
