@@ -4,9 +4,9 @@
 // it, libcurl's work, pumping and reading the reply. "wall/req" includes the server.
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <vector>
 
+#include "bench/net/client_cost.h"
 #include "engine/net/http_client.h"
 #include "tests/unit/engine_net/loopback_server.h"
 
@@ -19,12 +19,6 @@ constexpr int REQUESTS = 1000;
 const std::string REPLY =
     R"({"loginResult":"{\"userId\":7,\"userNombre\":\"Ana\",\"userPuntaje\":1200}"})";
 
-double ThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // Pumps as the frame loop does until every transfer has ended.
 void PumpUntil(HttpClient& client) {
     while (client.InFlight() > 0) {
@@ -32,14 +26,6 @@ void PumpUntil(HttpClient& client) {
         client.Pump();
     }
     client.Pump();  // runs the last OnDone hooks
-}
-
-void Report(benchmark::State& state, double cpuSeconds, long failures) {
-    const double requests = static_cast<double>(state.iterations()) * REQUESTS;
-    state.counters["client CPU us/req"] = cpuSeconds / requests * 1e6;
-    state.counters["wall/req"] =
-        benchmark::Counter(requests, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["failures"] = static_cast<double>(failures);
 }
 
 void BM_SequentialRequests(benchmark::State& state) {
@@ -50,7 +36,7 @@ void BM_SequentialRequests(benchmark::State& state) {
     double cpu = 0;
     long failures = 0;
     for (auto _ : state) {
-        const double start = ThreadCpuSeconds();
+        const double start = net_bench::ThreadCpuSeconds();
         for (int i = 0; i < REQUESTS; ++i) {
             std::vector<HttpRequest> one;
             one.push_back(HttpRequest::Post(url,
@@ -60,9 +46,9 @@ void BM_SequentialRequests(benchmark::State& state) {
             PumpUntil(client);
             failures += one.back().Status() != 200;
         }
-        cpu += ThreadCpuSeconds() - start;
+        cpu += net_bench::ThreadCpuSeconds() - start;
     }
-    Report(state, cpu, failures);
+    net_bench::ReportClientCost(state, "req", REQUESTS, cpu, failures);
 }
 
 void BM_ConcurrentRequests(benchmark::State& state) {
@@ -73,7 +59,7 @@ void BM_ConcurrentRequests(benchmark::State& state) {
     double cpu = 0;
     long failures = 0;
     for (auto _ : state) {
-        const double start = ThreadCpuSeconds();
+        const double start = net_bench::ThreadCpuSeconds();
         std::vector<HttpRequest> requests;
         requests.reserve(REQUESTS);
         for (int i = 0; i < REQUESTS; ++i)
@@ -83,9 +69,9 @@ void BM_ConcurrentRequests(benchmark::State& state) {
         PumpUntil(client);
         for (const HttpRequest& request : requests)
             failures += request.Status() != 200;
-        cpu += ThreadCpuSeconds() - start;
+        cpu += net_bench::ThreadCpuSeconds() - start;
     }
-    Report(state, cpu, failures);
+    net_bench::ReportClientCost(state, "req", REQUESTS, cpu, failures);
 }
 
 BENCHMARK(BM_SequentialRequests)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -4,9 +4,9 @@
 // "client CPU us/op" is the calling thread's CPU time only; the server runs on its own threads.
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <vector>
 
+#include "bench/net/client_cost.h"
 #include "engine/app/settings.h"
 #include "engine/app/task_runner.h"
 #include "engine/core/runtime.h"
@@ -22,12 +22,6 @@ const std::string LOGIN_REPLY =
     R"({"loginResult":"{\"userId\":7,\"userFacebookId\":\"1020304050\",\"userNombre\":\"Ana\",)"
     R"(\"userApellido\":\"Pérez\",\"userCorreo\":\"ana@example.com\",\"userFechaN\":\"01/02/2000\",)"
     R"(\"userLocation\":\"Lima\",\"userPuntaje\":1200,\"userClanId\":9}"})";
-
-double ThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 struct Fixture {
     Fixture() {
@@ -51,25 +45,17 @@ struct Fixture {
     engine::Runtime runtime;
 };
 
-void Report(benchmark::State& state, double cpuSeconds, long failures) {
-    const double operations = static_cast<double>(state.iterations()) * OPERATIONS;
-    state.counters["client CPU us/op"] = cpuSeconds / operations * 1e6;
-    state.counters["wall/op"] =
-        benchmark::Counter(operations, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["failures"] = static_cast<double>(failures);
-}
-
 void BM_SequentialLogins(benchmark::State& state) {
     Fixture fixture;
     double cpu = 0;
     long failures = 0;
     for (auto _ : state) {
-        const double start = ThreadCpuSeconds();
+        const double start = net_bench::ThreadCpuSeconds();
         for (int i = 0; i < OPERATIONS; ++i)
             engine::RunTaskToEnd(fixture.Login(failures));
-        cpu += ThreadCpuSeconds() - start;
+        cpu += net_bench::ThreadCpuSeconds() - start;
     }
-    Report(state, cpu, failures);
+    net_bench::ReportClientCost(state, "op", OPERATIONS, cpu, failures);
 }
 
 void BM_ConcurrentLogins(benchmark::State& state) {
@@ -77,15 +63,15 @@ void BM_ConcurrentLogins(benchmark::State& state) {
     double cpu = 0;
     long failures = 0;
     for (auto _ : state) {
-        const double start = ThreadCpuSeconds();
+        const double start = net_bench::ThreadCpuSeconds();
         std::vector<engine::Task> tasks;
         tasks.reserve(OPERATIONS);
         for (int i = 0; i < OPERATIONS; ++i)
             tasks.push_back(fixture.Login(failures));
         engine::RunTasksToEnd(std::move(tasks));
-        cpu += ThreadCpuSeconds() - start;
+        cpu += net_bench::ThreadCpuSeconds() - start;
     }
-    Report(state, cpu, failures);
+    net_bench::ReportClientCost(state, "op", OPERATIONS, cpu, failures);
 }
 
 BENCHMARK(BM_SequentialLogins)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
