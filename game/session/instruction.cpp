@@ -23,11 +23,11 @@ void Instruction::Awake() {
 }
 
 void Instruction::OnEnable() {
-    goInOut_ = StartTask(GoInOut());
+    StartTask(GoInOut(), "GoInOut");
 }
 
 void Instruction::OnDisable() {
-    StopTask(goInOut_);
+    StopTask("GoInOut");
     transform().SetPosition(bottom);
 }
 

@@ -39,8 +39,6 @@ public:
 private:
     engine::Task GoInOut();
     engine::Task Slide(engine::Vector3 from, engine::Vector3 to);
-
-    engine::TaskHandle goInOut_;
 };
 
 // The smoothstep curve 3u² − 2u³ of u clamped to 0 … 1.
