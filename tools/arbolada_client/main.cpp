@@ -271,9 +271,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     Starter starter;
     try {
-        if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-            std::cerr << USAGE;
-            return 2;
+        if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+            std::cout << USAGE;
+            return 0;
         }
         // The program's own options come before OPERATION; everything after it is ARGS.
         std::size_t operationAt = 0;

@@ -7,6 +7,7 @@
 
 #include "engine/app/settings.h"
 #include "engine/app/task_runner.h"
+#include "engine/app/test_driver.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
@@ -237,6 +238,22 @@ TEST_F(Operations, HidingTheOwnerAbandonsTheRequestWithoutCallingBack) {
     EXPECT_EQ(owner.RunningTaskCount(), 0);
     runtime.RunFor(0.5);
     EXPECT_EQ(calls, 0);
+}
+
+TEST_F(Operations, TheFixedClockWaitsForATransferInFlight) {
+    server_.ReplyToAll({200, R"({"mensaje":"4"})", 0.3});
+    engine::TestDriver driver;
+    driver.LoadScene("menu", [](engine::Scene&) {});
+    engine::Component& owner =
+        driver.runtime().ActiveScene().CreateObject("gameOver").AddComponent<engine::Component>();
+    Outcome<std::int32_t> trees;
+    owner.StartTask(WebService::ActualizarPuntaje(7, 10, trees.Callback()));
+    const double gameTimeBefore = driver.runtime().GameTime();
+    driver.Frames(1);
+    // One frame of game time, however long the server took: a headless play is deterministic.
+    EXPECT_EQ(trees.calls, 1);
+    EXPECT_EQ(trees.result, 4);
+    EXPECT_NEAR(driver.runtime().GameTime() - gameTimeBefore, driver.FrameStep(), 1e-6);
 }
 
 TEST(OperationsTransport, RefusedConnectionAndTimeOutAreFailuresWithTheirText) {
