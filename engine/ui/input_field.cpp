@@ -14,7 +14,31 @@ size_t SequenceLength(unsigned char lead) {
     return 1;
 }
 
+InputField* focusedField = nullptr;
+
 }  // namespace
+
+InputField* InputField::Focused() {
+    return focusedField;
+}
+
+void InputField::Focus() {
+    if (focusedField == this) return;
+    if (focusedField != nullptr) focusedField->EndEdit();
+    focusedField = this;
+    focused_ = true;
+}
+
+void InputField::EndEdit() {
+    if (!focused_) return;
+    focused_ = false;
+    if (focusedField == this) focusedField = nullptr;
+    onEndEdit.Invoke(text_);
+}
+
+InputField::~InputField() {
+    if (focusedField == this) focusedField = nullptr;
+}
 
 std::string InputField::Truncate(std::string_view text, int limit) {
     if (limit <= 0) return std::string(text);
@@ -42,7 +66,7 @@ void InputField::Apply(std::string_view text, bool notify) {
 
 bool InputField::Type(std::string_view text) {
     if (!IsInteractable()) return false;
-    focused_ = true;
+    Focus();
     SetText("");
     for (size_t at = 0; at < text.size();) {
         size_t n = std::min(SequenceLength(static_cast<unsigned char>(text[at])), text.size() - at);
@@ -51,8 +75,7 @@ bool InputField::Type(std::string_view text) {
         SetText(next);  // past the limit the keystroke changes nothing and fires nothing
         at += n;
     }
-    focused_ = false;
-    onEndEdit.Invoke(text_);
+    EndEdit();
     return true;
 }
 
@@ -62,7 +85,7 @@ void InputField::SetCharacterLimit(int limit) {
 }
 
 void InputField::OnPointerClick() {
-    if (IsInteractable()) focused_ = true;
+    if (IsInteractable()) Focus();
 }
 
 void InputField::UpdateVisuals() {
@@ -85,10 +108,7 @@ void InputField::OnEnable() {
 }
 
 void InputField::OnDisable() {
-    if (focused_) {
-        focused_ = false;
-        onEndEdit.Invoke(text_);
-    }
+    EndEdit();
 }
 
 }  // namespace engine

@@ -45,8 +45,16 @@ public:
 
     /// True while the field has the keyboard (after a tap, until editing ends).
     bool IsFocused() const { return focused_; }
+    /// The one field that has the keyboard, or null: a tap on a field takes the keyboard from
+    /// the field that had it, and a touch anywhere else, or hiding the field, ends editing.
+    static InputField* Focused();
+    /// Gives this field the keyboard (ending the edit of the field that had it).
+    void Focus();
+    /// Ends editing: the field loses the keyboard and fires onEndEdit. Nothing if not focused.
+    void EndEdit();
     /// A tap gives the field the keyboard.
     void OnPointerClick() override;
+    ~InputField() override;
 
     /// Cuts `text` to `limit` code points (0 = no limit) without splitting a character.
     static std::string Truncate(std::string_view text, int limit);

@@ -8,6 +8,7 @@
 #include "engine/platform/screen.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
@@ -109,8 +110,12 @@ bool Ui::HandleTouch(const Touch& touch) {
     if (touch.phase == TouchPhase::Began) {
         if (found != presses.end()) presses.erase(found);
         GameObject* hit = Raycast(touch.position);
+        Selectable* pressed = hit != nullptr ? FindUpwards<Selectable>(hit) : nullptr;
+        // A touch anywhere but on the field being edited closes its keyboard.
+        if (InputField* editing = InputField::Focused(); editing != nullptr && editing != pressed) {
+            editing->EndEdit();
+        }
         if (hit == nullptr) return false;
-        Selectable* pressed = FindUpwards<Selectable>(hit);
         if (pressed != nullptr && !pressed->IsInteractable()) pressed = nullptr;
         ScrollRect* scroll = FindUpwards<ScrollRect>(hit);
         presses.push_back({touch.fingerId, pressed, scroll, touch.position, false});

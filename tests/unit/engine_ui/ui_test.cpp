@@ -340,6 +340,33 @@ TEST_F(UiTest, TheTestDriverOperatesWidgetsByNameAndFingersThroughTheScreen) {
     EXPECT_FLOAT_EQ(Input::Acceleration().x, 0.5f);
 }
 
+TEST_F(UiTest, OneFieldAtATimeHasTheKeyboard) {
+    std::vector<std::string> ended;
+    auto field = [&](const std::string& name, Vector2 at) {
+        RectTransform& rt = Widget(name);
+        rt.Pin({0, 0}, {300, 80}, at);
+        rt.pivot = {0.5f, 0.5f};
+        rt.gameObject().AddComponent<Image>();
+        auto* f = &rt.gameObject().AddComponent<InputField>();
+        f->onEndEdit.AddListener([&ended, name](const std::string&) { ended.push_back(name); });
+        return f;
+    };
+    InputField* nombre = field("nombre", {360, 900});
+    InputField* email = field("email", {360, 700});
+    Tap({360, 900});
+    EXPECT_EQ(InputField::Focused(), nombre);
+    Tap({360, 700});
+    EXPECT_EQ(InputField::Focused(), email);
+    EXPECT_FALSE(nombre->IsFocused());
+    Tap({50, 50});  // on nothing: the keyboard closes
+    EXPECT_EQ(InputField::Focused(), nullptr);
+    EXPECT_EQ(ended, (std::vector<std::string>{"nombre", "email"}));
+    Tap({360, 700});
+    email->gameObject().SetActive(false);
+    EXPECT_EQ(InputField::Focused(), nullptr) << "hiding the field ends its edit";
+    EXPECT_EQ(ended.size(), 3u);
+}
+
 // A row view that records what it was asked to show.
 struct RowView : Component, RecyclingRow {
     static inline int built = 0;
