@@ -4,6 +4,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics_2d.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
@@ -22,6 +23,8 @@ TestDriver::TestDriver(double frameStep)
     Log::ClearCaptured();
     // The headless devices: fingers from the injector, widgets without presses, no sound.
     Input::Attach(*runtime_);
+    // Physics in the fixed steps, and touches that begin on colliders (after the input).
+    Physics2D::Install(*runtime_);
     Ui::Reset();
     Audio::SetDevice(nullptr);
 }

@@ -19,6 +19,8 @@ struct State {
     std::vector<Rigidbody2D*> bodies;
     std::vector<Collider2D*> colliders;
     std::vector<ContactBegin> begins;  // reused: a copy of the step's events to dispatch
+    Runtime* installedOn = nullptr;
+    int systemId = 0;
 };
 
 State& S() {
@@ -177,8 +179,13 @@ void Physics2D::IgnoreCollision(Collider2D* a, Collider2D* b, bool ignore) {
 }
 
 void Physics2D::Install(Runtime& runtime) {
+    State& s = S();
+    // Installing twice on one runtime keeps one step per fixed step.
+    if (s.installedOn == &runtime) runtime.RemoveSystem(s.systemId);
     Reset();
-    runtime.AddSystem(FramePhase::FixedStep, [] { Simulate(Runtime::FIXED_DELTA_TIME); });
+    s.installedOn = &runtime;
+    s.systemId =
+        runtime.AddSystem(FramePhase::FixedStep, [] { Simulate(Runtime::FIXED_DELTA_TIME); });
     InstallTouchPicker();
 }
 

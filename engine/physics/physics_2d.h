@@ -33,7 +33,8 @@ public:
     static void Reset();
 
     /// Starts a fresh world for `runtime` and hooks it into its frame: one Simulate() per fixed
-    /// step, and the touch picker. Programs and tests call it once per runtime they make.
+    /// step, and the touch picker (install after the input). The test driver, and with it the
+    /// game's host, does it for every runtime it makes.
     static void Install(Runtime& runtime);
 
     /// One fixed step of `seconds` (0 does nothing).

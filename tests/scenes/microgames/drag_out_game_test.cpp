@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/game_object.h"
+#include "engine/physics/collider_2d.h"
+#include "engine/physics/physics_2d.h"
 #include "engine/physics/rigidbody_2d.h"
 #include "game/microgames/drag_out_game.h"
 #include "game/microgames/dragged.h"
@@ -105,6 +107,28 @@ TEST(DragOutGame, DraggedPieceFollowsTheFingerAndReleaseFallsBackToTheEarlierPos
     const engine::Vector2 v = rb->Velocity();
     EXPECT_GT(v.x, 0.0f);
     EXPECT_GT(v.y, 0.0f);  // screen y grows upwards for the finger's pixels
+}
+
+TEST(DragOutGame, PiecesPassThroughEachOtherAndGetTheirDragBackInsideTheArea) {
+    DragPlay play;
+    play.Play();
+    play.Frames(10);
+    Dragged& piece = *play.drag->Pieces()[0];
+    Dragged& other = *play.drag->Pieces()[1];
+    auto* rb = piece.gameObject().GetComponent<engine::Rigidbody2D>();
+    const engine::Collider2D* a = piece.gameObject().GetComponent<engine::Collider2D>();
+    const engine::Collider2D* b = other.gameObject().GetComponent<engine::Collider2D>();
+    EXPECT_TRUE(engine::Physics2D::World().IsPairIgnored(a->Shape(), b->Shape()));
+
+    const float drag = rb->Drag();
+    ASSERT_GT(drag, 0.0f);
+    piece.transform().SetPosition({3.3f, 0, 0});  // beyond the play area, still on screen
+    play.Frames(3);
+    EXPECT_EQ(rb->Drag(), 0.0f);
+    EXPECT_TRUE(piece.gameObject().ActiveSelf());
+    piece.transform().SetPosition({0, 0, 0});
+    play.Frames(3);
+    EXPECT_EQ(rb->Drag(), drag);
 }
 
 MicroGameBuilder RisingDragOutGame() {

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/core/random.h"
-#include "engine/physics/physics_2d.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/ui/selectable.h"
@@ -14,7 +13,6 @@ namespace game::testing {
 MicroHarness::MicroHarness(std::vector<MicroGameBuilder> builders) : driver(FRAME) {
     engine::Screen::Configure({});
     engine::Random::Seed(7);
-    engine::Physics2D::Install(driver.runtime());
     driver.LoadScene("micro", [this, builders](engine::Scene& s) {
         engine::GameObject& cam = s.CreateObject("mainCamera");
         cam.SetTag(engine::Camera::MAIN_CAMERA_TAG);

@@ -119,6 +119,22 @@ TEST(TouchGame, HorizontalEnemiesWrapAndKeepCrossing) {
     EXPECT_EQ(play.Lifes(), 3);  // crossing never loses
 }
 
+TEST(TouchGame, WithNeitherModeEnemiesStandStill) {
+    TouchPlay play([](engine::GameObject& juegos) {
+        BuildTouchGame(juegos);
+        juegos.Find(TOUCH_GAME_NAME)->GetComponent<TouchGame>()->enemiesMoveToTargetsFromDown = {};
+    });
+    play.Play();
+    Touchable* first = play.touch->Enemies()[0];
+    play.Frames(1);
+    ASSERT_TRUE(first->gameObject().ActiveSelf());
+    const engine::Vector3 where = first->transform().LocalPosition();
+    EXPECT_EQ(where.x, 0.0f);
+    play.Seconds(2);
+    EXPECT_EQ(first->transform().LocalPosition(), where);
+    EXPECT_EQ(play.Lifes(), 3);
+}
+
 TEST(TouchGame, PlayedAgainTheSameEnemiesComeBackLookingNew) {
     TouchPlay play;
     play.Play();

@@ -32,7 +32,6 @@ struct World {
     Scene* scene = nullptr;
     World() {
         Screen::Configure({});
-        Physics2D::Install(driver.runtime());
         scene = &driver.LoadScene("physics", [](Scene& s) {
             GameObject& cam = s.CreateObject("camera");
             cam.SetTag(Camera::MAIN_CAMERA_TAG);
@@ -60,6 +59,19 @@ TEST(Physics2D, BodiesMoveObjectsOnlyWhileGameTimeRuns) {
     Time::SetTimeScale(1);
     w.driver.Frames(50);  // one second of falling: about g/2
     EXPECT_NEAR(ball.transform().Position().y, -9.81f / 2, 0.2f);
+}
+
+TEST(Physics2D, InstallingAgainKeepsOneStepPerFixedStep) {
+    TestDriver driver{0.02};
+    Physics2D::Install(driver.runtime());  // the driver has installed it already
+    GameObject* ball = nullptr;
+    driver.LoadScene("again", [&](Scene& s) {
+        ball = &s.CreateObject("ball");
+        ball->AddComponent<Rigidbody2D>();
+        ball->AddComponent<CircleCollider2D>();
+    });
+    driver.Frames(50);
+    EXPECT_NEAR(ball->transform().Position().y, -9.81f / 2, 0.2f);
 }
 
 TEST(Physics2D, ObjectsMovedByCodeTakeTheirBodiesAlong) {
