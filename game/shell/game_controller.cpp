@@ -1,6 +1,127 @@
 #include "game/shell/game_controller.h"
 
+#include <charconv>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/input/input.h"
+#include "engine/ui/graphic.h"
+#include "game/session/games.h"
+#include "game/shell/sound_manager.h"
+
 namespace game {
+
+bool GameController::gameVisible = true;
+bool GameController::isPlaying = false;
+
+namespace {
+
+// A number in its shortest exact text form, as the quit line shows the running time.
+std::string NumberText(double value) {
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value));
+    return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+}  // namespace
+
+void GameController::Awake() {
+    gameVisible = true;
+    isPlaying = false;
+    ClickBackToMain();
+    // FIXME: the social gateway (created 1 s after start-up and activated 0.2 s later) comes
+    // with the social network's controller.
+}
+
+void GameController::Start() {
+    CheckSoundButtonsState();
+}
+
+void GameController::Update() {
+    if (!engine::Input::BackKeyDown()) return;
+    if (isPlaying) {
+        if (juegos) juegos->ClickPause();
+    } else {
+        engine::Runtime::Current().Quit();
+    }
+}
+
+void GameController::OnApplicationQuit() {
+    engine::Log::Info("Application ending after " + NumberText(engine::Time::Now()) + " seconds");
+}
+
+void GameController::CheckSoundButtonsState() {
+    if (!SoundManager::inst) return;
+    if (musicState) musicState->text = SoundManager::inst->IsMusicOff() ? DESACTIVADO : ACTIVADO;
+    if (fxState) fxState->text = SoundManager::inst->IsFxOff() ? DESACTIVADO : ACTIVADO;
+}
+
+void GameController::ActivateOnly(std::initializer_list<engine::GameObject*> objects) {
+    for (engine::GameObject* o :
+         {leaderboards, leaderboardsBG, mainMenu, mainMenuBG, settings, settingsBG, creditos,
+          creditosBG, cargando, cargandoBG, juegos ? &juegos->gameObject() : nullptr, juegosUI})
+        if (o) engine::SetActiveSafe(o, false);
+    for (engine::GameObject* o : objects)
+        if (o) engine::SetActiveSafe(o, true);
+}
+
+void GameController::ClickBackToMain() {
+    engine::Time::SetTimeScale(1);
+    if (BG_MenuPrincipalUI) engine::SetActiveSafe(BG_MenuPrincipalUI, true);
+    if (BG_GamesUI) engine::SetActiveSafe(BG_GamesUI, false);
+    if (SoundManager::inst) {
+        SoundManager::inst->PlayMainBG();
+        SoundManager::inst->SetAudioSpeed(1);
+    }
+    isPlaying = false;
+    ActivateOnly({mainMenu, mainMenuBG});
+}
+
+void GameController::ClickSettings() {
+    ActivateOnly({settings, settingsBG});
+}
+
+void GameController::ClickCredits() {
+    ActivateOnly({creditos, creditosBG});
+}
+
+void GameController::ClickSettingsMusic() {
+    if (SoundManager::inst) SoundManager::inst->ChangeMusicState();
+    CheckSoundButtonsState();
+}
+
+void GameController::ClickSettingsFX() {
+    if (SoundManager::inst) SoundManager::inst->ChangeFxState();
+    CheckSoundButtonsState();
+}
+
+void GameController::StartGame() {
+    ActivateOnly({cargando, cargandoBG});
+    StartTask(EnterGame());
+}
+
+engine::Task GameController::EnterGame() {
+    co_await engine::Wait(tiempoParaCargando * 0.5f);
+    for (engine::GameObject* o : {leaderboards, leaderboardsBG, mainMenu, mainMenuBG, settings,
+                                  settingsBG, creditos, creditosBG, juegosUI})
+        if (o) engine::SetActiveSafe(o, false);
+    co_await engine::Wait(tiempoParaCargando * 0.5f);
+    if (!juegos) co_return;
+    engine::SetActiveSafe(&juegos->gameObject(), true);
+    co_await engine::WaitUntil([this] { return juegos->awoke; });
+    if (BG_MenuPrincipalUI) engine::SetActiveSafe(BG_MenuPrincipalUI, false);
+    ActivateOnly({&juegos->gameObject(), juegosUI});
+    if (cargandoBG) engine::SetActiveSafe(cargandoBG, false);
+    if (BG_GamesUI) engine::SetActiveSafe(BG_GamesUI, true);
+    if (SoundManager::inst) SoundManager::inst->PlayGameBG();
+    isPlaying = true;
+}
+
+void GameController::OnHideGame(bool isGameShown) {
+    gameVisible = isGameShown;
+    engine::Time::SetTimeScale(isGameShown ? 1.0f : 0.0f);
+}
 
 void GameController::PublicNewBestScore() {}
 

@@ -1,0 +1,66 @@
+// arbolada — the game. See engine/app/game_options.h for the command line and design.md for
+// the script driver.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/app/game_options.h"
+#include "engine/app/script.h"
+#include "engine/app/sdl_app_host.h"
+#include "engine/app/settings.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/runtime.h"
+#include "engine/platform/storage.h"
+#include "game/scenes/startup_scenes.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    engine::Settings settings;
+    if (auto error = settings.TakeFromCommandLine(args)) {
+        std::fprintf(stderr, "arbolada: %s\n%s", error->c_str(), engine::GameUsage());
+        return 2;
+    }
+    engine::ParsedGameOptions parsed = engine::ParseGameOptions(args);
+    if (!parsed.Ok()) {
+        std::fprintf(stderr, "arbolada: %s\n%s", parsed.error.c_str(), engine::GameUsage());
+        return 2;
+    }
+    const engine::GameOptions& options = parsed.options;
+    if (options.help) {
+        std::fputs(engine::GameUsage(), stdout);
+        return 0;
+    }
+    if (!options.dataDir.empty()) settings.Set("data.dir=" + options.dataDir);
+
+    engine::ParsedScript script;
+    if (!options.script.empty()) {
+        script = engine::LoadScript(options.script);
+        if (!script.Ok()) {
+            std::fprintf(stderr, "arbolada: %s\n", script.error.c_str());
+            return 2;
+        }
+    }
+    if (options.seed) engine::Random::Seed(static_cast<int>(*options.seed));
+
+    engine::SdlAppHost::Config config;
+    config.headless = options.headless;
+    config.fast = options.fast;
+    config.width = options.width;
+    config.height = options.height;
+    engine::SdlAppHost host(config);
+    if (std::string error = host.Open(); !error.empty()) {
+        std::fprintf(stderr, "arbolada: %s\n", error.c_str());
+        return 1;
+    }
+
+    game::SceneSettings sceneSettings;
+    sceneSettings.dataDir = engine::ResolveDataDir(settings.Get("data.dir")).string();
+    game::RegisterGameScenes(host.GetRuntime(), sceneSettings);
+    host.GetRuntime().LoadScene("first");
+
+    if (!options.script.empty())
+        return host.RunScript(script.commands,
+                              [](const std::string& m) { std::fputs(m.c_str(), stderr); });
+    return host.RunUntilQuit();
+}

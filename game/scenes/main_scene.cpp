@@ -1,0 +1,98 @@
+#include "game/scenes/main_scene.h"
+
+#include <algorithm>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/platform/screen.h"
+#include "engine/render/camera.h"
+#include "engine/render/sprite_renderer.h"
+#include "game/assets/game_content.h"
+#include "game/scenes/menu_screens.h"
+#include "game/scenes/startup_scenes.h"
+#include "game/scenes/session_scene.h"
+#include "game/scenes/ui_kit.h"
+#include "game/shell/data_manager.h"
+#include "game/shell/game_controller.h"
+#include "game/shell/sound_manager.h"
+
+namespace game {
+
+namespace {
+
+// A world sprite covering the whole view of a camera of orthographic size 6.4, whatever the
+// screen's shape (the art is drawn for 720 × 1280, 7.2 × 12.8 world units).
+engine::GameObject& Backdrop(engine::Scene& scene, const char* name, const char* art) {
+    engine::GameObject& o = scene.CreateObject(name);
+    o.transform().SetLocalPosition({0, 0, 10});
+    auto& sr = o.AddComponent<engine::SpriteRenderer>();
+    sr.sprite = GameContent::Get().Sprite(art);
+    sr.sortingOrder = -100;
+    const float aspect =
+        static_cast<float>(engine::Screen::Width()) / static_cast<float>(engine::Screen::Height());
+    const float cover = std::max(1.0f, (12.8f * aspect) / 7.2f);
+    o.transform().SetLocalScale({cover, cover, 1});
+    return o;
+}
+
+// The audio: two music loops, two effect sources and the sound table of the fifteen effects.
+void BuildSoundManager(engine::Scene& scene) {
+    engine::GameObject& o = scene.CreateObject("SoundManager");
+    o.SetActive(false);
+    auto& sound = o.AddComponent<SoundManager>();
+    auto source = [&](const char* name, engine::AudioClipPtr clip, bool loop) {
+        auto& s = o.CreateChild(name).AddComponent<engine::AudioSource>();
+        s.clip = std::move(clip);
+        s.SetLoop(loop);
+        return &s;
+    };
+    GameContent& content = GameContent::Get();
+    sound.bgMain = source("bgMain", content.Music(MusicTrack::menu), true);
+    sound.bgJuego = source("bgJuego", content.Music(MusicTrack::game), true);
+    sound.audioFx = source("audioFx", nullptr, false);
+    sound.audioFxSecondary = source("audioFxSecondary", nullptr, false);
+    std::vector<ClipObject> table;
+    for (int id = 0; id < EFFECT_COUNT; ++id)
+        table.emplace_back(static_cast<Sonidos>(id), content.Effect(id));
+    sound.SetClipObjectList(std::move(table));
+    o.SetActive(true);
+}
+
+}  // namespace
+
+void BuildMainScene(engine::Scene& scene, const SceneSettings& settings) {
+    engine::GameObject& cam = scene.CreateObject("Main Camera");
+    cam.SetTag(engine::Camera::MAIN_CAMERA_TAG);
+    cam.transform().SetLocalPosition({0, 0, -10});
+    auto& camera = cam.AddComponent<engine::Camera>();
+    camera.orthographicSize = 6.4f;
+    camera.backgroundColor = ui::NAVY;
+
+    engine::GameObject& menuBackground = Backdrop(scene, "BG_MenuPrincipalUI", "bg_menu");
+    engine::GameObject& gameBackground = Backdrop(scene, "BG_GamesUI", "bg_game");
+    gameBackground.SetActive(false);
+
+    // The record and the audio first: the controller's start-up plays music and reads the
+    // sound choices.
+    scene.CreateObject("DataManager").AddComponent<DataManager>(settings.dataDir);
+    BuildSoundManager(scene);
+
+    engine::GameObject& controllerObject = scene.CreateObject("GameController");
+    controllerObject.SetActive(false);
+    auto& controller = controllerObject.AddComponent<GameController>();
+    controller.BG_MenuPrincipalUI = &menuBackground;
+    controller.BG_GamesUI = &gameBackground;
+
+    engine::GameObject& canvas = ui::MakeCanvas(controllerObject, "MenuCanvas", 10);
+    BuildMenuScreens(canvas, controller);
+
+    SessionScene session = BuildSessionScene(scene, {}, &controller);
+    controller.juegos = session.games;
+    controller.juegosUI = session.sessionPanels;
+
+    // Shown last, so that the controller's start-up sees every screen it switches.
+    controllerObject.SetActive(true);
+}
+
+}  // namespace game

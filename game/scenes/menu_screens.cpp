@@ -1,0 +1,170 @@
+#include "game/scenes/menu_screens.h"
+
+#include <string>
+
+#include "engine/core/game_object.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/ui_system.h"
+#include "game/scenes/ui_kit.h"
+#include "game/shell/game_controller.h"
+
+namespace game {
+
+using engine::Vector2;
+
+const char* const CREDITS_LINES[] = {
+    "Arbolada",
+    "",
+    "Un juego para plantar árboles",
+    "mientras juegas.",
+    "",
+    "Cada partida suma árboles",
+    "a tu bosque.",
+    "",
+    "Idea y diseño",
+    "El equipo de Arbolada",
+    "",
+    "Programación",
+    "El equipo de Arbolada",
+    "",
+    "Arte y sonido",
+    "Dibujados y compuestos con código",
+    "",
+    "Tipografía",
+    "DejaVu Sans",
+    "",
+    "¡Gracias por jugar!",
+    nullptr,
+};
+
+namespace {
+
+constexpr Vector2 CENTRE{0.5f, 0.5f};
+constexpr Vector2 TOP{0.5f, 1.0f};
+
+// A full-screen shade over the world background, behind a screen.
+engine::GameObject& Backdrop(engine::GameObject& canvas, const char* name, engine::Color colour) {
+    engine::GameObject& o = ui::MakePanel(canvas, name);
+    auto& image = o.AddComponent<engine::Image>();
+    image.color = colour;
+    image.raycastTarget = false;
+    return o;
+}
+
+void BuildMainMenu(engine::GameObject& canvas, GameController& c) {
+    c.mainMenuBG = &Backdrop(canvas, "mainMenuBG", engine::Color(0, 0, 0, 0));
+    // a soft band behind the buttons
+    ui::MakeCard(*c.mainMenuBG, "band", CENTRE, {520, 470}, {0, -230},
+                 engine::Color(0.02f, 0.06f, 0.12f, 0.35f));
+
+    engine::GameObject& menu = ui::MakePanel(canvas, "mainMenu");
+    c.mainMenu = &menu;
+    ui::MakeImage(menu, "logo", "logo", CENTRE, {300, 300}, {0, 350});
+    ui::MakeLabel(menu, "titulo", "Arbolada", CENTRE, {640, 96}, {0, 150}, ui::TITLE_SIZE,
+                  ui::CREAM, engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
+    ui::MakeLabel(menu, "lema", "Juega y planta árboles", CENTRE, {640, 50}, {0, 80}, ui::BODY_SIZE,
+                  ui::SUN);
+    ui::MakeButton(menu, "StartGame", "Jugar", "icon_play", CENTRE, {440, 116}, {0, -90}, ui::LEAF,
+                   [&c] { c.StartGame(); });
+    ui::MakeButton(menu, "ClickSettings", "Ajustes", "icon_settings", CENTRE, {440, 100}, {0, -230},
+                   ui::STEEL, [&c] { c.ClickSettings(); });
+    ui::MakeButton(menu, "ClickCredits", "Créditos", "icon_credits", CENTRE, {440, 100}, {0, -355},
+                   ui::STEEL, [&c] { c.ClickCredits(); });
+    // FIXME: the leaderboard button (ClickToLeaderboards) comes with the leaderboard screen;
+    // its place is kept free below the credits.
+}
+
+// A settings row: a name on the left and a button showing "SI"/"NO" on the right, whose caption
+// label is the controller's state label.
+engine::Text* SoundRow(engine::GameObject& card, const char* rowName, const char* caption,
+                       const char* buttonName, const char* stateName, float y,
+                       std::function<void()> onClick) {
+    engine::GameObject& row = ui::MakeCard(card, rowName, CENTRE, {560, 120}, {0, y}, ui::BLUE);
+    ui::MakeLabel(row, "nombre", caption, {0, 0.5f}, {300, 100}, {30, 0}, ui::HEADING_SIZE,
+                  ui::CREAM, engine::TextAnchor::MiddleLeft);
+    engine::Button& b = ui::MakeButton(row, buttonName, GameController::ACTIVADO, "", {1, 0.5f},
+                                       {170, 90}, {-20, 0}, ui::TEAL, std::move(onClick));
+    engine::GameObject* label = b.gameObject().Find("Text");
+    label->SetName(stateName);
+    return label->GetComponent<engine::Text>();
+}
+
+void BuildSettings(engine::GameObject& canvas, GameController& c) {
+    c.settingsBG = &Backdrop(canvas, "settingsBG", ui::SHADE);
+    engine::GameObject& s = ui::MakePanel(canvas, "settings");
+    c.settings = &s;
+    ui::MakeImage(s, "icono", "icon_settings", CENTRE, {120, 120}, {0, 430}, ui::SUN);
+    ui::MakeLabel(s, "titulo", "Ajustes", CENTRE, {600, 90}, {0, 320}, ui::TITLE_SIZE, ui::CREAM,
+                  engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
+    engine::GameObject& card = ui::MakeCard(s, "sonido", CENTRE, {620, 340}, {0, 60}, ui::NAVY);
+    c.musicState = SoundRow(card, "musica", "Música", "ClickSettingsMusic", "musicState", 75,
+                            [&c] { c.ClickSettingsMusic(); });
+    c.fxState = SoundRow(card, "efectos", "Efectos", "ClickSettingsFX", "fxState", -75,
+                         [&c] { c.ClickSettingsFX(); });
+    ui::MakeButton(s, "ClickBackToMain", "Volver", "icon_back", CENTRE, {440, 100}, {0, -330},
+                   ui::STEEL, [&c] { c.ClickBackToMain(); });
+}
+
+void BuildCredits(engine::GameObject& canvas, GameController& c) {
+    c.creditosBG = &Backdrop(canvas, "creditosBG", ui::SHADE);
+    engine::GameObject& cr = ui::MakePanel(canvas, "creditos");
+    c.creditos = &cr;
+    ui::MakeLabel(cr, "titulo", "Créditos", CENTRE, {600, 90}, {0, 470}, ui::TITLE_SIZE, ui::CREAM,
+                  engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
+    // the roll: a viewport that clips, content as tall as its lines, scrolled by auto_scroll
+    engine::GameObject& view = ui::MakeCard(cr, "rollo", CENTRE, {620, 700}, {0, 40}, ui::SHADE);
+    view.AddComponent<engine::RectMask>();
+    auto& scroll = view.AddComponent<engine::ScrollRect>();
+    engine::GameObject& content = view.CreateChild("contenido");
+    auto& contentRect = content.AddComponent<engine::RectTransform>();
+    int lines = 0;
+    while (CREDITS_LINES[lines])
+        ++lines;
+    const float lineHeight = 56;
+    // a little space above the lines and a viewport's worth below, so the roll scrolls out
+    // completely before it starts again from the top
+    const float above = 80, below = 700;
+    const float height = above + lines * lineHeight + below;
+    contentRect.anchorMin = {0, 1};
+    contentRect.anchorMax = {1, 1};
+    contentRect.pivot = {0.5f, 1};
+    contentRect.sizeDelta = {0, height};
+    for (int i = 0; i < lines; ++i) {
+        bool heading = i == 0 || std::string(CREDITS_LINES[i]).rfind("¡", 0) == 0;
+        ui::MakeLabel(content, "linea" + std::to_string(i), CREDITS_LINES[i], TOP,
+                      {600, lineHeight}, {0, -above - i * lineHeight},
+                      heading ? ui::HEADING_SIZE : ui::BODY_SIZE, heading ? ui::SUN : ui::CREAM,
+                      engine::TextAnchor::MiddleCenter,
+                      heading ? engine::FontStyle::Bold : engine::FontStyle::Normal);
+    }
+    scroll.content = &contentRect;
+    scroll.viewport = view.GetComponent<engine::RectTransform>();
+    // FIXME: the roll scrolls by itself with auto_scroll once the micro-games' module builds.
+    ui::MakeButton(cr, "ClickBackToMain", "Volver", "icon_back", CENTRE, {440, 100}, {0, -440},
+                   ui::STEEL, [&c] { c.ClickBackToMain(); });
+}
+
+void BuildLoading(engine::GameObject& canvas, GameController& c) {
+    c.cargandoBG = &Backdrop(canvas, "cargandoBG", ui::NAVY);
+    engine::GameObject& l = ui::MakePanel(canvas, "cargando");
+    c.cargando = &l;
+    ui::MakeImage(l, "arbol", "tree", CENTRE, {220, 250}, {0, 160});
+    ui::MakeLabel(l, "texto", "Cargando…", CENTRE, {600, 80}, {0, -40}, ui::HEADING_SIZE, ui::CREAM,
+                  engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
+    ui::MakeLabel(l, "consejo", "Aplasta a los bichitos antes de que lleguen a su meta.", CENTRE,
+                  {560, 120}, {0, -150}, ui::BODY_SIZE, ui::SUN);
+}
+
+}  // namespace
+
+void BuildMenuScreens(engine::GameObject& canvas, GameController& controller) {
+    BuildMainMenu(canvas, controller);
+    BuildSettings(canvas, controller);
+    BuildCredits(canvas, controller);
+    BuildLoading(canvas, controller);
+    // FIXME: the leaderboard screen and its background come with the leaderboard tabs.
+}
+
+}  // namespace game

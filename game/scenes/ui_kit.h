@@ -1,0 +1,69 @@
+// game/scenes/ui_kit.h — the few building blocks every screen of the game is made of, in the
+// game's one flat look: full-screen panels, rounded buttons with a caption (and an icon),
+// labels in DejaVu Sans, images of the procedural art.
+//
+// Every helper creates a child object under `parent` with a RectTransform laid out by anchors
+// (canvas units of the 720 × 1280 reference screen, y up) and returns it, so a screen reads as
+// a list of its widgets. Colours come from the art's palette.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/math.h"
+#include "engine/ui/graphic.h"
+
+namespace engine {
+class Button;
+class GameObject;
+class Scene;
+}  // namespace engine
+
+namespace game::ui {
+
+// The palette as widget colours.
+inline constexpr engine::Color NIGHT = engine::Color::FromBytes(7, 20, 38);
+inline constexpr engine::Color NAVY = engine::Color::FromBytes(12, 36, 64);
+inline constexpr engine::Color BLUE = engine::Color::FromBytes(5, 51, 76);
+inline constexpr engine::Color STEEL = engine::Color::FromBytes(32, 78, 112);
+inline constexpr engine::Color TEAL = engine::Color::FromBytes(30, 120, 136);
+inline constexpr engine::Color LEAF = engine::Color::FromBytes(92, 178, 88);
+inline constexpr engine::Color SUN = engine::Color::FromBytes(255, 206, 86);
+inline constexpr engine::Color CORAL = engine::Color::FromBytes(240, 106, 94);
+inline constexpr engine::Color CREAM = engine::Color::FromBytes(250, 244, 230);
+inline constexpr engine::Color SHADE = engine::Color(0.02f, 0.06f, 0.12f, 0.72f);
+
+// Font sizes of the screens (canvas units).
+inline constexpr int TITLE_SIZE = 64;
+inline constexpr int HEADING_SIZE = 44;
+inline constexpr int BUTTON_SIZE = 38;
+inline constexpr int BODY_SIZE = 32;
+
+// A screen-space canvas root covering the screen, drawn in `sortingOrder`.
+engine::GameObject& MakeCanvas(engine::GameObject& parent, std::string name, int sortingOrder);
+// An empty widget stretched over its parent (a screen, a group).
+engine::GameObject& MakePanel(engine::GameObject& parent, std::string name);
+// A rounded panel of `colour` at a point of the parent: `anchor` 0..1, `size` and `offset` in
+// canvas units.
+engine::GameObject& MakeCard(engine::GameObject& parent, std::string name, engine::Vector2 anchor,
+                             engine::Vector2 size, engine::Vector2 offset, engine::Color colour);
+// An image of the art called `art` (empty: a plain rectangle) pinned like MakeCard.
+engine::Image& MakeImage(engine::GameObject& parent, std::string name, std::string_view art,
+                         engine::Vector2 anchor, engine::Vector2 size, engine::Vector2 offset,
+                         engine::Color colour = {1, 1, 1, 1});
+// A label pinned like MakeCard.
+engine::Text& MakeLabel(engine::GameObject& parent, std::string name, std::string text,
+                        engine::Vector2 anchor, engine::Vector2 size, engine::Vector2 offset,
+                        int fontSize, engine::Color colour = CREAM,
+                        engine::TextAnchor align = engine::TextAnchor::MiddleCenter,
+                        engine::FontStyle style = engine::FontStyle::Normal);
+// A rounded button with a bold caption (and an icon at its left when `icon` is not empty).
+// The object is named `name` (the operation it runs, or the field that refers to it); its
+// caption label is its child "Text".
+engine::Button& MakeButton(engine::GameObject& parent, std::string name, std::string caption,
+                           std::string_view icon, engine::Vector2 anchor, engine::Vector2 size,
+                           engine::Vector2 offset, engine::Color colour,
+                           std::function<void()> onClick);
+
+}  // namespace game::ui

@@ -1,0 +1,135 @@
+// The application's flows, played headless through the script driver on the real scenes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "engine/app/script.h"
+#include "engine/app/sdl_app_host.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/platform/package_loader.h"
+#include "game/assets/game_content.h"
+#include "game/scenes/startup_scenes.h"
+
+namespace game {
+namespace {
+
+class AppFlow : public testing::Test {
+protected:
+    void SetUp() override {
+        dataDir = std::filesystem::temp_directory_path() /
+                  ("arbolada_app_flow_" + std::to_string(::getpid()) + "_" +
+                   testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dataDir);
+        std::filesystem::create_directories(dataDir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dataDir); }
+
+    // Starts the game afresh (as a new run of the program would), plays `script`, then lets
+    // `check` look at the scene as the script left it.
+    int Play(const std::string& script,
+             const std::function<void(engine::Runtime&)>& check = nullptr) {
+        engine::Log::ClearCaptured();
+        engine::Log::SetConsoleEnabled(false);
+        engine::PackageLoader::Reset();
+        engine::SdlAppHost::Config config;
+        config.headless = true;
+        config.fast = true;
+        engine::SdlAppHost host(config);
+        EXPECT_EQ(host.Open(), "");
+        SceneSettings settings;
+        settings.dataDir = dataDir.string();
+        RegisterGameScenes(host.GetRuntime(), settings);
+        host.GetRuntime().LoadScene("first");
+        engine::ParsedScript parsed = engine::ParseScript(script);
+        EXPECT_TRUE(parsed.Ok()) << parsed.error;
+        std::string messages;
+        int code = host.RunScript(parsed.commands, [&](const std::string& m) { messages += m; });
+        EXPECT_EQ(code, 0) << messages;
+        if (check) check(host.GetRuntime());
+        return code;
+    }
+
+    std::filesystem::path dataDir;
+};
+
+TEST_F(AppFlow, StartsThroughTheThreeScenesToTheMainMenuWithItsMusic) {
+    Play(
+        "wait-until-shown mainMenu 15\n"
+        "expect-log loading sd\n"
+        "expect-log InitializeLevelAsync1\n"
+        "expect-log InitializeLevelAsync2\n"
+        "expect-log Finished loading scene loading in \n"
+        "expect-shown StartGame\n"
+        "expect-hidden settings\n"
+        "expect-hidden creditos\n"
+        "expect-hidden cargando\n"
+        "expect-hidden juegos\n"
+        "expect-text musicState SI\n"
+        "quit\n");
+    EXPECT_TRUE(engine::Log::Contains("Application ending after "));
+}
+
+TEST_F(AppFlow, SettingsTogglesShowTheirStateAndAreKeptAfterARestart) {
+    Play(
+        "wait-until-shown mainMenu 15\n"
+        "click ClickSettings\n"
+        "expect-shown settings\n"
+        "expect-hidden mainMenu\n"
+        "click ClickSettingsMusic\n"
+        "expect-text musicState NO\n"
+        "click ClickSettingsFX\n"
+        "expect-text fxState NO\n"
+        "click ClickSettingsFX\n"
+        "expect-text fxState SI\n"
+        "click settings/ClickBackToMain\n"
+        "expect-shown mainMenu\n"
+        "quit\n");
+    // a new run reads the record: the music stays off
+    Play(
+        "wait-until-shown mainMenu 15\n"
+        "click ClickSettings\n"
+        "expect-text musicState NO\n"
+        "expect-text fxState SI\n"
+        "quit\n");
+}
+
+TEST_F(AppFlow, CreditsRollAndLeadBack) {
+    Play(
+        "wait-until-shown mainMenu 15\n"
+        "click ClickCredits\n"
+        "expect-shown creditos\n"
+        "wait 2\n"
+        "click creditos/ClickBackToMain\n"
+        "expect-shown mainMenu\n"
+        "expect-hidden creditos\n"
+        "quit\n");
+}
+
+TEST_F(AppFlow, HeadlessScreenshotIsAPngOfTheScreenSize) {
+    std::filesystem::path png = dataDir / "menu.png";
+    Play("wait-until-shown mainMenu 15\nscreenshot " + png.string() + "\nquit\n");
+    std::ifstream in(png, std::ios::binary);
+    ASSERT_TRUE(in);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(bytes.size(), 24u);
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    auto be32 = [&](std::size_t at) {
+        return (static_cast<unsigned char>(bytes[at]) << 24) |
+               (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+               (static_cast<unsigned char>(bytes[at + 2]) << 8) |
+               static_cast<unsigned char>(bytes[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 720u);
+    EXPECT_EQ(be32(20), 1280u);
+    // a screen of varied content compresses far worse than a flat one
+    EXPECT_GT(bytes.size(), 20000u);
+}
+
+}  // namespace
+}  // namespace game
