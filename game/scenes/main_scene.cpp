@@ -10,8 +10,9 @@
 #include "engine/render/sprite_renderer.h"
 #include "game/assets/game_content.h"
 #include "game/scenes/menu_screens.h"
-#include "game/scenes/startup_scenes.h"
+#include "game/scenes/microgames_scene.h"
 #include "game/scenes/session_scene.h"
+#include "game/scenes/startup_scenes.h"
 #include "game/scenes/ui_kit.h"
 #include "game/shell/data_manager.h"
 #include "game/shell/game_controller.h"
@@ -87,9 +88,14 @@ void BuildMainScene(engine::Scene& scene, const SceneSettings& settings) {
     engine::GameObject& canvas = ui::MakeCanvas(controllerObject, "MenuCanvas", 10);
     BuildMenuScreens(canvas, controller);
 
-    SessionScene session = BuildSessionScene(scene, {}, &controller);
+    SessionScene session = BuildSessionScene(scene, MicroGameBuilders(), &controller);
     controller.juegos = session.games;
     controller.juegosUI = session.sessionPanels;
+    // leaving a game: from the pause panel and from the game-over panel
+    for (const char* panel : {"pausaPanel", "gameOver"})
+        ui::MakeButton(*session.sessionPanels->Find(panel), "ClickBackToMain", "Menú", "icon_back",
+                       {0.5f, 0.5f}, {360, 96}, {0, -360}, ui::STEEL,
+                       [&controller] { controller.ClickBackToMain(); });
 
     // Shown last, so that the controller's start-up sees every screen it switches.
     controllerObject.SetActive(true);

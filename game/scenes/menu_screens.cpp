@@ -7,6 +7,7 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
+#include "game/microgames/auto_scroll.h"
 #include "game/scenes/ui_kit.h"
 #include "game/shell/game_controller.h"
 
@@ -141,7 +142,8 @@ void BuildCredits(engine::GameObject& canvas, GameController& c) {
     }
     scroll.content = &contentRect;
     scroll.viewport = view.GetComponent<engine::RectTransform>();
-    // FIXME: the roll scrolls by itself with auto_scroll once the micro-games' module builds.
+    auto& roll = view.AddComponent<auto_scroll>();
+    roll.speed = 0.04f;
     ui::MakeButton(cr, "ClickBackToMain", "Volver", "icon_back", CENTRE, {440, 100}, {0, -440},
                    ui::STEEL, [&c] { c.ClickBackToMain(); });
 }

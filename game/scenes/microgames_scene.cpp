@@ -1,5 +1,7 @@
 #include "game/scenes/microgames_scene.h"
 
+#include "game/assets/game_content.h"
+
 #include "engine/core/game_object.h"
 #include "engine/physics/collider_2d.h"
 #include "engine/physics/rigidbody_2d.h"
@@ -38,13 +40,7 @@ engine::Vector2 SpriteSize(const std::string& name) {
 }  // namespace
 
 engine::SpritePtr PieceSprite(const std::string& name) {
-    // FIXME: a texture known by its size only; the drawn art replaces it when the game's
-    // content loader is in place.
-    const ArtInfo info = GameArt::Info(name);
-    const int w = static_cast<int>(info.width), h = static_cast<int>(info.height);
-    return engine::Sprite::Create(engine::Texture::Create(name, w, h),
-                                  engine::Rect{0, 0, static_cast<float>(w), static_cast<float>(h)},
-                                  {0.5f, 0.5f}, DESIGN_UNITS_PER_WORLD_UNIT);
+    return GameContent::Get().Sprite(name);
 }
 
 engine::Template BichoTemplate(std::string sprite) {

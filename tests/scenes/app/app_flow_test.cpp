@@ -111,6 +111,45 @@ TEST_F(AppFlow, CreditsRollAndLeadBack) {
         "quit\n");
 }
 
+TEST_F(AppFlow, EnteringAGameGoesThroughTheLoadingScreenAndStartsExactlyOne) {
+    Play(
+        "wait-until-shown mainMenu 15\n"
+        "click StartGame\n"
+        "expect-shown cargando\n"
+        "expect-hidden mainMenu\n"
+        "wait 2\n"
+        "expect-shown cargando\n"
+        "expect-hidden juegos\n"
+        "wait-until-shown sessionPanels 10\n"
+        "expect-shown juegos\n"
+        "expect-hidden cargando\n"
+        "expect-hidden BG_MenuPrincipalUI\n"
+        "expect-shown BG_GamesUI\n"
+        // one game started: the first micro-game is on, the second not yet
+        "wait 1\n"
+        "expect-shown aplastaBichos\n"
+        "expect-hidden limpiaPantalla\n"
+        "key back\n"
+        "expect-shown pausaPanel\n"
+        "click BackToGame\n"
+        "expect-hidden pausaPanel\n"
+        "key back\n"
+        "click pausaPanel/ClickBackToMain\n"
+        "expect-shown mainMenu\n"
+        "expect-hidden juegos\n"
+        "expect-hidden sessionPanels\n"
+        "key back\n"
+        "wait 1\n"
+        "expect-text musicState SI\n",
+        [](engine::Runtime& rt) {
+            EXPECT_TRUE(rt.QuitRequested()) << "the back key on the menu quits";
+            EXPECT_TRUE(rt.Find("bgMain")->GetComponent<engine::AudioSource>()->IsPlaying());
+            EXPECT_FALSE(rt.Find("bgJuego")->GetComponent<engine::AudioSource>()->IsPlaying());
+            EXPECT_EQ(rt.TimeScale(), 1.0f);
+        });
+    EXPECT_TRUE(engine::Log::Contains("Application ending after "));
+}
+
 TEST_F(AppFlow, HeadlessScreenshotIsAPngOfTheScreenSize) {
     std::filesystem::path png = dataDir / "menu.png";
     Play("wait-until-shown mainMenu 15\nscreenshot " + png.string() + "\nquit\n");
