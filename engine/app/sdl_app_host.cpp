@@ -16,6 +16,7 @@
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
 #include "engine/input/sdl_input.h"
+#include "engine/platform/native_dialog.h"
 #include "engine/platform/screen.h"
 #include "engine/platform/url_opener.h"
 #include "engine/render/sdl_draw_list.h"
@@ -250,9 +251,22 @@ void SdlAppHost::Back() {
     driver_->PressBack();
 }
 
-std::string SdlAppHost::AnswerDialog(const std::string&) {
-    // FIXME: answered through the native dialog once the rate prompt shows one.
-    return "no dialog is shown";
+std::string SdlAppHost::AnswerDialog(const std::string& answer) {
+    auto* dialog = dynamic_cast<HeadlessNativeDialog*>(&NativeDialog::Current());
+    if (dialog == nullptr || !dialog->IsShowing()) return "no dialog is shown";
+    static const std::pair<const char*, DialogAnswer> ANSWERS[] = {
+        {"positive", DialogAnswer::Positive},
+        {"neutral", DialogAnswer::Neutral},
+        {"negative", DialogAnswer::Negative},
+        {"cancel", DialogAnswer::Cancel},
+    };
+    for (const auto& [name, value] : ANSWERS) {
+        if (answer != name) continue;
+        if (dialog->Answer(value)) return "";
+        return value == DialogAnswer::Cancel ? "the dialog cannot be closed without an answer"
+                                             : "the dialog has no " + answer + " button";
+    }
+    return "dialog needs positive, neutral, negative or cancel";
 }
 
 std::string SdlAppHost::AnswerBrowser(const std::string&, const std::vector<std::string>&) {

@@ -1,0 +1,38 @@
+// The script's `dialog` answers go to the headless native dialog and its handler runs on the
+// next frame.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/app/sdl_app_host.h"
+#include "engine/platform/native_dialog.h"
+
+namespace engine {
+namespace {
+
+TEST(AppHostDialogTest, ScriptAnswersReachTheHandlerOfTheButtonPressed) {
+    auto headless = std::make_unique<HeadlessNativeDialog>();
+    NativeDialog::Install(std::move(headless));
+    SdlAppHost host({.headless = true, .fast = true});
+    ASSERT_EQ(host.Open(), "");
+    EXPECT_EQ(host.AnswerDialog("positive"), "no dialog is shown");
+
+    std::string pressed;
+    AlertDialog dialog;
+    dialog.title = "Califícanos";
+    dialog.cancelable = false;
+    dialog.positive = {"Calificar", [&] { pressed = "positive"; }};
+    dialog.negative = {"No, gracias", [&] { pressed = "negative"; }};
+    NativeDialog::Current().ShowAlert(dialog);
+    EXPECT_EQ(host.AnswerDialog("neutral"), "the dialog has no neutral button");
+    EXPECT_EQ(host.AnswerDialog("cancel"), "the dialog cannot be closed without an answer");
+    EXPECT_EQ(host.AnswerDialog("negative"), "");
+    EXPECT_EQ(pressed, "");
+    host.StepFrame();
+    EXPECT_EQ(pressed, "negative");
+    EXPECT_EQ(host.AnswerDialog("negative"), "no dialog is shown");
+}
+
+}  // namespace
+}  // namespace engine
