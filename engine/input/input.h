@@ -3,11 +3,10 @@
 //
 // Input is a process-wide service read from components (`Input::TouchCount()`,
 // `Input::GetTouch(0)`). Nothing reaches it directly from a device: SDL, the script driver and
-// tests queue events through InputInjector, and Input::BeginFrame() — called once at the start
-// of every frame as the runtime's frame-start system (Attach), before any component's frame
-// call — turns the queue into this frame's
-// touches. So a frame always sees one consistent state, and a finger that goes down and up
-// between two frames still shows its began and its ended phase on two frames.
+// tests queue events through InputInjector, and Input::BeginFrame() — the runtime's
+// frame-start system (Attach), run before any component's frame call — turns the queue into
+// this frame's touches. So a frame always sees one consistent state, and a finger that goes
+// down and up between two frames still shows its began and its ended phase on two frames.
 //
 // Coordinates are screen pixels with the origin at the BOTTOM left and y growing upwards, the
 // convention cameras and widgets use (Camera::ScreenToWorldPoint, RectTransform). Drivers that

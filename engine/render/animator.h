@@ -8,11 +8,11 @@
 // property, with keyframes interpolated linearly (sprite tracks switch at each key).
 //
 // The animator advances its current state by game time (Time::DeltaTime() × speed) in its frame
-// call and writes the sampled values. Showing the object or enabling the animator starts the
-// default state from its beginning (SetEnabled(true) after SetEnabled(false) included);
-// Play switches state (or, with hash 0, restarts the current
-// one); Stop freezes the pose until the next Play. States are addressed by name hash
-// (Animator::StringToHash), so 0 is never the hash of a name.
+// call and writes the sampled values. Showing the object or enabling the animator
+// (SetEnabled(true) after SetEnabled(false)) starts the default state from its beginning; a
+// controller set after the animator was added starts at the next frame. Play switches state
+// (or, with hash 0, restarts the current one); Stop freezes the pose until the next Play.
+// States are addressed by name hash (Animator::StringToHash), so 0 is never the hash of a name.
 #pragma once
 
 #include <memory>

@@ -5,8 +5,8 @@
 // set-up puts it at z = −10 looking at sprites at z = 0); it is never rotated. An orthographic
 // camera shows a box `orthographicSize` world units high above and below its centre, as wide as
 // the screen's aspect ratio makes it; a perspective one shows a frustum of `fieldOfView`
-// degrees. Screen points are pixels from the lower left of the camera's viewport, with z the
-// distance in front of the camera in world units; viewport points are the same in 0..1.
+// degrees. Screen points are pixels from the lower left of the screen, with z the distance in
+// front of the camera in world units; viewport points are 0..1 of the camera's viewport.
 //
 // The main camera is the first shown camera whose object is tagged "MainCamera" (Camera::Main).
 // The renderer draws shown cameras in `depth` order, each over its viewport rectangle.

@@ -2,8 +2,9 @@
 // Text.
 //
 // A Graphic draws over its object's RectTransform rectangle in its `color` (alpha included).
-// With `raycastTarget` on (the default) it also takes the touches that land on it, which keeps
-// them from the widgets under it and from the world. Image draws a sprite (or a plain
+// With `raycastTarget` on it also takes the touches that land on it, which keeps them from the
+// widgets under it and from the world: on by default for images, off for labels, so that a
+// score label over the play field never swallows a touch. Image draws a sprite (or a plain
 // rectangle without one); Text draws a string in a font size, with an alignment inside the
 // rectangle and optional wrapping at its width. Text is UTF-8.
 #pragma once

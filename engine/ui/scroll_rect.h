@@ -4,8 +4,8 @@
 // top); the scroll position says which part shows. verticalNormalizedPosition is 1 with the top
 // of the content at the top of the viewport and 0 with its bottom at the bottom; horizontally 0
 // is the left edge. A finger dragging inside the viewport scrolls it, without inertia; content
-// smaller than the viewport does not move. The viewport clips what it shows (the renderer and
-// the touch routing treat it as a mask).
+// smaller than the viewport does not move. A RectMask on the viewport's object makes it clip
+// what it shows, for drawing and for touches alike (engine/ui/ui_system.h).
 #pragma once
 
 #include "engine/ui/selectable.h"
