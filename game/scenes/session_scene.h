@@ -1,4 +1,4 @@
-// game/scenes/session_scene.h — builds the session's part of the main scene: the session object
+// game/scenes/session_scene.h — builds the session's share of the main scene: the session object
 // "juegos" with `Games`, its micro-games, and the panels and meters of a game.
 //
 // The session object is a root of the scene and starts hidden (the main menu shows it to enter
