@@ -1,7 +1,8 @@
 // game/microgames/dont_touch_win.h — the don't-touch micro-game: leave it alone until time is up.
 //
 // The sensitive objects (TouchableLose) do the watching, and the micro-game's BaseGame is set to
-// win when the time runs out, so the contract's operations have nothing to do.
+// win when the time runs out, so the contract's operations have nothing to do beyond handing
+// the sensitive objects the session controller.
 #pragma once
 
 #include "engine/core/component.h"

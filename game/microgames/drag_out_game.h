@@ -47,6 +47,9 @@ public:
 
     DragOutGame();
 
+    // The contract: Load reads the camera's bounds and copies the objects; RoundTime shows one
+    // every time × 0.5 / totalNumOfEnemies seconds (or almost at once); SetSpeed sets the
+    // rising speed range; GameEnded hides the objects.
     void Load() override;
     void RoundTime(float time) override;
     void SetSpeed(float min, float max) override;

@@ -50,6 +50,9 @@ public:
 
     TouchGame();
 
+    // The contract: Load reads the camera's bounds and copies the enemies; RoundTime shows one
+    // every time × 0.5 / totalNumOfEnemies seconds; SetSpeed replaces the speed range;
+    // GameEnded hides the enemies when deleteEnemiesBeforeAnimation is set.
     void Load() override;
     void RoundTime(float time) override;
     void SetSpeed(float min, float max) override;
