@@ -1,6 +1,7 @@
 // arbolada — the game. See engine/app/game_options.h for the command line and design.md for
 // the script driver.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,11 @@ int main(int argc, char** argv) {
     }
 
     game::SceneSettings sceneSettings;
-    sceneSettings.dataDir = engine::ResolveDataDir(settings.Get("data.dir")).string();
+    const std::filesystem::path dataDir = engine::ResolveDataDir(settings.Get("data.dir"));
+    if (engine::StorageStatus made = engine::Storage(dataDir).EnsureDataDirectory(); !made)
+        engine::Log::Error("The data folder cannot be used, the game will not be saved: " +
+                           made.error);
+    sceneSettings.dataDir = dataDir.string();
     game::RegisterGameScenes(host.GetRuntime(), sceneSettings);
     host.GetRuntime().LoadScene("first");
 

@@ -11,6 +11,7 @@
 #include "game/assets/game_content.h"
 #include "game/scenes/menu_screens.h"
 #include "game/scenes/microgames_scene.h"
+#include "game/scenes/session_look.h"
 #include "game/scenes/session_scene.h"
 #include "game/scenes/startup_scenes.h"
 #include "game/scenes/ui_kit.h"
@@ -91,11 +92,7 @@ void BuildMainScene(engine::Scene& scene, const SceneSettings& settings) {
     SessionScene session = BuildSessionScene(scene, MicroGameBuilders(), &controller);
     controller.juegos = session.games;
     controller.juegosUI = session.sessionPanels;
-    // leaving a game: from the pause panel and from the game-over panel
-    for (const char* panel : {"pausaPanel", "gameOver"})
-        ui::MakeButton(*session.sessionPanels->Find(panel), "ClickBackToMain", "Menú", "icon_back",
-                       {0.5f, 0.5f}, {360, 96}, {0, -360}, ui::STEEL,
-                       [&controller] { controller.ClickBackToMain(); });
+    DressSessionPanels(session, controller);
 
     // Shown last, so that the controller's start-up sees every screen it switches.
     controllerObject.SetActive(true);

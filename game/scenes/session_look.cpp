@@ -1,0 +1,288 @@
+#include "game/scenes/session_look.h"
+
+#include <string>
+
+#include "engine/core/assert.h"
+#include "engine/core/game_object.h"
+#include "engine/platform/screen.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "game/assets/game_content.h"
+#include "game/scenes/session_scene.h"
+#include "game/scenes/ui_kit.h"
+#include "game/shell/game_controller.h"
+
+namespace game {
+
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Vector2;
+
+constexpr Vector2 CENTRE{0.5f, 0.5f};
+constexpr Vector2 TOP{0.5f, 1.0f};
+constexpr Vector2 TOP_LEFT{0.0f, 1.0f};
+constexpr Vector2 TOP_RIGHT{1.0f, 1.0f};
+
+// The explanation area is moved by its transform (screen pixels of its centre, as the session
+// slides it in and out); this keeps the widget where the transform says.
+class PlaceByTransform : public engine::Component {
+public:
+    void LateUpdate() override {
+        auto* rt = gameObject().GetComponent<engine::RectTransform>();
+        engine::Canvas* canvas = rt ? rt->GetCanvas() : nullptr;
+        if (!canvas) return;
+        const float scale = canvas->ScaleFactor();
+        const engine::Vector3 p = transform().Position();
+        rt->anchoredPosition = {(p.x - engine::Screen::Width() * 0.5f) / scale,
+                                (p.y - engine::Screen::Height() * 0.5f) / scale};
+    }
+};
+
+GameObject& Child(GameObject& root, const char* path) {
+    GameObject* o = root.Find(path);
+    ENGINE_ASSERT(o,
+                  std::string("the session's panels have no ") + path + "; see BuildSessionScene");
+    return *o;
+}
+
+// Lays a widget out at a point of its parent.
+void Place(GameObject& o, Vector2 anchor, Vector2 size, Vector2 offset) {
+    o.GetComponent<engine::RectTransform>()->Pin(anchor, size, offset);
+}
+
+// Turns one of the session's labels into a styled one at a point of its parent.
+engine::Text& StyleLabel(GameObject& o, Vector2 anchor, Vector2 size, Vector2 offset, int fontSize,
+                         Color colour, engine::FontStyle style = engine::FontStyle::Bold) {
+    Place(o, anchor, size, offset);
+    auto* t = o.GetComponent<engine::Text>();
+    t->fontSize = fontSize;
+    t->color = colour;
+    t->fontStyle = style;
+    t->alignment = engine::TextAnchor::MiddleCenter;
+    return *t;
+}
+
+// A full-screen picture or shade behind a panel's content, drawn first.
+void Fill(GameObject& panel, std::string_view art, Color colour) {
+    auto& image = panel.AddComponent<engine::Image>();
+    if (!art.empty()) image.sprite = GameContent::Get().Sprite(art);
+    image.color = colour;
+}
+
+// A button made of one of the session's plain objects: a rounded card with a caption.
+void StyleButton(GameObject& o, const char* caption, const char* icon, Vector2 anchor, Vector2 size,
+                 Vector2 offset, Color colour) {
+    Place(o, anchor, size, offset);
+    auto& image = o.AddComponent<engine::Image>();
+    image.sprite = GameContent::Get().Sprite("ui_panel");
+    image.color = colour;
+    if (auto* b = o.GetComponent<engine::Button>()) b->targetGraphic = &image;
+    float iconSpace = 0;
+    if (*icon) {
+        float side = size.y * 0.5f;
+        ui::MakeImage(o, "Icon", icon, {0, 0.5f}, {side, side}, {size.y * 0.3f, 0});
+        iconSpace = size.y * 0.5f;
+    }
+    if (*caption) {
+        auto& label = ui::MakeLabel(o, "Text", caption, CENTRE, {size.x - 2 * iconSpace, size.y},
+                                    {iconSpace * 0.6f, 0}, ui::BUTTON_SIZE, ui::CREAM,
+                                    engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
+        label.wrap = false;
+    }
+}
+
+// A meter: a dark track and a coloured fill that the slider stretches with its value.
+void StyleMeter(GameObject& o, Vector2 offset, Color fill, const char* icon) {
+    Place(o, TOP, {600, 34}, offset);
+    auto& track = o.AddComponent<engine::Image>();
+    track.sprite = GameContent::Get().Sprite("ui_panel");
+    track.color = Color(0.02f, 0.06f, 0.12f, 0.8f);
+    GameObject& area = ui::MakePanel(o, "FillArea");
+    area.GetComponent<engine::RectTransform>()->Stretch(4, 4, 4, 4);
+    GameObject& f = area.CreateChild("Fill");
+    auto& rt = f.AddComponent<engine::RectTransform>();
+    rt.Stretch();
+    auto& image = f.AddComponent<engine::Image>();
+    image.sprite = GameContent::Get().Sprite("ui_panel");
+    image.color = fill;
+    image.raycastTarget = false;
+    auto* slider = o.GetComponent<engine::Slider>();
+    slider->fillRect = &rt;
+    slider->targetGraphic = nullptr;
+    ui::MakeImage(o, "Icon", icon, {0, 0.5f}, {44, 44}, {-52, 0});
+}
+
+void DressBar(GameObject& panels) {
+    GameObject& bar = Child(panels, "generalPanel");
+    // the speed label is the session's own bookkeeping; the difficulty is shown as the pace
+    StyleLabel(Child(bar, "tVelocidad"), TOP_LEFT, {10, 10}, {0, 0}, 10, Color(0, 0, 0, 0));
+    ui::MakeLabel(bar, "ritmo", "Ritmo", TOP_LEFT, {160, 40}, {24, -24}, 26, ui::SUN,
+                  engine::TextAnchor::MiddleLeft);
+    auto& pace =
+        StyleLabel(Child(bar, "tDificultad"), TOP_LEFT, {160, 44}, {24, -62}, 34, ui::CREAM);
+    pace.alignment = engine::TextAnchor::MiddleLeft;
+    StyleButton(Child(bar, "ClickPause"), "", "icon_pause", TOP_RIGHT, {96, 96}, {-24, -20},
+                ui::STEEL);
+}
+
+void DressMeters(GameObject& panels) {
+    GameObject& meters = Child(panels, "gamesPanel");
+    StyleMeter(Child(meters, "sliderTiempo"), {30, -150}, ui::SUN, "icon_play");
+    StyleMeter(Child(meters, "sliderEnergia"), {30, -200}, ui::LEAF, "battery");
+}
+
+void DressExplanation(GameObject& panels) {
+    GameObject& area = Child(panels, "areaExplicacion");
+    area.AddComponent<PlaceByTransform>();
+    ui::MakeCard(area, "tarjeta", CENTRE, {620, 360}, {0, 0}, ui::BLUE);
+    // the labels are drawn after (over) the card
+    for (const char* label : {"textExplicacion", "textExplicacionSubtitulo"})
+        Child(area, label).SetParent(&area);
+    StyleLabel(Child(area, "textExplicacion"), CENTRE, {560, 90}, {0, 80}, ui::HEADING_SIZE,
+               ui::SUN);
+    StyleLabel(Child(area, "textExplicacionSubtitulo"), CENTRE, {560, 160}, {0, -50}, ui::BODY_SIZE,
+               ui::CREAM, engine::FontStyle::Normal);
+    ui::MakeLabel(area, "toca", "Toca para empezar", CENTRE, {560, 40}, {0, -150}, 24,
+                  Color(1, 1, 1, 0.6f));
+}
+
+void DressPause(GameObject& panels) {
+    GameObject& pausa = Child(panels, "pausaPanel");
+    Fill(pausa, "", ui::SHADE);
+    ui::MakeLabel(pausa, "titulo", "Pausa", CENTRE, {600, 100}, {0, 300}, ui::TITLE_SIZE, ui::CREAM,
+                  engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
+    ui::MakeLabel(pausa, "puntos", "Puntos", CENTRE, {600, 50}, {0, 170}, ui::BODY_SIZE, ui::SUN);
+    StyleLabel(Child(pausa, "textopuntaje"), CENTRE, {600, 100}, {0, 100}, 72, ui::CREAM);
+    StyleButton(Child(pausa, "BackToGame"), "Seguir", "icon_play", CENTRE, {360, 110}, {0, -100},
+                ui::LEAF);
+}
+
+void DressResults(GameObject& panels) {
+    GameObject& winBg = Child(panels, "gameResultWinBG");
+    const char* backgrounds[] = {"bg_won_forest", "bg_won_rays", "bg_won_confetti", "bg_won_rays"};
+    for (int i = 0; i < 4; ++i) {
+        GameObject& anim = Child(winBg, ("winAnim" + std::to_string(i)).c_str());
+        if (!anim.GetComponent<engine::RectTransform>()) anim.AddComponent<engine::RectTransform>();
+        anim.GetComponent<engine::RectTransform>()->Stretch();
+        Fill(anim, backgrounds[i], Color(1, 1, 1, 1));
+    }
+    GameObject& win = Child(panels, "gameResultWin");
+    ui::MakeLabel(win, "titulo", "¡Bien hecho!", CENTRE, {640, 100}, {0, 260}, ui::TITLE_SIZE,
+                  ui::SUN, engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
+    ui::MakeLabel(win, "mas", "Puntos de este juego", CENTRE, {600, 50}, {0, 150}, ui::BODY_SIZE,
+                  ui::CREAM);
+    StyleLabel(Child(win, "parcial"), CENTRE, {600, 100}, {0, 80}, 72, ui::CREAM);
+    ui::MakeLabel(win, "totalTitulo", "Total", CENTRE, {600, 50}, {0, -40}, ui::BODY_SIZE,
+                  ui::CREAM);
+    StyleLabel(Child(win, "total"), CENTRE, {600, 100}, {0, -110}, 72, ui::LEAF);
+
+    GameObject& lose = Child(panels, "gameResultLose");
+    ui::MakeLabel(lose, "titulo", "¡Oh, no!", CENTRE, {640, 100}, {0, -200}, ui::TITLE_SIZE,
+                  ui::CORAL, engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
+    ui::MakeLabel(lose, "vida", "Se apagó una luz", CENTRE, {640, 60}, {0, -290}, ui::BODY_SIZE,
+                  ui::CREAM);
+
+    // the lamps and their light are world sprites over everything else in the world, on a dark
+    // backdrop of their own (the widgets' backgrounds would cover them)
+    GameObject& lamps = Child(panels, "badResultBG");
+    GameContent& content = GameContent::Get();
+    GameObject& backdrop = lamps.CreateChild("fondo");
+    auto& dark = backdrop.AddComponent<engine::SpriteRenderer>();
+    dark.sprite = content.Sprite("bg_lost");
+    dark.sortingOrder = 89;
+    backdrop.transform().SetPosition({0, 0, 1});
+    backdrop.transform().SetLocalScale({1.5f, 1.5f, 1});
+    auto* light = Child(lamps, "luz").GetComponent<engine::SpriteRenderer>();
+    light->sprite = content.Sprite("light");
+    light->sortingOrder = 90;
+    Child(lamps, "luz").transform().SetLocalScale({1.6f, 1.6f, 1});
+    Child(lamps, "luz").transform().SetPosition({0, 2.4f, 0});
+    for (int i = 0; i < 3; ++i) {
+        GameObject& lamp = Child(lamps, ("lamp" + std::to_string(i)).c_str());
+        auto* sr = lamp.GetComponent<engine::SpriteRenderer>();
+        sr->sprite = content.Sprite("lamp_on");
+        sr->sortingOrder = 91;
+        lamp.transform().SetLocalScale({1.3f, 1.3f, 1});
+        lamp.transform().SetPosition({-1.9f + 1.9f * i, 2.4f, 0});
+        // a grey bulb under each lamp stays when the lamp goes out
+        GameObject& off = lamps.CreateChild("apagada" + std::to_string(i));
+        auto& offSprite = off.AddComponent<engine::SpriteRenderer>();
+        offSprite.sprite = content.Sprite("lamp_off");
+        offSprite.sortingOrder = 90;
+        off.transform().SetLocalScale({1.3f, 1.3f, 1});
+        off.transform().SetPosition({-1.9f + 1.9f * i, 2.4f, 0});
+    }
+}
+
+void DressNewRound(GameObject& panels) {
+    Fill(Child(panels, "newRoundPanelBG"), "bg_won_rays", Color(1, 1, 1, 0.9f));
+    GameObject& banner = Child(panels, "newRoundPanel");
+    ui::MakeCard(banner, "cinta", CENTRE, {720, 220}, {0, 0}, ui::CORAL);
+    ui::MakeLabel(banner, "titulo", "¡Nueva ronda!", CENTRE, {700, 100}, {0, 30}, ui::TITLE_SIZE,
+                  ui::CREAM, engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
+    ui::MakeLabel(banner, "mas", "Más rápido y más difícil", CENTRE, {700, 60}, {0, -50},
+                  ui::BODY_SIZE, ui::CREAM);
+}
+
+void DressGameOver(GameObject& panels, GameController& controller) {
+    Fill(Child(panels, "gameOverBG"), "bg_menu", Color(1, 1, 1, 1));
+    GameObject& fin = Child(panels, "gameOver");
+    ui::MakeCard(fin, "tarjeta", CENTRE, {620, 640}, {0, 120}, ui::SHADE);
+    // everything the session put on the panel is drawn over the card
+    for (const char* o : {"puntajeJuego", "mejorPuntaje", "fondoTextArboles", "numArboles",
+                          "textArboles", "StartNewGame"})
+        Child(fin, o).SetParent(&fin);
+    ui::MakeLabel(fin, "titulo", "Fin del juego", CENTRE, {600, 90}, {0, 380}, ui::TITLE_SIZE,
+                  ui::CREAM, engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
+    ui::MakeLabel(fin, "puntos", "Puntos", CENTRE, {600, 50}, {0, 290}, ui::BODY_SIZE, ui::SUN);
+    StyleLabel(Child(fin, "puntajeJuego"), CENTRE, {600, 110}, {0, 220}, 88, ui::CREAM);
+    ui::MakeLabel(fin, "mejor", "Mejor puntaje", CENTRE, {600, 50}, {0, 130}, ui::BODY_SIZE,
+                  ui::SUN);
+    StyleLabel(Child(fin, "mejorPuntaje"), CENTRE, {600, 80}, {0, 75}, 56, ui::CREAM);
+    // the tree line: a little tree, the number and the word
+    GameObject& fondo = Child(fin, "fondoTextArboles");
+    Place(fondo, CENTRE, {520, 110}, {0, -40});
+    auto& band = fondo.AddComponent<engine::Image>();
+    band.sprite = GameContent::Get().Sprite("ui_panel");
+    band.color = ui::TEAL;
+    ui::MakeImage(fondo, "arbol", "tree", {0, 0.5f}, {80, 90}, {24, 0});
+    auto& num = StyleLabel(Child(fin, "numArboles"), CENTRE, {120, 90}, {-60, -40}, 56, ui::CREAM);
+    num.alignment = engine::TextAnchor::MiddleRight;
+    auto& word = StyleLabel(Child(fin, "textArboles"), CENTRE, {220, 90}, {110, -40},
+                            ui::HEADING_SIZE, ui::CREAM, engine::FontStyle::Normal);
+    word.alignment = engine::TextAnchor::MiddleLeft;
+    StyleButton(Child(fin, "StartNewGame"), "Jugar otra vez", "icon_play", CENTRE, {440, 110},
+                {0, -230}, ui::LEAF);
+    ui::MakeButton(fin, "ClickBackToMain", "Menú", "icon_back", CENTRE, {440, 100}, {0, -360},
+                   ui::STEEL, [&controller] { controller.ClickBackToMain(); });
+}
+
+}  // namespace
+
+void DressSessionPanels(SessionScene& session, GameController& controller) {
+    GameObject& panels = *session.sessionPanels;
+    auto& canvas = panels.AddComponent<engine::Canvas>();
+    canvas.sortingOrder = 20;
+    canvas.referenceResolution = {720, 1280};
+    canvas.matchWidthOrHeight = 0.5f;
+    DressBar(panels);
+    DressMeters(panels);
+    DressExplanation(panels);
+    DressPause(panels);
+    ui::MakeButton(Child(panels, "pausaPanel"), "ClickBackToMain", "Menú", "icon_back", CENTRE,
+                   {360, 100}, {0, -240}, ui::STEEL,
+                   [&controller] { controller.ClickBackToMain(); });
+    DressResults(panels);
+    DressNewRound(panels);
+    DressGameOver(panels, controller);
+    // each panel over its own background: the session makes the backgrounds after the panels
+    for (const char* panel : {"gameResultWin", "gameResultLose", "newRoundPanel"})
+        Child(panels, panel).SetParent(&panels);
+}
+
+}  // namespace game
