@@ -13,6 +13,8 @@
 // controller set after the animator was added starts at the next frame. Play switches state
 // (or, with hash 0, restarts the current one); Stop freezes the pose until the next Play.
 // States are addressed by name hash (Animator::StringToHash), so 0 is never the hash of a name.
+// The objects a clip drives are looked up when its state is entered and must live as long as
+// the animator (scene objects are shown and hidden, not destroyed).
 #pragma once
 
 #include <memory>

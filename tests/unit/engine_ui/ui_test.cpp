@@ -244,9 +244,14 @@ TEST_F(UiTest, SliderTogglesAndInputFieldsKeepTheirValuesValid) {
     toggles[2]->SetIsOn(false);
     EXPECT_FALSE(group->AnyTogglesOn());
     auto* free = &Make("free").AddComponent<Toggle>();
+    GameObject& check = Make("check", &free->gameObject());
+    check.AddComponent<RectTransform>();
+    free->graphic = &check.AddComponent<Image>();
     free->SetIsOn(true);
+    EXPECT_TRUE(check.ActiveSelf()) << "the check mark shows while on";
     free->SetIsOn(false);
     EXPECT_FALSE(free->IsOn());
+    EXPECT_FALSE(check.ActiveSelf());
 
     // Input fields: limit in characters, every keystroke reported.
     RectTransform& box = Widget("email");
