@@ -5,7 +5,8 @@
 // other as fast as the machine goes. The fixed clock never runs ahead of outside work: before a
 // frame starts, the runtime waits in real time for every registered `OutsideWork` source (HTTP
 // transfers) to have nothing in flight, so headless plays against real servers are
-// deterministic. Each source bounds its own wait (every transfer has a time-out).
+// deterministic. Each source bounds its own wait (every transfer has a time-out); the runtime
+// also gives up on a source after its `MaxWaitSeconds`, logs a warning and starts the frame.
 #pragma once
 
 #include <chrono>
@@ -56,6 +57,9 @@ public:
     virtual bool HasWorkInFlight() const = 0;
     // Makes progress; may block up to `maxWaitSeconds` for activity. Main thread only.
     virtual void Pump(double maxWaitSeconds) = 0;
+    // The longest one frame waits in real time for this source's work in flight. A source
+    // that bounds its own work (transfer time-outs) returns a little more than that bound.
+    virtual double MaxWaitSeconds() const { return 60.0; }
 };
 
 }  // namespace engine

@@ -9,7 +9,8 @@
 // acts when the own flag differs.
 //
 // Objects are created by a scene (`Scene::CreateObject`) or as a child (`CreateChild`) and owned
-// by the scene; `Destroy` removes one (and its subtree) at the end of the frame.
+// by the scene; `Destroy` removes one (and its subtree) at the end of the frame (when called
+// between frames, at the start of the next one), never while its own callbacks may still run.
 #pragma once
 
 #include <memory>
@@ -133,7 +134,8 @@ public:
     // The same on this object only.
     int SendMessage(std::string_view name);
 
-    // Removes the object and its subtree at the end of the frame (hidden first).
+    // Removes the object and its subtree at the end of the frame, or at the start of the next
+    // one between frames (hidden first, then OnDestroy). `IsDestroyed` is true from this call.
     static void Destroy(GameObject* object);
     bool IsDestroyed() const { return destroyed_; }
 

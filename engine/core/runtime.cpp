@@ -1,6 +1,7 @@
 #include "engine/core/runtime.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/core/assert.h"
 #include "engine/core/game_object.h"
@@ -44,6 +45,7 @@ bool Runtime::Exists() {
 
 void Runtime::Step() {
     inFrame_ = true;
+    FlushDestroyed();  // those destroyed between frames
     PumpOutsideWork();
 
     unscaledDelta_ = static_cast<float>(clock_->NextFrameDelta());
@@ -157,8 +159,8 @@ void Runtime::ComponentStoppedLive(Component& c) {
     if (c.updateIndex_ >= 0) {
         updateList_[static_cast<size_t>(c.updateIndex_)] = nullptr;
         c.updateIndex_ = -1;
+        // Compacted after the next walk: hiding a big subtree stays linear.
         updateListDirty_ = true;
-        if (!walkingUpdateList_) CompactUpdateList();
     } else {
         std::replace(pendingLive_.begin(), pendingLive_.end(), &c,
                      static_cast<Component*>(nullptr));
@@ -201,15 +203,30 @@ bool Runtime::HasOutsideWorkInFlight() const {
 }
 
 void Runtime::PumpOutsideWork() {
-    for (OutsideWork* w : outsideWork_)
-        w->Pump(0.0);
+    // Indexes, not iterators: a source's callbacks may add or remove sources.
+    for (size_t i = 0; i < outsideWork_.size(); ++i)
+        outsideWork_[i]->Pump(0.0);
     if (!clock_->WaitsForOutsideWork()) return;
-    // Every source bounds its own work (transfers have time-outs), so this ends.
-    while (HasOutsideWorkInFlight()) {
-        for (OutsideWork* w : outsideWork_) {
-            if (w->HasWorkInFlight()) w->Pump(OUTSIDE_WORK_POLL);
+    using Steady = std::chrono::steady_clock;
+    const Steady::time_point start = Steady::now();
+    bool gaveUp = false;
+    for (;;) {
+        const double waited = std::chrono::duration<double>(Steady::now() - start).count();
+        bool waiting = false;
+        for (size_t i = 0; i < outsideWork_.size(); ++i) {
+            OutsideWork* w = outsideWork_[i];
+            if (!w->HasWorkInFlight()) continue;
+            const double left = w->MaxWaitSeconds() - waited;
+            if (left <= 0) {
+                gaveUp = true;
+                continue;
+            }
+            waiting = true;
+            w->Pump(std::min(OUTSIDE_WORK_POLL, left));
         }
+        if (!waiting) break;
     }
+    if (gaveUp) Log::Warning("the frame stopped waiting for outside work still in flight");
 }
 
 int Runtime::AddSystem(FramePhase phase, std::function<void()> fn) {
@@ -412,23 +429,23 @@ void Runtime::RunInvokes() {
         auto it = invokesByTime_.find(key);
         if (it == invokesByTime_.end()) continue;  // cancelled by an earlier call
         Component* owner = it->second.owner;
-        const std::string name = it->second.name;
+        const std::string name = it->second.name;  // the call may cancel and free the entry
         const float interval = it->second.interval;
-        invokesByTime_.erase(it);
+        auto byTime = invokesByTime_.extract(it);
         auto range = invokesByOwner_.equal_range(std::make_pair(owner, name));
-        for (auto o = range.first; o != range.second; ++o) {
-            if (o->second == key) {
-                invokesByOwner_.erase(o);
-                break;
-            }
-        }
-        --owner->invokeCount_;
+        auto byOwner = range.first;
+        while (byOwner != range.second && byOwner->second != key)
+            ++byOwner;
         if (interval > 0) {
-            // The next call keeps the rhythm of the first, whatever the frame times.
+            // The next call keeps the rhythm of the first, whatever the frame times. The entries
+            // are moved to their new keys, not made anew: a repeating call allocates nothing.
             const InvokeKey next{key.first + interval, invokeSeq_++};
-            invokesByTime_.emplace(next, InvokeEntry{owner, name, interval});
-            invokesByOwner_.emplace(std::make_pair(owner, name), next);
-            ++owner->invokeCount_;
+            byTime.key() = next;
+            invokesByTime_.insert(std::move(byTime));
+            if (byOwner != range.second) byOwner->second = next;
+        } else {
+            if (byOwner != range.second) invokesByOwner_.erase(byOwner);
+            --owner->invokeCount_;
         }
         owner->Call(name);
     }
@@ -459,6 +476,7 @@ void TearDown(GameObject& object) {
 }  // namespace
 
 void Runtime::DoLoadScene(const std::string& name) {
+    FlushDestroyed();
     if (activeScene_) {
         for (GameObject* root : std::vector<GameObject*>(activeScene_->Roots()))
             TearDown(*root);
@@ -497,9 +515,13 @@ GameObject* Runtime::Find(std::string_view path) {
 }
 
 void Runtime::RequestDestroy(GameObject& object) {
+    // Below an object already on its way out: it goes with that subtree.
+    for (const GameObject* o = object.Parent(); o; o = o->Parent())
+        if (o->destroyed_) return;
     object.destroyed_ = true;
+    // Never at once, even between frames: the caller may be a callback of the object itself
+    // (Awake of a second singleton, a task, a message) that runs on after this returns.
     pendingDestroy_.push_back(&object);
-    if (!inFrame_) FlushDestroyed();
 }
 
 void Runtime::FlushDestroyed() {
@@ -507,10 +529,12 @@ void Runtime::FlushDestroyed() {
         std::vector<GameObject*> batch;
         batch.swap(pendingDestroy_);
         for (GameObject* obj : batch) {
-            // Hide first (OnDisable, tasks stopped), then OnDestroy, then free the subtree.
-            obj->destroyed_ = false;
-            TearDown(*obj);
-            obj->destroyed_ = true;
+            // Hide first (OnDisable, tasks stopped), then OnDestroy, then free the subtree. The
+            // flag stays set, so nothing below asks for its own destruction meanwhile.
+            if (obj->activeInHierarchy_) {
+                obj->activeSelf_ = false;
+                obj->UpdateHierarchyState(false);
+            }
             std::vector<GameObject*> subtree{obj};
             for (size_t i = 0; i < subtree.size(); ++i)
                 for (GameObject* c : subtree[i]->Children())

@@ -3,8 +3,9 @@
 // a program or a test makes one, loads a scene and calls `Step()` once per frame.
 //
 // The order of one frame (`Step`), written down once:
+//   0. objects destroyed between frames are removed
 //   1. outside work: every source is pumped once; under a fixed clock, pumping goes on (in real
-//      time) until no source has work in flight
+//      time) until no source has work in flight, or for at most its MaxWaitSeconds
 //   2. the clock: unscaled and game time advance (game time by delta × time scale)
 //   3. the main-thread queue runs what other threads posted
 //   4. FrameStart systems (input)

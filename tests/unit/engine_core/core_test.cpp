@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
+#include "engine/core/singleton.h"
 
 using namespace engine;
 
@@ -416,6 +419,271 @@ TEST(RandomTest, RangesAndSeed) {
     EXPECT_EQ(Random::Range(5, 5), 5);
     Random::Seed(7);
     EXPECT_EQ(Random::Range(0.0f, 1.0f), first);
+}
+
+TEST_F(CoreTest, ShownAndHiddenDuringAWalkTakeEffectAtKnownPoints) {
+    // `a` updates first: it hides `b` (skipped at once), adds a component to `c` (created and
+    // shown at once, first Update in the next frame) and disables `d`'s component.
+    struct Meddler : Component {
+        GameObject *b = nullptr, *c = nullptr;
+        Component* d = nullptr;
+        void Update() override {
+            if (Time::FrameCount() != 2) return;
+            b->SetActive(false);
+            c->AddComponent<Recorder>();
+            d->SetEnabled(false);
+        }
+    };
+    auto& m = Make("a").AddComponent<Meddler>();
+    GameObject& b = Make("b");
+    GameObject& c = Make("c");
+    GameObject& d = Make("d");
+    auto& rb = b.AddComponent<Recorder>();
+    auto& rd = d.AddComponent<Recorder>();
+    m.b = &b;
+    m.c = &c;
+    m.d = &rd;
+    Frames(1);
+    log.clear();
+    Frames(1);
+    EXPECT_EQ(rb.updates, 1) << "hidden during the walk: skipped in the same frame";
+    EXPECT_EQ(rd.updates, 1) << "disabled during the walk: skipped in the same frame";
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"b.OnDisable", "c.Awake", "c.OnEnable", "d.OnDisable"}));
+    auto* rc = c.GetComponent<Recorder>();
+    EXPECT_EQ(rc->updates, 0) << "added during the walk: joins after it";
+    log.clear();
+    Frames(1);
+    EXPECT_EQ(log, std::vector<std::string>{"c.Start"});
+    EXPECT_EQ(rc->updates, 1);
+    EXPECT_EQ(rd.updates, 1);
+    EXPECT_EQ(rt.LiveComponentCount(), 2);
+}
+
+TEST_F(CoreTest, ADisabledComponentGetsNoFramesButKeepsItsTasks) {
+    auto& host = Make("a").AddComponent<TaskHost>();
+    host.StartTask(host.Forever());
+    Frames(2);
+    host.SetEnabled(false);
+    const int ticks = host.ticks;
+    Frames(3);
+    EXPECT_EQ(host.ticks, ticks + 3);
+    EXPECT_FALSE(host.IsActiveAndEnabled());
+}
+
+TEST_F(CoreTest, FixedStepsScaleWithTheTimeScale) {
+    auto& rec = Make("a").AddComponent<Recorder>();
+    rt.SetTimeScale(0.5f);
+    Frames(60);
+    EXPECT_EQ(rec.fixedUpdates, 25);
+    EXPECT_NEAR(rt.GameTime(), 0.5, 1e-6);
+}
+
+// Counts the frames of tasks that are destroyed, finished or not.
+int liveFrames = 0;
+struct FrameCounter {
+    FrameCounter() { ++liveFrames; }
+    ~FrameCounter() { --liveFrames; }
+};
+
+TEST_F(CoreTest, StoppingATaskFreesTheFramesOfTheTasksItAwaits) {
+    struct Host : Component {
+        int childEnds = 0;
+        Task Parent() {
+            FrameCounter guard;
+            co_await Child();
+            co_await Child();
+        }
+        Task Child() {
+            FrameCounter guard;
+            co_await Wait(10);
+            ++childEnds;
+        }
+    };
+    liveFrames = 0;
+    auto& h = Make("a").AddComponent<Host>();
+    const TaskHandle one = h.StartTask(h.Parent());
+    h.StartTask(h.Parent());
+    EXPECT_EQ(liveFrames, 4);
+    Frames(2);
+    h.StopTask(one);
+    EXPECT_EQ(liveFrames, 2) << "the stopped parent and the child it awaited are gone";
+    h.StopAllTasks();
+    EXPECT_EQ(liveFrames, 0);
+    EXPECT_TRUE(h.gameObject().ActiveInHierarchy()) << "the component stays shown";
+    Frames(700);
+    EXPECT_EQ(h.childEnds, 0);
+    EXPECT_EQ(rt.RunningTaskCount(), 0);
+}
+
+TEST_F(CoreTest, ObjectsDestroyedFromTheirOwnCallbacksGoAtTheNextSafePoint) {
+    struct SelfDestroyer : Component {
+        Task Go() {
+            GameObject::Destroy(&gameObject());
+            co_await NextFrame();
+            ADD_FAILURE() << "a destroyed object's task must not resume";
+        }
+        void OnDisable() override {
+            // Asking again while on the way out changes nothing.
+            GameObject::Destroy(&gameObject());
+        }
+    };
+    GameObject& a = Make("a");
+    auto& s = a.AddComponent<SelfDestroyer>();
+    s.StartTask(s.Go());  // between frames: the object must outlive the running task
+    EXPECT_TRUE(a.IsDestroyed());
+    GameObject& parent = Make("parent");
+    GameObject& child = Make("child", &parent);
+    child.AddComponent<Recorder>();
+    child.AddComponent<SelfDestroyer>();
+    GameObject::Destroy(&parent);
+    GameObject::Destroy(&child);  // below an object already going: goes with it
+    log.clear();
+    Frames(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"child.OnDisable", "child.OnDestroy"}));
+    EXPECT_EQ(rt.Find("a"), nullptr);
+    EXPECT_EQ(rt.Find("parent"), nullptr);
+    EXPECT_EQ(rt.ActiveScene().ObjectCount(), 0);
+    EXPECT_EQ(rt.RunningTaskCount(), 0);
+}
+
+TEST_F(CoreTest, SceneLoadAskedForInAFrameHappensAtItsEnd) {
+    struct Loader : Component {
+        int updates = 0;
+        void Update() override {
+            ++updates;
+            Runtime::Current().LoadScene("next");
+        }
+    };
+    rt.RegisterScene("next", [](Scene& s) { s.CreateObject("fresh"); });
+    auto& first = Make("loader").AddComponent<Loader>();
+    auto& after = Make("after").AddComponent<Recorder>();
+    Frames(1);
+    EXPECT_EQ(first.updates, 1);
+    EXPECT_EQ(after.updates, 1) << "the rest of the frame runs on the old scene";
+    EXPECT_EQ(rt.ActiveScene().Name(), "next");
+    EXPECT_NE(rt.Find("fresh"), nullptr);
+}
+
+class Music : public Component {
+public:
+    static Music* instance;
+    int setUps = 0;
+    ~Music() override { ReleaseSingleton(instance, this); }
+
+protected:
+    void Awake() override {
+        if (!ClaimSingleton(instance, *this)) return;
+        ++setUps;
+    }
+};
+Music* Music::instance = nullptr;
+
+TEST_F(CoreTest, ASecondSingletonDestroysItsOwnObject) {
+    rt.RegisterScene("menu", [](Scene& s) {
+        s.CreateObject("music").AddComponent<Music>();
+        s.CreateObject("title");
+    });
+    rt.LoadScene("menu");
+    Music* first = Music::instance;
+    ASSERT_NE(first, nullptr);
+    rt.LoadScene("menu");  // built again: its music finds the first one in place
+    Frames(1);
+    EXPECT_EQ(Music::instance, first);
+    EXPECT_EQ(first->setUps, 1);
+    EXPECT_EQ(rt.ActiveScene().Find("music"), nullptr);
+    EXPECT_NE(rt.ActiveScene().Find("title"), nullptr) << "the rest of the scene stays";
+    EXPECT_EQ(rt.PersistentScene().Find("music"), &first->gameObject());
+    GameObject::Destroy(&first->gameObject());
+    Frames(1);
+    EXPECT_EQ(Music::instance, nullptr) << "a destroyed instance frees its place";
+}
+
+TEST_F(CoreTest, TemplatesBuildAFreshTreeEachTime) {
+    const Template row = [](GameObject& parent) -> GameObject& {
+        GameObject& r = parent.CreateChild("row");
+        r.CreateChild("label").AddComponent<Recorder>();
+        return r;
+    };
+    GameObject& list = Make("list");
+    GameObject& one = Instantiate(row, list);
+    GameObject& two = Instantiate(row, list);
+    EXPECT_NE(&one, &two);
+    EXPECT_EQ(list.ChildCount(), 2);
+    EXPECT_EQ(two.SiblingIndex(), 1);
+    EXPECT_NE(one.Find("label")->GetComponent<Recorder>(),
+              two.Find("label")->GetComponent<Recorder>());
+    EXPECT_EQ(log, (std::vector<std::string>{"label.Awake", "label.OnEnable", "label.Awake",
+                                             "label.OnEnable"}));
+}
+
+TEST(LayersTest, NamedLayers) {
+    struct Case {
+        const char* name;
+        int layer;
+    };
+    for (const Case& c : {Case{"Default", 0}, Case{"Ignore Raycast", 2}, Case{"UI", 5},
+                          Case{"ignore raycast", -1}, Case{"", -1}}) {
+        EXPECT_EQ(Layers::NameToLayer(c.name), c.layer) << c.name;
+        if (c.layer >= 0) {
+            EXPECT_EQ(Layers::LayerToName(c.layer), c.name);
+        }
+    }
+    Layers::Define(9, "Cards");
+    EXPECT_EQ(Layers::NameToLayer("Cards"), 9);
+    EXPECT_EQ(Layers::LayerToName(40), "");
+}
+
+TEST(LogTest, CaptureKeepsLevelsAndExactTexts) {
+    Log::SetConsoleEnabled(false);
+    Log::ClearCaptured();
+    Log::Info("¿Perdiste?");
+    Log::Warning("w");
+    Log::Error("Hubo un error.");
+    ASSERT_EQ(Log::Captured().size(), 3u);
+    EXPECT_EQ(Log::Captured()[0].level, LogLevel::Info);
+    EXPECT_EQ(Log::Captured()[0].text, "¿Perdiste?");
+    EXPECT_EQ(Log::Captured()[1].level, LogLevel::Warning);
+    EXPECT_EQ(Log::Captured()[2].level, LogLevel::Error);
+    EXPECT_TRUE(Log::Contains("un error"));
+    EXPECT_FALSE(Log::Contains("nada"));
+    Log::ClearCaptured();
+    EXPECT_TRUE(Log::Captured().empty());
+}
+
+TEST_F(CoreTest, TheFixedClockGivesUpOnOutsideWorkAfterItsLongestWait) {
+    struct Stuck : OutsideWork {
+        int pumps = 0;
+        bool HasWorkInFlight() const override { return true; }
+        void Pump(double maxWait) override {
+            ++pumps;
+            std::this_thread::sleep_for(std::chrono::duration<double>(maxWait));
+        }
+        double MaxWaitSeconds() const override { return 0.05; }
+    } stuck;
+    rt.AddOutsideWork(&stuck);
+    Log::ClearCaptured();
+    const auto start = std::chrono::steady_clock::now();
+    Frames(1);
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rt.RemoveOutsideWork(&stuck);
+    EXPECT_GE(waited, 0.05);
+    EXPECT_GE(stuck.pumps, 2);
+    EXPECT_TRUE(Log::Contains("stopped waiting for outside work")) << "a stuck source is told";
+    EXPECT_EQ(rt.FrameCount(), 1);
+}
+
+TEST(ClockTest, RealClockMeasuresWallTimeAndCapsStalls) {
+    RealClock clock(0.05);
+    clock.NextFrameDelta();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const double d = clock.NextFrameDelta();
+    EXPECT_GE(d, 0.009);
+    EXPECT_LE(d, 0.05);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    EXPECT_DOUBLE_EQ(clock.NextFrameDelta(), 0.05) << "a stall counts as the cap";
+    EXPECT_FALSE(clock.WaitsForOutsideWork());
 }
 
 }  // namespace
