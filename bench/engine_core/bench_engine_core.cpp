@@ -2,6 +2,8 @@
 // Prints figures; the targets are read by people, not asserted.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "engine/core/game_object.h"
@@ -10,7 +12,37 @@
 
 using namespace engine;
 
+// Every allocation of the program is counted, so each benchmark can print how many a frame makes
+// once its scene runs (the aim is none).
 namespace {
+std::size_t allocations = 0;
+}  // namespace
+
+// GCC pairs the free() below with the new-expressions it inlines and warns; the pair is ours.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+// Runs the measured frames and prints the allocations per frame beside the timings.
+template <class Frame>
+void MeasureFrames(benchmark::State& state, Frame frame) {
+    const std::size_t before = allocations;
+    for (auto _ : state)
+        frame();
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocations - before) / static_cast<double>(state.iterations());
+}
 
 struct Counter : Component {
     int n = 0;
@@ -36,8 +68,7 @@ void FramesWithPerFrameComponents(benchmark::State& state) {
     });
     rt.LoadScene("b");
     rt.Step();
-    for (auto _ : state)
-        rt.Step();
+    MeasureFrames(state, [&] { rt.Step(); });
     state.counters["ns_per_component"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -53,13 +84,61 @@ void FramesWithSleepingTasks(benchmark::State& state) {
     for (int i = 0; i < state.range(0); ++i)
         host.StartTask(host.Sleep());
     rt.Step();
-    for (auto _ : state)
-        rt.Step();
+    MeasureFrames(state, [&] { rt.Step(); });
     state.counters["ns_per_task"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(FramesWithSleepingTasks)->Arg(10000);
+
+struct Ticker : Component {
+    int ticks = 0;
+    Task EveryFrame() {
+        for (;;) {
+            co_await NextFrame();
+            ++ticks;
+        }
+    }
+    Task Often() {
+        const Wait tick(0.05f);
+        for (;;) {
+            co_await tick;
+            ++ticks;
+        }
+    }
+};
+
+// Tasks that wake: every frame, or every 50 ms of game time (a quarter of them each frame).
+void FramesWithWakingTasks(benchmark::State& state) {
+    Log::SetConsoleEnabled(false);
+    Runtime rt;
+    rt.RegisterScene("b", [](Scene&) {});
+    rt.LoadScene("b");
+    auto& host = rt.ActiveScene().CreateObject("host").AddComponent<Ticker>();
+    for (int i = 0; i < state.range(0); ++i)
+        host.StartTask(i % 2 ? host.EveryFrame() : host.Often());
+    for (int i = 0; i < 10; ++i)
+        rt.Step();
+    MeasureFrames(state, [&] { rt.Step(); });
+    state.counters["ns_per_task"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(FramesWithWakingTasks)->Arg(1000);
+
+// Calls repeating every frame on `range` components.
+void FramesWithRepeatingCalls(benchmark::State& state) {
+    Log::SetConsoleEnabled(false);
+    Runtime rt;
+    rt.RegisterScene("b", [&](Scene& s) {
+        for (int i = 0; i < state.range(0); ++i)
+            s.CreateObject("c").AddComponent<Caller>().InvokeRepeating("Tick", 0.0f, 0.01f);
+    });
+    rt.LoadScene("b");
+    rt.Step();
+    MeasureFrames(state, [&] { rt.Step(); });
+}
+BENCHMARK(FramesWithRepeatingCalls)->Arg(1000);
 
 // Schedules one more call and cancels it by name while `range` others are pending.
 void ScheduleAndCancelByName(benchmark::State& state) {

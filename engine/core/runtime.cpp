@@ -468,18 +468,28 @@ void Runtime::LoadScene(std::string_view name) {
     }
 }
 
-namespace {
-// Hides a subtree for good and tells its components it is gone.
-void TearDown(GameObject& object) {
-    if (object.ActiveInHierarchy()) object.SetActive(false);
+// OnDestroy of the components that were ever awoken; by index, as a callback may add one.
+void Runtime::NotifyDestroyed(GameObject& object) {
+    const auto& components = object.Components();
+    for (size_t i = 0; i < components.size(); ++i)
+        if (components[i]->awoken_) components[i]->OnDestroy();
 }
-}  // namespace
 
 void Runtime::DoLoadScene(const std::string& name) {
     FlushDestroyed();
     if (activeScene_) {
-        for (GameObject* root : std::vector<GameObject*>(activeScene_->Roots()))
-            TearDown(*root);
+        Scene& old = *activeScene_;
+        // Everything in it is on its way out: no callback may ask for one of them again.
+        for (size_t i = 0; i < old.objects_.size(); ++i)
+            old.objects_[i]->destroyed_ = true;
+        for (GameObject* root : std::vector<GameObject*>(old.Roots())) {
+            if (!root->activeInHierarchy_) continue;
+            root->activeSelf_ = false;
+            root->UpdateHierarchyState(false);
+        }
+        for (size_t i = 0; i < old.objects_.size(); ++i)
+            NotifyDestroyed(*old.objects_[i]);
+        std::erase_if(pendingDestroy_, [&](GameObject* o) { return &o->GetScene() == &old; });
         activeScene_.reset();
     }
     activeScene_ = std::make_unique<Scene>(name);
@@ -539,11 +549,8 @@ void Runtime::FlushDestroyed() {
             for (size_t i = 0; i < subtree.size(); ++i)
                 for (GameObject* c : subtree[i]->Children())
                     subtree.push_back(c);
-            for (GameObject* o : subtree) {
-                for (const auto& c : o->Components()) {
-                    if (c->awoken_) c->OnDestroy();
-                }
-            }
+            for (GameObject* o : subtree)
+                NotifyDestroyed(*o);
             obj->DetachFromParent();
             Scene& scene = obj->GetScene();
             for (auto it = subtree.rbegin(); it != subtree.rend(); ++it)

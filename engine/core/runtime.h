@@ -164,6 +164,7 @@ private:
     void RunDueTimers(std::vector<Timer>& heap, double now);
     void CompactUpdateList();
     void FlushDestroyed();
+    static void NotifyDestroyed(GameObject& object);
     void DoLoadScene(const std::string& name);
     void ForEachLive(void (*fn)(Component&));
 
