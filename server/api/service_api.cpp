@@ -1,7 +1,10 @@
 #include "server/api/service_api.h"
 
 #include <charconv>
+#include <chrono>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "game/service/clan.h"
@@ -183,8 +186,47 @@ public:
         return Message(operation, std::to_string(result.value));
     }
 
+    // The global rankings are the most asked-for replies and change only with writes: one made
+    // is served again while no write of this process came between and it is young enough.
+    HttpResponse Cached(const std::string& operation, const std::function<HttpResponse()>& make) {
+        auto ttl = std::chrono::milliseconds(store_.Rules().rankingCacheMs);
+        if (ttl.count() <= 0) return make();
+        CachedReply& entry = cache_.at(operation);
+        auto now = std::chrono::steady_clock::now();
+        uint64_t writes = store_.WriteCount();
+        {
+            std::lock_guard lock(entry.mutex);
+            if (entry.filled && entry.writes == writes && now - entry.made < ttl) {
+                return entry.reply;
+            }
+        }
+        HttpResponse reply = make();
+        if (reply.status == 200) {
+            std::lock_guard lock(entry.mutex);
+            entry.filled = true;
+            entry.writes = writes;
+            entry.made = now;
+            entry.reply = reply;
+        }
+        return reply;
+    }
+
     ArboladaStore& store_;
     FailureLog failureLog_;
+
+private:
+    struct CachedReply {
+        bool filled = false;
+        uint64_t writes = 0;
+        std::chrono::steady_clock::time_point made;
+        HttpResponse reply;
+        std::mutex mutex;
+    };
+    // Filled before the server starts (PrepareCache), read-only as a map afterwards.
+    std::map<std::string, CachedReply> cache_;
+
+public:
+    void PrepareCache(const std::string& operation) { cache_[operation]; }
 };
 
 }  // namespace
@@ -260,8 +302,12 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
         if (e.id <= 0) return a.Confirmation("editUser", {{}, messages::USER_NOT_FOUND, {}});
         return a.Confirmation("editUser", a.store_.Edit(e));
     });
-    get(users, "getRankingFromUser",
-        [](Api& a) { return a.Record("getRankingFromUser", a.store_.UsersRanking()); });
+    api->PrepareCache("getRankingFromUser");
+    api->PrepareCache("getRankingFromClans");
+    get(users, "getRankingFromUser", [](Api& a) {
+        return a.Cached("getRankingFromUser",
+                        [&] { return a.Record("getRankingFromUser", a.store_.UsersRanking()); });
+    });
     getById(users, "getUsersRankingFromClans", [](Api& a, int64_t id) {
         return a.Record("getUsersRankingFromClans", a.store_.ClanMembersRanking(id));
     });
@@ -299,8 +345,10 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
         if (!body.Error().empty()) return HttpResponse{};
         return a.Confirmation("cambiarAdmin", a.store_.ChangeOwner(clan, user));
     });
-    get(clans, "getRankingFromClans",
-        [](Api& a) { return a.Record("getRankingFromClans", a.store_.ClansRanking()); });
+    get(clans, "getRankingFromClans", [](Api& a) {
+        return a.Cached("getRankingFromClans",
+                        [&] { return a.Record("getRankingFromClans", a.store_.ClansRanking()); });
+    });
     post(clans, "createClan", [](Api& a, BodyReader& body) {
         NewClan c;
         c.nombre = body.Text("clanNombre");

@@ -51,6 +51,8 @@ const std::map<std::string, Setter>& Setters() {
          IntSetter(&ServerOptions::rules, &StoreRules::pointsPerTree, 1, INT32_MAX)},
         {"max_trees_per_game",
          IntSetter(&ServerOptions::rules, &StoreRules::maxTreesPerGame, 0, 1000000)},
+        {"ranking_cache_ms",
+         IntSetter(&ServerOptions::rules, &StoreRules::rankingCacheMs, 0, 3600000)},
         {"max_text_length",
          IntSetter(&ServerOptions::rules, &StoreRules::maxTextLength, 1, 1000000)},
         {"body_limit",

@@ -136,6 +136,8 @@ StoreResult<T> ArboladaStore::Run(TransactionKind kind, Body body) {
     if (error) {
         result = StoreResult<T>{};
         result.failure = *error;
+    } else if (kind == TransactionKind::WRITE && result.refusal.empty()) {
+        writeCount_.fetch_add(1, std::memory_order_acq_rel);
     }
     return result;
 }

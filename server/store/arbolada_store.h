@@ -8,6 +8,7 @@
 // game's language, never one that the game would read as success), or a failure (a storage error
 // for the log; the player sees a generic message).
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ struct StoreRules {
     int pointsPerTree = 100;     // one tree for every full N points of a game
     int maxTreesPerGame = 10;    // at most this many trees for one game
     int maxTextLength = 200;     // characters (not bytes) of any text a player gives
+    // How long the reply of a global ranking may be served again while this process has
+    // changed nothing (other processes on the same PostgreSQL are seen after at most this).
+    int rankingCacheMs = 1000;
 };
 
 template <class T>
@@ -90,12 +94,17 @@ public:
     // True when the database answers (the health check).
     bool Healthy();
 
+    // Counts the write transactions this store has committed; a cached reply made at one count
+    // is still right while the count stays the same.
+    uint64_t WriteCount() const { return writeCount_.load(std::memory_order_acquire); }
+
 private:
     template <class T, class Body>
     StoreResult<T> Run(TransactionKind kind, Body body);
 
     Database& database_;
     StoreRules rules_;
+    std::atomic<uint64_t> writeCount_{0};
 };
 
 }  // namespace server

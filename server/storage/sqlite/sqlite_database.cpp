@@ -28,19 +28,19 @@ public:
         // Reads run each statement on its own snapshot: no transaction to open.
         if (kind == TransactionKind::READ) return {};
         inTransaction_ = true;
-        return RunScript("BEGIN IMMEDIATE");
+        return Step("BEGIN IMMEDIATE");
     }
 
     Outcome Commit() override {
         if (!inTransaction_) return {};
-        Outcome outcome = RunScript("COMMIT");
+        Outcome outcome = Step("COMMIT");
         if (outcome.ok) inTransaction_ = false;
         return outcome;
     }
 
     void Rollback() override {
         if (!inTransaction_) return;
-        RunScript("ROLLBACK");
+        Step("ROLLBACK");
         inTransaction_ = false;
     }
 
@@ -112,6 +112,13 @@ public:
     }
 
 private:
+    // A statement without parameters or rows, prepared once (BEGIN, COMMIT, ROLLBACK).
+    Outcome Step(std::string_view sql) {
+        SqlRows rows;
+        int64_t changes = 0;
+        return Run(sql, {}, rows, changes);
+    }
+
     sqlite3_stmt* Prepare(std::string_view sql) {
         auto it = statements_.find(std::string(sql));
         if (it != statements_.end()) return it->second;
@@ -146,8 +153,11 @@ std::unique_ptr<SqlConnection> OpenSqliteConnection(const std::string& path, std
     auto connection = std::make_unique<SqliteConnection>(db);
     // WAL: readers never block the writer. synchronous=NORMAL keeps every committed transaction
     // through a crash of the process; only a power cut may lose the last few.
+    // The page cache and the memory map are per connection: large enough that the rankings'
+    // rows stay in memory.
     for (const char* pragma :
-         {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON"}) {
+         {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON",
+          "PRAGMA cache_size=-16384", "PRAGMA mmap_size=268435456"}) {
         auto outcome = connection->RunScript(pragma);
         if (!outcome.ok) {
             error = outcome.error;

@@ -1,0 +1,58 @@
+#include "bench/server/bench_seed.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "server/storage/database.h"
+#include "server/store/schema.h"
+
+namespace server_bench {
+
+std::string SeedDatabase(const std::string& url, int64_t players, int64_t clans) {
+    std::string error;
+    auto database = server::Database::Open(url, 1, error);
+    if (!database) return error;
+    if (auto migrated = database->Migrate(server::ArboladaMigrations())) return *migrated;
+    clans = std::min(clans, players / 10);
+    auto failed = database->Transact(server::TransactionKind::WRITE, [&](server::Transaction& tx) {
+        std::vector<int64_t> clanSums(static_cast<size_t>(clans) + 1, 0);
+        uint64_t random = 88172645463325252ull;  // xorshift: the same database every run
+        for (int64_t i = 0; i < players; ++i) {
+            random ^= random << 13;
+            random ^= random >> 7;
+            random ^= random << 17;
+            int64_t medals = static_cast<int64_t>(random % 5001);
+            int64_t clan = i < clans * 10 ? (i % clans) + 1 : -1;
+            if (clan > 0) clanSums[static_cast<size_t>(clan)] += medals;
+            std::string n = std::to_string(i + 1);
+            tx.Exec(
+                "INSERT INTO users (id, facebook_id, nombre, apellido, correo, fecha_n, location, "
+                "puntaje, clan_id) VALUES ($1, $2, $3, 'Bench', $4, '2000-01-01', 'Madrid', $5, "
+                "$6)",
+                {i + 1, "fb" + n, "Jugador " + n, "j" + n + "@bench.example", medals, clan});
+        }
+        for (int64_t c = 1; c <= clans; ++c) {
+            std::string n = std::to_string(c);
+            tx.Exec(
+                "INSERT INTO clans (id, nombre, propietario, puntaje, tag, descripcion) "
+                "VALUES ($1, $2, $1, $3, 'BN', 'Un clan de prueba')",
+                {c, "Clan " + n, clanSums[static_cast<size_t>(c)]});
+        }
+        if (tx.Engine() == server::SqlEngine::POSTGRES) {
+            // The ids were given explicitly: move the identity sequences past them.
+            tx.Query("SELECT setval(pg_get_serial_sequence('users', 'id'), $1)", {players});
+            if (clans > 0)
+                tx.Query("SELECT setval(pg_get_serial_sequence('clans', 'id'), $1)", {clans});
+        }
+    });
+    if (failed) return *failed;
+    // Fold the bulk insert's journal into the file, as a server that ran a while would have.
+    if (database->Engine() == server::SqlEngine::SQLITE) {
+        database->Transact(server::TransactionKind::READ, [](server::Transaction& tx) {
+            tx.Query("PRAGMA wal_checkpoint(TRUNCATE)");
+        });
+    }
+    return "";
+}
+
+}  // namespace server_bench

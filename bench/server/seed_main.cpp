@@ -1,0 +1,32 @@
+// server-bench-seed --db URL --players N --clans M: a benchmark database (bench_seed.h).
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/server/bench_seed.h"
+
+int main(int argc, char** argv) {
+    std::string url;
+    long long players = 100000, clans = 10000;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string arg = argv[i];
+        if (arg == "--db") {
+            url = argv[i + 1];
+        } else if (arg == "--players") {
+            players = std::atoll(argv[i + 1]);
+        } else if (arg == "--clans") {
+            clans = std::atoll(argv[i + 1]);
+        }
+    }
+    if (url.empty() || players <= 0 || clans < 0) {
+        std::fputs("usage: server-bench-seed --db URL --players N --clans M\n", stderr);
+        return 2;
+    }
+    std::string error = server_bench::SeedDatabase(url, players, clans);
+    if (!error.empty()) {
+        std::fprintf(stderr, "server-bench-seed: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
