@@ -188,24 +188,30 @@ public:
 
     // The global rankings are the most asked-for replies and change only with writes: one made
     // is served again while no write of this process came between and it is young enough.
-    HttpResponse Cached(const std::string& operation, const std::function<HttpResponse()>& make) {
+    // CachedReply answers on the I/O thread; Cached makes a fresh reply on a worker.
+    std::optional<HttpResponse> CachedReply(const std::string& operation) {
         auto ttl = std::chrono::milliseconds(store_.Rules().rankingCacheMs);
-        if (ttl.count() <= 0) return make();
-        CachedReply& entry = cache_.at(operation);
-        auto now = std::chrono::steady_clock::now();
-        uint64_t writes = store_.WriteCount();
-        {
-            std::lock_guard lock(entry.mutex);
-            if (entry.filled && entry.writes == writes && now - entry.made < ttl) {
-                return entry.reply;
-            }
+        if (ttl.count() <= 0) return std::nullopt;
+        CacheEntry& entry = cache_.at(operation);
+        std::lock_guard lock(entry.mutex);
+        if (entry.filled && entry.writes == store_.WriteCount() &&
+            std::chrono::steady_clock::now() - entry.made < ttl) {
+            return entry.reply;
         }
+        return std::nullopt;
+    }
+
+    HttpResponse Cached(const std::string& operation, const std::function<HttpResponse()>& make) {
+        if (auto cached = CachedReply(operation)) return *cached;
+        uint64_t writes = store_.WriteCount();  // before the read: a write meanwhile invalidates
+        auto made = std::chrono::steady_clock::now();
         HttpResponse reply = make();
-        if (reply.status == 200) {
+        if (reply.status == 200 && store_.Rules().rankingCacheMs > 0) {
+            CacheEntry& entry = cache_.at(operation);
             std::lock_guard lock(entry.mutex);
             entry.filled = true;
             entry.writes = writes;
-            entry.made = now;
+            entry.made = made;
             entry.reply = reply;
         }
         return reply;
@@ -215,7 +221,7 @@ public:
     FailureLog failureLog_;
 
 private:
-    struct CachedReply {
+    struct CacheEntry {
         bool filled = false;
         uint64_t writes = 0;
         std::chrono::steady_clock::time_point made;
@@ -223,7 +229,7 @@ private:
         std::mutex mutex;
     };
     // Filled before the server starts (PrepareCache), read-only as a map afterwards.
-    std::map<std::string, CachedReply> cache_;
+    std::map<std::string, CacheEntry> cache_;
 
 public:
     void PrepareCache(const std::string& operation) { cache_[operation]; }

@@ -3,6 +3,8 @@
 // Before Asio: its coroutine header uses std::exchange without including <utility>.
 #include <utility>
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
@@ -51,14 +53,39 @@ public:
           router(std::move(r)),
           limiter(settings.rateLimit,
                   settings.rateBurst > 0 ? settings.rateBurst : 2 * settings.rateLimit),
-          acceptor(ioc),
+          contexts(MakeContexts(1)),
+          ioc(*contexts[0]),
           workers(static_cast<size_t>(std::max(1, settings.workerThreads))),
           signals(ioc),
-          drainTimer(ioc),
-          acceptRetry(ioc) {}
+          drainTimer(ioc) {
+        for (auto& context : contexts)
+            guards.emplace_back(context->get_executor());
+    }
+
+    // The I/O contexts. FIXME: one context per I/O thread (no strands, no shared queue) would
+    // scale better, but connections on a second context stalled under Boost 1.74; until that
+    // is understood there is one context run by all the I/O threads, a strand per connection.
+    static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(int count) {
+        std::vector<std::unique_ptr<asio::io_context>> made;
+        for (int i = 0; i < std::max(1, count); ++i) {
+            made.push_back(std::make_unique<asio::io_context>());
+        }
+        return made;
+    }
+    void StopContexts() {
+        guards.clear();
+        for (auto& context : contexts)
+            context->stop();
+    }
 
     std::optional<std::string> Start();
-    void Accept();
+    // One listening socket per I/O context (SO_REUSEPORT), accepting into a strand of its own.
+    struct Listener {
+        explicit Listener(asio::io_context& context) : acceptor(context), retry(context) {}
+        tcp::acceptor acceptor;
+        asio::steady_timer retry;
+    };
+    void Accept(Listener& listener);
     void Stop();
     void CheckDrained();
 
@@ -74,13 +101,14 @@ public:
     HttpServerSettings settings;
     Router router;
     RateLimiter limiter;
-    asio::io_context ioc;
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    asio::io_context& ioc;  // the first context: the signals and the stop
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+    std::vector<std::unique_ptr<Listener>> listeners;
     std::optional<ssl::context> tls;
-    tcp::acceptor acceptor;
     asio::thread_pool workers;
     asio::signal_set signals;
     asio::steady_timer drainTimer;
-    asio::steady_timer acceptRetry;
     Clock::time_point drainDeadline;
     std::atomic<bool> stopping{false};
     std::atomic<uint64_t> nextSessionId{1};
@@ -198,6 +226,11 @@ private:
                          keepAlive);
         }
         request.param = std::move(match.param);
+        if (match.quick != nullptr && *match.quick) {
+            if (std::optional<HttpResponse> quick = (*match.quick)(request)) {
+                return Reply(std::move(*quick), request.method, match.routeName, keepAlive);
+            }
+        }
         // The handler may block (database work): run it on the workers, answer on our strand.
         asio::post(server_.workers, [self = this->shared_from_this(), request = std::move(request),
                                      handler = match.handler, route = std::move(match.routeName),
@@ -293,11 +326,22 @@ std::optional<std::string> HttpServerImpl::Start() {
     }
     try {
         tcp::endpoint endpoint(asio::ip::make_address(settings.address), settings.port);
-        acceptor.open(endpoint.protocol());
-        acceptor.set_option(asio::socket_base::reuse_address(true));
-        acceptor.bind(endpoint);
-        acceptor.listen(asio::socket_base::max_listen_connections);
-        port = acceptor.local_endpoint().port();
+        for (auto& context : contexts) {
+            auto listener = std::make_unique<Listener>(*context);
+            tcp::acceptor& acceptor = listener->acceptor;
+            acceptor.open(endpoint.protocol());
+            acceptor.set_option(asio::socket_base::reuse_address(true));
+            int one = 1;
+            if (setsockopt(acceptor.native_handle(), SOL_SOCKET, SO_REUSEPORT, &one, sizeof one)) {
+                throw boost::system::system_error(errno, boost::system::system_category());
+            }
+            acceptor.bind(endpoint);
+            acceptor.listen(asio::socket_base::max_listen_connections);
+            // With port 0 the first socket picks the port; the others join it.
+            endpoint.port(acceptor.local_endpoint().port());
+            listeners.push_back(std::move(listener));
+        }
+        port = endpoint.port();
     } catch (const boost::system::system_error& e) {
         return "cannot listen on " + settings.address + ":" + std::to_string(settings.port) + ": " +
                e.what();
@@ -309,44 +353,53 @@ std::optional<std::string> HttpServerImpl::Start() {
             if (!ec) Stop();
         });
     }
-    Accept();
+    for (auto& listener : listeners)
+        Accept(*listener);
     return std::nullopt;
 }
 
-void HttpServerImpl::Accept() {
-    acceptor.async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
-        if (ec) {
-            if (ec == asio::error::operation_aborted || stopping) return;
-            // Out of descriptors and the like: breathe, then accept again.
-            acceptRetry.expires_after(std::chrono::milliseconds(50));
-            acceptRetry.async_wait([this](beast::error_code waitEc) {
-                if (!waitEc && !stopping) Accept();
-            });
-            return;
-        }
-        beast::error_code addressEc;
-        std::string address = socket.remote_endpoint(addressEc).address().to_string();
-        socket.set_option(tcp::no_delay(true), addressEc);
-        if (tls) {
-            using TlsStream = beast::ssl_stream<beast::tcp_stream>;
-            std::make_shared<Session<TlsStream>>(
-                *this, TlsStream(beast::tcp_stream(std::move(socket)), *tls), std::move(address))
-                ->Begin();
-        } else {
-            std::make_shared<Session<beast::tcp_stream>>(
-                *this, beast::tcp_stream(std::move(socket)), std::move(address))
-                ->Begin();
-        }
-        Accept();
-    });
+void HttpServerImpl::Accept(Listener& listener) {
+    listener.acceptor.async_accept(
+        asio::make_strand(listener.acceptor.get_executor()),
+        [this, &listener](beast::error_code ec, tcp::socket socket) {
+            if (ec) {
+                if (ec == asio::error::operation_aborted || stopping) return;
+                // Out of descriptors and the like: breathe, then accept again.
+                listener.retry.expires_after(std::chrono::milliseconds(50));
+                listener.retry.async_wait([this, &listener](beast::error_code waitEc) {
+                    if (!waitEc && !stopping) Accept(listener);
+                });
+                return;
+            }
+            beast::error_code addressEc;
+            std::string address = socket.remote_endpoint(addressEc).address().to_string();
+            socket.set_option(tcp::no_delay(true), addressEc);
+            if (tls) {
+                using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+                std::make_shared<Session<TlsStream>>(
+                    *this, TlsStream(beast::tcp_stream(std::move(socket)), *tls),
+                    std::move(address))
+                    ->Begin();
+            } else {
+                std::make_shared<Session<beast::tcp_stream>>(
+                    *this, beast::tcp_stream(std::move(socket)), std::move(address))
+                    ->Begin();
+            }
+            Accept(listener);
+        });
 }
 
 void HttpServerImpl::Stop() {
     if (stopping.exchange(true)) return;
     asio::post(ioc, [this] {
-        beast::error_code ignored;
-        acceptor.close(ignored);
-        acceptRetry.cancel();
+        for (auto& listener : listeners) {
+            // Each listener belongs to its own context's thread: close it there.
+            asio::post(listener->acceptor.get_executor(), [l = listener.get()] {
+                beast::error_code closeEc;
+                l->acceptor.close(closeEc);
+                l->retry.cancel();
+            });
+        }
         signals.cancel();
         std::vector<std::shared_ptr<SessionBase>> open;
         {
@@ -369,7 +422,7 @@ void HttpServerImpl::CheckDrained() {
         empty = sessions.empty();
     }
     if (empty || Clock::now() >= drainDeadline) {
-        ioc.stop();
+        StopContexts();
         return;
     }
     drainTimer.expires_after(std::chrono::milliseconds(20));
@@ -382,7 +435,7 @@ HttpServer::HttpServer(HttpServerSettings settings, Router router)
     : impl_(std::make_unique<HttpServerImpl>(std::move(settings), std::move(router))) {}
 
 HttpServer::~HttpServer() {
-    impl_->ioc.stop();
+    impl_->StopContexts();
     impl_->workers.join();
 }
 

@@ -4,12 +4,13 @@
 
 namespace server {
 
-void Router::Add(std::string method, std::string path, HttpHandler handler) {
-    routes_.push_back({std::move(method), std::move(path), false, std::move(handler)});
+void Router::Add(std::string method, std::string path, HttpHandler handler, HttpQuickAnswer quick) {
+    routes_.push_back(
+        {std::move(method), std::move(path), false, std::move(handler), std::move(quick)});
 }
 
 void Router::AddWithParam(std::string method, std::string prefix, HttpHandler handler) {
-    routes_.push_back({std::move(method), std::move(prefix), true, std::move(handler)});
+    routes_.push_back({std::move(method), std::move(prefix), true, std::move(handler), {}});
 }
 
 Router::Match Router::Find(std::string_view method, std::string_view path) const {
@@ -42,6 +43,7 @@ Router::Match Router::Find(std::string_view method, std::string_view path) const
             match.param = std::move(*decoded);
         }
         match.handler = &route.handler;
+        match.quick = &route.quick;
         return match;
     }
     return match;

@@ -30,17 +30,21 @@ struct HttpResponse {
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
+// An answer that never blocks (a cache hit), tried on the I/O thread before the handler goes to
+// the workers; empty when the handler must run.
+using HttpQuickAnswer = std::function<std::optional<HttpResponse>(const HttpRequest&)>;
 
 class Router {
 public:
     // Answers METHOD on exactly PATH.
-    void Add(std::string method, std::string path, HttpHandler handler);
+    void Add(std::string method, std::string path, HttpHandler handler, HttpQuickAnswer quick = {});
     // Answers METHOD on PREFIX + "/" + one segment; the decoded segment arrives as request.param.
     void AddWithParam(std::string method, std::string prefix, HttpHandler handler);
 
     // The outcome of matching a request against the routes.
     struct Match {
         const HttpHandler* handler = nullptr;  // null when nothing matched
+        const HttpQuickAnswer* quick = nullptr;
         std::string param;
         std::string routeName;  // the route as the access log shows it (no parameter values)
         bool methodNotAllowed = false;  // the path exists, under another method
@@ -54,6 +58,7 @@ private:
         std::string path;
         bool hasParam = false;
         HttpHandler handler;
+        HttpQuickAnswer quick;
     };
     std::vector<Route> routes_;
 };
