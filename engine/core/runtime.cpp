@@ -336,17 +336,17 @@ void Runtime::ScheduleTimer(detail::TaskTicket ticket, std::coroutine_handle<> h
                             bool realtime) {
     auto& heap = realtime ? realTimers_ : gameTimers_;
     const double now = realtime ? unscaledTime_ : gameTime_;
-    heap.push_back({now + seconds, timerSeq_++, ticket, h});
+    heap.push_back({now + seconds, timerSeq_++, ticket, h, frameCount_});
     std::push_heap(heap.begin(), heap.end(), std::greater<>());
 }
 
 void Runtime::ScheduleNextFrame(detail::TaskTicket ticket, std::coroutine_handle<> h) {
-    nextFrame_.push_back({ticket, h, nullptr});
+    nextFrame_.push_back({ticket, h, nullptr, frameCount_});
 }
 
 void Runtime::ScheduleCondition(detail::TaskTicket ticket, std::coroutine_handle<> h,
                                 const std::function<bool()>* condition) {
-    conditions_.push_back({ticket, h, condition});
+    conditions_.push_back({ticket, h, condition, frameCount_});
 }
 
 void Runtime::RunDueTimers(std::vector<Timer>& heap, double now) {
@@ -354,18 +354,28 @@ void Runtime::RunDueTimers(std::vector<Timer>& heap, double now) {
     dueTimers_.clear();
     while (!heap.empty() && heap.front().wake <= now + 1e-9) {
         std::pop_heap(heap.begin(), heap.end(), std::greater<>());
-        dueTimers_.push_back(heap.back());
+        (heap.back().frame == frameCount_ ? laterTimers_ : dueTimers_).push_back(heap.back());
         heap.pop_back();
     }
     for (const Timer& t : dueTimers_)
         Resume(t.ticket, t.handle);
     dueTimers_.clear();
+    for (const Timer& t : laterTimers_) {
+        heap.push_back(t);
+        std::push_heap(heap.begin(), heap.end(), std::greater<>());
+    }
+    laterTimers_.clear();
 }
 
 void Runtime::RunTasks() {
     nextFrameRunning_.swap(nextFrame_);
-    for (const Waiter& w : nextFrameRunning_)
-        Resume(w.ticket, w.handle);
+    for (const Waiter& w : nextFrameRunning_) {
+        if (w.frame == frameCount_) {
+            nextFrame_.push_back(w);  // began this frame (a task started in Update)
+        } else {
+            Resume(w.ticket, w.handle);
+        }
+    }
     nextFrameRunning_.clear();
 
     RunDueTimers(gameTimers_, gameTime_);
@@ -376,7 +386,7 @@ void Runtime::RunTasks() {
         if (w.ticket.slot >= slots_.size()) continue;
         const TaskSlot& s = slots_[w.ticket.slot];
         if (!s.inUse || s.generation != w.ticket.generation) continue;  // stopped: drop
-        if ((*w.condition)()) {
+        if (w.frame != frameCount_ && (*w.condition)()) {
             Resume(w.ticket, w.handle);
         } else {
             conditions_.push_back(w);

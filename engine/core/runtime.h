@@ -129,11 +129,13 @@ private:
         bool running = false;
         bool stopRequested = false;
     };
+    // Every wait remembers the frame it began in: it never ends in that frame.
     struct Timer {
         double wake;
         std::uint64_t seq;
         detail::TaskTicket ticket;
         std::coroutine_handle<> handle;
+        std::int64_t frame;
         bool operator>(const Timer& o) const {
             return wake != o.wake ? wake > o.wake : seq > o.seq;
         }
@@ -142,6 +144,7 @@ private:
         detail::TaskTicket ticket;
         std::coroutine_handle<> handle;
         const std::function<bool()>* condition = nullptr;
+        std::int64_t frame = 0;
     };
     using InvokeKey = std::pair<double, std::uint64_t>;  // due time, order of scheduling
     struct InvokeEntry {
@@ -191,6 +194,7 @@ private:
     std::vector<Timer> gameTimers_;
     std::vector<Timer> realTimers_;
     std::vector<Timer> dueTimers_;
+    std::vector<Timer> laterTimers_;  // due, but begun in this frame
     std::vector<Waiter> nextFrame_;
     std::vector<Waiter> nextFrameRunning_;
     std::vector<Waiter> conditions_;

@@ -683,4 +683,41 @@ TEST(ClockTest, RealClockMeasuresWallTimeAndCapsStalls) {
     EXPECT_FALSE(clock.WaitsForOutsideWork());
 }
 
+TEST_F(CoreTest, AWaitNeverEndsInTheFrameItBegan) {
+    // Tasks started in Update and tasks that wait again in the task phase: each wait ends in
+    // a later frame, whatever its kind and however short.
+    struct Host : Component {
+        std::vector<std::string> seen;
+        void Update() override {
+            if (Time::FrameCount() != 2) return;
+            StartTask(Next());
+            StartTask(Zero());
+            StartTask(Until());
+        }
+        void Note(const char* what) {
+            seen.push_back(std::string(what) + std::to_string(Time::FrameCount()));
+        }
+        Task Next() {
+            co_await NextFrame();
+            Note("next");
+            co_await Wait(0);
+            Note("zero-after-next");
+        }
+        Task Zero() {
+            co_await Wait(0);
+            Note("zero");
+            co_await NextFrame();
+            Note("next-after-zero");
+        }
+        Task Until() {
+            co_await WaitUntil([] { return true; });
+            Note("until");
+        }
+    };
+    auto& h = Make("a").AddComponent<Host>();
+    Frames(4);
+    EXPECT_EQ(h.seen, (std::vector<std::string>{"next3", "zero3", "until3", "next-after-zero4",
+                                                "zero-after-next4"}));
+}
+
 }  // namespace
