@@ -1,4 +1,5 @@
 #include "engine/app/sdl_app_host.h"
+#include "engine/app/sdl_native_dialog.h"
 #include "engine/app/sdl_url_opener.h"
 #include "engine/app/test_driver.h"
 
@@ -165,6 +166,9 @@ void SdlAppHost::Draw() {
 }
 
 int SdlAppHost::RunUntilQuit() {
+    // a person plays: dialogs are the system's own (scripts answer the headless ones)
+    if (renderer_ && !renderer_->Offscreen())
+        NativeDialog::Install(std::make_unique<SdlNativeDialog>());
     while (!QuitRequested())
         runtime_->Step();
     return 0;
