@@ -162,6 +162,7 @@ void SdlSceneDrawer::AddWidgets(SdlDrawList& list, int height) {
             }
         }
         const Graphic* g = w.graphic;
+        if (g->color.a <= 0.0f) continue;  // an invisible graphic (a touch area) draws nothing
         PixelRect rect = FromBottomLeft(w.rect, height);
         DrawTint tint = Tint(g->color);
         // a button's look follows its state
@@ -189,6 +190,7 @@ void SdlSceneDrawer::AddWidgets(SdlDrawList& list, int height) {
                 item.source = SourceOf(t);
                 if (IsPanel(*image->sprite)) {
                     item.kind = DrawItem::Kind::NineSlice;
+                    item.solidMiddle = true;
                     item.corner = t.Width() * PANEL_CORNER_SHARE;
                     // corners of a quarter of the short side, at most 40 canvas pixels
                     item.dstCorner = std::min({rect.w, rect.h}) * 0.25f;

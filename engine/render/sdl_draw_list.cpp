@@ -1,6 +1,7 @@
 #include "engine/render/sdl_draw_list.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -10,6 +11,63 @@ SdlRenderer::TextureId SdlDrawList::Texture(SdlRenderer& renderer, const PixelSo
     if (it != textures_.end()) return it->second;
     SdlRenderer::TextureId id = renderer.Upload(source.width, source.height, source.pixels);
     textures_.emplace(source.key, id);
+    return id;
+}
+
+namespace {
+
+// Pictures at least this many output pixels big are worth a stretched copy.
+constexpr float PRESCALE_MIN_AREA = 120000.0f;
+constexpr std::size_t PRESCALE_KEEP = 6;
+
+// Bilinear resampling of straight-alpha RGBA.
+std::vector<std::uint8_t> Resample(const PixelSource& src, int w, int h) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 4);
+    const float sx = static_cast<float>(src.width) / w, sy = static_cast<float>(src.height) / h;
+    for (int y = 0; y < h; ++y) {
+        float fy = std::clamp((y + 0.5f) * sy - 0.5f, 0.0f, src.height - 1.0f);
+        int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, src.height - 1);
+        float ty = fy - y0;
+        for (int x = 0; x < w; ++x) {
+            float fx = std::clamp((x + 0.5f) * sx - 0.5f, 0.0f, src.width - 1.0f);
+            int x0 = static_cast<int>(fx), x1 = std::min(x0 + 1, src.width - 1);
+            float tx = fx - x0;
+            const std::uint8_t* a =
+                src.pixels + (static_cast<std::size_t>(y0) * src.width + x0) * 4;
+            const std::uint8_t* b =
+                src.pixels + (static_cast<std::size_t>(y0) * src.width + x1) * 4;
+            const std::uint8_t* c =
+                src.pixels + (static_cast<std::size_t>(y1) * src.width + x0) * 4;
+            const std::uint8_t* d =
+                src.pixels + (static_cast<std::size_t>(y1) * src.width + x1) * 4;
+            std::uint8_t* o = &out[(static_cast<std::size_t>(y) * w + x) * 4];
+            for (int k = 0; k < 4; ++k) {
+                float top = a[k] + (b[k] - a[k]) * tx, bottom = c[k] + (d[k] - c[k]) * tx;
+                o[k] = static_cast<std::uint8_t>(top + (bottom - top) * ty + 0.5f);
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+SdlRenderer::TextureId SdlDrawList::Prescaled(SdlRenderer& renderer, const PixelSource& source,
+                                              int w, int h) {
+    for (std::size_t i = 0; i < scaled_.size(); ++i)
+        if (scaled_[i].key == source.key && scaled_[i].width == w && scaled_[i].height == h) {
+            Scaled hit = scaled_[i];
+            scaled_.erase(scaled_.begin() + static_cast<std::ptrdiff_t>(i));
+            scaled_.push_back(hit);
+            return hit.texture;
+        }
+    std::vector<std::uint8_t> pixels = Resample(source, w, h);
+    SdlRenderer::TextureId id = renderer.Upload(w, h, pixels.data());
+    scaled_.push_back({source.key, w, h, id});
+    if (scaled_.size() > PRESCALE_KEEP) {
+        renderer.Release(scaled_.front().texture);
+        scaled_.erase(scaled_.begin());
+    }
     return id;
 }
 
@@ -25,13 +83,26 @@ void SdlDrawList::Play(SdlRenderer& renderer, TextRasteriser* text, DrawTint bac
     clips_.clear();
     for (const DrawItem& item : items_) {
         switch (item.kind) {
-            case DrawItem::Kind::Image:
+            case DrawItem::Kind::Image: {
+                const int w = static_cast<int>(std::lround(item.rect.w));
+                const int h = static_cast<int>(std::lround(item.rect.h));
+                if (!renderer.Accelerated() && item.degrees == 0.0f && item.source.pixels &&
+                    item.rect.w * item.rect.h >= PRESCALE_MIN_AREA &&
+                    (w != item.source.width || h != item.source.height) && w > 0 && h > 0 &&
+                    w <= 4096 && h <= 4096) {
+                    renderer.Draw(Prescaled(renderer, item.source, w, h),
+                                  {std::round(item.rect.x), std::round(item.rect.y),
+                                   static_cast<float>(w), static_cast<float>(h)},
+                                  0, item.flipX, item.flipY, item.tint);
+                    break;
+                }
                 renderer.Draw(Texture(renderer, item.source), item.rect, item.degrees, item.flipX,
                               item.flipY, item.tint);
                 break;
+            }
             case DrawItem::Kind::NineSlice:
                 renderer.DrawNineSlice(Texture(renderer, item.source), item.rect, item.corner,
-                                       item.dstCorner, item.tint);
+                                       item.dstCorner, item.tint, item.solidMiddle);
                 break;
             case DrawItem::Kind::Fill:
                 renderer.FillRect(item.rect, item.tint);

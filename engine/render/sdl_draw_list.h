@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -63,6 +64,7 @@ struct DrawItem {
     DrawTint tint;
     float corner = 0;  // NineSlice: corner size in source pixels and in output pixels
     float dstCorner = 0;
+    bool solidMiddle = false;  // NineSlice: opaque white away from the corners (a panel)
     const std::string* text = nullptr;  // Text: must outlive Play()
     int fontSize = 0;
     bool bold = false;
@@ -86,6 +88,16 @@ public:
 
 private:
     SdlRenderer::TextureId Texture(SdlRenderer& renderer, const PixelSource& source);
+    // On the software renderer a large picture drawn at another size is stretched once into a
+    // texture of that size and then only copied (stretching every frame costs several ms).
+    SdlRenderer::TextureId Prescaled(SdlRenderer& renderer, const PixelSource& source, int w,
+                                     int h);
+    struct Scaled {
+        std::uint64_t key;
+        int width, height;
+        SdlRenderer::TextureId texture;
+    };
+    std::vector<Scaled> scaled_;  // the most recent last; a few at most
 
     std::vector<DrawItem> items_;
     std::unordered_map<std::uint64_t, SdlRenderer::TextureId> textures_;

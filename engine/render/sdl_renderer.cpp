@@ -95,8 +95,14 @@ SdlRenderer::TextureId SdlRenderer::Upload(int width, int height, const std::uin
                                        SDL_TEXTUREACCESS_STATIC, width, height);
     if (!t) return 0;
     SDL_UpdateTexture(t, nullptr, rgba, width * 4);
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    textures_.push_back(Slot{t, width, height});
+    // A picture without any transparent pixel (a background) is copied, not blended, while it
+    // is drawn opaque: on the software renderer that is several times faster.
+    bool opaque = true;
+    for (std::size_t i = 3, n = static_cast<std::size_t>(width) * height * 4; i < n && opaque;
+         i += 4)
+        opaque = rgba[i] == 255;
+    SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    textures_.push_back(Slot{t, width, height, opaque});
     return static_cast<TextureId>(textures_.size());
 }
 
@@ -105,6 +111,14 @@ void SdlRenderer::Release(TextureId texture) {
     Slot& s = textures_[static_cast<std::size_t>(texture - 1)];
     if (s.texture) SDL_DestroyTexture(s.texture);
     s = Slot{};
+}
+
+void SdlRenderer::SetTint(TextureId texture, SDL_Texture* t, DrawTint tint) {
+    SDL_SetTextureColorMod(t, Byte(tint.r), Byte(tint.g), Byte(tint.b));
+    SDL_SetTextureAlphaMod(t, Byte(tint.a));
+    const bool opaque = textures_[static_cast<std::size_t>(texture - 1)].opaque;
+    if (opaque)
+        SDL_SetTextureBlendMode(t, tint.a < 1.0f ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
 }
 
 SDL_Texture* SdlRenderer::Find(TextureId texture) const {
@@ -134,8 +148,7 @@ void SdlRenderer::Draw(TextureId texture, PixelRect dst, float degrees, bool fli
                        DrawTint tint) {
     SDL_Texture* t = Find(texture);
     if (!t || tint.a <= 0.0f) return;
-    SDL_SetTextureColorMod(t, Byte(tint.r), Byte(tint.g), Byte(tint.b));
-    SDL_SetTextureAlphaMod(t, Byte(tint.a));
+    SetTint(texture, t, tint);
     SDL_FRect d = ToSdl(dst);
     int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
     if (degrees == 0.0f && flip == 0)
@@ -148,8 +161,7 @@ void SdlRenderer::Draw(TextureId texture, PixelRect dst, float degrees, bool fli
 void SdlRenderer::DrawPart(TextureId texture, PixelRect src, PixelRect dst, DrawTint tint) {
     SDL_Texture* t = Find(texture);
     if (!t || tint.a <= 0.0f || dst.w <= 0 || dst.h <= 0) return;
-    SDL_SetTextureColorMod(t, Byte(tint.r), Byte(tint.g), Byte(tint.b));
-    SDL_SetTextureAlphaMod(t, Byte(tint.a));
+    SetTint(texture, t, tint);
     SDL_Rect s{static_cast<int>(src.x), static_cast<int>(src.y), static_cast<int>(src.w),
                static_cast<int>(src.h)};
     SDL_FRect d = ToSdl(dst);
@@ -157,7 +169,7 @@ void SdlRenderer::DrawPart(TextureId texture, PixelRect src, PixelRect dst, Draw
 }
 
 void SdlRenderer::DrawNineSlice(TextureId texture, PixelRect dst, float corner, float dstCorner,
-                                DrawTint tint) {
+                                DrawTint tint, bool solidMiddle) {
     int tw = TextureWidth(texture), th = TextureHeight(texture);
     if (!tw) return;
     float c = std::min({corner, tw * 0.5f, th * 0.5f});
@@ -170,12 +182,21 @@ void SdlRenderer::DrawNineSlice(TextureId texture, PixelRect dst, float corner, 
     const float dy[4] = {std::round(dst.y), std::round(dst.y + dc), std::round(dst.y + dst.h - dc),
                          std::round(dst.y + dst.h)};
     for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i)
-            DrawPart(texture, {sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]},
-                     {dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]}, tint);
+        for (int i = 0; i < 3; ++i) {
+            PixelRect part{dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]};
+            if (solidMiddle && (i == 1 || j == 1)) continue;  // filled below
+            DrawPart(texture, {sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]}, part, tint);
+        }
+    if (solidMiddle) {
+        // the cross between the corners: the middle row full width, the top and bottom bands
+        FillRect({dx[0], dy[1], dx[3] - dx[0], dy[2] - dy[1]}, tint);
+        FillRect({dx[1], dy[0], dx[2] - dx[1], dy[1] - dy[0]}, tint);
+        FillRect({dx[1], dy[2], dx[2] - dx[1], dy[3] - dy[2]}, tint);
+    }
 }
 
 void SdlRenderer::FillRect(PixelRect dst, DrawTint c) {
+    SDL_SetRenderDrawBlendMode(renderer_, c.a < 1.0f ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
     SDL_FRect d = ToSdl(dst);
     SDL_RenderFillRectF(renderer_, &d);

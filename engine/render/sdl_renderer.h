@@ -68,9 +68,11 @@ public:
     // Draws a part `src` (texture pixels) of a texture into `dst`.
     void DrawPart(TextureId texture, PixelRect src, PixelRect dst, DrawTint tint);
     // Draws the texture as a nine-slice: corners of `corner` texture pixels stay unscaled
-    // (shrunk when `dst` is smaller), `dstCorner` output pixels wide.
+    // (shrunk when `dst` is smaller), `dstCorner` output pixels wide. With `solidMiddle` the
+    // texture is opaque white away from its corners (a rounded panel), so the edges and the
+    // middle are filled with the tint instead of stretched, which is much cheaper.
     void DrawNineSlice(TextureId texture, PixelRect dst, float corner, float dstCorner,
-                       DrawTint tint);
+                       DrawTint tint, bool solidMiddle = false);
     void FillRect(PixelRect dst, DrawTint colour);
     // Limits drawing to `clip` until ClearClip (scroll views).
     void SetClip(PixelRect clip);
@@ -86,6 +88,8 @@ public:
 private:
     SdlRenderer() = default;
     SDL_Texture* Find(TextureId texture) const;
+    // Colour and alpha of the next copy of `t`; an opaque picture drawn see-through blends.
+    void SetTint(TextureId texture, SDL_Texture* t, DrawTint tint);
 
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;
@@ -95,6 +99,7 @@ private:
     struct Slot {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
+        bool opaque = false;  // no transparent pixel
     };
     std::vector<Slot> textures_;           // index = id − 1
     std::vector<std::uint8_t> lastFrame_;  // window form: kept at Present for screenshots
