@@ -64,7 +64,7 @@ struct DrawItem {
     DrawTint tint;
     float corner = 0;  // NineSlice: corner size in source pixels and in output pixels
     float dstCorner = 0;
-    bool solidMiddle = false;  // NineSlice: opaque white away from the corners (a panel)
+    bool solidMiddle = false;           // NineSlice: opaque white away from the corners (a panel)
     const std::string* text = nullptr;  // Text: must outlive Play()
     int fontSize = 0;
     bool bold = false;
