@@ -283,6 +283,7 @@ void Runtime::Resume(detail::TaskTicket ticket, std::coroutine_handle<> h) {
     TaskSlot& s = slots_[ticket.slot];
     if (!s.inUse || s.generation != ticket.generation || s.running) return;
     s.running = true;
+    s.onTimer = false;
     h.resume();
     // `slots_` may have grown while the task ran: look the slot up again.
     TaskSlot& after = slots_[ticket.slot];
@@ -296,6 +297,8 @@ void Runtime::FreeSlot(std::uint32_t slot) {
     const TaskHandle handle{slot, s.generation};
     Task::Handle root = s.root;
     Component* owner = s.owner;
+    if (s.onTimer) ++staleTimers_;
+    s.onTimer = false;
     s.inUse = false;
     s.root = {};
     s.owner = nullptr;
@@ -334,6 +337,7 @@ const std::string& Runtime::TaskName(TaskHandle handle) const {
 
 void Runtime::ScheduleTimer(detail::TaskTicket ticket, std::coroutine_handle<> h, double seconds,
                             bool realtime) {
+    if (ticket.slot < slots_.size()) slots_[ticket.slot].onTimer = true;
     auto& heap = realtime ? realTimers_ : gameTimers_;
     const double now = realtime ? unscaledTime_ : gameTime_;
     heap.push_back({now + seconds, timerSeq_++, ticket, h, frameCount_});
@@ -349,12 +353,32 @@ void Runtime::ScheduleCondition(detail::TaskTicket ticket, std::coroutine_handle
     conditions_.push_back({ticket, h, condition, frameCount_});
 }
 
+// Long waits of stopped tasks would stay in the heaps until their wake time; once they are
+// half of the heaps, they are dropped in one linear pass.
+void Runtime::SweepStaleTimers() {
+    if (staleTimers_ < 64 || staleTimers_ * 2 < gameTimers_.size() + realTimers_.size()) return;
+    for (std::vector<Timer>* heap : {&gameTimers_, &realTimers_}) {
+        std::erase_if(*heap, [&](const Timer& t) {
+            const TaskSlot& s = slots_[t.ticket.slot];
+            return !s.inUse || s.generation != t.ticket.generation;
+        });
+        std::make_heap(heap->begin(), heap->end(), std::greater<>());
+    }
+    staleTimers_ = 0;
+}
+
 void Runtime::RunDueTimers(std::vector<Timer>& heap, double now) {
     // Take every due timer first: waits scheduled while resuming belong to later frames.
     dueTimers_.clear();
     while (!heap.empty() && heap.front().wake <= now + 1e-9) {
         std::pop_heap(heap.begin(), heap.end(), std::greater<>());
-        (heap.back().frame == frameCount_ ? laterTimers_ : dueTimers_).push_back(heap.back());
+        const Timer& t = heap.back();
+        const TaskSlot& s = slots_[t.ticket.slot];
+        if (!s.inUse || s.generation != t.ticket.generation) {
+            if (staleTimers_ > 0) --staleTimers_;  // a stopped task's: dropped here
+        } else {
+            (t.frame == frameCount_ ? laterTimers_ : dueTimers_).push_back(t);
+        }
         heap.pop_back();
     }
     for (const Timer& t : dueTimers_)
@@ -378,6 +402,7 @@ void Runtime::RunTasks() {
     }
     nextFrameRunning_.clear();
 
+    SweepStaleTimers();
     RunDueTimers(gameTimers_, gameTime_);
     RunDueTimers(realTimers_, unscaledTime_);
 

@@ -99,6 +99,10 @@ public:
     int LiveComponentCount() const;
     int RunningTaskCount() const { return runningTasks_; }
     int ScheduledCallCount() const { return static_cast<int>(invokesByTime_.size()); }
+    // Entries in the timer heaps, those of stopped tasks included until they are swept.
+    int PendingTimerCount() const {
+        return static_cast<int>(gameTimers_.size() + realTimers_.size());
+    }
 
     // ---- used by components, tasks and objects (not by game code)
     TaskHandle StartTask(Component& owner, Task task, std::string_view name);
@@ -128,6 +132,7 @@ private:
         bool inUse = false;
         bool running = false;
         bool stopRequested = false;
+        bool onTimer = false;  // asleep in one of the timer heaps
     };
     // Every wait remembers the frame it began in: it never ends in that frame.
     struct Timer {
@@ -165,6 +170,7 @@ private:
     void Resume(detail::TaskTicket ticket, std::coroutine_handle<> h);
     void FreeSlot(std::uint32_t slot);
     void RunDueTimers(std::vector<Timer>& heap, double now);
+    void SweepStaleTimers();
     void CompactUpdateList();
     void FlushDestroyed();
     static void NotifyDestroyed(GameObject& object);
@@ -195,6 +201,7 @@ private:
     std::vector<Timer> realTimers_;
     std::vector<Timer> dueTimers_;
     std::vector<Timer> laterTimers_;  // due, but begun in this frame
+    std::size_t staleTimers_ = 0;     // heap entries of stopped tasks
     std::vector<Waiter> nextFrame_;
     std::vector<Waiter> nextFrameRunning_;
     std::vector<Waiter> conditions_;

@@ -720,4 +720,25 @@ TEST_F(CoreTest, AWaitNeverEndsInTheFrameItBegan) {
                                                 "zero-after-next4"}));
 }
 
+TEST_F(CoreTest, LongWaitsOfStoppedTasksDoNotPileUp) {
+    struct Host : Component {
+        Task Long() { co_await Wait(1000); }
+        Task LongReal() { co_await WaitRealtime(1000); }
+    };
+    auto& h = Make("a").AddComponent<Host>();
+    for (int round = 0; round < 20; ++round) {
+        for (int i = 0; i < 100; ++i)
+            h.StartTask(i % 2 ? h.Long() : h.LongReal());
+        h.StopAllTasks();
+        Frames(1);
+    }
+    EXPECT_LT(rt.PendingTimerCount(), 200) << "the heaps keep the waits of stopped tasks";
+    TaskHandle alive = h.StartTask(h.Long());
+    for (int i = 0; i < 200; ++i)
+        h.StopTask(h.StartTask(h.LongReal()));
+    Frames(1);
+    EXPECT_TRUE(h.IsRunning(alive)) << "sweeping keeps the live ones";
+    EXPECT_EQ(rt.PendingTimerCount(), 1);
+}
+
 }  // namespace
