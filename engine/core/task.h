@@ -17,6 +17,14 @@
 // frame (and those of the child tasks it awaits) so nothing calls back into a dead object. A task
 // that stops itself ends at its next wait.
 //
+// Outside operations (an HTTP transfer) are awaited the same way: the operation's
+// `operator co_await` gives a `WaitUntil` on its done flag, and its source registers with the
+// runtime as `OutsideWork` (clock.h) while something is in flight, so the fixed clock waits for
+// it in real time and the task resumes in the first frame after it ended.
+//
+// No wait ends in the frame it began: a task started in Update that awaits `NextFrame` or
+// `Wait(0)` resumes in the next frame's task phase.
+//
 // A wait of game time stands still while the time scale is 0. Wait objects are plain values and
 // may be kept and awaited again ("reusable waits"): `const Wait tick(0.1f); co_await tick;`.
 #pragma once
