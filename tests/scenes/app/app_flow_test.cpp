@@ -13,7 +13,10 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/package_loader.h"
+#include "engine/render/camera.h"
+#include "engine/render/sprite_renderer.h"
 #include "game/assets/game_content.h"
+#include "game/microgames/touchable.h"
 #include "game/scenes/startup_scenes.h"
 
 namespace game {
@@ -148,6 +151,59 @@ TEST_F(AppFlow, EnteringAGameGoesThroughTheLoadingScreenAndStartsExactlyOne) {
             EXPECT_EQ(rt.TimeScale(), 1.0f);
         });
     EXPECT_TRUE(engine::Log::Contains("Application ending after "));
+}
+
+// Playing the first micro-game the way a person does: tapping the bugs where they are on the
+// screen until the energy meter is full, which wins it.
+TEST_F(AppFlow, TheFirstMicroGameIsWonByTappingTheBugs) {
+    engine::Log::SetConsoleEnabled(false);
+    engine::PackageLoader::Reset();
+    engine::SdlAppHost::Config config;
+    config.headless = true;
+    config.fast = true;
+    engine::SdlAppHost host(config);
+    ASSERT_EQ(host.Open(), "");
+    SceneSettings settings;
+    settings.dataDir = dataDir.string();
+    RegisterGameScenes(host.GetRuntime(), settings);
+    host.GetRuntime().LoadScene("first");
+    std::string messages;
+    auto play = [&](const std::string& script) {
+        engine::ParsedScript parsed = engine::ParseScript(script);
+        engine::ScriptDriver driver(host, [&](const std::string& m) { messages += m; });
+        return driver.Run(parsed.commands);
+    };
+    ASSERT_EQ(play("wait-until-shown mainMenu 15\nclick StartGame\n"
+                   "wait-until-shown sessionPanels 10\n"
+                   // the explanation: a tap on it starts the micro-game at once
+                   "wait-until-shown areaExplicacion 2\nwait 1.2\ntap 360 640\n"
+                   "wait-until-shown sliderEnergia 3\n"),
+              0)
+        << messages;
+    engine::GameObject* touchGame = host.GetRuntime().Find("aplastaBichos");
+    ASSERT_TRUE(touchGame && touchGame->ActiveInHierarchy());
+    int taps = 0;
+    bool won = false;
+    for (int round = 0; round < 600 && !won; ++round) {
+        for (engine::GameObject* bug : touchGame->Children()) {
+            if (bug->Name() != "bicho" || !bug->ActiveInHierarchy()) continue;
+            if (bug->GetComponent<Touchable>()->Killed()) continue;  // already squashed
+            auto* sr = bug->GetComponent<engine::SpriteRenderer>();
+            engine::Vector3 p = engine::Camera::Main()->WorldToScreenPoint(sr->GetBounds().center);
+            const float x = p.x, y = 1280 - p.y;
+            if (x < 80 || x > 640 || y < 200 || y > 1200) continue;
+            ASSERT_EQ(play("tap " + std::to_string(x) + " " + std::to_string(y) + "\n"), 0);
+            ++taps;
+            break;
+        }
+        bool shown = false;
+        host.IsShown("gameResultWin", &shown);
+        won = shown;
+        if (!won) host.StepFrame();
+    }
+    EXPECT_TRUE(won) << "after " << taps << " taps";
+    EXPECT_GE(taps, 10) << "the energy meter fills after ten squashed bugs";
+    ASSERT_EQ(play("wait 3.5\nexpect-text total 30\nquit\n"), 0) << messages;
 }
 
 TEST_F(AppFlow, HeadlessScreenshotIsAPngOfTheScreenSize) {
