@@ -131,6 +131,7 @@ void SdlAppHost::PumpWindowEvents() {
             case InputEventKind::Quit:
                 windowClosed_ = true;
                 break;
+            // FIXME: typing edits at the end of the text only; the caret keys do not move it.
             case InputEventKind::Text:
             case InputEventKind::Backspace:
                 if (InputField* f = FocusedField(*runtime_)) {

@@ -33,7 +33,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::OpenWindow(const std::string& title, i
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     r->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                                  h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                  h, SDL_WINDOW_RESIZABLE);
     if (!r->window_) {
         if (error) *error = SDL_GetError();
         return nullptr;

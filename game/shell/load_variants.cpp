@@ -12,10 +12,11 @@ namespace game {
 
 namespace {
 
-// A number in its shortest exact text form ("0.25", "3"), as the log shows elapsed times.
+// A number in its shortest text form at single precision ("0.25", "3"), as the log shows
+// elapsed times.
 std::string NumberText(double value) {
     char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value));
     return ec == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
