@@ -26,14 +26,25 @@ std::string Dump(const Json& json) {
 }
 
 // {"<operation>Result":"<inner as a JSON string>"}, the envelope the game unwraps.
+// {"<operation>Result":"<inner text as a JSON string>"}. Operation names need no escaping.
+HttpResponse WrapText(const std::string& operation, const std::string& innerText) {
+    std::string body;
+    body.reserve(innerText.size() + innerText.size() / 8 + operation.size() + 16);
+    body += "{\"";
+    body += operation;
+    body += "Result\":";
+    body += Dump(Json(innerText));
+    body += '}';
+    return HttpResponse{200, std::move(body)};
+}
+
+// The envelope the game unwraps, around the answer's JSON.
 HttpResponse Wrap(const std::string& operation, const Json& inner) {
-    Json outer = Json::object();
-    outer[operation + "Result"] = Dump(inner);
-    return HttpResponse{200, Dump(outer)};
+    return WrapText(operation, Dump(inner));
 }
 
 HttpResponse Message(const std::string& operation, const std::string& text) {
-    return Wrap(operation, Json{{"mensaje", text}});
+    return WrapText(operation, "{\"mensaje\":" + Dump(Json(text)) + "}");
 }
 
 template <class Record>

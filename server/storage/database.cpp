@@ -149,7 +149,7 @@ std::optional<std::string> Database::Transact(TransactionKind kind,
                                               const std::function<void(Transaction&)>& body) {
     SqlConnection* connection = pool_->Acquire();
     std::unique_lock<std::mutex> writer;
-    if (engine_ == SqlEngine::SQLITE && kind == TransactionKind::WRITE) {
+    if (engine_ == SqlEngine::SQLITE && kind != TransactionKind::READ) {
         writer = std::unique_lock(pool_->writer);
     }
     std::optional<std::string> result;

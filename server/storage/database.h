@@ -43,7 +43,9 @@ enum class SqlEngine { SQLITE, POSTGRES };
 
 // Reading bodies run each statement on its own snapshot; writing bodies run in one serialisable
 // transaction (SQLite: one writer at a time; PostgreSQL: SERIALIZABLE, retried on conflicts).
-enum class TransactionKind { READ, WRITE };
+// A body of one single statement that writes may run as SINGLE_WRITE: the statement is its own
+// transaction (with its triggers), which saves the BEGIN and COMMIT round trips.
+enum class TransactionKind { READ, WRITE, SINGLE_WRITE };
 
 // One engine connection as the database pool holds it (the engines implement it).
 class SqlConnection {

@@ -136,7 +136,7 @@ StoreResult<T> ArboladaStore::Run(TransactionKind kind, Body body) {
     if (error) {
         result = StoreResult<T>{};
         result.failure = *error;
-    } else if (kind == TransactionKind::WRITE && result.refusal.empty()) {
+    } else if (kind != TransactionKind::READ && result.refusal.empty()) {
         writeCount_.fetch_add(1, std::memory_order_acq_rel);
     }
     return result;
@@ -263,20 +263,13 @@ StoreResult<int> ArboladaStore::ReportScore(int64_t userId, int64_t score) {
     }
     int trees = static_cast<int>(
         std::min<int64_t>(score / std::max(1, rules_.pointsPerTree), rules_.maxTreesPerGame));
-    return Run<int>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
-        // One statement adds the trees, so concurrent reports never lose one another's.
-        SqlRows rows = tx.Query(
-            "UPDATE users SET puntaje = puntaje + $1 WHERE id = $2 "
-            "RETURNING clan_id",
-            {int64_t{trees}, userId});
-        if (rows.empty()) {
+    // One statement adds the trees, so concurrent reports never lose one another's; the
+    // trigger users_medals_to_clan adds them to the clan's sum in the same statement.
+    return Run<int>(TransactionKind::SINGLE_WRITE, [&](Transaction& tx, auto& out) {
+        if (tx.Exec("UPDATE users SET puntaje = puntaje + $1 WHERE id = $2",
+                    {int64_t{trees}, userId}) == 0) {
             out.refusal = messages::USER_NOT_FOUND;
             return;
-        }
-        int64_t clanId = rows[0].Int(0);
-        if (clanId > 0 && trees > 0) {
-            tx.Exec("UPDATE clans SET puntaje = puntaje + $1 WHERE id = $2",
-                    {int64_t{trees}, clanId});
         }
         out.value = trees;
     });

@@ -87,10 +87,32 @@ CREATE TABLE peticiones (
 CREATE INDEX peticiones_clan ON peticiones (clan_id, id);
 )";
 
+// Version 2: a change of a member's medals reaches their clan's sum inside the same statement,
+// so a score report is one statement (membership changes still move sums explicitly).
+constexpr const char* V2_SQLITE = R"(
+CREATE TRIGGER users_medals_to_clan AFTER UPDATE OF puntaje ON users
+WHEN NEW.clan_id > 0 AND NEW.clan_id = OLD.clan_id
+BEGIN
+    UPDATE clans SET puntaje = puntaje + NEW.puntaje - OLD.puntaje WHERE id = NEW.clan_id;
+END;
+)";
+
+constexpr const char* V2_POSTGRES = R"(
+CREATE FUNCTION users_medals_to_clan() RETURNS trigger LANGUAGE plpgsql AS $body$
+BEGIN
+    UPDATE clans SET puntaje = puntaje + NEW.puntaje - OLD.puntaje WHERE id = NEW.clan_id;
+    RETURN NULL;
+END
+$body$;
+CREATE TRIGGER users_medals_to_clan AFTER UPDATE OF puntaje ON users FOR EACH ROW
+WHEN (NEW.clan_id > 0 AND NEW.clan_id = OLD.clan_id) EXECUTE FUNCTION users_medals_to_clan();
+)";
+
 }  // namespace
 
 const std::vector<Migration>& ArboladaMigrations() {
-    static const std::vector<Migration> MIGRATIONS = {{1, V1_SQLITE, V1_POSTGRES}};
+    static const std::vector<Migration> MIGRATIONS = {{1, V1_SQLITE, V1_POSTGRES},
+                                                      {2, V2_SQLITE, V2_POSTGRES}};
     return MIGRATIONS;
 }
 

@@ -24,7 +24,7 @@ public:
             PQreset(conn_);
             if (PQstatus(conn_) != CONNECTION_OK) return {false, false, PQerrorMessage(conn_)};
         }
-        if (kind == TransactionKind::READ) return {};
+        if (kind != TransactionKind::WRITE) return {};  // each statement its own transaction
         inTransaction_ = true;
         return RunScript("BEGIN ISOLATION LEVEL SERIALIZABLE");
     }

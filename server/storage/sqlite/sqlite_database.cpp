@@ -26,7 +26,7 @@ public:
 
     Outcome Begin(TransactionKind kind) override {
         // Reads run each statement on its own snapshot: no transaction to open.
-        if (kind == TransactionKind::READ) return {};
+        if (kind != TransactionKind::WRITE) return {};  // each statement its own transaction
         inTransaction_ = true;
         return Step("BEGIN IMMEDIATE");
     }
