@@ -4,6 +4,7 @@
 #include <chrono>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -204,28 +205,44 @@ public:
         auto ttl = std::chrono::milliseconds(store_.Rules().rankingCacheMs);
         if (ttl.count() <= 0) return std::nullopt;
         CacheEntry& entry = cache_.at(operation);
-        std::lock_guard lock(entry.mutex);
-        if (entry.filled && entry.writes == store_.WriteCount() &&
-            std::chrono::steady_clock::now() - entry.made < ttl) {
-            return entry.reply;
+        std::shared_ptr<const HttpResponse> reply;
+        {
+            std::lock_guard lock(entry.mutex);
+            if (!entry.reply || entry.writes != store_.WriteCount()) return std::nullopt;
+            if (std::chrono::steady_clock::now() - entry.made >= ttl) {
+                // Only old, not changed by us: one request makes it anew, the others are served
+                // the old one meanwhile instead of all reading the database at once.
+                if (!entry.refreshing) {
+                    entry.refreshing = true;
+                    return std::nullopt;
+                }
+            }
+            reply = entry.reply;
         }
-        return std::nullopt;
+        return *reply;  // the copy happens outside the lock
     }
 
     HttpResponse Cached(const std::string& operation, const std::function<HttpResponse()>& make) {
-        if (auto cached = CachedReply(operation)) return *cached;
+        auto ttl = std::chrono::milliseconds(store_.Rules().rankingCacheMs);
+        if (ttl.count() <= 0) return make();
+        CacheEntry& entry = cache_.at(operation);
         uint64_t writes = store_.WriteCount();  // before the read: a write meanwhile invalidates
         auto made = std::chrono::steady_clock::now();
-        HttpResponse reply = make();
-        if (reply.status == 200 && store_.Rules().rankingCacheMs > 0) {
-            CacheEntry& entry = cache_.at(operation);
+        {
             std::lock_guard lock(entry.mutex);
-            entry.filled = true;
+            if (entry.reply && entry.writes == writes && made - entry.made < ttl) {
+                return *entry.reply;
+            }
+        }
+        auto reply = std::make_shared<const HttpResponse>(make());
+        std::lock_guard lock(entry.mutex);
+        entry.refreshing = false;
+        if (reply->status == 200) {
             entry.writes = writes;
             entry.made = made;
             entry.reply = reply;
         }
-        return reply;
+        return *reply;
     }
 
     ArboladaStore& store_;
@@ -233,10 +250,10 @@ public:
 
 private:
     struct CacheEntry {
-        bool filled = false;
+        std::shared_ptr<const HttpResponse> reply;  // null until the first one is made
         uint64_t writes = 0;
         std::chrono::steady_clock::time_point made;
-        HttpResponse reply;
+        bool refreshing = false;
         std::mutex mutex;
     };
     // Filled before the server starts (PrepareCache), read-only as a map afterwards.

@@ -53,7 +53,7 @@ public:
           router(std::move(r)),
           limiter(settings.rateLimit,
                   settings.rateBurst > 0 ? settings.rateBurst : 2 * settings.rateLimit),
-          contexts(MakeContexts(1)),
+          contexts(MakeContexts(settings.ioThreads)),
           ioc(*contexts[0]),
           workers(static_cast<size_t>(std::max(1, settings.workerThreads))),
           signals(ioc),
@@ -62,9 +62,8 @@ public:
             guards.emplace_back(context->get_executor());
     }
 
-    // The I/O contexts. FIXME: one context per I/O thread (no strands, no shared queue) would
-    // scale better, but connections on a second context stalled under Boost 1.74; until that
-    // is understood there is one context run by all the I/O threads, a strand per connection.
+    // One io_context per I/O thread: a connection lives on one of them and needs no strand, and
+    // the threads never contend for one shared queue.
     static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(int count) {
         std::vector<std::unique_ptr<asio::io_context>> made;
         for (int i = 0; i < std::max(1, count); ++i) {
@@ -79,7 +78,8 @@ public:
     }
 
     std::optional<std::string> Start();
-    // One listening socket per I/O context (SO_REUSEPORT), accepting into a strand of its own.
+    // One listening socket per I/O context (SO_REUSEPORT): the kernel spreads the connections,
+    // and each context accepts and serves its own without handing sockets across threads.
     struct Listener {
         explicit Listener(asio::io_context& context) : acceptor(context), retry(context) {}
         tcp::acceptor acceptor;
@@ -359,34 +359,31 @@ std::optional<std::string> HttpServerImpl::Start() {
 }
 
 void HttpServerImpl::Accept(Listener& listener) {
-    listener.acceptor.async_accept(
-        asio::make_strand(listener.acceptor.get_executor()),
-        [this, &listener](beast::error_code ec, tcp::socket socket) {
-            if (ec) {
-                if (ec == asio::error::operation_aborted || stopping) return;
-                // Out of descriptors and the like: breathe, then accept again.
-                listener.retry.expires_after(std::chrono::milliseconds(50));
-                listener.retry.async_wait([this, &listener](beast::error_code waitEc) {
-                    if (!waitEc && !stopping) Accept(listener);
-                });
-                return;
-            }
-            beast::error_code addressEc;
-            std::string address = socket.remote_endpoint(addressEc).address().to_string();
-            socket.set_option(tcp::no_delay(true), addressEc);
-            if (tls) {
-                using TlsStream = beast::ssl_stream<beast::tcp_stream>;
-                std::make_shared<Session<TlsStream>>(
-                    *this, TlsStream(beast::tcp_stream(std::move(socket)), *tls),
-                    std::move(address))
-                    ->Begin();
-            } else {
-                std::make_shared<Session<beast::tcp_stream>>(
-                    *this, beast::tcp_stream(std::move(socket)), std::move(address))
-                    ->Begin();
-            }
-            Accept(listener);
-        });
+    listener.acceptor.async_accept([this, &listener](beast::error_code ec, tcp::socket socket) {
+        if (ec) {
+            if (ec == asio::error::operation_aborted || stopping) return;
+            // Out of descriptors and the like: breathe, then accept again.
+            listener.retry.expires_after(std::chrono::milliseconds(50));
+            listener.retry.async_wait([this, &listener](beast::error_code waitEc) {
+                if (!waitEc && !stopping) Accept(listener);
+            });
+            return;
+        }
+        beast::error_code addressEc;
+        std::string address = socket.remote_endpoint(addressEc).address().to_string();
+        socket.set_option(tcp::no_delay(true), addressEc);
+        if (tls) {
+            using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+            std::make_shared<Session<TlsStream>>(
+                *this, TlsStream(beast::tcp_stream(std::move(socket)), *tls), std::move(address))
+                ->Begin();
+        } else {
+            std::make_shared<Session<beast::tcp_stream>>(
+                *this, beast::tcp_stream(std::move(socket)), std::move(address))
+                ->Begin();
+        }
+        Accept(listener);
+    });
 }
 
 void HttpServerImpl::Stop() {
@@ -448,10 +445,9 @@ uint16_t HttpServer::Port() const {
 }
 
 void HttpServer::Run() {
-    int count = std::max(1, impl_->settings.ioThreads);
     std::vector<std::thread> threads;
-    for (int i = 1; i < count; ++i)
-        threads.emplace_back([this] { impl_->ioc.run(); });
+    for (size_t i = 1; i < impl_->contexts.size(); ++i)
+        threads.emplace_back([context = impl_->contexts[i].get()] { context->run(); });
     impl_->ioc.run();
     for (auto& thread : threads)
         thread.join();
