@@ -1,7 +1,5 @@
 #include "game/shell/game_controller.h"
 
-#include <charconv>
-
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -15,16 +13,7 @@ namespace game {
 bool GameController::gameVisible = true;
 bool GameController::isPlaying = false;
 
-namespace {
-
-// A number in its shortest exact text form, as the quit line shows the running time.
-std::string NumberText(double value) {
-    char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value));
-    return ec == std::errc() ? std::string(buffer, end) : std::string("0");
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void GameController::Awake() {
     gameVisible = true;
@@ -48,7 +37,8 @@ void GameController::Update() {
 }
 
 void GameController::OnApplicationQuit() {
-    engine::Log::Info("Application ending after " + NumberText(engine::Time::Now()) + " seconds");
+    engine::Log::Info("Application ending after " +
+                      FloatText(static_cast<float>(engine::Time::Now())) + " seconds");
 }
 
 void GameController::CheckSoundButtonsState() {

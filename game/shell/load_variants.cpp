@@ -1,26 +1,15 @@
 #include "game/shell/load_variants.h"
 
-#include <charconv>
-
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/package_loader.h"
 #include "engine/platform/screen.h"
+#include "game/session/games.h"
 
 namespace game {
 
-namespace {
-
-// A number in its shortest text form at single precision ("0.25", "3"), as the log shows
-// elapsed times.
-std::string NumberText(double value) {
-    char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value));
-    return ec == std::errc() ? std::string(buffer, end) : std::string("0");
-}
-
-}  // namespace
+namespace {}  // namespace
 
 VariantChoice LoadVariants::ChooseVariant(int systemMemoryMb, int screenWidth) {
     if (systemMemoryMb > minMemForHD && screenWidth > minWidthForHD) return {"hd", 3};
@@ -83,7 +72,8 @@ engine::Task LoadVariants::InitializeLevelAsync(std::string levelName, bool isAd
     engine::PackageOperation* pending = op.get();
     co_await engine::WaitUntil([pending] { return pending->IsDone(); });
     engine::Log::Info("Finished loading scene " + levelName + " in " +
-                      NumberText(engine::Time::Realtime() - started) + " seconds");
+                      FloatText(static_cast<float>(engine::Time::Realtime() - started)) +
+                      " seconds");
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/app/script.h"
@@ -33,22 +34,29 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dataDir); }
 
-    // Starts the game afresh (as a new run of the program would), plays `script`, then lets
-    // `check` look at the scene as the script left it.
-    int Play(const std::string& script,
-             const std::function<void(engine::Runtime&)>& check = nullptr) {
+    // The game started afresh, headless on the fixed clock, as a new run of the program would.
+    std::unique_ptr<engine::SdlAppHost> Start() {
         engine::Log::ClearCaptured();
-        engine::Log::SetConsoleEnabled(false);
         engine::PackageLoader::Reset();
         engine::SdlAppHost::Config config;
         config.headless = true;
         config.fast = true;
-        engine::SdlAppHost host(config);
-        EXPECT_EQ(host.Open(), "");
+        auto host = std::make_unique<engine::SdlAppHost>(config);
+        EXPECT_EQ(host->Open(), "");
+        engine::Log::SetConsoleEnabled(false);
         SceneSettings settings;
         settings.dataDir = dataDir.string();
-        RegisterGameScenes(host.GetRuntime(), settings);
-        host.GetRuntime().LoadScene("first");
+        RegisterGameScenes(host->GetRuntime(), settings);
+        host->GetRuntime().LoadScene("first");
+        return host;
+    }
+
+    // Starts the game, plays `script`, then lets `check` look at the scene as the script left
+    // it.
+    int Play(const std::string& script,
+             const std::function<void(engine::Runtime&)>& check = nullptr) {
+        auto started = Start();
+        engine::SdlAppHost& host = *started;
         engine::ParsedScript parsed = engine::ParseScript(script);
         EXPECT_TRUE(parsed.Ok()) << parsed.error;
         std::string messages;
@@ -156,17 +164,8 @@ TEST_F(AppFlow, EnteringAGameGoesThroughTheLoadingScreenAndStartsExactlyOne) {
 // Playing the first micro-game the way a person does: tapping the bugs where they are on the
 // screen until the energy meter is full, which wins it.
 TEST_F(AppFlow, TheFirstMicroGameIsWonByTappingTheBugs) {
-    engine::Log::SetConsoleEnabled(false);
-    engine::PackageLoader::Reset();
-    engine::SdlAppHost::Config config;
-    config.headless = true;
-    config.fast = true;
-    engine::SdlAppHost host(config);
-    ASSERT_EQ(host.Open(), "");
-    SceneSettings settings;
-    settings.dataDir = dataDir.string();
-    RegisterGameScenes(host.GetRuntime(), settings);
-    host.GetRuntime().LoadScene("first");
+    auto started = Start();
+    engine::SdlAppHost& host = *started;
     std::string messages;
     auto play = [&](const std::string& script) {
         engine::ParsedScript parsed = engine::ParseScript(script);
