@@ -205,6 +205,8 @@ private:
         request.method = std::string(message.method_string());
         std::string_view target(message.target().data(), message.target().size());
         request.path = std::string(target.substr(0, target.find('?')));
+        if (auto q = target.find('?'); q != std::string_view::npos)
+            request.query = std::string(target.substr(q + 1));
         request.body = std::move(message.body());
         bool keepAlive = message.keep_alive();
 
@@ -255,6 +257,7 @@ private:
         busy_ = true;
         response_.emplace(static_cast<http::status>(response.status), 11);
         response_->set(http::field::content_type, response.contentType);
+        if (!response.location.empty()) response_->set(http::field::location, response.location);
         response_->keep_alive(keepAlive && !server_.stopping);
         response_->body() = std::move(response.body);
         response_->prepare_payload();

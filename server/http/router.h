@@ -16,8 +16,9 @@ namespace server {
 
 // One request as the handler sees it: the body has been read whole and within the limits.
 struct HttpRequest {
-    std::string method;  // "GET", "POST", …
-    std::string path;    // the target without the query string, still percent-encoded
+    std::string method;      // "GET", "POST", …
+    std::string path;        // the target without the query string, still percent-encoded
+    std::string query = {};  // the text after the first '?', still percent-encoded ("" when none)
     std::string body;
     std::string param;  // the decoded parameter segment of a parameter route, else ""
 };
@@ -27,6 +28,7 @@ struct HttpResponse {
     int status = 200;
     std::string body;
     std::string contentType = "application/json; charset=utf-8";
+    std::string location = {};  // sent as the Location header of a redirect when not empty
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;

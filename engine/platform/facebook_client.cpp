@@ -1,0 +1,692 @@
+#include "engine/platform/facebook_client.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <list>
+#include <thread>
+
+#include "engine/core/assert.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/net/http_client.h"
+#include "engine/net/http_request.h"
+#include "engine/net/url.h"
+#include "engine/platform/url_opener.h"
+
+namespace engine {
+namespace {
+
+using Query = std::map<std::string, std::string>;
+
+std::string Base64Url(const unsigned char* data, std::size_t size) {
+    static const char* B64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string out;
+    unsigned value = 0;
+    int bits = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        value = (value << 8) | data[i];
+        bits += 8;
+        while (bits >= 6) {
+            out += B64[(value >> (bits - 6)) & 63];
+            bits -= 6;
+        }
+    }
+    if (bits > 0) out += B64[(value << (6 - bits)) & 63];
+    return out;
+}
+
+// `bytes` random bytes from the system's secure source, base64url-encoded.
+std::string RandomText(int bytes) {
+    std::vector<unsigned char> raw(static_cast<std::size_t>(bytes));
+    ENGINE_ASSERT(RAND_bytes(raw.data(), bytes) == 1,
+                  "the system's random source failed; the login cannot make its secrets");
+    return Base64Url(raw.data(), raw.size());
+}
+
+std::string S256Challenge(const std::string& verifier) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), digest);
+    return Base64Url(digest, sizeof digest);
+}
+
+// "a=1&b=2" with every key and value percent-encoded.
+std::string FormEncode(const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string out;
+    for (const auto& [key, value] : fields) {
+        if (!out.empty()) out += '&';
+        out += EscapeUrlPathSegment(key) + "=" + EscapeUrlPathSegment(value);
+    }
+    return out;
+}
+
+std::string WithQuery(const std::string& address, const std::string& query) {
+    if (query.empty()) return address;
+    return address + (address.find('?') == std::string::npos ? "?" : "&") + query;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string PercentDecode(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%' && i + 2 < text.size() + 0 && HexValue(text[i + 1]) >= 0 &&
+                   HexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+Query ParseQuery(std::string_view text) {
+    Query out;
+    while (!text.empty()) {
+        auto amp = text.find('&');
+        std::string_view pair = text.substr(0, amp);
+        text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
+        auto eq = pair.find('=');
+        if (pair.empty()) continue;
+        out[PercentDecode(pair.substr(0, eq))] =
+            eq == std::string_view::npos ? std::string() : PercentDecode(pair.substr(eq + 1));
+    }
+    return out;
+}
+
+std::string Join(const std::vector<std::string>& items, const char* separator) {
+    std::string out;
+    for (const std::string& item : items)
+        out += (out.empty() ? "" : separator) + item;
+    return out;
+}
+
+// A reply as the Graph's clients see it: a transfer failure, a Graph error body or a status
+// other than 200 is an error text; otherwise the body, parsed when it is JSON.
+FacebookResult GraphAnswer(const HttpResponse& response) {
+    FacebookResult result;
+    if (response.error) {
+        result.error = "the social network could not be reached: " + *response.error;
+        return result;
+    }
+    result.rawResult = response.body;
+    result.resultDictionary = nlohmann::json::parse(response.body, nullptr, false);
+    if (result.resultDictionary.is_discarded()) result.resultDictionary = nullptr;
+    const nlohmann::json& d = result.resultDictionary;
+    if (d.is_object() && d.contains("error")) {
+        const nlohmann::json& e = d["error"];
+        if (e.is_object() && e.contains("message") && e["message"].is_string())
+            result.error = e["message"].get<std::string>();
+        else
+            result.error = "the social network answered with an error";
+    } else if (response.status != 200) {
+        result.error = "the social network answered with status " + std::to_string(response.status);
+    }
+    return result;
+}
+
+// Decodes a PNG or JPEG into RGBA pixels; null when the bytes are not a picture.
+TexturePtr DecodePicture(const std::string& bytes, const std::string& name) {
+    SDL_RWops* in = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (in == nullptr) return nullptr;
+    SDL_Surface* loaded = IMG_Load_RW(in, 1);
+    if (loaded == nullptr) return nullptr;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (rgba == nullptr) return nullptr;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < rgba->h; ++y)
+        std::copy_n(static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch, rgba->w * 4,
+                    pixels.data() + static_cast<std::size_t>(y) * rgba->w * 4);
+    SDL_UnlockSurface(rgba);
+    TexturePtr texture = Texture::Create(name, rgba->w, rgba->h, std::move(pixels));
+    SDL_FreeSurface(rgba);
+    return texture;
+}
+
+// A one-shot HTTP receiver on 127.0.0.1 at a free port, for the redirect that ends a dialog.
+// Its thread accepts requests until one reaches "/" (a browser may ask for other things, such
+// as an icon, first) or the time-out passes, answers the page, and posts the query it got (or
+// nothing, on time-out) to the main thread.
+class LoopbackReceiver {
+public:
+    using Done = std::function<void(std::optional<std::string> query)>;
+
+    ~LoopbackReceiver() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    // Binds and starts listening; an error text when the port cannot be had.
+    std::optional<std::string> Start(double timeoutSeconds, MainThreadQueue& queue,
+                                     std::weak_ptr<bool> alive, Done done) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0) return "cannot open the login receiver's socket";
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = 0;
+        socklen_t len = sizeof addr;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(fd_, 4) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return "cannot listen for the login's answer on 127.0.0.1";
+        port_ = ntohs(addr.sin_port);
+        auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(static_cast<long>(timeoutSeconds * 1000));
+        thread_ = std::thread([this, deadline, &queue, alive, done] {
+            std::optional<std::string> query = Serve(deadline);
+            if (stop_) return;
+            queue.Post([alive, done, query] {
+                if (alive.lock()) done(query);
+            });
+        });
+        return std::nullopt;
+    }
+
+    int Port() const { return port_; }
+
+private:
+    std::optional<std::string> Serve(std::chrono::steady_clock::time_point deadline) {
+        while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            std::string head = ReadHead(client);
+            // "GET /?code=…&state=… HTTP/1.1"
+            std::string target;
+            if (auto sp = head.find(' '); sp != std::string::npos)
+                target = head.substr(sp + 1, head.find(' ', sp + 1) - sp - 1);
+            std::string path = target.substr(0, target.find('?'));
+            bool mine = path == "/";
+            const char* page =
+                mine ? "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+                       "Connection: close\r\n\r\n<!doctype html><meta charset=\"utf-8\">"
+                       "<p>Listo. Ya puedes volver al juego.</p>"
+                     : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            (void)!::send(client, page, std::strlen(page), MSG_NOSIGNAL);
+            ::close(client);
+            if (mine) {
+                auto q = target.find('?');
+                return q == std::string::npos ? std::string() : target.substr(q + 1);
+            }
+        }
+        return std::nullopt;
+    }
+
+    static std::string ReadHead(int client) {
+        std::string head;
+        char buffer[2048];
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (head.find("\r\n\r\n") == std::string::npos && head.size() < 16384 &&
+               std::chrono::steady_clock::now() < until) {
+            pollfd p{client, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            head.append(buffer, static_cast<std::size_t>(n));
+        }
+        return head;
+    }
+
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+std::unique_ptr<FacebookClient>& CurrentClient() {
+    static std::unique_ptr<FacebookClient> client;
+    return client;
+}
+
+}  // namespace
+
+bool FacebookAccessToken::Has(const std::string& permission) const {
+    return std::find(permissions.begin(), permissions.end(), permission) != permissions.end();
+}
+
+struct FacebookClient::Impl {
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    std::list<HttpRequest> requests;
+    std::unique_ptr<LoopbackReceiver> receiver;
+    std::function<void(bool)> onHideGame;
+
+    static MainThreadQueue& Queue() {
+        ENGINE_ASSERT(Runtime::Exists(),
+                      "the social network's client answers through the runtime's queue; create "
+                      "a Runtime before using it");
+        return Runtime::Current().Queue();
+    }
+
+    // Posts `fn` to run on the main thread unless the client is gone by then.
+    void Later(std::function<void()> fn) {
+        Queue().Post([weak = std::weak_ptr<bool>(alive), fn = std::move(fn)] {
+            if (weak.lock()) fn();
+        });
+    }
+
+    // Sends `request` and hands its response to `done` on the main thread.
+    void Send(HttpRequest request, std::function<void(const HttpResponse&)> done) {
+        requests.push_back(std::move(request));
+        auto it = std::prev(requests.end());
+        it->OnDone([this, it, done = std::move(done)] {
+            Later([this, it, done] {
+                HttpResponse response = it->Response();
+                requests.erase(it);
+                done(response);
+            });
+        });
+        it->Send();
+    }
+
+    void Hide(bool isGameShown) {
+        if (onHideGame) onHideGame(isGameShown);
+    }
+};
+
+FacebookClient::FacebookClient(FacebookSettings settings)
+    : settings_(std::move(settings)), impl_(std::make_unique<Impl>()) {}
+
+FacebookClient::~FacebookClient() {
+    impl_->alive.reset();
+}
+
+FacebookClient& FacebookClient::Current() {
+    if (!CurrentClient()) CurrentClient() = std::make_unique<FacebookClient>();
+    return *CurrentClient();
+}
+
+void FacebookClient::Install(std::unique_ptr<FacebookClient> client) {
+    CurrentClient() = std::move(client);
+}
+
+bool FacebookClient::DialogOpen() const {
+    return impl_->receiver != nullptr;
+}
+
+namespace {
+
+// The token file: {"access_token":…,"user_id":…,"permissions":[…]}, mode 0600.
+std::optional<std::string> WriteTokenFile(const std::filesystem::path& path,
+                                          const nlohmann::json& content) {
+    std::error_code ec;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    std::filesystem::path temp = path;
+    temp += ".tmp";
+    ::unlink(temp.c_str());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return "cannot write the social network's session file " + path.string();
+    std::string text = content.dump();
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+              ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return "cannot write the social network's session file " + path.string();
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> GrantedPermissions(const nlohmann::json& answer) {
+    std::vector<std::string> out;
+    if (!answer.is_object() || !answer.contains("data") || !answer["data"].is_array()) return out;
+    for (const nlohmann::json& p : answer["data"])
+        if (p.is_object() && p.value("status", "") == "granted" && p.contains("permission") &&
+            p["permission"].is_string())
+            out.push_back(p["permission"].get<std::string>());
+    return out;
+}
+
+}  // namespace
+
+void FacebookClient::Init(std::function<void()> onInitComplete,
+                          std::function<void(bool)> onHideGame) {
+    impl_->onHideGame = std::move(onHideGame);
+    auto finish = [this, onInitComplete] {
+        initialized_ = true;
+        if (onInitComplete) onInitComplete();
+    };
+    if (initialized_ || settings_.tokenFile.empty() ||
+        !std::filesystem::exists(settings_.tokenFile))
+        return impl_->Later(finish);
+    std::string text;
+    if (FILE* f = std::fopen(settings_.tokenFile.c_str(), "rb")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            text.append(buffer, n);
+        std::fclose(f);
+    }
+    nlohmann::json stored = nlohmann::json::parse(text, nullptr, false);
+    if (!stored.is_object() || !stored.contains("access_token") ||
+        !stored["access_token"].is_string() || !stored.contains("user_id") ||
+        !stored["user_id"].is_string()) {
+        Log::Warning("the stored social network session is unreadable; it was dropped");
+        std::filesystem::remove(settings_.tokenFile);
+        return impl_->Later(finish);
+    }
+    FacebookAccessToken token;
+    token.secret_ = stored["access_token"].get<std::string>();
+    token.userId = stored["user_id"].get<std::string>();
+    if (stored.contains("permissions"))
+        token.permissions = GrantedPermissions(nlohmann::json{{"data", nlohmann::json::array()}});
+    if (stored.contains("permissions") && stored["permissions"].is_array())
+        for (const auto& p : stored["permissions"])
+            if (p.is_string()) token.permissions.push_back(p.get<std::string>());
+    std::string address = WithQuery(settings_.graphUrl + "me/permissions",
+                                    FormEncode({{"access_token", token.secret_}}));
+    impl_->Send(HttpRequest::Get(address), [this, token, finish](const HttpResponse& response) {
+        FacebookResult answer = GraphAnswer(response);
+        if (!response.error && answer.error) {
+            // The other side refuses the token (revoked, expired): no session.
+            Log::Info("the stored social network session was refused; logged out");
+            std::filesystem::remove(settings_.tokenFile);
+        } else {
+            token_ = token;
+            if (!answer.error) token_->permissions = GrantedPermissions(answer.resultDictionary);
+        }
+        finish();
+    });
+}
+
+void FacebookClient::LogInWithReadPermissions(const std::vector<std::string>& permissions,
+                                              FacebookHandler handler) {
+    LogIn(permissions, std::move(handler));
+}
+
+void FacebookClient::LogInWithPublishPermissions(const std::vector<std::string>& permissions,
+                                                 FacebookHandler handler) {
+    LogIn(permissions, std::move(handler));
+}
+
+void FacebookClient::LogIn(const std::vector<std::string>& permissions, FacebookHandler handler) {
+    auto fail = [this, handler](std::string error) {
+        impl_->Later([handler, error] {
+            FacebookResult r;
+            r.error = error;
+            handler(r);
+        });
+    };
+    if (impl_->receiver) return fail("another social network page is already open");
+    std::string verifier = RandomText(32);
+    std::string state = RandomText(16);
+    auto receiver = std::make_unique<LoopbackReceiver>();
+    // Ends the dialog: the page is gone, so the game is shown again before the handler runs.
+    auto end = [this, handler](FacebookResult result) {
+        impl_->receiver.reset();
+        impl_->Hide(true);
+        handler(result);
+    };
+    auto onRedirect = [this, end, verifier, state](std::optional<std::string> rawQuery) {
+        Query q = rawQuery ? ParseQuery(*rawQuery) : Query{};
+        if (!rawQuery || q.count("error") || !q.count("code")) {
+            FacebookResult cancelled;
+            cancelled.rawResult = R"({"cancelled":true})";
+            cancelled.resultDictionary = {{"cancelled", true}};
+            return end(cancelled);
+        }
+        if (q["state"] != state) {
+            FacebookResult r;
+            r.error = "the login answer did not belong to this login (state mismatch)";
+            return end(r);
+        }
+        std::string redirect = "http://127.0.0.1:" + std::to_string(impl_->receiver->Port()) + "/";
+        std::string body = FormEncode({{"grant_type", "authorization_code"},
+                                       {"client_id", settings_.appId},
+                                       {"redirect_uri", redirect},
+                                       {"code", q["code"]},
+                                       {"code_verifier", verifier}});
+        impl_->receiver.reset();
+        impl_->Send(
+            HttpRequest::Post(settings_.tokenUrl, body, "Content-Type",
+                              "application/x-www-form-urlencoded"),
+            [this, end](const HttpResponse& response) {
+                FacebookResult exchanged = GraphAnswer(response);
+                const nlohmann::json& d = exchanged.resultDictionary;
+                if (!exchanged.error &&
+                    !(d.is_object() && d.contains("access_token") && d["access_token"].is_string()))
+                    exchanged.error = "the token exchange answered without an access token";
+                if (exchanged.error) {
+                    exchanged.rawResult.clear();
+                    exchanged.resultDictionary = nullptr;
+                    return end(exchanged);
+                }
+                std::string secret = d["access_token"].get<std::string>();
+                std::string me =
+                    WithQuery(settings_.graphUrl + "me",
+                              FormEncode({{"fields", "id"}, {"access_token", secret}}));
+                impl_->Send(HttpRequest::Get(me), [this, end, secret](const HttpResponse& r1) {
+                    FacebookResult who = GraphAnswer(r1);
+                    if (!who.error &&
+                        !(who.resultDictionary.is_object() && who.resultDictionary.contains("id") &&
+                          who.resultDictionary["id"].is_string()))
+                        who.error = "the social network did not say who logged in";
+                    if (who.error) return end(who);
+                    std::string userId = who.resultDictionary["id"].get<std::string>();
+                    std::string perms = WithQuery(settings_.graphUrl + "me/permissions",
+                                                  FormEncode({{"access_token", secret}}));
+                    impl_->Send(HttpRequest::Get(perms), [this, end, secret,
+                                                          userId](const HttpResponse& r2) {
+                        FacebookResult granted = GraphAnswer(r2);
+                        if (granted.error) return end(granted);
+                        FacebookAccessToken token;
+                        token.secret_ = secret;
+                        token.userId = userId;
+                        token.permissions = GrantedPermissions(granted.resultDictionary);
+                        token_ = token;
+                        if (!settings_.tokenFile.empty()) {
+                            if (auto e = WriteTokenFile(settings_.tokenFile,
+                                                        {{"access_token", secret},
+                                                         {"user_id", userId},
+                                                         {"permissions", token.permissions}}))
+                                Log::Warning(*e);
+                        }
+                        FacebookResult ok;
+                        ok.resultDictionary = {{"user_id", userId},
+                                               {"granted_permissions", token.permissions}};
+                        ok.rawResult = ok.resultDictionary.dump();
+                        end(ok);
+                    });
+                });
+            });
+    };
+    if (auto e = receiver->Start(settings_.dialogTimeoutSeconds, Impl::Queue(), impl_->alive,
+                                 onRedirect))
+        return fail(*e);
+    std::string redirect = "http://127.0.0.1:" + std::to_string(receiver->Port()) + "/";
+    std::string address =
+        WithQuery(settings_.dialogUrl, FormEncode({{"client_id", settings_.appId},
+                                                   {"redirect_uri", redirect},
+                                                   {"response_type", "code"},
+                                                   {"scope", Join(permissions, ",")},
+                                                   {"state", state},
+                                                   {"code_challenge", S256Challenge(verifier)},
+                                                   {"code_challenge_method", "S256"}}));
+    impl_->receiver = std::move(receiver);
+    impl_->Hide(false);
+    if (!UrlOpener::Current().Open(address)) {
+        impl_->receiver.reset();
+        impl_->Hide(true);
+        fail("the system browser could not open the login page");
+    }
+}
+
+void FacebookClient::LogOut() {
+    token_.reset();
+    if (!settings_.tokenFile.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(settings_.tokenFile, ec);
+    }
+}
+
+void FacebookClient::API(const std::string& pathOrAddress, GraphMethod method,
+                         FacebookHandler handler, const std::map<std::string, std::string>& form) {
+    bool absolute =
+        pathOrAddress.rfind("http://", 0) == 0 || pathOrAddress.rfind("https://", 0) == 0;
+    std::string address =
+        absolute ? pathOrAddress
+                 : settings_.graphUrl +
+                       (pathOrAddress.rfind('/', 0) == 0 ? pathOrAddress.substr(1) : pathOrAddress);
+    std::vector<std::pair<std::string, std::string>> fields(form.begin(), form.end());
+    if (token_) fields.emplace_back("access_token", token_->secret_);
+    // A picture is asked for by its address (redirect=false) and then fetched: the HTTP client
+    // follows no redirects, and the address is what the Graph offers for that.
+    std::string path = address.substr(0, address.find('?'));
+    bool picture = method == GraphMethod::Get && path.size() >= 8 &&
+                   path.compare(path.size() - 8, 8, "/picture") == 0;
+    if (picture) fields.emplace_back("redirect", "false");
+    auto answer = [this, handler, picture](const HttpResponse& response) {
+        FacebookResult result = GraphAnswer(response);
+        if (!picture || result.error) return handler(result);
+        const nlohmann::json& d = result.resultDictionary;
+        if (!(d.is_object() && d.contains("data") && d["data"].is_object() &&
+              d["data"].contains("url") && d["data"]["url"].is_string())) {
+            result.error = "the picture answer carried no address";
+            return handler(result);
+        }
+        impl_->Send(HttpRequest::Get(d["data"]["url"].get<std::string>()),
+                    [handler](const HttpResponse& r) {
+                        FacebookResult pic;
+                        if (r.error || r.status != 200) {
+                            pic = GraphAnswer(r);
+                            if (!pic.error) pic.error = "the picture could not be read";
+                            return handler(pic);
+                        }
+                        pic.rawResult = r.body;
+                        pic.texture = DecodePicture(r.body, "picture");
+                        if (!pic.texture) pic.error = "the picture is neither PNG nor JPEG";
+                        handler(pic);
+                    });
+    };
+    if (method == GraphMethod::Get) {
+        impl_->Send(HttpRequest::Get(WithQuery(address, FormEncode(fields))), answer);
+    } else {
+        impl_->Send(HttpRequest::Post(address, FormEncode(fields), "Content-Type",
+                                      "application/x-www-form-urlencoded"),
+                    answer);
+    }
+}
+
+void FacebookClient::FeedShare(const FeedShareContent& content, FacebookHandler handler) {
+    if (impl_->receiver) {
+        return impl_->Later([handler] {
+            FacebookResult r;
+            r.error = "another social network page is already open";
+            handler(r);
+        });
+    }
+    auto receiver = std::make_unique<LoopbackReceiver>();
+    auto onRedirect = [this, handler](std::optional<std::string> rawQuery) {
+        impl_->receiver.reset();
+        impl_->Hide(true);
+        Query q = rawQuery ? ParseQuery(*rawQuery) : Query{};
+        FacebookResult r;
+        if (q.count("post_id"))
+            r.resultDictionary = {{"post_id", q["post_id"]}};
+        else
+            r.resultDictionary = {{"cancelled", true}};
+        r.rawResult = r.resultDictionary.dump();
+        handler(r);
+    };
+    if (auto e = receiver->Start(settings_.dialogTimeoutSeconds, Impl::Queue(), impl_->alive,
+                                 onRedirect)) {
+        return impl_->Later([handler, error = *e] {
+            FacebookResult r;
+            r.error = error;
+            handler(r);
+        });
+    }
+    std::string redirect = "http://127.0.0.1:" + std::to_string(receiver->Port()) + "/";
+    std::string address =
+        WithQuery(settings_.feedUrl, FormEncode({{"app_id", settings_.appId},
+                                                 {"display", "page"},
+                                                 {"redirect_uri", redirect},
+                                                 {"to", content.toId},
+                                                 {"link", content.link},
+                                                 {"name", content.linkName},
+                                                 {"caption", content.linkCaption},
+                                                 {"description", content.linkDescription},
+                                                 {"picture", content.picture},
+                                                 {"source", content.mediaSource}}));
+    impl_->receiver = std::move(receiver);
+    impl_->Hide(false);
+    if (!UrlOpener::Current().Open(address)) {
+        impl_->receiver.reset();
+        impl_->Hide(true);
+        impl_->Later([handler] {
+            FacebookResult r;
+            r.error = "the system browser could not open the share page";
+            handler(r);
+        });
+    }
+}
+
+std::string AnswerBrowserPage(const std::string& url, const std::string& userId,
+                              const std::vector<std::string>& denied) {
+    auto q = url.find('?');
+    if (q == std::string::npos) return "the page " + url + " is not a dialog";
+    Query query = ParseQuery(url.substr(q + 1));
+    std::vector<std::pair<std::string, std::string>> form;
+    if (userId == "cancel") {
+        form.emplace_back("action", "cancel");
+    } else {
+        form.emplace_back("action", "continue");
+        form.emplace_back("user_id", userId);
+        std::string scope = query["scope"];
+        std::size_t start = 0;
+        while (start < scope.size()) {
+            std::size_t comma = std::min(scope.find(',', start), scope.size());
+            std::string p = scope.substr(start, comma - start);
+            if (!p.empty() && std::find(denied.begin(), denied.end(), p) == denied.end())
+                form.emplace_back("perm", p);
+            start = comma + 1;
+        }
+    }
+    // The person's browser: its own connection, waited for here as a person would wait.
+    HttpClient browser;
+    auto exchange = [&browser](HttpRequest request) {
+        request.Send(browser);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!request.IsDone() && std::chrono::steady_clock::now() < until) {
+            browser.WaitForActivity(0.05);
+            browser.Pump();
+        }
+        return request.IsDone() ? request.Response() : HttpResponse{0, "no answer", ""};
+    };
+    HttpResponse page = exchange(HttpRequest::Post(url, FormEncode(form), "Content-Type",
+                                                   "application/x-www-form-urlencoded"));
+    if (page.error) return "the page could not be answered: " + *page.error;
+    // The emulation's redirect carries its address in the body too, for browsers (and this one)
+    // that do not read the Location header.
+    if (page.status != 302)
+        return "the page did not redirect (status " + std::to_string(page.status) + ")";
+    HttpResponse back = exchange(HttpRequest::Get(page.body));
+    if (back.error) return "the game's receiver did not answer: " + *back.error;
+    return "";
+}
+
+}  // namespace engine

@@ -1,0 +1,616 @@
+#include "tools/arbolada_social_sim/social_sim.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "server/http/http_server.h"
+
+namespace tools {
+namespace {
+
+using nlohmann::json;
+using Params = std::multimap<std::string, std::string>;
+
+// Decodes a query string or a form body ("a=1&b=x%20y", '+' is a blank).
+Params ParseForm(std::string_view text) {
+    Params out;
+    while (!text.empty()) {
+        auto amp = text.find('&');
+        std::string_view pair = text.substr(0, amp);
+        text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
+        if (pair.empty()) continue;
+        auto eq = pair.find('=');
+        std::string key(pair.substr(0, eq));
+        std::string value(eq == std::string_view::npos ? "" : pair.substr(eq + 1));
+        std::replace(key.begin(), key.end(), '+', ' ');
+        std::replace(value.begin(), value.end(), '+', ' ');
+        auto k = server::PercentDecode(key);
+        auto v = server::PercentDecode(value);
+        if (k && v) out.emplace(*k, *v);
+    }
+    return out;
+}
+
+std::string Get(const Params& p, const std::string& key) {
+    auto it = p.find(key);
+    return it == p.end() ? std::string() : it->second;
+}
+
+std::string Escape(std::string_view text) {
+    static const char* HEX = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += HEX[c >> 4];
+            out += HEX[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string Html(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string RandomToken(int bytes) {
+    std::vector<unsigned char> raw(static_cast<std::size_t>(bytes));
+    RAND_bytes(raw.data(), bytes);
+    static const char* HEX = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : raw) {
+        out += HEX[c >> 4];
+        out += HEX[c & 15];
+    }
+    return out;
+}
+
+// base64url without padding of SHA-256(text): the S256 code challenge.
+std::string S256(std::string_view text) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+    static const char* B64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string out;
+    int bits = 0, value = 0;
+    for (unsigned char c : digest) {
+        value = (value << 8) | c;
+        bits += 8;
+        while (bits >= 6) {
+            out += B64[(value >> (bits - 6)) & 63];
+            bits -= 6;
+        }
+    }
+    if (bits > 0) out += B64[(value << (6 - bits)) & 63];
+    return out;
+}
+
+server::HttpResponse JsonReply(const json& body, int status = 200) {
+    server::HttpResponse r;
+    r.status = status;
+    r.body = body.dump();
+    return r;
+}
+
+server::HttpResponse GraphError(int status, int code, const std::string& message) {
+    return JsonReply(
+        {{"error", {{"message", message}, {"type", "OAuthException"}, {"code", code}}}}, status);
+}
+
+server::HttpResponse Redirect(const std::string& location) {
+    server::HttpResponse r;
+    r.status = 302;
+    r.location = location;
+    r.contentType = "text/plain; charset=utf-8";
+    r.body = location;
+    return r;
+}
+
+server::HttpResponse Page(const std::string& html) {
+    server::HttpResponse r;
+    r.contentType = "text/html; charset=utf-8";
+    r.body =
+        "<!doctype html><html><head><meta charset=\"utf-8\"><title>Arbolada</title></head>"
+        "<body>" +
+        html + "</body></html>";
+    return r;
+}
+
+// Only the game's own loopback receiver may be sent codes.
+bool IsLoopbackRedirect(const std::string& uri) {
+    return uri.rfind("http://127.0.0.1:", 0) == 0 || uri.rfind("http://localhost:", 0) == 0;
+}
+
+std::string WithQuery(const std::string& uri, const std::string& query) {
+    return uri + (uri.find('?') == std::string::npos ? "?" : "&") + query;
+}
+
+std::vector<std::string> SplitScope(const std::string& scope) {
+    std::vector<std::string> out;
+    std::stringstream in(scope);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        item.erase(0, item.find_first_not_of(' '));
+        item.erase(item.find_last_not_of(' ') + 1);
+        if (!item.empty()) out.push_back(item);
+    }
+    return out;
+}
+
+}  // namespace
+
+class SocialSimImpl {
+public:
+    explicit SocialSimImpl(SocialSimSettings s) : settings(std::move(s)) {}
+    ~SocialSimImpl() {
+        Stop();
+        if (db) sqlite3_close(db);
+    }
+
+    std::optional<std::string> Start() {
+        if (auto e = LoadUsers()) return e;
+        if (auto e = OpenScores()) return e;
+        server::HttpServerSettings hs;
+        hs.address = settings.address;
+        hs.port = settings.port;
+        hs.ioThreads = 1;
+        hs.workerThreads = 2;
+        hs.handleSignals = settings.handleSignals;
+        http = std::make_unique<server::HttpServer>(hs, Routes());
+        return http->Start();
+    }
+
+    void Stop() {
+        if (http) http->Stop();
+        if (thread.joinable()) thread.join();
+    }
+
+    SocialSimSettings settings;
+    std::unique_ptr<server::HttpServer> http;
+    std::thread thread;
+    sqlite3* db = nullptr;
+
+private:
+    struct Code {
+        std::string clientId, redirectUri, challenge, userId;
+        bool used = false;
+    };
+
+    std::optional<std::string> LoadUsers() {
+        std::ifstream in(settings.usersFile);
+        if (!in) return "cannot read the users file " + settings.usersFile;
+        json doc = json::parse(in, nullptr, false);
+        if (doc.is_discarded() || !doc.contains("users") || !doc["users"].is_array())
+            return settings.usersFile + " is not {\"users\":[…]}";
+        for (const json& u : doc["users"]) {
+            if (!u.is_object() || !u.contains("id") || !u["id"].is_string())
+                return settings.usersFile + ": every user needs a text \"id\"";
+            users[u["id"].get<std::string>()] = u;
+        }
+        for (const auto& [id, u] : users) {
+            if (!u.contains("friends") || !u["friends"].is_array()) continue;
+            for (const json& f : u["friends"]) {
+                if (!f.is_string() || !users.count(f.get<std::string>())) continue;
+                friends[id].insert(f.get<std::string>());
+                friends[f.get<std::string>()].insert(id);
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::string> OpenScores() {
+        std::string file = settings.dbFile.empty() ? ":memory:" : settings.dbFile;
+        if (sqlite3_open(file.c_str(), &db) != SQLITE_OK)
+            return "cannot open the scores database " + file + ": " + sqlite3_errmsg(db);
+        char* err = nullptr;
+        if (sqlite3_exec(db,
+                         "CREATE TABLE IF NOT EXISTS scores (user_id TEXT PRIMARY KEY, "
+                         "score INTEGER NOT NULL)",
+                         nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string e = err ? err : "unknown error";
+            sqlite3_free(err);
+            return "cannot prepare the scores database: " + e;
+        }
+        // A user's starting score from the file counts only where none is stored yet.
+        for (const auto& [id, u] : users)
+            if (u.contains("score") && u["score"].is_number_integer())
+                WriteScore(id, u["score"].get<std::int64_t>(), /*onlyIfMissing=*/true);
+        return std::nullopt;
+    }
+
+    void WriteScore(const std::string& id, std::int64_t score, bool onlyIfMissing = false) {
+        const char* sql = onlyIfMissing
+                              ? "INSERT OR IGNORE INTO scores (user_id, score) VALUES (?, ?)"
+                              : "INSERT OR REPLACE INTO scores (user_id, score) VALUES (?, ?)";
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, score);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+    }
+
+    std::optional<std::int64_t> ReadScore(const std::string& id) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT score FROM scores WHERE user_id = ?", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        std::optional<std::int64_t> out;
+        if (sqlite3_step(st) == SQLITE_ROW) out = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return out;
+    }
+
+    std::string FieldText(const json& u, const char* key) {
+        return u.contains(key) && u[key].is_string() ? u[key].get<std::string>() : "";
+    }
+
+    // "FIRST LAST", without a blank for a missing part.
+    std::string FullName(const json& u) {
+        std::string first = FieldText(u, "first_name"), last = FieldText(u, "last_name");
+        return first.empty() || last.empty() ? first + last : first + " " + last;
+    }
+
+    json ScoreEntry(const std::string& id, std::int64_t score) {
+        return {{"score", score},
+                {"user", {{"name", FullName(users[id])}, {"id", id}}},
+                {"application", {{"id", settings.appId}, {"name", "Arbolada"}}}};
+    }
+
+    // The user behind the request's token, or the Graph error to answer with.
+    std::optional<std::string> TokenUser(const Params& p, server::HttpResponse* error) {
+        std::string token = Get(p, "access_token");
+        auto it = tokens.find(token);
+        if (token.empty() || it == tokens.end()) {
+            *error = GraphError(400, 190, "Invalid OAuth access token.");
+            return std::nullopt;
+        }
+        return it->second;
+    }
+
+    bool Granted(const std::string& user, const std::string& permission) {
+        return grants[user].count(permission) > 0;
+    }
+
+    server::Router Routes() {
+        server::Router r;
+        auto locked = [this](auto fn) {
+            return [this, fn](const server::HttpRequest& req) {
+                std::lock_guard lock(mutex);
+                return (this->*fn)(req);
+            };
+        };
+        r.Add("GET", "/dialog/oauth", locked(&SocialSimImpl::LoginPage));
+        r.Add("POST", "/dialog/oauth", locked(&SocialSimImpl::LoginAnswer));
+        r.Add("POST", "/oauth/access_token", locked(&SocialSimImpl::AccessToken));
+        r.Add("GET", "/me", locked(&SocialSimImpl::Me));
+        r.Add("GET", "/me/permissions", locked(&SocialSimImpl::Permissions));
+        r.Add("POST", "/me/permissions", locked(&SocialSimImpl::Revoke));
+        r.Add("GET", "/me/scores", locked(&SocialSimImpl::MyScore));
+        r.Add("POST", "/me/scores", locked(&SocialSimImpl::WriteMyScore));
+        r.Add("GET", "/" + settings.appId + "/scores", locked(&SocialSimImpl::AppScores));
+        for (const auto& [id, u] : users)
+            r.Add("GET", "/" + id + "/picture", locked(&SocialSimImpl::PictureAddress));
+        r.AddWithParam("GET", "/pictures", locked(&SocialSimImpl::Picture));
+        r.Add("GET", "/dialog/feed", locked(&SocialSimImpl::FeedPage));
+        r.Add("POST", "/dialog/feed", locked(&SocialSimImpl::FeedAnswer));
+        r.Add("GET", "/shares", locked(&SocialSimImpl::Shares));
+        return r;
+    }
+
+    std::optional<server::HttpResponse> CheckDialog(const Params& q, bool needsChallenge) {
+        if (Get(q, needsChallenge ? "client_id" : "app_id") != settings.appId)
+            return Page("<p>Unknown application.</p>");
+        if (!IsLoopbackRedirect(Get(q, "redirect_uri")))
+            return Page("<p>The redirect address is not allowed.</p>");
+        if (needsChallenge &&
+            (Get(q, "code_challenge").empty() || Get(q, "code_challenge_method") != "S256"))
+            return Page("<p>The login needs a PKCE S256 challenge.</p>");
+        return std::nullopt;
+    }
+
+    std::string UserChoice() {
+        std::string html = "<p><select name=\"user_id\">";
+        for (const auto& [id, u] : users)
+            html += "<option value=\"" + Html(id) + "\">" + Html(FullName(u)) + "</option>";
+        return html + "</select></p>";
+    }
+
+    server::HttpResponse LoginPage(const server::HttpRequest& req) {
+        Params q = ParseForm(req.query);
+        if (auto bad = CheckDialog(q, true)) return *bad;
+        std::string html =
+            "<h1>Arbolada quiere acceder a tu cuenta</h1><form method=\"post\" "
+            "action=\"/dialog/oauth?" +
+            Html(req.query) + "\">" + UserChoice();
+        for (const std::string& p : SplitScope(Get(q, "scope")))
+            html += "<p><label><input type=\"checkbox\" name=\"perm\" value=\"" + Html(p) +
+                    "\" checked> " + Html(p) + "</label></p>";
+        html +=
+            "<button name=\"action\" value=\"continue\">Continuar</button> "
+            "<button name=\"action\" value=\"cancel\">Cancelar</button></form>";
+        return Page(html);
+    }
+
+    server::HttpResponse LoginAnswer(const server::HttpRequest& req) {
+        Params q = ParseForm(req.query);
+        if (auto bad = CheckDialog(q, true)) return *bad;
+        Params form = ParseForm(req.body);
+        std::string redirect = Get(q, "redirect_uri");
+        std::string state = "state=" + Escape(Get(q, "state"));
+        std::string user = Get(form, "user_id");
+        if (Get(form, "action") != "continue" || !users.count(user))
+            return Redirect(
+                WithQuery(redirect, "error=access_denied&error_reason=user_denied&" + state));
+        // Only what was asked can be granted; what the person ticks adds to earlier grants.
+        std::vector<std::string> asked = SplitScope(Get(q, "scope"));
+        auto [from, to] = form.equal_range("perm");
+        for (auto it = from; it != to; ++it)
+            if (std::find(asked.begin(), asked.end(), it->second) != asked.end())
+                grants[user].insert(it->second);
+        std::string code = RandomToken(16);
+        codes[code] = Code{Get(q, "client_id"), redirect, Get(q, "code_challenge"), user};
+        return Redirect(WithQuery(redirect, "code=" + code + "&" + state));
+    }
+
+    server::HttpResponse AccessToken(const server::HttpRequest& req) {
+        Params form = ParseForm(req.body);
+        auto it = codes.find(Get(form, "code"));
+        if (it == codes.end() || it->second.used)
+            return GraphError(400, 100, "Invalid verification code format.");
+        Code& c = it->second;
+        if (Get(form, "client_id") != c.clientId || Get(form, "redirect_uri") != c.redirectUri)
+            return GraphError(400, 100, "Error validating verification code.");
+        if (S256(Get(form, "code_verifier")) != c.challenge)
+            return GraphError(400, 100, "Invalid code verifier.");
+        c.used = true;
+        std::string token = "EAA" + RandomToken(24);
+        tokens[token] = c.userId;
+        return JsonReply(
+            {{"access_token", token}, {"token_type", "bearer"}, {"expires_in", 5183944}});
+    }
+
+    server::HttpResponse Me(const server::HttpRequest& req) {
+        Params q = ParseForm(req.query);
+        server::HttpResponse error;
+        auto user = TokenUser(q, &error);
+        if (!user) return error;
+        const json& u = users[*user];
+        // Fields behind a permission the person did not grant are left out, as the Graph does.
+        static const std::map<std::string, std::string> NEEDS = {
+            {"email", "email"}, {"birthday", "user_birthday"}, {"location", "user_location"}};
+        json out = {{"id", *user}};
+        for (const std::string& f : SplitScope(Get(q, "fields"))) {
+            if (f == "name") out[f] = FullName(u);
+            if (f == "id" || !u.contains(f) || f == "friends" || f == "score") continue;
+            auto need = NEEDS.find(f);
+            if (need != NEEDS.end() && !Granted(*user, need->second)) continue;
+            out[f] = u[f];
+        }
+        return JsonReply(out);
+    }
+
+    server::HttpResponse Permissions(const server::HttpRequest& req) {
+        server::HttpResponse error;
+        auto user = TokenUser(ParseForm(req.query), &error);
+        if (!user) return error;
+        json data = json::array();
+        for (const std::string& p : grants[*user])
+            data.push_back({{"permission", p}, {"status", "granted"}});
+        return JsonReply({{"data", data}});
+    }
+
+    server::HttpResponse Revoke(const server::HttpRequest& req) {
+        Params form = ParseForm(req.body);
+        if (Get(form, "method") != "delete")
+            return GraphError(400, 100, "Unsupported post request.");
+        server::HttpResponse error;
+        auto user = TokenUser(form, &error);
+        if (!user) return error;
+        grants.erase(*user);
+        for (auto it = tokens.begin(); it != tokens.end();)
+            it = it->second == *user ? tokens.erase(it) : std::next(it);
+        return JsonReply({{"success", true}});
+    }
+
+    server::HttpResponse MyScore(const server::HttpRequest& req) {
+        server::HttpResponse error;
+        auto user = TokenUser(ParseForm(req.query), &error);
+        if (!user) return error;
+        json data = json::array();
+        if (auto s = ReadScore(*user)) data.push_back(ScoreEntry(*user, *s));
+        return JsonReply({{"data", data}});
+    }
+
+    server::HttpResponse WriteMyScore(const server::HttpRequest& req) {
+        Params form = ParseForm(req.body);
+        server::HttpResponse error;
+        auto user = TokenUser(form, &error);
+        if (!user) return error;
+        if (!Granted(*user, "publish_actions"))
+            return GraphError(403, 200, "(#200) Requires extended permission: publish_actions");
+        std::string text = Get(form, "score");
+        std::int64_t score = 0;
+        try {
+            std::size_t used = 0;
+            score = std::stoll(text, &used);
+            if (used != text.size() || score < 0) throw std::invalid_argument(text);
+        } catch (const std::exception&) {
+            return GraphError(400, 100,
+                              "(#100) The parameter score is required and must be a "
+                              "non-negative integer");
+        }
+        WriteScore(*user, score);
+        return JsonReply({{"success", true}});
+    }
+
+    server::HttpResponse AppScores(const server::HttpRequest& req) {
+        server::HttpResponse error;
+        auto user = TokenUser(ParseForm(req.query), &error);
+        if (!user) return error;
+        std::vector<std::pair<std::int64_t, std::string>> rows;
+        if (auto s = ReadScore(*user)) rows.emplace_back(*s, *user);
+        if (Granted(*user, "user_friends"))
+            for (const std::string& f : friends[*user])
+                if (auto s = ReadScore(f)) rows.emplace_back(*s, f);
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        json data = json::array();
+        for (const auto& [score, id] : rows)
+            data.push_back(ScoreEntry(id, score));
+        return JsonReply({{"data", data}});
+    }
+
+    server::HttpResponse PictureAddress(const server::HttpRequest& req) {
+        std::string id = req.path.substr(1, req.path.find('/', 1) - 1);
+        std::string address = BaseUrl() + "pictures/" + id + ".png";
+        if (Get(ParseForm(req.query), "redirect") == "false")
+            return JsonReply(
+                {{"data",
+                  {{"url", address}, {"width", 50}, {"height", 50}, {"is_silhouette", false}}}});
+        return Redirect(address);
+    }
+
+    server::HttpResponse Picture(const server::HttpRequest& req) {
+        std::string id = req.param.substr(0, req.param.rfind(".png"));
+        if (!users.count(id) || req.param != id + ".png")
+            return GraphError(404, 803, "(#803) Some of the aliases you requested do not exist");
+        // A square of a colour of its own per user, with a lighter centre.
+        std::uint32_t h = 2166136261u;
+        for (char c : id)
+            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 50, 50, 32, SDL_PIXELFORMAT_RGBA32);
+        if (s == nullptr) return GraphError(500, 1, "cannot draw the picture");
+        SDL_FillRect(s, nullptr,
+                     SDL_MapRGBA(s->format, h & 255, (h >> 8) & 255, (h >> 16) & 255, 255));
+        SDL_Rect centre{15, 15, 20, 20};
+        SDL_FillRect(s, &centre, SDL_MapRGBA(s->format, 240, 240, 240, 255));
+        std::vector<char> buffer(64 * 1024);
+        SDL_RWops* out = SDL_RWFromMem(buffer.data(), static_cast<int>(buffer.size()));
+        int rc = IMG_SavePNG_RW(s, out, 0);
+        Sint64 size = SDL_RWtell(out);
+        SDL_RWclose(out);
+        SDL_FreeSurface(s);
+        if (rc != 0 || size <= 0) return GraphError(500, 1, "cannot encode the picture");
+        server::HttpResponse r;
+        r.contentType = "image/png";
+        r.body.assign(buffer.data(), static_cast<std::size_t>(size));
+        return r;
+    }
+
+    server::HttpResponse FeedPage(const server::HttpRequest& req) {
+        Params q = ParseForm(req.query);
+        if (auto bad = CheckDialog(q, false)) return *bad;
+        std::string html =
+            "<h1>Compartir en tu biografía</h1><form method=\"post\" "
+            "action=\"/dialog/feed?" +
+            Html(req.query) + "\">" + UserChoice();
+        html += "<p><a href=\"" + Html(Get(q, "link")) + "\">" + Html(Get(q, "name")) + "</a></p>";
+        html += "<p>" + Html(Get(q, "caption")) + "</p><p>" + Html(Get(q, "description")) + "</p>";
+        html +=
+            "<button name=\"action\" value=\"continue\">Publicar</button> "
+            "<button name=\"action\" value=\"cancel\">Cancelar</button></form>";
+        return Page(html);
+    }
+
+    server::HttpResponse FeedAnswer(const server::HttpRequest& req) {
+        Params q = ParseForm(req.query);
+        if (auto bad = CheckDialog(q, false)) return *bad;
+        Params form = ParseForm(req.body);
+        std::string user = Get(form, "user_id");
+        std::string redirect = Get(q, "redirect_uri");
+        if (Get(form, "action") != "continue" || !users.count(user))
+            return Redirect(WithQuery(redirect,
+                                      "error_code=4201&error_message=User%20canceled"
+                                      "%20the%20Dialog%20flow"));
+        std::string postId = user + "_" + std::to_string(shares.size() + 1);
+        json share = {{"post_id", postId}, {"user_id", user}};
+        for (const char* key :
+             {"to", "link", "name", "caption", "description", "picture", "source"})
+            share[key] = Get(q, key);
+        shares.push_back(share);
+        return Redirect(WithQuery(redirect, "post_id=" + Escape(postId)));
+    }
+
+    server::HttpResponse Shares(const server::HttpRequest&) {
+        return JsonReply({{"data", shares}});
+    }
+
+public:
+    std::string BaseUrl() const {
+        return "http://" + settings.address + ":" + std::to_string(http ? http->Port() : 0) + "/";
+    }
+
+private:
+    std::mutex mutex;
+    std::map<std::string, json> users;
+    std::map<std::string, std::set<std::string>> friends;
+    std::map<std::string, std::set<std::string>> grants;  // user → granted permissions
+    std::map<std::string, std::string> tokens;            // token → user
+    std::map<std::string, Code> codes;
+    json shares = json::array();
+};
+
+SocialSim::SocialSim(SocialSimSettings settings)
+    : impl_(std::make_unique<SocialSimImpl>(std::move(settings))) {}
+
+SocialSim::~SocialSim() = default;
+
+std::optional<std::string> SocialSim::Start() {
+    return impl_->Start();
+}
+
+void SocialSim::RunInBackground() {
+    impl_->thread = std::thread([this] { impl_->http->Run(); });
+}
+
+void SocialSim::Run() {
+    impl_->http->Run();
+}
+
+void SocialSim::Stop() {
+    impl_->Stop();
+}
+
+std::uint16_t SocialSim::Port() const {
+    return impl_->http ? impl_->http->Port() : 0;
+}
+
+std::string SocialSim::BaseUrl() const {
+    return impl_->BaseUrl();
+}
+
+}  // namespace tools

@@ -1,0 +1,59 @@
+// tools/arbolada_social_sim/social_sim.h — the local emulation of the social network.
+//
+// Plain HTTP on loopback, in the social network's own public protocol, so the game's client
+// needs no special case for it:
+//   GET  /dialog/oauth          the login page (pick a user, tick permissions, continue/cancel)
+//   POST /dialog/oauth          the page's answer: a redirect to the app's receiver with a code
+//   POST /oauth/access_token    code + PKCE verifier → access token
+//   GET  /me?fields=…           the user's profile fields
+//   GET  /me/permissions        the permissions granted to the game
+//   POST /me/permissions        with method=delete: revokes the game's access (all tokens)
+//   GET|POST /me/scores         the user's own score; POST needs "publish_actions"
+//   GET  /APP_ID/scores         the user's and (with "user_friends") the friends' scores
+//   GET  /ID/picture            a redirect to a generated PNG (redirect=false: its address)
+//   GET|POST /dialog/feed       the share page and its answer (recorded, see GET /shares)
+// Users come from a JSON file with the Graph's field names; scores live in SQLite (a file, or
+// memory). Every handler takes one lock: the emulation serves a few players, not a crowd.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tools {
+
+struct SocialSimSettings {
+    std::string address = "127.0.0.1";
+    std::uint16_t port = 8444;  // 0 picks a free port
+    std::string usersFile;      // {"users":[{"id":…,"first_name":…,…}]}
+    std::string appId = "1500000000000001";
+    std::string dbFile;          // empty: scores in memory
+    bool handleSignals = false;  // stop gracefully on SIGTERM/SIGINT (the program)
+};
+
+class SocialSimImpl;
+
+class SocialSim {
+public:
+    explicit SocialSim(SocialSimSettings settings);
+    ~SocialSim();
+    SocialSim(const SocialSim&) = delete;
+    SocialSim& operator=(const SocialSim&) = delete;
+
+    // Reads the users, opens the scores and binds the port; an error text when any fails.
+    std::optional<std::string> Start();
+    // Serves on a thread of its own until Stop() or destruction (for tests).
+    void RunInBackground();
+    // Serves on the calling thread until a signal or Stop() (for the program).
+    void Run();
+    void Stop();
+    std::uint16_t Port() const;
+    // "http://127.0.0.1:PORT/"
+    std::string BaseUrl() const;
+
+private:
+    std::unique_ptr<SocialSimImpl> impl_;
+};
+
+}  // namespace tools
