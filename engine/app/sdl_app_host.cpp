@@ -17,6 +17,7 @@
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
 #include "engine/input/sdl_input.h"
+#include "engine/platform/facebook_client.h"
 #include "engine/platform/native_dialog.h"
 #include "engine/platform/screen.h"
 #include "engine/platform/url_opener.h"
@@ -274,9 +275,13 @@ std::string SdlAppHost::AnswerDialog(const std::string& answer) {
     return "dialog needs positive, neutral, negative or cancel";
 }
 
-std::string SdlAppHost::AnswerBrowser(const std::string&, const std::vector<std::string>&) {
-    // FIXME: the social login's pages come with the social network's controller.
-    return "no page is open in the browser";
+std::string SdlAppHost::AnswerBrowser(const std::string& userId,
+                                      const std::vector<std::string>& denied) {
+    // With a window the real browser shows the page and the person answers it there.
+    auto* opener = dynamic_cast<HeadlessUrlOpener*>(&UrlOpener::Current());
+    if (opener == nullptr || !FacebookClient::Current().DialogOpen())
+        return "no page is open in the browser";
+    return AnswerBrowserPage(opener->LastOpened(), userId, denied);
 }
 
 std::vector<std::string> SdlAppHost::OpenedUrls() {

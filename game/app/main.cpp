@@ -14,6 +14,7 @@
 #include "engine/core/runtime.h"
 #include "engine/platform/storage.h"
 #include "game/scenes/startup_scenes.h"
+#include "game/social/social_controller.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
         engine::Log::Error("The data folder cannot be used, the game will not be saved: " +
                            made.error);
     sceneSettings.dataDir = dataDir.string();
+    game::SocialController::Configure(settings, dataDir);
     game::RegisterGameScenes(host.GetRuntime(), sceneSettings);
     host.GetRuntime().LoadScene("first");
 

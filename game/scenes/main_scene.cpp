@@ -8,6 +8,7 @@
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
+#include "game/account/session_manager.h"
 #include "game/assets/game_content.h"
 #include "game/scenes/menu_screens.h"
 #include "game/scenes/microgames_scene.h"
@@ -83,6 +84,7 @@ void BuildMainScene(engine::Scene& scene, const SceneSettings& settings) {
     engine::GameObject& controllerObject = scene.CreateObject("GameController");
     controllerObject.SetActive(false);
     auto& controller = controllerObject.AddComponent<GameController>();
+    controller.session = &controllerObject.AddComponent<SessionManager>();
     controller.BG_MenuPrincipalUI = &menuBackground;
     controller.BG_GamesUI = &gameBackground;
 

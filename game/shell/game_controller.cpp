@@ -5,8 +5,10 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/ui/graphic.h"
+#include "game/account/session_manager.h"
 #include "game/session/games.h"
 #include "game/shell/sound_manager.h"
+#include "game/social/social_controller.h"
 
 namespace game {
 
@@ -15,12 +17,27 @@ bool GameController::isPlaying = false;
 
 namespace {}  // namespace
 
+GameController::GameController() = default;
+GameController::~GameController() = default;
+
 void GameController::Awake() {
     gameVisible = true;
     isPlaying = false;
+    if (session == nullptr) session = gameObject().GetComponent<SessionManager>();
     ClickBackToMain();
-    // FIXME: the social gateway (created 1 s after start-up and activated 0.2 s later) comes
-    // with the social network's controller.
+    StartTask(CreateSocialController(), "CreateSocialController");
+}
+
+engine::Task GameController::CreateSocialController() {
+    co_await engine::Wait(1.0f);
+    if (session == nullptr) {
+        engine::Log::Warning("no SessionManager next to the GameController: no social network");
+        co_return;
+    }
+    soController_ = std::make_unique<SocialController>(this, session);
+    session->SoController = soController_.get();
+    co_await engine::Wait(0.2f);
+    soController_->Activate();
 }
 
 void GameController::Start() {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "engine/core/component.h"
@@ -23,6 +24,8 @@ class Text;
 namespace game {
 
 class Games;
+class SessionManager;
+class SocialController;
 
 class GameController : public engine::Component {
 public:
@@ -46,6 +49,8 @@ public:
     engine::GameObject* juegosUI = nullptr;
     engine::Text* musicState = nullptr;
     engine::Text* fxState = nullptr;
+    // The session manager on the same object (looked up when created if the scene sets none).
+    SessionManager* session = nullptr;
 
     // Seconds the loading screen stays before the game is shown (in two halves).
     float tiempoParaCargando = 5.0f;
@@ -54,6 +59,9 @@ public:
     static bool gameVisible;
     // A game is entered (from the end of entering until ClickBackToMain).
     static bool isPlaying;
+
+    GameController();
+    ~GameController() override;
 
     void Awake() override;
     void Start() override;
@@ -72,6 +80,14 @@ public:
     // the game clock.
     void OnHideGame(bool isGameShown);
 
+    // The best score has been stored on the social network (and, before the connection-error
+    // notice, when reading it failed). Does nothing.
+    void MejorPuntajeGuardado() {}
+    // Reading the social network's score failed. FIXME: show the connection-error notice.
+    void ErrorConexionCargandoPuntajes() {}
+    // The social gateway; null until one second after start-up.
+    SocialController* SoController() const { return soController_.get(); }
+
     // The best score rose at this game over. FIXME: publish it to the social network.
     void PublicNewBestScore();
     // A game ended with the record's `actualScore`. FIXME: post it to the backend and hand the
@@ -84,6 +100,9 @@ public:
 private:
     void CheckSoundButtonsState();
     engine::Task EnterGame();
+    engine::Task CreateSocialController();
+
+    std::unique_ptr<SocialController> soController_;
 };
 
 }  // namespace game
