@@ -1,0 +1,275 @@
+#include "engine/platform/facebook_client.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "engine/app/test_driver.h"
+#include "engine/core/log.h"
+#include "engine/net/http_client.h"
+#include "engine/net/http_request.h"
+#include "engine/platform/url_opener.h"
+#include "tools/arbolada_social_sim/social_sim.h"
+
+namespace {
+
+using engine::FacebookClient;
+using engine::FacebookResult;
+using engine::AnswerBrowserPage;
+using engine::GraphMethod;
+
+const std::vector<std::string> READ = {"public_profile", "email", "user_friends", "user_location",
+                                       "user_birthday"};
+
+class FacebookClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("social_client_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        tools::SocialSimSettings s;
+        s.port = 0;
+        s.usersFile = ARBOLADA_SAMPLE_USERS;
+        sim = std::make_unique<tools::SocialSim>(s);
+        ASSERT_EQ(sim->Start(), std::nullopt);
+        sim->RunInBackground();
+        opener = new engine::HeadlessUrlOpener;
+        engine::UrlOpener::Install(std::unique_ptr<engine::UrlOpener>(opener));
+        client = MakeClient();
+    }
+
+    void TearDown() override {
+        client.reset();
+        sim->Stop();
+        std::filesystem::remove_all(dir);
+    }
+
+    engine::FacebookSettings Settings(double timeout = 30) {
+        engine::FacebookSettings fb;
+        std::string base = sim->BaseUrl();
+        fb.graphUrl = base;
+        fb.dialogUrl = base + "dialog/oauth";
+        fb.tokenUrl = base + "oauth/access_token";
+        fb.feedUrl = base + "dialog/feed";
+        fb.dialogTimeoutSeconds = timeout;
+        fb.tokenFile = dir / "social_session.json";
+        return fb;
+    }
+
+    std::unique_ptr<FacebookClient> MakeClient(double timeout = 30) {
+        auto c = std::make_unique<FacebookClient>(Settings(timeout));
+        bool ready = false;
+        c->Init([&] { ready = true; }, [this](bool shown) { hides.push_back(shown); });
+        EXPECT_TRUE(driver.RunUntil([&] { return ready; }, 10));
+        return c;
+    }
+
+    // Runs frames until the handler of a request has been called.
+    FacebookResult Await(const std::function<void(engine::FacebookHandler)>& send) {
+        std::optional<FacebookResult> out;
+        send([&](const FacebookResult& r) { out = r; });
+        EXPECT_TRUE(driver.RunUntil([&] { return out.has_value(); }, 20));
+        return out.value_or(FacebookResult{});
+    }
+
+    // Logs in as `user` denying `denied`; the person answers once the page is open.
+    FacebookResult LogIn(const std::string& user, std::vector<std::string> denied = {},
+                         std::vector<std::string> asked = READ) {
+        std::optional<FacebookResult> out;
+        client->LogInWithReadPermissions(asked, [&](const FacebookResult& r) { out = r; });
+        EXPECT_TRUE(client->DialogOpen());
+        EXPECT_EQ(AnswerBrowserPage(opener->LastOpened(), user, denied), "");
+        EXPECT_TRUE(driver.RunUntil([&] { return out.has_value(); }, 20));
+        return out.value_or(FacebookResult{});
+    }
+
+    // A request straight to the emulation, as another device of the same user would send it.
+    engine::HttpResponse Post(const std::string& path, const std::string& body) {
+        auto r = engine::HttpRequest::Post(sim->BaseUrl() + path, body, "Content-Type",
+                                           "application/x-www-form-urlencoded");
+        r.Send();
+        EXPECT_TRUE(driver.RunUntil([&] { return r.IsDone(); }, 10));
+        return r.Response();
+    }
+
+    std::string StoredSecret() {
+        std::ifstream in(dir / "social_session.json");
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        return nlohmann::json::parse(text).at("access_token").get<std::string>();
+    }
+
+    engine::TestDriver driver;
+    std::filesystem::path dir;
+    std::unique_ptr<tools::SocialSim> sim;
+    engine::HeadlessUrlOpener* opener = nullptr;
+    std::unique_ptr<FacebookClient> client;
+    std::vector<bool> hides;
+};
+
+TEST_F(FacebookClientTest, LoginWithPkceThenPublishGrantAddsUpAndSurvivesARestart) {
+    FacebookResult read = LogIn("1001", {"user_birthday"});
+    EXPECT_FALSE(read.error) << *read.error;
+    ASSERT_TRUE(client->IsLoggedIn());
+    EXPECT_EQ(client->CurrentAccessToken()->userId, "1001");
+    EXPECT_TRUE(client->CurrentAccessToken()->Has("user_friends"));
+    EXPECT_FALSE(client->CurrentAccessToken()->Has("user_birthday"));
+    EXPECT_EQ(hides, (std::vector<bool>{false, true}));
+
+    std::string page = opener->LastOpened();
+    EXPECT_EQ(page.rfind(sim->BaseUrl() + "dialog/oauth?client_id=1500000000000001&", 0), 0u);
+    EXPECT_NE(page.find("code_challenge_method=S256"), std::string::npos);
+    EXPECT_NE(page.find("redirect_uri=http%3A%2F%2F127.0.0.1%3A"), std::string::npos);
+
+    std::optional<FacebookResult> publish;
+    client->LogInWithPublishPermissions({"publish_actions"},
+                                        [&](const FacebookResult& r) { publish = r; });
+    EXPECT_NE(opener->LastOpened().find("scope=publish_actions&"), std::string::npos);
+    ASSERT_EQ(AnswerBrowserPage(opener->LastOpened(), "1001", {}), "");
+    ASSERT_TRUE(driver.RunUntil([&] { return publish.has_value(); }));
+    EXPECT_TRUE(client->CurrentAccessToken()->Has("publish_actions"));
+    EXPECT_TRUE(client->CurrentAccessToken()->Has("user_friends")) << "the grants add up";
+
+    // The token file: only its owner may read it, and the token itself is never logged.
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "social_session.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600);
+    std::string secret = StoredSecret();
+    for (const auto& line : engine::Log::Captured())
+        EXPECT_EQ(line.text.find(secret), std::string::npos) << line.text;
+    for (const auto& url : opener->Opened())
+        EXPECT_EQ(url.find(secret), std::string::npos);
+
+    // A restart finds the session and its permissions.
+    client = MakeClient();
+    ASSERT_TRUE(client->IsLoggedIn());
+    EXPECT_EQ(client->CurrentAccessToken()->userId, "1001");
+    EXPECT_TRUE(client->CurrentAccessToken()->Has("publish_actions"));
+
+    // Revoked on the other side: the next start drops the token and its file.
+    EXPECT_EQ(Post("me/permissions", "method=delete&access_token=" + secret).status, 200);
+    client = MakeClient();
+    EXPECT_FALSE(client->IsLoggedIn());
+    EXPECT_FALSE(std::filesystem::exists(dir / "social_session.json"));
+}
+
+TEST_F(FacebookClientTest, CancelAndTimeOutEndWithoutErrorOrSession) {
+    FacebookResult cancelled = LogIn("cancel");
+    EXPECT_FALSE(cancelled.error);
+    EXPECT_FALSE(client->IsLoggedIn());
+    EXPECT_EQ(hides, (std::vector<bool>{false, true}));
+
+    client = MakeClient(/*timeout=*/0.3);
+    hides.clear();
+    std::optional<FacebookResult> out;
+    client->LogInWithReadPermissions(READ, [&](const FacebookResult& r) { out = r; });
+    // The page's time-out is real time, which the fixed clock does not wait for.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!out && std::chrono::steady_clock::now() < until) {
+        driver.Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(out.has_value());
+    EXPECT_FALSE(out->error);
+    EXPECT_FALSE(client->IsLoggedIn());
+    EXPECT_FALSE(client->DialogOpen());
+    EXPECT_EQ(hides, (std::vector<bool>{false, true}));
+    EXPECT_NE(AnswerBrowserPage(opener->LastOpened(), "1001", {}), "")
+        << "the receiver is closed after the time-out";
+}
+
+TEST_F(FacebookClientTest, AnswerFromAnotherLoginIsAProtocolError) {
+    std::optional<FacebookResult> out;
+    client->LogInWithReadPermissions(READ, [&](const FacebookResult& r) { out = r; });
+    std::string page = opener->LastOpened();
+    auto from = page.find("redirect_uri=") + 13;
+    std::string redirect = page.substr(from, page.find('&', from) - from);
+    for (std::string_view esc : {"%3A", "%2F"})
+        for (auto at = redirect.find(esc); at != std::string::npos; at = redirect.find(esc))
+            redirect.replace(at, 3, esc == "%3A" ? ":" : "/");
+    // A forged redirect (another page's code, a stale state) reaches the receiver.
+    engine::HttpClient other;
+    auto forged = engine::HttpRequest::Get(redirect + "?code=abc&state=forged");
+    forged.Send(other);
+    while (!forged.IsDone()) {
+        other.WaitForActivity(0.05);
+        other.Pump();
+    }
+    ASSERT_TRUE(driver.RunUntil([&] { return out.has_value(); }));
+    ASSERT_TRUE(out->error);
+    EXPECT_NE(out->error->find("state"), std::string::npos);
+    EXPECT_FALSE(client->IsLoggedIn());
+}
+
+TEST_F(FacebookClientTest, GraphErrorsStatusesAndUnreachableAddressesAreErrorTexts) {
+    // No session: the Graph's own error form.
+    FacebookResult noToken = Await([&](auto h) { client->API("me/scores", GraphMethod::Get, h); });
+    ASSERT_TRUE(noToken.error);
+    EXPECT_EQ(*noToken.error, "Invalid OAuth access token.");
+
+    LogIn("1002");
+    FacebookResult noPublish = Await([&](auto h) {
+        client->API("/me/scores", GraphMethod::Post, h, {{"score", "10"}});
+    });
+    ASSERT_TRUE(noPublish.error);
+    EXPECT_NE(noPublish.error->find("publish_actions"), std::string::npos);
+
+    FacebookResult notFound =
+        Await([&](auto h) { client->API(sim->BaseUrl() + "nothing", GraphMethod::Get, h); });
+    ASSERT_TRUE(notFound.error);
+
+    FacebookResult unreachable =
+        Await([&](auto h) { client->API("http://127.0.0.1:1/me", GraphMethod::Get, h); });
+    ASSERT_TRUE(unreachable.error);
+    EXPECT_TRUE(unreachable.rawResult.empty());
+
+    FacebookResult me =
+        Await([&](auto h) { client->API("me?fields=first_name,last_name", GraphMethod::Get, h); });
+    EXPECT_FALSE(me.error);
+    EXPECT_EQ(me.resultDictionary.at("last_name"), "Núñez");
+}
+
+TEST_F(FacebookClientTest, PictureArrivesAsA50By50Texture) {
+    LogIn("1001");
+    FacebookResult pic = Await([&](auto h) {
+        client->API(sim->BaseUrl() + "1002/picture?type=square", GraphMethod::Get, h);
+    });
+    ASSERT_FALSE(pic.error) << *pic.error;
+    ASSERT_TRUE(pic.texture);
+    EXPECT_EQ(pic.texture->Width(), 50);
+    EXPECT_EQ(pic.texture->Height(), 50);
+    EXPECT_EQ(pic.texture->Pixels().size(), 50u * 50u * 4u);
+
+    FacebookResult missing = Await([&](auto h) {
+        client->API(sim->BaseUrl() + "9999/picture?type=square", GraphMethod::Get, h);
+    });
+    EXPECT_TRUE(missing.error);
+    EXPECT_FALSE(missing.texture);
+}
+
+TEST_F(FacebookClientTest, FeedShareIsRecordedByTheOtherSide) {
+    std::optional<FacebookResult> out;
+    engine::FeedShareContent content;
+    content.link = "http://127.0.0.1:8444/landing";
+    content.linkName = "#Brillora";
+    content.linkDescription = "Supera mi puntaje y regala un árbol al planeta x y";
+    client->FeedShare(content, [&](const FacebookResult& r) { out = r; });
+    EXPECT_EQ(hides, (std::vector<bool>{false}));
+    ASSERT_EQ(AnswerBrowserPage(opener->LastOpened(), "1003", {}), "");
+    ASSERT_TRUE(driver.RunUntil([&] { return out.has_value(); }));
+    EXPECT_FALSE(out->error);
+    EXPECT_EQ(out->resultDictionary.at("post_id"), "1003_1");
+    EXPECT_EQ(hides, (std::vector<bool>{false, true}));
+
+    FacebookResult shares =
+        Await([&](auto h) { client->API(sim->BaseUrl() + "shares", GraphMethod::Get, h); });
+    ASSERT_EQ(shares.resultDictionary.at("data").size(), 1u);
+    EXPECT_EQ(shares.resultDictionary["data"][0]["description"], content.linkDescription);
+    EXPECT_EQ(shares.resultDictionary["data"][0]["name"], "#Brillora");
+}
+
+}  // namespace
