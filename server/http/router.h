@@ -16,11 +16,11 @@ namespace server {
 
 // One request as the handler sees it: the body has been read whole and within the limits.
 struct HttpRequest {
-    std::string method;      // "GET", "POST", …
-    std::string path;        // the target without the query string, still percent-encoded
-    std::string query = {};  // the text after the first '?', still percent-encoded ("" when none)
+    std::string method;  // "GET", "POST", …
+    std::string path;    // the target without the query string, still percent-encoded
     std::string body;
-    std::string param;  // the decoded parameter segment of a parameter route, else ""
+    std::string param;       // the decoded parameter segment of a parameter route, else ""
+    std::string query = {};  // the text after the first '?', still percent-encoded ("" when none)
 };
 
 // The response a handler returns; the server adds the length, keep-alive and date headers.

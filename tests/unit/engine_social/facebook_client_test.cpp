@@ -17,9 +17,9 @@
 
 namespace {
 
+using engine::AnswerBrowserPage;
 using engine::FacebookClient;
 using engine::FacebookResult;
-using engine::AnswerBrowserPage;
 using engine::GraphMethod;
 
 const std::vector<std::string> READ = {"public_profile", "email", "user_friends", "user_location",
