@@ -62,6 +62,8 @@ public:
     // for activity, then Pump().
     bool HasWorkInFlight() const override { return inFlight_ > 0; }
     void Pump(double maxWaitSeconds) override;
+    // Every transfer ends by its own time-out; the frame may wait that long and a little more.
+    double MaxWaitSeconds() const override { return settings_.timeoutSeconds + 5.0; }
 
 private:
     friend class HttpRequest;
