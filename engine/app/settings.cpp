@@ -15,6 +15,8 @@ constexpr SettingInfo SETTINGS[] = {
      "self-signed certificate); empty for none"},
     {"service.timeout", "30", SettingKind::Seconds,
      "seconds a service request may take before it fails"},
+    {"packages.dir", "variants", SettingKind::Text,
+     "folder of the game's content packages, as the start-up screen logs it"},
     {"data.dir", "", SettingKind::Text,
      "folder of the save file; empty for $XDG_DATA_HOME/arbolada (~/.local/share/arbolada)"},
     {"store.package_id", "com.arbolada.juego", SettingKind::Text,

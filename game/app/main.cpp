@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
         engine::Log::Error("The data folder cannot be used, the game will not be saved: " +
                            made.error);
     sceneSettings.dataDir = dataDir.string();
+    sceneSettings.packagesLocation = settings.Get("packages.dir");
     game::SocialController::Configure(settings, dataDir);
     game::RegisterGameScenes(host.GetRuntime(), sceneSettings);
     host.GetRuntime().LoadScene("first");
