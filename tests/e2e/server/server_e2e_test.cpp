@@ -393,6 +393,10 @@ TEST_P(ServerTest, BadRequestsGetMessagesAndTheServerStaysUp) {
     EXPECT_FALSE(Mensaje(json::parse(unknown.body, nullptr, false)).empty());
     RawReply wrongMethod = client_->Get(users + "login");
     EXPECT_EQ(wrongMethod.status, 405);
+    Client another(server_->Port());
+    RawReply bigHead = another.Get("/health", {{"X-Padding", std::string(20000, 'a')}});
+    EXPECT_EQ(bigHead.status, 431);
+    EXPECT_FALSE(Mensaje(json::parse(bigHead.body, nullptr, false)).empty());
 
     Client fresh(server_->Port());
     EXPECT_EQ(fresh.Get("/health").status, 200);

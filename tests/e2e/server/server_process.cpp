@@ -190,8 +190,10 @@ struct Client::Impl {
 Client::Client(int port) : impl_(std::make_unique<Impl>(port)) {}
 Client::~Client() = default;
 
-RawReply Client::Get(const std::string& path) {
-    auto result = impl_->http.Get(path.c_str());
+RawReply Client::Get(const std::string& path,
+                     const std::vector<std::pair<std::string, std::string>>& extraHeaders) {
+    httplib::Headers headers(extraHeaders.begin(), extraHeaders.end());
+    auto result = impl_->http.Get(path.c_str(), headers);
     if (!result) return {};
     return {result->status, result->body};
 }

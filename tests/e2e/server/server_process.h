@@ -74,7 +74,9 @@ class Client {
 public:
     explicit Client(int port);
     ~Client();
-    RawReply Get(const std::string& path);
+    // EXTRA_HEADERS are sent along (names and values as they are).
+    RawReply Get(const std::string& path,
+                 const std::vector<std::pair<std::string, std::string>>& extraHeaders = {});
     RawReply Post(const std::string& path, const std::string& body);
 
     // Calls a user- or clan-service operation and returns the answer inside its result key
