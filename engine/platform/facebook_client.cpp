@@ -197,10 +197,10 @@ public:
         auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::milliseconds(static_cast<long>(timeoutSeconds * 1000));
         thread_ = std::thread([this, deadline, &queue, alive, done] {
-            std::optional<std::string> query = Serve(deadline);
-            if (stop_) return;
-            queue.Post([alive, done, query] {
-                if (alive.lock()) done(query);
+            Serve(deadline, [&queue, alive, done](std::optional<std::string> query) {
+                queue.Post([alive, done, query] {
+                    if (alive.lock()) done(query);
+                });
             });
         });
         return std::nullopt;
@@ -209,7 +209,10 @@ public:
     int Port() const { return port_; }
 
 private:
-    std::optional<std::string> Serve(std::chrono::steady_clock::time_point deadline) {
+    // The answer is posted before the browser gets its page, so once the page has arrived the
+    // game's next frame sees the answer (the headless browser relies on it).
+    void Serve(std::chrono::steady_clock::time_point deadline,
+               const std::function<void(std::optional<std::string>)>& deliver) {
         while (!stop_ && std::chrono::steady_clock::now() < deadline) {
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0) continue;
@@ -222,6 +225,10 @@ private:
                 target = head.substr(sp + 1, head.find(' ', sp + 1) - sp - 1);
             std::string path = target.substr(0, target.find('?'));
             bool mine = path == "/";
+            if (mine) {
+                auto q = target.find('?');
+                deliver(q == std::string::npos ? std::string() : target.substr(q + 1));
+            }
             const char* page =
                 mine ? "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
                        "Connection: close\r\n\r\n<!doctype html><meta charset=\"utf-8\">"
@@ -229,12 +236,9 @@ private:
                      : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
             (void)!::send(client, page, std::strlen(page), MSG_NOSIGNAL);
             ::close(client);
-            if (mine) {
-                auto q = target.find('?');
-                return q == std::string::npos ? std::string() : target.substr(q + 1);
-            }
+            if (mine) return;
         }
-        return std::nullopt;
+        if (!stop_) deliver(std::nullopt);
     }
 
     static std::string ReadHead(int client) {
