@@ -14,6 +14,7 @@
 #include "engine/core/runtime.h"
 #include "engine/platform/storage.h"
 #include "game/scenes/startup_scenes.h"
+#include "game/service/web_service.h"
 #include "game/social/social_controller.h"
 
 int main(int argc, char** argv) {
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    game::WebService::Configure(settings);
     game::SceneSettings sceneSettings;
     const std::filesystem::path dataDir = engine::ResolveDataDir(settings.Get("data.dir"));
     if (engine::StorageStatus made = engine::Storage(dataDir).EnsureDataDirectory(); !made)

@@ -10,6 +10,7 @@
 #include "engine/render/sprite_renderer.h"
 #include "game/account/session_manager.h"
 #include "game/assets/game_content.h"
+#include "game/scenes/account_screens.h"
 #include "game/scenes/menu_screens.h"
 #include "game/scenes/microgames_scene.h"
 #include "game/scenes/session_look.h"
@@ -90,6 +91,7 @@ void BuildMainScene(engine::Scene& scene, const SceneSettings& settings) {
 
     engine::GameObject& canvas = ui::MakeCanvas(controllerObject, "MenuCanvas", 10);
     BuildMenuScreens(canvas, controller);
+    BuildAccountScreens(controller);
 
     SessionScene session = BuildSessionScene(scene, MicroGameBuilders(), &controller);
     controller.juegos = session.games;

@@ -1,0 +1,362 @@
+#include "game/scenes/account_screens.h"
+
+#include <memory>
+#include <string>
+
+#include "engine/core/game_object.h"
+#include "engine/render/animator.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/ui_system.h"
+#include "game/account/input_validation.h"
+#include "game/account/login_view.h"
+#include "game/account/popup_registro.h"
+#include "game/account/popup_simple.h"
+#include "game/account/popup_terminos_y_condiciones.h"
+#include "game/account/session_manager.h"
+#include "game/leaderboard/tab_manager.h"
+#include "game/scenes/ui_kit.h"
+#include "game/shell/game_controller.h"
+
+namespace game {
+
+using engine::Vector2;
+
+namespace {
+
+constexpr Vector2 CENTRE{0.5f, 0.5f};
+constexpr Vector2 TOP_RIGHT{1, 1};
+
+const char* const TERMS_LINES[] = {
+    "Términos y condiciones",
+    "",
+    "Arbolada es un juego gratuito. Al registrarte",
+    "guardamos tu nombre, tu apellido y tu correo",
+    "para mostrar tus árboles y tus clanes.",
+    "",
+    "Cada partida que juegas con tu cuenta suma",
+    "árboles a tu bosque; los árboles no se",
+    "compran ni se venden.",
+    "",
+    "Si conectas Facebook, usamos tu perfil público,",
+    "tu correo, tus amigos, tu ciudad y tu fecha de",
+    "nacimiento solo para tu cuenta y tus rankings.",
+    "",
+    "No compartimos tus datos con nadie sin tu",
+    "permiso. Elige abajo qué noticias quieres",
+    "recibir; puedes cambiar de opinión escribiéndonos.",
+    "",
+    "Puedes dejar de usar tu cuenta cuando quieras.",
+    nullptr,
+};
+
+// A panel's appearing animation: it grows in with a little overshoot each time it is shown.
+void AddAppearing(engine::GameObject& card) {
+    auto clip = std::make_shared<engine::AnimationClip>();
+    clip->name = "aparecer";
+    clip->length = 0.25f;
+    for (auto p : {engine::AnimatedProperty::LocalScaleX, engine::AnimatedProperty::LocalScaleY})
+        clip->tracks.push_back(
+            engine::AnimationTrack{"", p, {{0, 0.6f}, {0.15f, 1.05f}, {0.25f, 1}}});
+    auto controller = std::make_shared<engine::AnimatorController>();
+    controller->states.push_back({"aparecer", clip, 1.0f, ""});
+    card.AddComponent<engine::Animator>().controller = controller;
+}
+
+// A full-screen shade that takes the touches meant for what is under a modal panel.
+engine::GameObject& ModalPanel(engine::GameObject& parent, const char* name) {
+    engine::GameObject& o = ui::MakePanel(parent, name);
+    o.AddComponent<engine::Image>().color = ui::SHADE;
+    return o;
+}
+
+void DarkCaption(engine::Button& b) {
+    if (engine::GameObject* t = b.gameObject().Find("Text"))
+        t->GetComponent<engine::Text>()->color = ui::NAVY;
+}
+
+engine::Button& SmallCaption(engine::Button& b, int size) {
+    if (engine::GameObject* t = b.gameObject().Find("Text"))
+        t->GetComponent<engine::Text>()->fontSize = size;
+    return b;
+}
+
+engine::InputField& MakeField(engine::GameObject& parent, const char* name, const char* hint,
+                              float y, engine::InputContentType type) {
+    engine::GameObject& box = ui::MakeCard(parent, name, CENTRE, {560, 80}, {0, y}, ui::CREAM);
+    auto& field = box.AddComponent<engine::InputField>();
+    field.targetGraphic = box.GetComponent<engine::Image>();
+    field.contentType = type;
+    field.SetCharacterLimit(60);
+    field.textComponent = &ui::MakeLabel(box, "Text", "", CENTRE, {520, 70}, {0, 0}, ui::BODY_SIZE,
+                                         ui::NIGHT, engine::TextAnchor::MiddleLeft);
+    field.textComponent->wrap = false;
+    field.placeholder =
+        &ui::MakeLabel(box, "Placeholder", hint, CENTRE, {520, 70}, {0, 0}, ui::BODY_SIZE,
+                       engine::Color(0.3f, 0.35f, 0.4f, 0.8f), engine::TextAnchor::MiddleLeft);
+    return field;
+}
+
+engine::Toggle& MakeToggle(engine::GameObject& parent, const char* name, const char* caption,
+                           float y) {
+    engine::GameObject& row = ui::MakeCard(parent, name, CENTRE, {580, 76}, {0, y}, ui::BLUE);
+    auto& toggle = row.AddComponent<engine::Toggle>();
+    toggle.targetGraphic = row.GetComponent<engine::Image>();
+    engine::GameObject& box = ui::MakeCard(row, "caja", {0, 0.5f}, {52, 52}, {44, 0}, ui::CREAM);
+    toggle.graphic = &ui::MakeImage(box, "marca", "", CENTRE, {32, 32}, {0, 0}, ui::LEAF);
+    ui::MakeLabel(row, "Label", caption, {0, 0.5f}, {480, 70}, {330, 0}, 28, ui::CREAM,
+                  engine::TextAnchor::MiddleLeft);
+    return toggle;
+}
+
+PopupRegistro& BuildForm(engine::GameObject& canvas, SessionManager& s) {
+    engine::GameObject& o = ModalPanel(canvas, "popupRegistroLogin");
+    auto& form = o.AddComponent<PopupRegistro>();
+    engine::GameObject& card = ui::MakeCard(o, "panel", CENTRE, {640, 800}, {0, 0}, ui::NAVY);
+    AddAppearing(card);
+    ui::MakeLabel(card, "titulo", "Tu cuenta", CENTRE, {520, 80}, {0, 330}, ui::HEADING_SIZE,
+                  ui::CREAM, engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
+    ui::MakeButton(card, "ClickCancelLoginRegister", "×", "", TOP_RIGHT, {80, 80}, {-50, -50},
+                   ui::CORAL, [&s] { s.ClickCancelLoginRegister(); });
+    ui::MakeLabel(card, "explicacion", "Con tu cuenta guardas tus árboles y juegas en clanes.",
+                  CENTRE, {560, 70}, {0, 260}, 26, ui::SUN);
+    struct FieldRow {
+        const char* name;
+        const char* caption;
+        float y;
+        engine::InputContentType type;
+        engine::InputField** slot;
+    } rows[] = {
+        {"nombre", "Nombre", 170, engine::InputContentType::Standard, &form.nombre},
+        {"apellido", "Apellido", 40, engine::InputContentType::Standard, &form.apellido},
+        {"email", "Correo", -90, engine::InputContentType::EmailAddress, &form.email},
+    };
+    for (const FieldRow& r : rows) {
+        ui::MakeLabel(card, std::string("t_") + r.name, r.caption, CENTRE, {560, 40}, {0, r.y + 58},
+                      26, ui::CREAM, engine::TextAnchor::MiddleLeft);
+        *r.slot = &MakeField(card, r.name, r.caption, r.y, r.type);
+    }
+    form.nombre->onValueChanged.AddListener(
+        [&form](const std::string& v) { form.NombreValueEdited(v); }, engine::ListenerKind::Scene);
+    form.apellido->onValueChanged.AddListener(
+        [&form](const std::string& v) { form.ApellidoValueEdited(v); },
+        engine::ListenerKind::Scene);
+    form.email->onValueChanged.AddListener(
+        [&form](const std::string& v) { form.EmailValueEdited(v); }, engine::ListenerKind::Scene);
+    engine::GameObject& errorBox =
+        ui::MakeCard(card, "cajaError", CENTRE, {580, 90}, {0, -195}, ui::CORAL);
+    form.mensajeError =
+        &ui::MakeLabel(errorBox, "mensajeError", "", CENTRE, {560, 84}, {0, 0}, 24, ui::CREAM);
+    form.registroBtn =
+        &ui::MakeButton(card, "registroBtn", "Registrarme", "", CENTRE, {270, 96}, {-145, -310},
+                        InputValidation::colorBtnEnabled, [&s] { s.ClickRegistrar(); });
+    form.loginBtn =
+        &ui::MakeButton(card, "loginBtn", "Ingresar", "", CENTRE, {270, 96}, {145, -310},
+                        InputValidation::colorBtnEnabled, [&s] { s.ClickLogin(); });
+    DarkCaption(SmallCaption(*form.registroBtn, 32));
+    DarkCaption(*form.loginBtn);
+    o.SetActive(false);
+    return form;
+}
+
+PopupTerminosYCondiciones& BuildTerms(engine::GameObject& canvas, SessionManager& s) {
+    engine::GameObject& o = ModalPanel(canvas, "popupTerminos");
+    auto& terms = o.AddComponent<PopupTerminosYCondiciones>();
+    engine::GameObject& card = ui::MakeCard(o, "panel", CENTRE, {660, 1080}, {0, 0}, ui::NAVY);
+    AddAppearing(card);
+    // the terms text: a clipping viewport the player scrolls with a finger
+    engine::GameObject& view = ui::MakeCard(card, "texto", CENTRE, {600, 500}, {0, 220}, ui::SHADE);
+    view.AddComponent<engine::RectMask>();
+    auto& scroll = view.AddComponent<engine::ScrollRect>();
+    engine::GameObject& content = view.CreateChild("contenido");
+    auto& contentRect = content.AddComponent<engine::RectTransform>();
+    int lines = 0;
+    while (TERMS_LINES[lines])
+        ++lines;
+    const float lineHeight = 40;
+    contentRect.anchorMin = {0, 1};
+    contentRect.anchorMax = {1, 1};
+    contentRect.pivot = {0.5f, 1};
+    contentRect.sizeDelta = {0, 30 + lines * lineHeight + 30};
+    for (int i = 0; i < lines; ++i)
+        ui::MakeLabel(content, "linea" + std::to_string(i), TERMS_LINES[i], {0.5f, 1},
+                      {580, lineHeight}, {0, -30 - i * lineHeight}, i == 0 ? 34 : 26,
+                      i == 0 ? ui::SUN : ui::CREAM, engine::TextAnchor::MiddleCenter,
+                      i == 0 ? engine::FontStyle::Bold : engine::FontStyle::Normal);
+    scroll.content = &contentRect;
+    scroll.viewport = view.GetComponent<engine::RectTransform>();
+
+    terms.toggleInfoBrillora =
+        &MakeToggle(card, "toggleInfoBrillora", "Quiero noticias de los árboles que planto", -90);
+    terms.toggleInfoCorvana =
+        &MakeToggle(card, "toggleInfoCorvana", "Quiero noticias de la empresa que nos apoya", -180);
+    terms.toggleNada = &MakeToggle(card, "toggleNada", "No quiero recibir nada", -270);
+    for (engine::Toggle* t : {terms.toggleInfoBrillora, terms.toggleInfoCorvana, terms.toggleNada})
+        t->onValueChanged.AddListener([&terms](bool v) { terms.CheckToggles(v); },
+                                      engine::ListenerKind::Scene);
+    ui::MakeButton(card, "ClickTerminos", "Cancelar", "", CENTRE, {270, 96}, {-145, -420},
+                   ui::STEEL, [&s] { s.ClickTerminos(false); });
+    terms.btnAceptar =
+        &ui::MakeButton(card, "btnAceptar", "Acepto", "", CENTRE, {270, 96}, {145, -420},
+                        InputValidation::colorBtnEnabled, [&s] { s.ClickTerminos(true); });
+    DarkCaption(*terms.btnAceptar);
+    o.SetActive(false);
+    return terms;
+}
+
+PopupSimple& BuildPopupSimple(engine::GameObject& canvas) {
+    engine::GameObject& o = ModalPanel(canvas, "popupSimple");
+    auto& popup = o.AddComponent<PopupSimple>();
+    engine::GameObject& card = ui::MakeCard(o, "panel", CENTRE, {600, 520}, {0, 0}, ui::NAVY);
+    AddAppearing(card);
+    popup.tMensaje =
+        &ui::MakeLabel(card, "tMensaje", "", CENTRE, {520, 200}, {0, 90}, ui::BODY_SIZE, ui::CREAM);
+    popup.tMPermanente = &ui::MakeLabel(card, "tMPermanente", "Esta acción no se puede deshacer.",
+                                        CENTRE, {520, 50}, {0, -30}, 26, ui::SUN);
+    engine::GameObject& medalGroup = ui::MakePanel(card, "grupoMedalla");
+    popup.iMedalla = &ui::MakeImage(medalGroup, "iMedalla", "medal", CENTRE, {150, 150}, {0, -120});
+    engine::GameObject& buttons = ui::MakePanel(card, "grupoBotones");
+    popup.btnSi = &ui::MakeButton(buttons, "btnSi", "Sí", "", CENTRE, {230, 96}, {-130, -170},
+                                  ui::LEAF, nullptr);
+    popup.btnNo = &ui::MakeButton(buttons, "btnNo", "No", "", CENTRE, {230, 96}, {130, -170},
+                                  ui::STEEL, nullptr);
+    popup.btnCerrar = &ui::MakeButton(card, "Cerrar", "×", "", TOP_RIGHT, {76, 76}, {-46, -46},
+                                      ui::CORAL, [&popup] { popup.Cerrar(); });
+    o.SetActive(false);
+    return popup;
+}
+
+engine::GameObject& BuildLoading(engine::GameObject& canvas) {
+    engine::GameObject& o = ModalPanel(canvas, "feedback_loading");
+    engine::GameObject& card = ui::MakeCard(o, "panel", CENTRE, {360, 300}, {0, 0}, ui::NAVY);
+    ui::MakeImage(card, "arbol", "tree", CENTRE, {120, 140}, {0, 40});
+    ui::MakeLabel(card, "texto", "Cargando...", CENTRE, {320, 60}, {0, -90}, ui::HEADING_SIZE,
+                  ui::CREAM, engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
+    o.SetActive(false);
+    return o;
+}
+
+// The welcome panel sits over the lower edge of the main menu: not modal, the menu's buttons
+// above it stay usable; it goes away with the main menu.
+void BuildWelcome(engine::GameObject& mainMenu, SessionManager& s) {
+    engine::GameObject& o =
+        ui::MakeCard(mainMenu, "popupBienvenida", {0.5f, 0}, {680, 196}, {0, 22}, ui::NAVY);
+    s.popupBienvenida = &o;
+    AddAppearing(o);
+    ui::MakeLabel(o, "texto", "¡Hola! Regístrate o conecta Facebook para guardar tus árboles.",
+                  {0.5f, 1}, {560, 80}, {-20, -14}, 26, ui::CREAM);
+    auto close = [&o] { engine::SetActiveSafe(&o, false); };
+    ui::MakeButton(o, "CerrarBienvenida", "×", "", TOP_RIGHT, {64, 64}, {-14, -14}, ui::CORAL,
+                   close);
+    SmallCaption(ui::MakeButton(o, "ClickLoginLogoutBD", "Registrarme", "", {0.5f, 0}, {200, 72},
+                                {-220, 16}, InputValidation::colorBtnBlue,
+                                [&s, close] {
+                                    close();
+                                    s.ClickLoginLogoutBD();
+                                }),
+                 28);
+    SmallCaption(ui::MakeButton(o, "ClickOnFB", "Facebook", "", {0.5f, 0}, {200, 72}, {0, 16},
+                                InputValidation::colorBtnFB,
+                                [&s, close] {
+                                    close();
+                                    s.ClickOnFB();
+                                }),
+                 28);
+    SmallCaption(ui::MakeButton(o, "SeguirSinCuenta", "Sin cuenta", "", {0.5f, 0}, {200, 72},
+                                {220, 16}, ui::STEEL, close),
+                 28);
+    o.SetActive(false);
+}
+
+// The settings screen's account row, between the sound card and the back button.
+void BuildSettingsLogin(engine::GameObject& settings, SessionManager& s, LoginView& view) {
+    engine::GameObject& card =
+        ui::MakeCard(settings, "cuenta", CENTRE, {620, 150}, {0, -195}, ui::NAVY);
+    ui::MakeLabel(card, "tituloCuenta", "Cuenta", {0, 0.5f}, {250, 100}, {30 + 125, 0},
+                  ui::HEADING_SIZE, ui::CREAM, engine::TextAnchor::MiddleLeft);
+    view.btnIngresar_settings =
+        &ui::MakeButton(card, "btnIngresar_settings", "Ingresar", "", {1, 0.5f}, {250, 96},
+                        {-145, 0}, InputValidation::colorBtnBlue, [&s] { s.ClickLoginLogoutBD(); });
+    view.btnIngresarOut_settings =
+        &ui::MakeButton(card, "btnIngresarOut_settings", "Salir", "", {1, 0.5f}, {250, 96},
+                        {-145, 0}, InputValidation::colorBtnBlue, [&s] { s.ClickLoginLogoutBD(); });
+}
+
+// The leaderboard screen: its title, the tab titles, the log-in panel with both prompts and the
+// friends tab's Facebook button. FIXME: the tabs' lists come with the rankings and clans.
+TabManager& BuildLeaderboards(engine::GameObject& canvas, GameController& c, SessionManager& s,
+                              LoginView& view) {
+    engine::GameObject& bg = ui::MakePanel(canvas, "leaderboardsBG");
+    auto& shade = bg.AddComponent<engine::Image>();
+    shade.color = ui::SHADE;
+    shade.raycastTarget = false;
+    c.leaderboardsBG = &bg;
+    engine::GameObject& l = ui::MakePanel(canvas, "leaderboards");
+    c.leaderboards = &l;
+    auto& tabs = l.AddComponent<TabManager>();
+    ui::MakeImage(l, "icono", "icon_trophy", CENTRE, {110, 110}, {0, 520}, ui::SUN);
+    ui::MakeLabel(l, "titulo", "Clasificación", CENTRE, {600, 80}, {0, 420}, ui::TITLE_SIZE,
+                  ui::CREAM, engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
+    engine::GameObject& bar = ui::MakeCard(l, "pestanas", CENTRE, {660, 100}, {0, 310}, ui::NAVY);
+    ui::MakeLabel(bar, "tituloTabAmigos", "Amigos", CENTRE, {200, 80}, {-215, 0}, ui::BODY_SIZE);
+    ui::MakeLabel(bar, "tituloTabClanes", "Clanes", CENTRE, {200, 80}, {0, 0}, ui::BODY_SIZE);
+    tabs.tituloTabMiClan =
+        &ui::MakeLabel(bar, "tituloTabMiClan", "Crear", CENTRE, {200, 80}, {215, 0}, ui::BODY_SIZE);
+    engine::GameObject& amigos =
+        ui::MakeCard(l, "tabAmigos", CENTRE, {660, 300}, {0, 90}, ui::NAVY);
+    view.textFB_tabAmigos =
+        &ui::MakeLabel(amigos, "textFB_tabAmigos", "Conecta Facebook para ver a tus amigos.",
+                       CENTRE, {600, 80}, {0, 70}, 28, ui::CREAM);
+    view.btnFB_tabAmigos =
+        &ui::MakeButton(amigos, "btnFB_tabAmigos", "Conectar Facebook", "", CENTRE, {420, 96},
+                        {0, -50}, InputValidation::colorBtnFB, [&s] { s.ClickOnFB(); });
+
+    engine::GameObject& login =
+        ui::MakeCard(l, "pantallaLogin", CENTRE, {660, 210}, {0, -165}, ui::NAVY);
+    view.pantallaLogin = &login;
+    view.ingresarPeticion = &ui::MakeLabel(login, "ingresarPeticion",
+                                           "Ingresa para sumar tus árboles y unirte a un clan.",
+                                           CENTRE, {600, 70}, {0, 50}, 28, ui::CREAM)
+                                 .gameObject();
+    view.btnIngresar_leaderboards =
+        &ui::MakeButton(login, "btnIngresar_leaderboards", "Ingresar", "", CENTRE, {420, 90},
+                        {0, -45}, InputValidation::colorBtnBlue, [&s] { s.ClickLoginLogoutBD(); });
+    view.fbPeticion = &ui::MakeLabel(l, "fbPeticion", "Conecta tu Facebook para ver tu ranking.",
+                                     CENTRE, {600, 50}, {0, -310}, 28, ui::SUN)
+                           .gameObject();
+    view.btnFB_leaderboards =
+        &ui::MakeButton(l, "btnFB_leaderboards", "Facebook", "", CENTRE, {420, 90}, {0, -380},
+                        InputValidation::colorBtnFB, [&s] { s.ClickOnFB(); });
+    ui::MakeButton(l, "ClickBackToMain", "Volver", "icon_back", CENTRE, {440, 100}, {0, -520},
+                   ui::STEEL, [&c] { c.ClickBackToMain(); });
+    return tabs;
+}
+
+}  // namespace
+
+SessionManager& BuildAccountScreens(GameController& controller) {
+    engine::GameObject& root = controller.gameObject();
+    auto& view = root.AddComponent<LoginView>();
+    if (!controller.session) controller.session = &root.AddComponent<SessionManager>();
+    SessionManager& session = *controller.session;
+    session.loginView = &view;
+
+    engine::GameObject* menuCanvas = root.Find("MenuCanvas");
+    ENGINE_ASSERT(menuCanvas && controller.settings && controller.mainMenu,
+                  "BuildAccountScreens: build the menu screens first");
+    session.leaderboardsTabManager = &BuildLeaderboards(*menuCanvas, controller, session, view);
+    BuildSettingsLogin(*controller.settings, session, view);
+    BuildWelcome(*controller.mainMenu, session);
+
+    // The dialogs over every screen, the loading indicator over the dialogs.
+    engine::GameObject& canvas = ui::MakeCanvas(root, "AccountCanvas", 30);
+    session.popupRegistroLogin = &BuildForm(canvas, session);
+    session.popupTerminos = &BuildTerms(canvas, session);
+    session.popupSimple = &BuildPopupSimple(canvas);
+    session.feedback_loading = &BuildLoading(canvas);
+    return session;
+}
+
+}  // namespace game
