@@ -1,7 +1,7 @@
 // The account flows of the main scene, played headless through the test driver against a real
 // arbolada-server on a temporary SQLite file: the form's registration, log-in and log-out, the
-// saved session at start-up, the data refresh, and the Facebook cases (the social controller's
-// side played by a stand-in that reports as the social controller does).
+// saved session at start-up, the data refresh, and the Facebook cases through the real social
+// controller and the social network's local emulation, whose pages a headless person answers.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,7 +12,8 @@
 #include "engine/app/test_driver.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
-#include "game/account/i_social_controller.h"
+#include "engine/platform/facebook_client.h"
+#include "engine/platform/url_opener.h"
 #include "game/account/session_manager.h"
 #include "game/account/textos.h"
 #include "game/scenes/main_scene.h"
@@ -21,41 +22,12 @@
 #include "game/shell/data_manager.h"
 #include "game/shell/game_controller.h"
 #include "game/shell/save_file.h"
+#include "game/social/social_controller.h"
+#include "tools/arbolada_social_sim/social_sim.h"
 #include "tests/e2e/server/server_process.h"
 
 namespace game {
 namespace {
-
-// Stands in for the social controller: a Facebook session the test opens or closes, a profile
-// read at once, and the log-in and log-out requests counted.
-struct SocialStandIn : ISocialController {
-    bool loggedIn = false;
-    std::optional<std::string> id;
-    std::optional<ParcialUserConFN> profile;  // what the profile reads as
-    bool profileRead = false;
-    bool savingScore = false;
-    int logins = 0;
-    int logouts = 0;
-
-    bool IsLoggedInWithPermissions() const override { return loggedIn; }
-    std::optional<std::string> GetLoginID() const override { return loggedIn ? id : std::nullopt; }
-    std::optional<ParcialUserConFN> GetLoginUser() const override {
-        return profileRead ? profile : std::nullopt;
-    }
-    void ObtenerDatosUser(std::function<void()> done) override {
-        profileRead = loggedIn;
-        done();
-    }
-    void Login() override { ++logins; }
-    void LogOut() override {
-        ++logouts;
-        loggedIn = false;
-        profileRead = false;
-    }
-    void SaveBestScoreIfLowerIsThere() override {}
-    bool LogingOut() const override { return false; }
-    bool SavingScore() const override { return savingScore; }
-};
 
 class Accounts : public ::testing::Test {
 protected:
@@ -75,16 +47,35 @@ protected:
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dataDir);
         std::filesystem::create_directories(dataDir);
+
+        tools::SocialSimSettings sim;
+        sim.port = 0;
+        sim.usersFile = ARBOLADA_SAMPLE_USERS;
+        social = std::make_unique<tools::SocialSim>(sim);
+        ASSERT_EQ(social->Start(), std::nullopt);
+        social->RunInBackground();
+        const std::string base = social->BaseUrl();
+        for (const std::string& s :
+             {"social.graph_url=" + base, "social.dialog_url=" + base + "dialog/oauth",
+              "social.token_url=" + base + "oauth/access_token",
+              "social.feed_url=" + base + "dialog/feed", std::string("social.dialog_timeout=20")})
+            ASSERT_FALSE(settings.Set(s)) << s;
+        SocialController::Configure(settings, dataDir);
+        auto headless = std::make_unique<engine::HeadlessUrlOpener>();
+        opener = headless.get();
+        engine::UrlOpener::Install(std::move(headless));
     }
     void TearDown() override {
         driver.reset();
+        if (social) social->Stop();
         WebService::Configure(engine::Settings());
+        SocialController::Configure(engine::Settings(), dataDir);
         std::filesystem::remove_all(dataDir);
     }
 
-    // Starts the main scene afresh, as a new run of the program would; `social` stands in for
-    // the social controller (null: none yet).
-    void Start(SocialStandIn* social = nullptr) {
+    // Starts the main scene afresh, as a new run of the program would, and lets the social
+    // controller come up and report the start-up check.
+    void Start() {
         driver.reset();
         engine::Log::ClearCaptured();
         driver = std::make_unique<engine::TestDriver>();
@@ -94,7 +85,29 @@ protected:
         driver->Frames(2);
         session = driver->Get("GameController").GetComponent<SessionManager>();
         ASSERT_NE(session, nullptr);
-        session->SoController = social;
+        driver->AdvanceGameTime(1.3);
+        ASSERT_NE(session->SoController, nullptr);
+        ASSERT_TRUE(driver->RunUntil([] { return !SocialController::isCheckingLogin(); }, 30));
+        driver->RunFor(1.0);
+    }
+    // A Facebook log-in as the emulation's user `user`: the person answers the read page, then
+    // the publish page.
+    void FacebookLogIn(const std::string& user) {
+        const std::size_t before = opener->Opened().size();
+        session->ClickOnFB();
+        for (std::size_t page = 1; page <= 2; ++page) {
+            ASSERT_TRUE(
+                driver->RunUntil([&] { return opener->Opened().size() >= before + page; }, 30));
+            ASSERT_EQ(engine::AnswerBrowserPage(opener->LastOpened(), user, {}), "");
+        }
+        ASSERT_TRUE(driver->RunUntil([&] { return session->connectedToFb || Shown("popupSimple"); },
+                                     30));
+        driver->RunFor(1.0);
+    }
+    bool FacebookSession() { return engine::FacebookClient::Current().IsLoggedIn(); }
+    void WaitFacebookLoggedOut() {
+        ASSERT_TRUE(driver->RunUntil([&] { return !FacebookSession(); }, 30));
+        driver->Frames(2);
     }
     void Click(const std::string& path) { ASSERT_EQ(driver->Click(path), "") << path; }
     void Type(const std::string& path, const std::string& text) {
@@ -149,6 +162,9 @@ protected:
     std::filesystem::path dataDir;
     std::unique_ptr<engine::TestDriver> driver;
     SessionManager* session = nullptr;
+    std::unique_ptr<tools::SocialSim> social;
+    engine::HeadlessUrlOpener* opener = nullptr;
+    engine::Settings settings;
 };
 
 TEST_F(Accounts, RegistrationByFormShowsTheMedalOnceThenLogOutAndLogInAgain) {
@@ -167,15 +183,21 @@ TEST_F(Accounts, RegistrationByFormShowsTheMedalOnceThenLogOutAndLogInAgain) {
     Click("popupSimple/Cerrar");
     EXPECT_EQ(Text("tMensaje"), "");
 
+    // Facebook connected to the account (its id was empty: the association question)
+    FacebookLogIn("1003");
+    ASSERT_TRUE(Shown("popupSimple"));
+    EXPECT_EQ(Text("tMensaje"), Textos::Confirmar_AsociarCuentaFB);
+    Click("btnSi");
+    Settle();
+    EXPECT_EQ(Held()->userFacebookId, "1003");
+    EXPECT_EQ(AtServerByFacebook("1003")["userCorreo"], "ana@example.org");
+
     // log-out: the account goes, the scores are zeroed in the saved file, Facebook too
     DataManager::dataControl->bestScore = 420;
     DataManager::dataControl->actualScore = 90;
-    SocialStandIn social;
-    social.loggedIn = true;
-    session->SoController = &social;
     Click("btnIngresarOut_settings");
     EXPECT_FALSE(Held());
-    EXPECT_EQ(social.logouts, 1);
+    WaitFacebookLoggedOut();
     SaveFile::LoadResult loaded = SaveFile(DataManager::dataControl->SavePath()).Load();
     ASSERT_EQ(loaded.outcome, SaveFile::LoadResult::Outcome::Loaded);
     const PlayerData& saved = loaded.data;
@@ -244,11 +266,9 @@ TEST_F(Accounts, StartUpRestoresTheSavedSessionAndTheRefreshStopsDuringAGame) {
     ASSERT_TRUE(Held());
     const int evaId = Held()->userId;
 
-    SocialStandIn social;
-    Start(&social);
+    Start();  // the social controller's start-up check finds no Facebook session
     ASSERT_TRUE(Held());
     EXPECT_EQ(Held()->userId, evaId);
-    session->SocialLoginResult(false);  // the social controller's start-up check: no Facebook
     Settle();
     EXPECT_FALSE(Shown("popupBienvenida"));
     EXPECT_TRUE(session->IsInvoking("GetUserDataPeriodically"));
@@ -277,44 +297,33 @@ TEST_F(Accounts, StartUpRestoresTheSavedSessionAndTheRefreshStopsDuringAGame) {
 TEST_F(Accounts, ARefreshAnswerArrivingDuringAFacebookScoreSaveIsDropped) {
     Start();
     RegisterByForm("Rita", "Mora", "rita@example.org");
-    SocialStandIn social;
-    session->SoController = &social;
     const User kept = *Held();
     server_test::Client client(server->Port());
     client.User(std::string(WebService::POST_USUARIOS_PUNTAJE),
                 "{\"id\":" + std::to_string(kept.userId) + ",\"puntaje\":5000}");
     // the save starts once the lookup is on its way
     session->Call("GetUserDataPeriodically");
-    social.savingScore = true;
+    SocialController::savingScore = true;  // as a Facebook score save that has just begun
     driver->RunFor(2);
+    SocialController::savingScore = false;
     EXPECT_EQ(Held()->userPuntaje, kept.userPuntaje);
 }
 
 TEST_F(Accounts, FacebookRegistrationSendsTheBirthDateOnlyWhenTheProfileHasOne) {
+    // the emulation's 1001 has a birth date (month/day/year), 1003 has none
     struct Case {
         const char* id;
         std::optional<std::string> birth;
         const char* email;
-    } cases[] = {{"fb-con", "03/04/1999", "con@example.org"},
-                 {"fb-sin", std::nullopt, "sin@example.org"}};
+    } cases[] = {{"1001", "31/12/1990", "ana@example.com"},
+                 {"1003", std::nullopt, "begona@example.com"}};
+    Start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        SocialStandIn social;
-        Start(&social);
-        social.profile = ParcialUserConFN(c.id, "Sol", "Luna", c.email, c.birth, "Lima",
-                                          std::nullopt, std::nullopt);
-        // the leaderboard screen's Facebook button
-        driver->Get("GameController")
-            .GetComponent<GameController>()
-            ->ActivateOnly({driver->Find("leaderboards"), driver->Find("leaderboardsBG")});
-        Click("btnFB_leaderboards");
-        EXPECT_EQ(social.logins, 1);
-        social.loggedIn = true;
-        social.id = c.id;
-        session->SocialLoginResult(true);
+        FacebookLogIn(c.id);
         ASSERT_TRUE(WaitUntilShown("popupRegistroLogin"));
         ASSERT_TRUE(WaitUntilHidden("feedback_loading"));
-        EXPECT_FALSE(Shown("loginBtn"));
+        EXPECT_FALSE(Shown("loginBtn"));  // from Facebook one can only register
         EXPECT_EQ(Text("popupRegistroLogin/email"), c.email);
         Click("registroBtn");
         ASSERT_TRUE(Shown("popupTerminos"));
@@ -324,70 +333,69 @@ TEST_F(Accounts, FacebookRegistrationSendsTheBirthDateOnlyWhenTheProfileHasOne) 
         ASSERT_TRUE(Held());
         EXPECT_EQ(Held()->userFacebookId, c.id);
         nlohmann::json atServer = AtServerByFacebook(c.id);
+        EXPECT_EQ(atServer["userCorreo"], c.email);
         if (c.birth)
             EXPECT_EQ(atServer["userFechaN"], *c.birth);
         else
             EXPECT_TRUE(atServer["userFechaN"].is_null() || atServer["userFechaN"] == "")
                 << atServer.dump();
         EXPECT_EQ(Text("tMensaje"), Textos::Feedback_ArbolRegistro);
+        Click("popupSimple/Cerrar");
         session->ClickLoginLogoutBD();
         EXPECT_FALSE(Held());
+        WaitFacebookLoggedOut();
     }
 }
 
 TEST_F(Accounts, FacebookLogInAgainstAHeldAccount) {
-    // Ana (no Facebook id) and Bea (Facebook "fb-bea") exist
     Start();
-    RegisterByForm("Bea", "Sanz", "bea@example.org");
-    Click("popupSimple/Cerrar");
-    {
-        SocialStandIn social;
-        session->SoController = &social;
-        social.loggedIn = true;
-        social.id = "fb-bea";
-        session->SocialLoginResult(true);
-        ASSERT_TRUE(WaitUntilShown("popupSimple"));
-        EXPECT_EQ(Text("tMensaje"), Textos::Confirmar_AsociarCuentaFB);
-        Click("btnSi");
-        Settle();
-        EXPECT_EQ(Held()->userFacebookId, "fb-bea");
-        EXPECT_EQ(AtServerByFacebook("fb-bea")["userCorreo"], "bea@example.org");
-
-        // the same id again: no question
-        session->SocialLoginResult(true);
-        Settle();
-        EXPECT_FALSE(Shown("popupSimple"));
-        session->SoController = nullptr;
-    }
-    Click("btnIngresarOut_settings");
-    RegisterByForm("Ana", "Pérez", "ana@example.org");
-    Click("popupSimple/Cerrar");
-    const int anaId = Held()->userId;
-
-    // associating Bea's Facebook id with Ana is refused: it belongs to Bea, who goes on
-    SocialStandIn social;
-    session->SoController = &social;
-    social.loggedIn = true;
-    social.id = "fb-bea";
-    session->SocialLoginResult(true);
-    ASSERT_TRUE(WaitUntilShown("popupSimple"));
-    Click("btnSi");
+    // Ana registers from Facebook (1001)
+    FacebookLogIn("1001");
+    ASSERT_TRUE(WaitUntilShown("popupRegistroLogin"));
+    ASSERT_TRUE(WaitUntilHidden("feedback_loading"));
+    Click("registroBtn");
+    ASSERT_EQ(driver->SetToggle("toggleInfoCorvana", true), "");
+    Click("btnAceptar");
     Settle();
-    EXPECT_EQ(Text("tMensaje"), Textos::Feedback_NoAsociacionAlEstarRegistrado);
-    EXPECT_EQ(Held()->userCorreo, "bea@example.org");
+    ASSERT_TRUE(Held());
+    const int anaId = Held()->userId;
     Click("popupSimple/Cerrar");
 
-    // another id than the held one: the switching question; no keeps Bea and logs out of
-    // Facebook
-    social.id = "fb-otra";
-    session->SocialLoginResult(true);
-    ASSERT_TRUE(WaitUntilShown("popupSimple"));
+    // the Facebook button logs out of Facebook only
+    session->ClickOnFB();
+    WaitFacebookLoggedOut();
+    ASSERT_TRUE(Held());
+
+    // the same id as the held account's: no question
+    FacebookLogIn("1001");
+    Settle();
+    EXPECT_FALSE(Shown("popupSimple"));
+    EXPECT_EQ(Held()->userId, anaId);
+    session->ClickOnFB();
+    WaitFacebookLoggedOut();
+
+    // another id: the switching question; no keeps Ana and logs out of Facebook
+    FacebookLogIn("1004");
+    ASSERT_TRUE(Shown("popupSimple"));
     EXPECT_EQ(Text("tMensaje"), Textos::Confirmar_LoginConFBConCuentaDeBDConOtroId);
     Click("btnNo");
     EXPECT_FALSE(Shown("popupSimple"));
-    EXPECT_EQ(social.logouts, 1);
-    EXPECT_EQ(Held()->userCorreo, "bea@example.org");
-    EXPECT_NE(Held()->userId, anaId);
+    WaitFacebookLoggedOut();
+    EXPECT_EQ(Held()->userId, anaId);
+
+    // Carla, by form, asks to tie Ana's Facebook account to hers: refused, Ana goes on
+    session->ClickLoginLogoutBD();
+    RegisterByForm("Carla", "Vega", "carla@example.org");
+    Click("popupSimple/Cerrar");
+    ASSERT_NE(Held()->userId, anaId);
+    FacebookLogIn("1001");
+    ASSERT_TRUE(Shown("popupSimple"));
+    EXPECT_EQ(Text("tMensaje"), Textos::Confirmar_AsociarCuentaFB);
+    Click("btnSi");
+    Settle();
+    EXPECT_EQ(Text("tMensaje"), Textos::Feedback_NoAsociacionAlEstarRegistrado);
+    EXPECT_EQ(Held()->userId, anaId);
+    EXPECT_EQ(AtServerByFacebook("1001")["userCorreo"], "ana@example.com");
 }
 
 }  // namespace
