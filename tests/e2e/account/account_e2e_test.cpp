@@ -23,8 +23,8 @@
 #include "game/shell/game_controller.h"
 #include "game/shell/save_file.h"
 #include "game/social/social_controller.h"
-#include "tools/arbolada_social_sim/social_sim.h"
 #include "tests/e2e/server/server_process.h"
+#include "tools/arbolada_social_sim/social_sim.h"
 
 namespace game {
 namespace {
@@ -100,8 +100,8 @@ protected:
                 driver->RunUntil([&] { return opener->Opened().size() >= before + page; }, 30));
             ASSERT_EQ(engine::AnswerBrowserPage(opener->LastOpened(), user, {}), "");
         }
-        ASSERT_TRUE(driver->RunUntil([&] { return session->connectedToFb || Shown("popupSimple"); },
-                                     30));
+        ASSERT_TRUE(
+            driver->RunUntil([&] { return session->connectedToFb || Shown("popupSimple"); }, 30));
         driver->RunFor(1.0);
     }
     bool FacebookSession() { return engine::FacebookClient::Current().IsLoggedIn(); }
