@@ -61,10 +61,36 @@ bool IsPanel(const Sprite& s) {
 
 }  // namespace
 
+bool SdlSceneDrawer::Opaque(const PixelSource& source) {
+    auto it = opaque_.find(source.key);
+    if (it != opaque_.end()) return it->second;
+    bool opaque = source.pixels != nullptr;
+    for (std::size_t i = 3, n = static_cast<std::size_t>(source.width) * source.height * 4;
+         i < n && opaque; i += 4)
+        opaque = source.pixels[i] == 255;
+    opaque_.emplace(source.key, opaque);
+    return opaque;
+}
+
 void SdlSceneDrawer::Build(SdlDrawList& list, int width, int height) {
     list.Clear();
     AddWorld(list, width, height);
     AddWidgets(list, height);
+    // What lies under the last opaque picture covering the whole screen (a panel's own
+    // background) cannot be seen: drawing starts with it.
+    const std::vector<DrawItem>& items = list.Items();
+    int clipDepth = 0;
+    std::size_t cover = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const DrawItem& it = items[i];
+        if (it.kind == DrawItem::Kind::Clip) ++clipDepth;
+        if (it.kind == DrawItem::Kind::Unclip) --clipDepth;
+        if (clipDepth == 0 && it.kind == DrawItem::Kind::Image && it.degrees == 0.0f &&
+            it.tint.a >= 1.0f && it.rect.x <= 0 && it.rect.y <= 0 &&
+            it.rect.x + it.rect.w >= width && it.rect.y + it.rect.h >= height && Opaque(it.source))
+            cover = i;
+    }
+    if (cover > 0) list.DropFront(cover);
 }
 
 void SdlSceneDrawer::AddWorld(SdlDrawList& list, int width, int height) {

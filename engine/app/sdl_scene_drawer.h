@@ -11,6 +11,8 @@
 // allocates nothing once the lists have grown to the busiest one.
 #pragma once
 
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/render/sdl_draw_list.h"
@@ -32,10 +34,13 @@ public:
 
 private:
     void AddWorld(SdlDrawList& list, int width, int height);
+    // Whether a picture has no transparent pixel (worked out once per picture).
+    bool Opaque(const PixelSource& source);
     void AddWidgets(SdlDrawList& list, int height);
 
     std::vector<UiDrawItem> widgets_;
     std::vector<const Selectable*> pressed_;
+    std::unordered_map<std::uint64_t, bool> opaque_;
     DrawTint background_{0, 0, 0, 1};
     double caretClock_ = 0;
 };

@@ -7,6 +7,7 @@
 // nothing once its capacity has grown to the busiest screen (Clear keeps the storage).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <tuple>
@@ -77,6 +78,11 @@ class SdlDrawList {
 public:
     void Clear() { items_.clear(); }
     void Add(const DrawItem& item) { items_.push_back(item); }
+    // Removes the first `count` items (those hidden under an opaque full-screen picture).
+    void DropFront(std::size_t count) {
+        items_.erase(items_.begin(),
+                     items_.begin() + static_cast<std::ptrdiff_t>(std::min(count, items_.size())));
+    }
     const std::vector<DrawItem>& Items() const { return items_; }
 
     // Draws every item in order; `text` may be null (text items are then skipped).
