@@ -105,5 +105,39 @@ TEST(SdlSceneDrawer, DrawsTheWorldThroughTheCameraAndTheWidgetsOverIt) {
     EXPECT_GT(Channel(px, 200, 100, 350, 2), 0);
 }
 
+// A screen covered by an opaque picture draws nothing under it; a see-through one keeps it.
+TEST(SdlSceneDrawer, SkipsWhatAnOpaqueFullScreenPictureHides) {
+    TestDriver driver;
+    ScreenSettings screen;
+    screen.width = 100;
+    screen.height = 200;
+    Screen::Configure(screen);
+    Image* cover = nullptr;
+    driver.LoadScene("s", [&](Scene& s) {
+        GameObject& cam = s.CreateObject("Main Camera");
+        cam.SetTag(Camera::MAIN_CAMERA_TAG);
+        cam.transform().SetLocalPosition({0, 0, -10});
+        cam.AddComponent<Camera>().orthographicSize = 1;
+        auto& sr = s.CreateObject("square").AddComponent<SpriteRenderer>();
+        sr.sprite = Sprite::Create(SolidTexture(10, 10), Rect{0, 0, 10, 10}, {0.5f, 0.5f}, 10);
+        GameObject& canvas = s.CreateObject("Canvas");
+        canvas.AddComponent<RectTransform>().Stretch();
+        canvas.AddComponent<Canvas>().referenceResolution = {100, 200};
+        GameObject& bg = canvas.CreateChild("fondo");
+        bg.AddComponent<RectTransform>().Stretch();
+        cover = &bg.AddComponent<Image>();
+        cover->sprite = Sprite::Create(SolidTexture(4, 4), Rect{0, 0, 4, 4});
+    });
+    driver.Frames(1);
+    SdlDrawList list;
+    SdlSceneDrawer drawer;
+    drawer.Build(list, 100, 200);
+    ASSERT_EQ(list.Items().size(), 1u) << "only the cover is drawn";
+    EXPECT_EQ(list.Items()[0].source.width, 4);
+    cover->color = Color(1, 1, 1, 0.5f);
+    drawer.Build(list, 100, 200);
+    EXPECT_EQ(list.Items().size(), 2u) << "the square shows through";
+}
+
 }  // namespace
 }  // namespace engine
