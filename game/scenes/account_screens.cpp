@@ -274,14 +274,14 @@ void BuildWelcome(engine::GameObject& mainMenu, SessionManager& s) {
 void BuildSettingsLogin(engine::GameObject& settings, SessionManager& s, LoginView& view) {
     engine::GameObject& card =
         ui::MakeCard(settings, "cuenta", CENTRE, {620, 150}, {0, -195}, ui::NAVY);
-    ui::MakeLabel(card, "tituloCuenta", "Cuenta", {0, 0.5f}, {250, 100}, {30 + 125, 0},
-                  ui::HEADING_SIZE, ui::CREAM, engine::TextAnchor::MiddleLeft);
+    ui::MakeLabel(card, "tituloCuenta", "Cuenta", {0, 0.5f}, {250, 100}, {30, 0}, ui::HEADING_SIZE,
+                  ui::CREAM, engine::TextAnchor::MiddleLeft);
     view.btnIngresar_settings =
         &ui::MakeButton(card, "btnIngresar_settings", "Ingresar", "", {1, 0.5f}, {250, 96},
-                        {-145, 0}, InputValidation::colorBtnBlue, [&s] { s.ClickLoginLogoutBD(); });
+                        {-20, 0}, InputValidation::colorBtnBlue, [&s] { s.ClickLoginLogoutBD(); });
     view.btnIngresarOut_settings =
         &ui::MakeButton(card, "btnIngresarOut_settings", "Salir", "", {1, 0.5f}, {250, 96},
-                        {-145, 0}, InputValidation::colorBtnBlue, [&s] { s.ClickLoginLogoutBD(); });
+                        {-20, 0}, InputValidation::colorBtnBlue, [&s] { s.ClickLoginLogoutBD(); });
 }
 
 // The leaderboard screen: its title, the tab titles, the log-in panel with both prompts and the
