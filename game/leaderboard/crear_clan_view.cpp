@@ -1,0 +1,83 @@
+#include "game/leaderboard/crear_clan_view.h"
+
+#include "engine/core/game_object.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/selectable.h"
+#include "game/account/input_validation.h"
+#include "game/shell/button_util.h"
+
+namespace game {
+
+namespace {
+
+// Characters of a UTF-8 text (code points), as the player counts them: "ñú" is two.
+int CountCharacters(const std::string& text) {
+    int count = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+}  // namespace
+
+std::string CrearClanView::NombreClan() const {
+    return nombreClan ? nombreClan->GetText() : "";
+}
+
+std::string CrearClanView::Descripcion() const {
+    return descripcion ? descripcion->GetText() : "";
+}
+
+std::string CrearClanView::TagClan() const {
+    return tagClan ? "#" + tagClan->GetText() : "";
+}
+
+void CrearClanView::Awake() {
+    if (listoBtn && !listoBtnImage) listoBtnImage = listoBtn->GetComponent<engine::Image>();
+}
+
+void CrearClanView::OnEnable() {
+    ShowErrorBox(false);
+}
+
+void CrearClanView::CheckErrors() {
+    NombreClanEdited(NombreClan());
+    DescripcionClanEdited(Descripcion());
+    TagClanEdited(TagClan());
+}
+
+void CrearClanView::NombreClanEdited(const std::string& v) {
+    errorNombre = CountCharacters(v) < InputValidation::MIN_LETTERS;
+    UpdateErrorMessage();
+}
+
+void CrearClanView::DescripcionClanEdited(const std::string& v) {
+    errorDescripcion = CountCharacters(v) < InputValidation::MIN_LETTERS;
+    UpdateErrorMessage();
+}
+
+void CrearClanView::TagClanEdited(const std::string& v) {
+    errorTag = CountCharacters(v) < InputValidation::MIN_LETTERS;
+    UpdateErrorMessage();
+}
+
+void CrearClanView::UpdateErrorMessage() {
+    const bool error = errorNombre || errorDescripcion || errorTag;
+    if (mensajeError) mensajeError->text = error ? InputValidation::BAD_FIELD : "";
+    ShowErrorBox(error);
+    ButtonUtil::VisuallyEnableButton(listoBtn, listoBtnImage, !error,
+                                     InputValidation::colorBtnEnabled);
+}
+
+void CrearClanView::PonerMensajeError(const std::string& mensaje) {
+    if (mensajeError) mensajeError->text = mensaje;
+    ShowErrorBox(true);
+}
+
+void CrearClanView::ShowErrorBox(bool show) {
+    if (mensajeError && mensajeError->gameObject().Parent())
+        engine::SetActiveSafe(mensajeError->gameObject().Parent(), show);
+}
+
+}  // namespace game

@@ -1,0 +1,141 @@
+#include "game/leaderboard/tab_clanes_controller.h"
+
+#include <algorithm>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "game/account/textos.h"
+#include "game/leaderboard/tab_clanes_view.h"
+#include "game/service/string_extensions.h"
+#include "game/service/web_service.h"
+#include "game/shell/data_manager.h"
+
+namespace game {
+
+void TabClanesController::Awake() {
+    view = GetComponent<TabClanesView>();
+}
+
+User* TabClanesController::Jugador() const {
+    if (!DataManager::dataControl) return nullptr;
+    auto& user = DataManager::dataControl->BdUser();
+    return user ? &*user : nullptr;
+}
+
+std::optional<Clan> TabClanesController::GetDatos(int pos) const {
+    if (pos < 0 || pos >= static_cast<int>(clanes.size())) return std::nullopt;
+    return clanes[static_cast<size_t>(pos)];
+}
+
+void TabClanesController::VerTabClanes() {
+    view->MostrarMensaje(Textos::Feedback_Cargando);
+    if (!Jugador()) return;
+    StartTask(WebService::ObtenerRankingClanes(
+        [this](std::optional<std::vector<Clan>> recibidos, std::optional<std::string> error) {
+            ClanesObtenidos(std::move(recibidos), error);
+        }));
+}
+
+void TabClanesController::ClanesObtenidos(std::optional<std::vector<Clan>> recibidos,
+                                          const std::optional<std::string>& error) {
+    if (error) {
+        view->MostrarMensaje(Textos::Feedback_Error);
+        view->MostrarClanes(nullptr);
+        return;
+    }
+    if (!recibidos || recibidos->empty()) {
+        view->MostrarMensaje(Textos::Feedback_SinClanes);
+        view->MostrarClanes(nullptr);
+        return;
+    }
+    clanes = std::move(*recibidos);
+    view->MostrarMensaje(std::nullopt);
+    view->MostrarClanes(&clanes);
+}
+
+void TabClanesController::FiltrarClanesPor(const std::string& palabra) {
+    if (clanes.empty()) return;
+    std::vector<Clan> seleccion;
+    for (const Clan& c : clanes) {
+        if (StringExtensions::Contains(c.clanNombre.value_or(""), palabra,
+                                       StringComparison::Ordinal) ||
+            StringExtensions::Contains(c.clanTag.value_or(""), palabra,
+                                       StringComparison::OrdinalIgnoreCase))
+            seleccion.push_back(c);
+    }
+    view->MostrarClanes(&seleccion);
+    if (seleccion.empty())
+        view->MostrarMensaje(Textos::Feedback_SinClanes);
+    else
+        view->MostrarMensaje(std::nullopt);
+}
+
+void TabClanesController::VerDetalleClan(std::int32_t idClan) {
+    StartTask(WebService::ObtenerClan(idClan, [this](std::optional<Clan> clan,
+                                                     std::optional<std::string>) {
+        // Details that did not arrive open nothing.
+        if (!clan) return;
+        clanActual = *clan;
+        view->MostrarInfoClan(
+            *clanActual, [this] { CargarUsuariosClan(); }, [this] { ControlSolicitudUnionClan(); });
+    }));
+}
+
+void TabClanesController::CargarUsuariosClan() {
+    if (!clanActual) {
+        engine::Log::Warning("TabClanesController clan es null!");
+        return;
+    }
+    const Clan clan = *clanActual;
+    StartTask(WebService::ObtenerRankingUsuarios(
+        clan.clanId,
+        [this, clan](std::optional<std::vector<User>> users, std::optional<std::string>) {
+            if (!users) return;
+            view->MostrarUsuariosClan(*users);
+            const User* jugador = Jugador();
+            if (!jugador) return;
+            const std::int32_t me = jugador->userId;
+            const bool miembro = clan.clanPropietario == me ||
+                                 std::any_of(users->begin(), users->end(),
+                                             [me](const User& u) { return u.userId == me; });
+            if (miembro) return;
+            StartTask(WebService::ObtenerPeticionesClan(
+                clan.clanId, [this, me](std::optional<std::vector<Peticion>> peticiones,
+                                        std::optional<std::string>) {
+                    const bool enviada =
+                        peticiones &&
+                        std::any_of(peticiones->begin(), peticiones->end(),
+                                    [me](const Peticion& p) { return p.idUsuario == me; });
+                    view->MostrarSolicitudEnviada(enviada);
+                }));
+        }));
+}
+
+void TabClanesController::ControlSolicitudUnionClan() {
+    if (!clanActual) {
+        engine::Log::Warning("TabClanesController clan es null!");
+        return;
+    }
+    SolicitarUnionAClan(clanActual->clanId);
+}
+
+void TabClanesController::SolicitarUnionAClan(std::int32_t idClan) {
+    view->MostrarPopup(
+        &popupConfirmar, Textos::Confirmar_,
+        [this, idClan] {
+            const User* jugador = Jugador();
+            if (!jugador) return;
+            StartTask(WebService::SolicitarUnionAClan(
+                jugador->userId, idClan, [this](bool anadido, std::optional<std::string> error) {
+                    if (anadido) {
+                        view->MostrarPopup(nullptr, std::nullopt);
+                        view->MostrarSolicitudEnviada(true);
+                    } else {
+                        view->MostrarPopup(&popupError, error);
+                    }
+                }));
+        },
+        [this] { view->MostrarPopup(nullptr, std::nullopt); });
+}
+
+}  // namespace game

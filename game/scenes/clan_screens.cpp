@@ -1,0 +1,360 @@
+#include "game/scenes/clan_screens.h"
+
+#include <string>
+
+#include "engine/core/game_object.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/recycling_list.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/ui_system.h"
+#include "game/account/input_validation.h"
+#include "game/account/textos.h"
+#include "game/leaderboard/clan_item_view.h"
+#include "game/leaderboard/crear_clan_view.h"
+#include "game/leaderboard/inbox_item_view.h"
+#include "game/leaderboard/mi_clan_view.h"
+#include "game/leaderboard/popup_inbox.h"
+#include "game/leaderboard/popup_info_clan.h"
+#include "game/leaderboard/tab_clan_view.h"
+#include "game/leaderboard/tab_clanes_controller.h"
+#include "game/leaderboard/tab_clanes_view.h"
+#include "game/leaderboard/tab_mi_clan_controller.h"
+#include "game/leaderboard/user_points_con_botones.h"
+#include "game/scenes/ui_kit.h"
+
+namespace game {
+
+namespace {
+
+using engine::GameObject;
+using engine::TextAnchor;
+using engine::Vector2;
+
+constexpr Vector2 TOP{0.5f, 1.0f};
+constexpr Vector2 CENTRE{0.5f, 0.5f};
+constexpr Vector2 LEFT{0.0f, 0.5f};
+constexpr Vector2 RIGHT{1.0f, 0.5f};
+constexpr float ROW_WIDTH = 660;
+
+// Hangs a widget from the top of its parent: `y` is the distance of its top edge below it.
+void HangFromTop(GameObject& o, float y) {
+    auto* rt = o.GetComponent<engine::RectTransform>();
+    rt->pivot = {0.5f, 1.0f};
+    rt->anchoredPosition = {rt->anchoredPosition.x, -y};
+}
+
+engine::Text& Label(GameObject& parent, std::string name, std::string text, Vector2 anchor,
+                    Vector2 size, Vector2 offset, int fontSize,
+                    TextAnchor align = TextAnchor::MiddleLeft, engine::Color colour = ui::CREAM,
+                    engine::FontStyle style = engine::FontStyle::Normal) {
+    return ui::MakeLabel(parent, std::move(name), std::move(text), anchor, size, offset, fontSize,
+                         colour, align, style);
+}
+
+// A vertical recycling list of `rowHeight` rows filling `size`, hung `y` below the parent's top.
+engine::RecyclingList& MakeList(GameObject& parent, std::string name, Vector2 size, float y,
+                                float rowHeight, engine::Template row) {
+    GameObject& view = ui::MakeCard(parent, std::move(name), TOP, size, {0, 0}, ui::NIGHT);
+    HangFromTop(view, y);
+    view.AddComponent<engine::RectMask>();
+    GameObject& content = view.CreateChild("content");
+    content.AddComponent<engine::RectTransform>();
+    auto& scroll = view.AddComponent<engine::ScrollRect>();
+    scroll.content = content.GetComponent<engine::RectTransform>();
+    auto& list = view.AddComponent<engine::RecyclingList>();
+    list.scrollRect = &scroll;
+    list.rowHeight = rowHeight;
+    list.spacing = 8;
+    list.paddingTop = 8;
+    list.rowTemplate = std::move(row);
+    return list;
+}
+
+// A row's root: a rounded strip the list places; its image is the row's background shape.
+GameObject& MakeRow(GameObject& parent, Vector2 size, engine::Color colour) {
+    GameObject& row = ui::MakeCard(parent, "row", TOP, size, {0, 0}, colour);
+    return row;
+}
+
+engine::InputField& MakeField(GameObject& parent, std::string name, const char* hint, float y,
+                              int limit) {
+    GameObject& box = ui::MakeCard(parent, std::move(name), TOP, {600, 76}, {0, 0}, ui::CREAM);
+    HangFromTop(box, y);
+    auto& field = box.AddComponent<engine::InputField>();
+    field.targetGraphic = box.GetComponent<engine::Image>();
+    field.SetCharacterLimit(limit);
+    field.textComponent = &Label(box, "Text", "", CENTRE, {560, 70}, {0, 0}, ui::BODY_SIZE,
+                                 TextAnchor::MiddleLeft, ui::NIGHT);
+    field.textComponent->wrap = false;
+    field.placeholder = &Label(box, "Placeholder", hint, CENTRE, {560, 70}, {0, 0}, ui::BODY_SIZE,
+                               TextAnchor::MiddleLeft, engine::Color(0.3f, 0.35f, 0.4f, 0.8f));
+    return field;
+}
+
+// A full-screen shade that keeps touches from the page under a popup, and the popup's card.
+GameObject& ModalCard(GameObject& overlay, std::string name, Vector2 size) {
+    GameObject& shade = ui::MakePanel(overlay, std::move(name));
+    shade.AddComponent<engine::Image>().color = ui::SHADE;
+    ui::MakeCard(shade, "card", CENTRE, size, {0, 0}, ui::NAVY);
+    return shade;
+}
+
+// ---- clan browser
+
+GameObject& ClanRow(GameObject& parent) {
+    GameObject& row = MakeRow(parent, {ROW_WIDTH, 96}, ui::BLUE);
+    auto& view = row.AddComponent<ClanItemView>();
+    auto& button = row.AddComponent<engine::Button>();
+    button.targetGraphic = row.GetComponent<engine::Image>();
+    button.onClick.AddListener([&view] { view.Click(); }, engine::ListenerKind::Scene);
+    view.button = &button;
+    view.posicion = &Label(row, "posicion", "", LEFT, {80, 80}, {52, 0}, ui::BODY_SIZE,
+                           TextAnchor::MiddleCenter, ui::SUN, engine::FontStyle::Bold);
+    // Two lines of a smaller size: a long name wraps instead of running under the score.
+    view.nombre = &Label(row, "nombre", "", LEFT, {400, 88}, {304, 0}, 28);
+    GameObject& score = ui::MakeCard(row, "puntaje", RIGHT, {140, 60}, {-84, 0}, ui::TEAL);
+    view.puntos = &Label(score, "puntos", "", CENTRE, {130, 56}, {0, 0}, 28,
+                         TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
+    return row;
+}
+
+GameObject& MiembroRow(GameObject& parent) {
+    GameObject& row = MakeRow(parent, {560, 72}, ui::BLUE);
+    auto& view = row.AddComponent<MiembroClanRow>();
+    view.posicion = &Label(row, "posicion", "", LEFT, {64, 64}, {40, 0}, 26,
+                           TextAnchor::MiddleCenter, ui::SUN, engine::FontStyle::Bold);
+    view.nombre = &Label(row, "nombre", "", LEFT, {340, 66}, {250, 0}, 24);
+    GameObject& medals = ui::MakeCard(row, "medallasBox", RIGHT, {110, 52}, {-66, 0}, ui::TEAL);
+    view.medallas = &Label(medals, "medallas", "", CENTRE, {100, 48}, {0, 0}, 24,
+                           TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
+    return row;
+}
+
+PopupInfoClan& BuildPopupClan(GameObject& overlay) {
+    GameObject& o = ModalCard(overlay, "popupClan", {640, 1080});
+    GameObject& card = *o.Find("card");
+    auto& popup = o.AddComponent<PopupInfoClan>();
+    popup.nombreClan = &Label(card, "nombreClan", "", TOP, {560, 100}, {0, -70}, ui::HEADING_SIZE,
+                              TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
+    popup.tagClan = &Label(card, "tagClan", "", TOP, {300, 44}, {-120, -150}, ui::BODY_SIZE,
+                           TextAnchor::MiddleLeft, ui::SUN);
+    GameObject& score = ui::MakeCard(card, "puntajeBox", TOP, {200, 52}, {170, -150}, ui::TEAL);
+    popup.puntajeClan = &Label(score, "puntajeClan", "", CENTRE, {190, 48}, {0, 0}, 30,
+                               TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
+    popup.descripcionClan =
+        &Label(card, "descripcionClan", "", TOP, {560, 130}, {0, -250}, 26, TextAnchor::UpperLeft);
+    Label(card, "miembrosTitulo", "Miembros:", TOP, {200, 44}, {-180, -345}, 28,
+          TextAnchor::MiddleLeft, ui::CREAM, engine::FontStyle::Bold);
+    popup.miembrosClan = &Label(card, "miembrosClan", "", TOP, {120, 44}, {-20, -345}, 28,
+                                TextAnchor::MiddleLeft, ui::SUN, engine::FontStyle::Bold);
+    popup.inf_PopupClan = &MakeList(card, "inf_PopupClan", {580, 460}, 380, 72, MiembroRow);
+    popup.btnUnionClan = &ui::MakeButton(card, "btnUnionClan", "Unirme al clan", "", {0.5f, 0.0f},
+                                         {300, 84}, {-150, 150}, ui::LEAF, {});
+    GameObject& mark = ui::MakeCard(card, "imgSolicitudUnionHecha", {0.5f, 0.0f}, {300, 84},
+                                    {-150, 150}, ui::STEEL);
+    Label(mark, "Text", "Solicitud enviada", CENTRE, {280, 80}, {0, 0}, 28,
+          TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
+    popup.imgSolicitudUnionHecha = &mark;
+    ui::MakeButton(card, "CerrarPopupClan", "Cerrar", "", {0.5f, 0.0f}, {240, 84}, {160, 150},
+                   ui::CORAL, [&o] { engine::SetActiveSafe(&o, false); });
+    o.SetActive(false);
+    return popup;
+}
+
+TabClanesController& BuildTabClanes(GameObject& page, GameObject& overlay,
+                                    PopupSimple* popupSimple) {
+    auto& view = page.AddComponent<TabClanesView>();
+    auto& controller = page.AddComponent<TabClanesController>();
+    view.popupSimple = popupSimple;
+    // The rows find the controller two levels above the list: list → panel → page.
+    GameObject& panel = ui::MakePanel(page, "clanesPanel");
+    engine::InputField& filter = MakeField(panel, "FiltrarClanesPor", "Buscar clan", 20, 40);
+    filter.onValueChanged.AddListener(
+        [&controller](const std::string& palabra) { controller.FiltrarClanesPor(palabra); },
+        engine::ListenerKind::Scene);
+    view.inf_TodosLosClanes =
+        &MakeList(panel, "inf_TodosLosClanes", {ROW_WIDTH + 20, 860}, 116, 96, ClanRow);
+    view.t_Mensajes = &Label(panel, "t_Mensajes", Textos::Feedback_Cargando, TOP, {600, 60},
+                             {0, -180}, ui::BODY_SIZE, TextAnchor::MiddleCenter);
+    view.popupClan = &BuildPopupClan(overlay);
+    return controller;
+}
+
+// ---- my clan
+
+GameObject& MemberRow(GameObject& parent) {
+    GameObject& row = MakeRow(parent, {ROW_WIDTH, 100}, InputValidation::colorRegular);
+    auto& view = row.AddComponent<UserPointsConBotones>();
+    view.imgForma = row.GetComponent<engine::Image>();
+    // The row's shape is tinted (own row darker); the strip under it keeps the look blue.
+    GameObject& strip = ui::MakeCard(row, "fondo", CENTRE, {ROW_WIDTH - 8, 92}, {0, 0}, ui::BLUE);
+    strip.GetComponent<engine::Image>()->raycastTarget = false;
+    view.posicion = &Label(row, "posicion", "", LEFT, {70, 80}, {44, 0}, 28,
+                           TextAnchor::MiddleCenter, ui::SUN, engine::FontStyle::Bold);
+    view.imgAdmin = &ui::MakeImage(row, "imgAdmin", "medal", LEFT, {40, 48}, {100, 0});
+    view.nombre = &Label(row, "nombre", "", LEFT, {250, 90}, {250, 0}, 26);
+    GameObject& medals = ui::MakeCard(row, "medallasBox", LEFT, {90, 52}, {425, 0}, ui::TEAL);
+    view.medallas = &Label(medals, "medallas", "", CENTRE, {84, 48}, {0, 0}, 24,
+                           TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
+    auto& ceder = ui::MakeButton(row, "btnCederAdmin", "Ceder", "", RIGHT, {60, 60}, {-110, 0},
+                                 ui::SUN, [&view] { view.ClickBtnCederAdmin(); });
+    view.btnCederAdmin = &ceder;
+    auto& expulsar = ui::MakeButton(row, "btnEliminarUsuario", "X", "", RIGHT, {60, 60}, {-40, 0},
+                                    ui::CORAL, [&view] { view.ClickBtnEliminarUsuario(); });
+    view.btnEliminarUsuario = &expulsar;
+    for (engine::Button* b : {&ceder, &expulsar})
+        if (GameObject* t = b->gameObject().Find("Text"))
+            t->GetComponent<engine::Text>()->fontSize = 20;
+    return row;
+}
+
+GameObject& RequestRow(GameObject& parent, PopupInbox& inbox) {
+    GameObject& row = MakeRow(parent, {560, 88}, ui::BLUE);
+    auto& view = row.AddComponent<InboxItemView>();
+    view.t = &inbox;
+    view.nombre = &Label(row, "nombre", "", LEFT, {330, 80}, {185, 0}, 26);
+    auto& si = ui::MakeButton(row, "btnAceptar", "Sí", "", RIGHT, {90, 64}, {-160, 0}, ui::LEAF,
+                              [&view] { view.ClickBtnRespuesta(true); });
+    auto& no = ui::MakeButton(row, "btnRechazar", "No", "", RIGHT, {90, 64}, {-56, 0}, ui::CORAL,
+                              [&view] { view.ClickBtnRespuesta(false); });
+    view.btnAceptar = &si;
+    view.btnAceptarImg = si.GetComponent<engine::Image>();
+    view.btnRechazar = &no;
+    view.btnRechazarImg = no.GetComponent<engine::Image>();
+    return row;
+}
+
+PopupInbox& BuildInbox(GameObject& overlay, TabMiClanController& controller) {
+    GameObject& o = ModalCard(overlay, "popupPeticionesClan", {640, 900});
+    GameObject& card = *o.Find("card");
+    auto& inbox = o.AddComponent<PopupInbox>();
+    inbox.tabController = &controller;
+    Label(card, "titulo", "Peticiones", TOP, {560, 80}, {0, -60}, ui::HEADING_SIZE,
+          TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
+    inbox.lista = &MakeList(
+        card, "lista", {580, 620}, 110, 88,
+        [&inbox](GameObject& parent) -> GameObject& { return RequestRow(parent, inbox); });
+    inbox.t_Mensajes = &Label(card, "t_Mensajes", Textos::Feedback_Cargando, TOP, {560, 60},
+                              {0, -170}, ui::BODY_SIZE, TextAnchor::MiddleCenter);
+    ui::MakeButton(card, "CerrarInbox", "Cerrar", "", {0.5f, 0.0f}, {240, 84}, {0, 70}, ui::CORAL,
+                   [&o] { engine::SetActiveSafe(&o, false); });
+    o.SetActive(false);
+    return inbox;
+}
+
+CrearClanView& BuildCrearClan(GameObject& page, TabMiClanController& controller) {
+    GameObject& o = ui::MakePanel(page, "crearClanView");
+    auto& form = o.AddComponent<CrearClanView>();
+    struct Field {
+        const char* caption;
+        const char* name;
+        const char* hint;
+        engine::InputField** slot;
+        void (CrearClanView::*check)(const std::string&);
+    };
+    const Field fields[] = {
+        {"Nombre", "nombreClan", "Nombre del clan", &form.nombreClan,
+         &CrearClanView::NombreClanEdited},
+        {"Descripción", "descripcion", "¿De qué se trata tu clan?", &form.descripcion,
+         &CrearClanView::DescripcionClanEdited},
+        {"Tag", "tagClan", "Sin el #", &form.tagClan, &CrearClanView::TagClanEdited},
+    };
+    float y = 110;
+    for (const Field& f : fields) {
+        GameObject& caption =
+            Label(o, std::string(f.name) + "Titulo", f.caption, TOP, {600, 44}, {0, 0},
+                  ui::BODY_SIZE, TextAnchor::MiddleLeft, ui::CREAM, engine::FontStyle::Bold)
+                .gameObject();
+        HangFromTop(caption, y);
+        engine::InputField& field = MakeField(o, f.name, f.hint, y + 50, 40);
+        auto check = f.check;
+        field.onValueChanged.AddListener([&form, check](const std::string& v) { (form.*check)(v); },
+                                         engine::ListenerKind::Scene);
+        *f.slot = &field;
+        y += 150;
+    }
+    GameObject& box = ui::MakeCard(o, "errorBox", TOP, {600, 110}, {0, 0}, ui::CORAL);
+    HangFromTop(box, y + 10);
+    form.mensajeError =
+        &Label(box, "mensajeError", "", CENTRE, {570, 100}, {0, 0}, 28, TextAnchor::MiddleCenter);
+    auto& listo = ui::MakeButton(o, "listoBtn", "Listo", "", TOP, {320, 96}, {0, 0}, ui::LEAF,
+                                 [&controller] { controller.CrearNuevoClan(); });
+    HangFromTop(listo.gameObject(), y + 150);
+    form.listoBtn = &listo;
+    return form;
+}
+
+MiClanView& BuildMiClan(GameObject& page) {
+    GameObject& o = ui::MakePanel(page, "miClanView");
+    auto& view = o.AddComponent<MiClanView>();
+    GameObject& header = ui::MakeCard(o, "cabecera", TOP, {ROW_WIDTH + 20, 290}, {0, 0}, ui::NAVY);
+    HangFromTop(header, 100);
+    view.nombreClan =
+        &Label(header, "nombreClan", "", TOP, {460, 96}, {-90, -14}, ui::HEADING_SIZE - 4,
+               TextAnchor::MiddleLeft, ui::CREAM, engine::FontStyle::Bold);
+    view.tagClan = &Label(header, "tagClan", "", TOP, {300, 40}, {-170, -114}, 28,
+                          TextAnchor::MiddleLeft, ui::SUN);
+    GameObject& score =
+        ui::MakeCard(header, "puntajeBox", {1, 1}, {170, 56}, {-100, -50}, ui::TEAL);
+    view.puntajeClan = &Label(score, "puntajeClan", "", CENTRE, {160, 52}, {0, 0}, 30,
+                              TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
+    Label(header, "miembrosTitulo", "Miembros:", {1, 1}, {170, 40}, {-112, -110}, 24,
+          TextAnchor::MiddleLeft);
+    view.miembrosClan = &Label(header, "miembrosClan", "", {1, 1}, {60, 40}, {-30, -110}, 24,
+                               TextAnchor::MiddleLeft, ui::SUN, engine::FontStyle::Bold);
+    view.descripcionClan = &Label(header, "descripcionClan", "", TOP, {620, 130}, {0, -150}, 24,
+                                  TextAnchor::UpperLeft);
+    view.descripcionClan->rectTransform().pivot = {0.5f, 1.0f};
+
+    // The member rows find the controller three levels above the list: list → panel →
+    // miClanView → page.
+    GameObject& members = ui::MakePanel(o, "miembrosPanel");
+    view.lista = &MakeList(members, "lista", {ROW_WIDTH + 20, 560}, 400, 100, MemberRow);
+    view.T_mensajes = &Label(members, "T_mensajes", Textos::Feedback_Cargando, TOP, {600, 60},
+                             {0, -460}, ui::BODY_SIZE, TextAnchor::MiddleCenter);
+
+    auto& salir = ui::MakeButton(o, "btnSalirClan", Textos::Btn_SalirClan, "", {0.5f, 0.0f},
+                                 {330, 90}, {-170, 90}, ui::CREAM, {});
+    if (GameObject* t = salir.gameObject().Find("Text"))
+        t->GetComponent<engine::Text>()->color = ui::NAVY;
+    view.btnSalirClan = &salir;
+    auto& mensajes = ui::MakeButton(o, "btnVerMensajes", "Peticiones", "", {0.5f, 0.0f}, {300, 90},
+                                    {175, 90}, ui::TEAL, {});
+    view.btnVerMensajes = &mensajes;
+    GameObject& badge =
+        ui::MakeCard(mensajes.gameObject(), "numMensajes", {1, 1}, {56, 56}, {-6, -6}, ui::CORAL);
+    view.T_numMensajes = &Label(badge, "T_numMensajes", "", CENTRE, {52, 52}, {0, 0}, 26,
+                                TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
+    badge.SetActive(false);
+    o.SetActive(false);
+    return view;
+}
+
+TabMiClanController& BuildTabMiClan(GameObject& page, GameObject& overlay,
+                                    PopupSimple* popupSimple) {
+    auto& view = page.AddComponent<TabClanView>();
+    auto& controller = page.AddComponent<TabMiClanController>();
+    view.popupSimple = popupSimple;
+    view.titulo =
+        &Label(page, "titulo", Textos::Titulo_CrearClan, TOP, {600, 80}, {0, -50}, ui::HEADING_SIZE,
+               TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
+    view.crearClanView = &BuildCrearClan(page, controller);
+    view.miClanView = &BuildMiClan(page);
+    view.popupPeticionesClan = &BuildInbox(overlay, controller);
+    return controller;
+}
+
+}  // namespace
+
+ClanScreens BuildClanScreens(GameObject& tabClanes, GameObject& tabMiClan, GameObject& overlay,
+                             PopupSimple* popupSimple) {
+    ClanScreens screens;
+    screens.tabClanes = &BuildTabClanes(tabClanes, overlay, popupSimple);
+    screens.tabMiClan = &BuildTabMiClan(tabMiClan, overlay, popupSimple);
+    return screens;
+}
+
+}  // namespace game

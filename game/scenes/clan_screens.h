@@ -1,0 +1,30 @@
+// game/scenes/clan_screens.h — the clan browser and my-clan pages of the leaderboard screen.
+//
+// BuildClanScreens fills two pages with their controllers, views and lists, and puts the popups
+// that cover the whole screen (the clan details `popupClan` and the inbox
+// `popupPeticionesClan`) under `overlay`, which is drawn above the pages. Both pages report
+// through the screen's one `popupSimple`, which must lie above `overlay`.
+//
+// The pages open by their controllers' VerTabClanes and VerTabMiClan: the tab buttons call them
+// after showing the page.
+#pragma once
+
+namespace engine {
+class GameObject;
+}  // namespace engine
+
+namespace game {
+
+class PopupSimple;
+class TabClanesController;
+class TabMiClanController;
+
+struct ClanScreens {
+    TabClanesController* tabClanes = nullptr;
+    TabMiClanController* tabMiClan = nullptr;
+};
+
+ClanScreens BuildClanScreens(engine::GameObject& tabClanes, engine::GameObject& tabMiClan,
+                             engine::GameObject& overlay, PopupSimple* popupSimple);
+
+}  // namespace game

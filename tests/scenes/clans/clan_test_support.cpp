@@ -1,0 +1,241 @@
+#include "tests/scenes/clans/clan_test_support.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+
+#include "engine/app/settings.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "game/account/popup_simple.h"
+#include "game/leaderboard/tab_clanes_controller.h"
+#include "game/leaderboard/tab_mi_clan_controller.h"
+#include "game/scenes/ui_kit.h"
+#include "game/service/web_service.h"
+#include "game/shell/data_manager.h"
+
+namespace game::testing {
+
+namespace {
+
+std::string ShellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The shared dialog as the main scene lays it out: message, warning line, yes/no group, medal
+// group and a close control.
+PopupSimple& BuildDialog(engine::GameObject& canvas) {
+    engine::GameObject& o = ui::MakePanel(canvas, "popupSimple");
+    o.AddComponent<engine::Image>().color = ui::SHADE;
+    auto& popup = o.AddComponent<PopupSimple>();
+    engine::GameObject& card = ui::MakeCard(o, "panel", {0.5f, 0.5f}, {600, 520}, {0, 0}, ui::NAVY);
+    popup.tMensaje =
+        &ui::MakeLabel(card, "tMensaje", "", {0.5f, 0.5f}, {520, 200}, {0, 90}, ui::BODY_SIZE);
+    popup.tMPermanente = &ui::MakeLabel(card, "tMPermanente", "Esta acción no se puede deshacer.",
+                                        {0.5f, 0.5f}, {520, 50}, {0, -30}, 26, ui::SUN);
+    engine::GameObject& medal = ui::MakePanel(card, "grupoMedalla");
+    popup.iMedalla =
+        &ui::MakeImage(medal, "iMedalla", "medal", {0.5f, 0.5f}, {150, 150}, {0, -120});
+    engine::GameObject& buttons = ui::MakePanel(card, "grupoBotones");
+    popup.btnSi = &ui::MakeButton(buttons, "btnSi", "Sí", "", {0.5f, 0.5f}, {230, 96}, {-130, -170},
+                                  ui::LEAF, nullptr);
+    popup.btnNo = &ui::MakeButton(buttons, "btnNo", "No", "", {0.5f, 0.5f}, {230, 96}, {130, -170},
+                                  ui::STEEL, nullptr);
+    popup.btnCerrar = &ui::MakeButton(card, "Cerrar", "×", "", {1, 1}, {76, 76}, {-46, -46},
+                                      ui::CORAL, [&popup] { popup.Cerrar(); });
+    o.SetActive(false);
+    return popup;
+}
+
+}  // namespace
+
+ClanHarness::ClanHarness() {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("arbolada-clans-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    database_ = std::make_unique<server_test::TestDatabase>(server_test::Engine::SQLITE);
+    server_ = std::make_unique<server_test::ServerProcess>(
+        database_->Url(), std::vector<std::string>{"--set", "access_log=off"});
+    url_ = "https://localhost:" + std::to_string(server_->Port()) + "/VIVERERIDADIREDIVE/Services/";
+    engine::Settings settings;
+    EXPECT_FALSE(settings.Set("service.url=" + url_));
+    EXPECT_FALSE(settings.Set("service.ca=" + server_test::Certificate().certFile));
+    WebService::Configure(settings);
+    driver_ = std::make_unique<engine::TestDriver>();
+}
+
+ClanHarness::~ClanHarness() {
+    driver_.reset();
+    WebService::Configure(engine::Settings());
+    std::filesystem::remove_all(dir_);
+}
+
+ClientAnswer ClanHarness::Client(const std::vector<std::string>& args) const {
+    std::string command = std::string(ARBOLADA_CLIENT_PATH) + " --url " + ShellQuoted(url_) +
+                          " --ca " + ShellQuoted(server_test::Certificate().certFile);
+    for (const std::string& arg : args)
+        command += " " + ShellQuoted(arg);
+    command += " 2>/dev/null";
+    ClientAnswer answer;
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return answer;
+    std::array<char, 4096> buffer{};
+    while (const std::size_t read = fread(buffer.data(), 1, buffer.size(), pipe))
+        output.append(buffer.data(), read);
+    const int status = pclose(pipe);
+    answer.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto parsed = nlohmann::json::parse(output, nullptr, false);
+    EXPECT_FALSE(parsed.is_discarded()) << "arbolada-client printed: " << output;
+    if (parsed.is_object()) {
+        answer.result = parsed.value("result", nlohmann::json());
+        answer.error = parsed.value("error", nlohmann::json());
+    }
+    return answer;
+}
+
+User ClanHarness::Player(const std::string& nombre, const std::string& apellido) {
+    const std::string correo = "jugador" + std::to_string(++players_) + "@example.org";
+    nlohmann::ordered_json parcial = {{"userFacebookId", ""},     {"userNombre", nombre},
+                                      {"userApellido", apellido}, {"userCorreo", correo},
+                                      {"location", "Lima"},       {"publicidadArboles", "N"},
+                                      {"publicidadCompania", "N"}};
+    const ClientAnswer registered = Client({"RegistrarUsuario", parcial.dump()});
+    EXPECT_EQ(registered.result, true) << registered.error;
+    const ClientAnswer login = Client({"Login", nombre, apellido, correo});
+    User user;
+    EXPECT_EQ(ReadJson(nlohmann::ordered_json::parse(login.result.dump()), user), "");
+    EXPECT_GT(user.userId, 0) << login.error;
+    return user;
+}
+
+int ClanHarness::Clan(const std::string& nombre, const std::string& tag, int owner,
+                      const std::string& descripcion) {
+    const ClientAnswer made =
+        Client({"CrearClan", nombre, descripcion, tag, std::to_string(owner)});
+    EXPECT_TRUE(made.error.is_null()) << made.error;
+    return made.result.is_number() ? made.result.get<int>() : -1;
+}
+
+void ClanHarness::Join(int userId, int clanId) {
+    EXPECT_EQ(
+        Client({"SolicitarUnionAClan", std::to_string(userId), std::to_string(clanId)}).result,
+        true);
+    const int request = RequestOf(userId, clanId);
+    EXPECT_EQ(Client({"ResponderSolicitudUnion", "true", std::to_string(request)}).result, true);
+}
+
+int ClanHarness::RequestOf(int userId, int clanId) const {
+    const ClientAnswer list = Client({"ObtenerPeticionesClan", std::to_string(clanId)});
+    if (!list.result.is_array()) return -1;
+    for (const auto& p : list.result)
+        if (p.value("idUsuario", 0) == userId) return p.value("idPeticion", -1);
+    return -1;
+}
+
+void ClanHarness::Start(const std::optional<User>& player) {
+    driver_->LoadScene("clans", [this](engine::Scene& s) {
+        s.CreateObject("dataManager").AddComponent<DataManager>(dir_);
+        engine::GameObject& root = s.CreateObject("leaderboards");
+        engine::GameObject& canvas = ui::MakeCanvas(root, "LeaderboardCanvas", 10);
+        canvas.AddComponent<engine::Image>().color = ui::NIGHT;
+        engine::GameObject* pages[2] = {};
+        const char* names[2] = {"tabClanes", "tabMiClan"};
+        for (int i = 0; i < 2; ++i) {
+            pages[i] = &ui::MakePanel(canvas, names[i]);
+            pages[i]->GetComponent<engine::RectTransform>()->Stretch(0, 0, 0, 130);
+        }
+        engine::GameObject& overlay = ui::MakePanel(canvas, "overlay");
+        engine::GameObject& dialogs = ui::MakeCanvas(root, "DialogCanvas", 30);
+        screens = BuildClanScreens(*pages[0], *pages[1], overlay, &BuildDialog(dialogs));
+        // The tab bar: each button shows its page and opens it.
+        engine::GameObject* clanes = pages[0];
+        engine::GameObject* miClan = pages[1];
+        ui::MakeButton(canvas, "VerTabClanes", "Clanes", "", {0.5f, 1}, {330, 100}, {-170, -65},
+                       ui::STEEL, [this, clanes, miClan] {
+                           engine::SetActiveSafe(miClan, false);
+                           engine::SetActiveSafe(clanes, true);
+                           screens.tabClanes->VerTabClanes();
+                       });
+        ui::MakeButton(canvas, "VerTabMiClan", "Mi Clan", "", {0.5f, 1}, {330, 100}, {170, -65},
+                       ui::STEEL, [this, clanes, miClan] {
+                           engine::SetActiveSafe(clanes, false);
+                           engine::SetActiveSafe(miClan, true);
+                           screens.tabMiClan->VerTabMiClan();
+                       });
+        miClan->SetActive(false);
+    });
+    DataManager::dataControl->SetBdUser(player);
+    driver_->Frames(2);
+}
+
+User& ClanHarness::Me() {
+    return *DataManager::dataControl->BdUser();
+}
+
+void ClanHarness::Click(std::string_view path) {
+    const std::string error = driver_->Click(path);
+    EXPECT_EQ(error, "") << "click " << path;
+    driver_->Frames(2);
+}
+
+void ClanHarness::Type(std::string_view path, std::string_view text) {
+    const std::string error = driver_->Type(path, text);
+    EXPECT_EQ(error, "") << "type " << path;
+    driver_->Frames(1);
+}
+
+std::string ClanHarness::Text(std::string_view path) {
+    std::string text;
+    const std::string error = driver_->ReadText(path, &text);
+    EXPECT_EQ(error, "") << "read " << path;
+    return text;
+}
+
+std::string ClanHarness::WaitText(std::string_view path, std::string_view text) {
+    std::string seen;
+    driver_->RunUntil(
+        [&] {
+            seen.clear();
+            return driver_->ReadText(path, &seen).empty() && seen == text;
+        },
+        5);
+    return seen;
+}
+
+bool ClanHarness::WaitShown(std::string_view path, bool shown) {
+    return driver_->RunUntil([&] { return driver_->IsShown(path) == shown; }, 5);
+}
+
+void ClanHarness::Answer(const std::string& question, bool yes) {
+    ASSERT_TRUE(WaitShown("popupSimple")) << "no dialog for: " << question;
+    EXPECT_EQ(Text("popupSimple/tMensaje"), question);
+    Click(yes ? "popupSimple/btnSi" : "popupSimple/btnNo");
+}
+
+std::vector<std::string> ClanHarness::RowTexts(std::string_view list, std::string_view label) {
+    std::vector<std::string> texts;
+    for (int i = 0;; ++i) {
+        const std::string path =
+            std::string(list) + "/row" + std::to_string(i) + "/" + std::string(label);
+        if (!driver_->IsShown(std::string(list) + "/row" + std::to_string(i))) break;
+        std::string text;
+        if (!driver_->ReadText(path, &text).empty()) break;
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+}  // namespace game::testing

@@ -1,0 +1,77 @@
+#pragma once
+// Test support for the clan tabs: a real arbolada-server on a temporary SQLite file, other
+// players made with arbolada-client, and a headless scene holding the two clan pages, their
+// popups, the shared dialog and two tab buttons (`VerTabClanes`, `VerTabMiClan`) that show a
+// page and open it as the leaderboard's tabs do.
+
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/app/test_driver.h"
+#include "game/scenes/clan_screens.h"
+#include "game/service/user.h"
+#include "tests/e2e/server/server_process.h"
+
+namespace game::testing {
+
+// What arbolada-client printed: {"result":…,"error":…}.
+struct ClientAnswer {
+    nlohmann::json result;
+    nlohmann::json error;
+    int status = -1;
+};
+
+class ClanHarness {
+public:
+    ClanHarness();
+    ~ClanHarness();
+
+    bool Ready() const { return server_ && server_->Running(); }
+    // Ends the server: later requests fail as with no network.
+    void StopServer() { server_.reset(); }
+
+    // Runs one arbolada-client operation against the test server.
+    ClientAnswer Client(const std::vector<std::string>& args) const;
+    // Registers a player and logs them in; returns the service's record.
+    User Player(const std::string& nombre, const std::string& apellido);
+    // A clan owned by `owner`, created through the client; returns its id.
+    int Clan(const std::string& nombre, const std::string& tag, int owner,
+             const std::string& descripcion = "Plantamos juntos");
+    // `user` asks to join and the request is accepted; returns nothing useful.
+    void Join(int userId, int clanId);
+    // The request id of `userId` to `clanId`, or -1.
+    int RequestOf(int userId, int clanId) const;
+
+    // Builds the scene with `player` logged in (none: no account) and runs a frame.
+    void Start(const std::optional<User>& player);
+    // The logged-in player's record as the game holds it.
+    User& Me();
+
+    engine::TestDriver& driver() { return *driver_; }
+    ClanScreens screens;
+
+    // Test steps that fail the test with the driver's error text.
+    void Click(std::string_view path);
+    void Type(std::string_view path, std::string_view text);
+    std::string Text(std::string_view path);
+    // Runs frames until `path` reads `text` (or a few seconds went by); returns what it read.
+    std::string WaitText(std::string_view path, std::string_view text);
+    bool WaitShown(std::string_view path, bool shown = true);
+    // Presses yes or no on the shared dialog once it shows `question`.
+    void Answer(const std::string& question, bool yes);
+    // The names the live rows of a list show, in row order.
+    std::vector<std::string> RowTexts(std::string_view list, std::string_view label);
+
+private:
+    std::filesystem::path dir_;
+    std::unique_ptr<server_test::TestDatabase> database_;
+    std::unique_ptr<server_test::ServerProcess> server_;
+    std::unique_ptr<engine::TestDriver> driver_;
+    std::string url_;
+    int players_ = 0;
+};
+
+}  // namespace game::testing
