@@ -58,7 +58,7 @@ void TabClanesController::FiltrarClanesPor(const std::string& palabra) {
     std::vector<Clan> seleccion;
     for (const Clan& c : clanes) {
         if (StringExtensions::Contains(c.clanNombre.value_or(""), palabra,
-                                       StringComparison::Ordinal) ||
+                                       StringComparison::OrdinalIgnoreCase) ||
             StringExtensions::Contains(c.clanTag.value_or(""), palabra,
                                        StringComparison::OrdinalIgnoreCase))
             seleccion.push_back(c);
