@@ -66,6 +66,8 @@ void CrearClanView::UpdateErrorMessage() {
     const bool error = errorNombre || errorDescripcion || errorTag;
     if (mensajeError) mensajeError->text = error ? InputValidation::BAD_FIELD : "";
     ShowErrorBox(error);
+    // Looked up again here: the scene may give the button after the view was created.
+    if (listoBtn && !listoBtnImage) listoBtnImage = listoBtn->GetComponent<engine::Image>();
     ButtonUtil::VisuallyEnableButton(listoBtn, listoBtnImage, !error,
                                      InputValidation::colorBtnEnabled);
 }

@@ -22,6 +22,11 @@ void SetLabel(engine::Text* label, const std::string& text) {
 }  // namespace
 
 void MiClanView::Awake() {
+    LookUpLeaveButton();
+}
+
+// Also run before each use: the scene may give the button after the view was created.
+void MiClanView::LookUpLeaveButton() {
     if (!btnSalirClan) return;
     if (!imgBtnSalirClan) imgBtnSalirClan = btnSalirClan->GetComponent<engine::Image>();
     if (!textBtnSalirClan)
@@ -86,11 +91,13 @@ void MiClanView::MostrarNumPeticiones(int peticiones) {
 }
 
 void MiClanView::EliminandoUsuario(bool val) {
+    LookUpLeaveButton();
     ButtonUtil::VisuallyEnableButton(btnSalirClan, imgBtnSalirClan, !val,
                                      InputValidation::colorGrayLight);
 }
 
 void MiClanView::BtnSalirEliminaClan(bool eliminaClan) {
+    LookUpLeaveButton();
     const std::string& caption = eliminaClan ? Textos::Btn_EliminarClan : Textos::Btn_SalirClan;
     if (textBtnSalirClan && textBtnSalirClan->text != caption) textBtnSalirClan->text = caption;
 }

@@ -62,6 +62,7 @@ protected:
     void Awake() override;
 
 private:
+    void LookUpLeaveButton();
     engine::ListenerHandle clickSalirClan_ = 0;
     engine::ListenerHandle clickVerMensajes_ = 0;
 };

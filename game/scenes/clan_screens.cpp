@@ -254,13 +254,14 @@ CrearClanView& BuildCrearClan(GameObject& page, TabMiClanController& controller)
         const char* hint;
         engine::InputField** slot;
         void (CrearClanView::*check)(const std::string&);
+        int limit;
     };
     const Field fields[] = {
         {"Nombre", "nombreClan", "Nombre del clan", &form.nombreClan,
-         &CrearClanView::NombreClanEdited},
+         &CrearClanView::NombreClanEdited, 60},
         {"Descripción", "descripcion", "¿De qué se trata tu clan?", &form.descripcion,
-         &CrearClanView::DescripcionClanEdited},
-        {"Tag", "tagClan", "Sin el #", &form.tagClan, &CrearClanView::TagClanEdited},
+         &CrearClanView::DescripcionClanEdited, 200},
+        {"Tag", "tagClan", "Sin el #", &form.tagClan, &CrearClanView::TagClanEdited, 12},
     };
     float y = 110;
     for (const Field& f : fields) {
@@ -269,7 +270,7 @@ CrearClanView& BuildCrearClan(GameObject& page, TabMiClanController& controller)
                   ui::BODY_SIZE, TextAnchor::MiddleLeft, ui::CREAM, engine::FontStyle::Bold)
                 .gameObject();
         HangFromTop(caption, y);
-        engine::InputField& field = MakeField(o, f.name, f.hint, y + 50, 40);
+        engine::InputField& field = MakeField(o, f.name, f.hint, y + 50, f.limit);
         auto check = f.check;
         field.onValueChanged.AddListener([&form, check](const std::string& v) { (form.*check)(v); },
                                          engine::ListenerKind::Scene);
