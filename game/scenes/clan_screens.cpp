@@ -111,11 +111,11 @@ GameObject& ClanRow(GameObject& parent) {
     button.targetGraphic = row.GetComponent<engine::Image>();
     button.onClick.AddListener([&view] { view.Click(); }, engine::ListenerKind::Scene);
     view.button = &button;
-    view.posicion = &Label(row, "posicion", "", LEFT, {80, 80}, {52, 0}, ui::BODY_SIZE,
+    view.posicion = &Label(row, "posicion", "", LEFT, {80, 80}, {12, 0}, ui::BODY_SIZE,
                            TextAnchor::MiddleCenter, ui::SUN, engine::FontStyle::Bold);
     // Two lines of a smaller size: a long name wraps instead of running under the score.
-    view.nombre = &Label(row, "nombre", "", LEFT, {400, 88}, {304, 0}, 28);
-    GameObject& score = ui::MakeCard(row, "puntaje", RIGHT, {140, 60}, {-84, 0}, ui::TEAL);
+    view.nombre = &Label(row, "nombre", "", LEFT, {390, 88}, {100, 0}, 26);
+    GameObject& score = ui::MakeCard(row, "puntaje", RIGHT, {140, 60}, {-16, 0}, ui::TEAL);
     view.puntos = &Label(score, "puntos", "", CENTRE, {130, 56}, {0, 0}, 28,
                          TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
     return row;
@@ -124,10 +124,10 @@ GameObject& ClanRow(GameObject& parent) {
 GameObject& MiembroRow(GameObject& parent) {
     GameObject& row = MakeRow(parent, {560, 72}, ui::BLUE);
     auto& view = row.AddComponent<MiembroClanRow>();
-    view.posicion = &Label(row, "posicion", "", LEFT, {64, 64}, {40, 0}, 26,
+    view.posicion = &Label(row, "posicion", "", LEFT, {64, 64}, {8, 0}, 26,
                            TextAnchor::MiddleCenter, ui::SUN, engine::FontStyle::Bold);
-    view.nombre = &Label(row, "nombre", "", LEFT, {340, 66}, {250, 0}, 24);
-    GameObject& medals = ui::MakeCard(row, "medallasBox", RIGHT, {110, 52}, {-66, 0}, ui::TEAL);
+    view.nombre = &Label(row, "nombre", "", LEFT, {330, 66}, {80, 0}, 22);
+    GameObject& medals = ui::MakeCard(row, "medallasBox", RIGHT, {110, 52}, {-12, 0}, ui::TEAL);
     view.medallas = &Label(medals, "medallas", "", CENTRE, {100, 48}, {0, 0}, 24,
                            TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
     return row;
@@ -137,28 +137,30 @@ PopupInfoClan& BuildPopupClan(GameObject& overlay) {
     GameObject& o = ModalCard(overlay, "popupClan", {640, 1080});
     GameObject& card = *o.Find("card");
     auto& popup = o.AddComponent<PopupInfoClan>();
-    popup.nombreClan = &Label(card, "nombreClan", "", TOP, {560, 100}, {0, -70}, ui::HEADING_SIZE,
+    // Up to three lines: the longest name the form takes fits.
+    popup.nombreClan = &Label(card, "nombreClan", "", TOP, {580, 110}, {0, -24}, 30,
                               TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
-    popup.tagClan = &Label(card, "tagClan", "", TOP, {300, 44}, {-120, -150}, ui::BODY_SIZE,
+    popup.tagClan = &Label(card, "tagClan", "", TOP, {300, 44}, {-120, -146}, ui::BODY_SIZE,
                            TextAnchor::MiddleLeft, ui::SUN);
-    GameObject& score = ui::MakeCard(card, "puntajeBox", TOP, {200, 52}, {170, -150}, ui::TEAL);
+    GameObject& score = ui::MakeCard(card, "puntajeBox", TOP, {200, 52}, {170, -142}, ui::TEAL);
     popup.puntajeClan = &Label(score, "puntajeClan", "", CENTRE, {190, 48}, {0, 0}, 30,
                                TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
+    // Five lines of a small size hold the longest description the form takes.
     popup.descripcionClan =
-        &Label(card, "descripcionClan", "", TOP, {560, 130}, {0, -250}, 26, TextAnchor::UpperLeft);
-    Label(card, "miembrosTitulo", "Miembros:", TOP, {200, 44}, {-180, -345}, 28,
+        &Label(card, "descripcionClan", "", TOP, {580, 160}, {0, -206}, 22, TextAnchor::UpperLeft);
+    Label(card, "miembrosTitulo", "Miembros:", TOP, {200, 44}, {-180, -376}, 28,
           TextAnchor::MiddleLeft, ui::CREAM, engine::FontStyle::Bold);
-    popup.miembrosClan = &Label(card, "miembrosClan", "", TOP, {120, 44}, {-20, -345}, 28,
+    popup.miembrosClan = &Label(card, "miembrosClan", "", TOP, {120, 44}, {-20, -376}, 28,
                                 TextAnchor::MiddleLeft, ui::SUN, engine::FontStyle::Bold);
-    popup.inf_PopupClan = &MakeList(card, "inf_PopupClan", {580, 460}, 380, 72, MiembroRow);
+    popup.inf_PopupClan = &MakeList(card, "inf_PopupClan", {580, 500}, 430, 72, MiembroRow);
     popup.btnUnionClan = &ui::MakeButton(card, "btnUnionClan", "Unirme al clan", "", {0.5f, 0.0f},
-                                         {300, 84}, {-150, 150}, ui::LEAF, {});
+                                         {300, 84}, {-150, 40}, ui::LEAF, {});
     GameObject& mark = ui::MakeCard(card, "imgSolicitudUnionHecha", {0.5f, 0.0f}, {300, 84},
-                                    {-150, 150}, ui::STEEL);
+                                    {-150, 40}, ui::STEEL);
     Label(mark, "Text", "Solicitud enviada", CENTRE, {280, 80}, {0, 0}, 28,
           TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
     popup.imgSolicitudUnionHecha = &mark;
-    ui::MakeButton(card, "CerrarPopupClan", "Cerrar", "", {0.5f, 0.0f}, {240, 84}, {160, 150},
+    ui::MakeButton(card, "CerrarPopupClan", "Cerrar", "", {0.5f, 0.0f}, {240, 84}, {160, 40},
                    ui::CORAL, [&o] { engine::SetActiveSafe(&o, false); });
     o.SetActive(false);
     return popup;
@@ -189,20 +191,22 @@ GameObject& MemberRow(GameObject& parent) {
     GameObject& row = MakeRow(parent, {ROW_WIDTH, 100}, InputValidation::colorRegular);
     auto& view = row.AddComponent<UserPointsConBotones>();
     view.imgForma = row.GetComponent<engine::Image>();
-    // The row's shape is tinted (own row darker); the strip under it keeps the look blue.
-    GameObject& strip = ui::MakeCard(row, "fondo", CENTRE, {ROW_WIDTH - 8, 92}, {0, 0}, ui::BLUE);
+    // The row's shape is tinted (the player's own row darker) and shows through the
+    // translucent blue strip over it.
+    GameObject& strip =
+        ui::MakeCard(row, "fondo", CENTRE, {ROW_WIDTH, 100}, {0, 0}, ui::BLUE.WithAlpha(0.82f));
     strip.GetComponent<engine::Image>()->raycastTarget = false;
-    view.posicion = &Label(row, "posicion", "", LEFT, {70, 80}, {44, 0}, 28,
+    view.posicion = &Label(row, "posicion", "", LEFT, {70, 80}, {8, 0}, 28,
                            TextAnchor::MiddleCenter, ui::SUN, engine::FontStyle::Bold);
-    view.imgAdmin = &ui::MakeImage(row, "imgAdmin", "medal", LEFT, {40, 48}, {100, 0});
-    view.nombre = &Label(row, "nombre", "", LEFT, {250, 90}, {250, 0}, 26);
-    GameObject& medals = ui::MakeCard(row, "medallasBox", LEFT, {90, 52}, {425, 0}, ui::TEAL);
+    view.imgAdmin = &ui::MakeImage(row, "imgAdmin", "medal", LEFT, {40, 48}, {80, 0});
+    view.nombre = &Label(row, "nombre", "", LEFT, {250, 92}, {128, 0}, 22);
+    GameObject& medals = ui::MakeCard(row, "medallasBox", LEFT, {90, 52}, {388, 0}, ui::TEAL);
     view.medallas = &Label(medals, "medallas", "", CENTRE, {84, 48}, {0, 0}, 24,
                            TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
-    auto& ceder = ui::MakeButton(row, "btnCederAdmin", "Ceder", "", RIGHT, {60, 60}, {-110, 0},
+    auto& ceder = ui::MakeButton(row, "btnCederAdmin", "Ceder", "", RIGHT, {90, 60}, {-84, 0},
                                  ui::SUN, [&view] { view.ClickBtnCederAdmin(); });
     view.btnCederAdmin = &ceder;
-    auto& expulsar = ui::MakeButton(row, "btnEliminarUsuario", "X", "", RIGHT, {60, 60}, {-40, 0},
+    auto& expulsar = ui::MakeButton(row, "btnEliminarUsuario", "X", "", RIGHT, {64, 60}, {-12, 0},
                                     ui::CORAL, [&view] { view.ClickBtnEliminarUsuario(); });
     view.btnEliminarUsuario = &expulsar;
     for (engine::Button* b : {&ceder, &expulsar})
@@ -215,10 +219,10 @@ GameObject& RequestRow(GameObject& parent, PopupInbox& inbox) {
     GameObject& row = MakeRow(parent, {560, 88}, ui::BLUE);
     auto& view = row.AddComponent<InboxItemView>();
     view.t = &inbox;
-    view.nombre = &Label(row, "nombre", "", LEFT, {330, 80}, {185, 0}, 26);
-    auto& si = ui::MakeButton(row, "btnAceptar", "Sí", "", RIGHT, {90, 64}, {-160, 0}, ui::LEAF,
+    view.nombre = &Label(row, "nombre", "", LEFT, {330, 80}, {16, 0}, 24);
+    auto& si = ui::MakeButton(row, "btnAceptar", "Sí", "", RIGHT, {90, 64}, {-116, 0}, ui::LEAF,
                               [&view] { view.ClickBtnRespuesta(true); });
-    auto& no = ui::MakeButton(row, "btnRechazar", "No", "", RIGHT, {90, 64}, {-56, 0}, ui::CORAL,
+    auto& no = ui::MakeButton(row, "btnRechazar", "No", "", RIGHT, {90, 64}, {-16, 0}, ui::CORAL,
                               [&view] { view.ClickBtnRespuesta(false); });
     view.btnAceptar = &si;
     view.btnAceptarImg = si.GetComponent<engine::Image>();
@@ -232,10 +236,10 @@ PopupInbox& BuildInbox(GameObject& overlay, TabMiClanController& controller) {
     GameObject& card = *o.Find("card");
     auto& inbox = o.AddComponent<PopupInbox>();
     inbox.tabController = &controller;
-    Label(card, "titulo", "Peticiones", TOP, {560, 80}, {0, -60}, ui::HEADING_SIZE,
+    Label(card, "titulo", "Peticiones", TOP, {560, 80}, {0, -24}, ui::HEADING_SIZE,
           TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
     inbox.lista = &MakeList(
-        card, "lista", {580, 620}, 110, 88,
+        card, "lista", {580, 620}, 120, 88,
         [&inbox](GameObject& parent) -> GameObject& { return RequestRow(parent, inbox); });
     inbox.t_Mensajes = &Label(card, "t_Mensajes", Textos::Feedback_Cargando, TOP, {560, 60},
                               {0, -170}, ui::BODY_SIZE, TextAnchor::MiddleCenter);
@@ -293,27 +297,26 @@ MiClanView& BuildMiClan(GameObject& page) {
     auto& view = o.AddComponent<MiClanView>();
     GameObject& header = ui::MakeCard(o, "cabecera", TOP, {ROW_WIDTH + 20, 290}, {0, 0}, ui::NAVY);
     HangFromTop(header, 100);
-    view.nombreClan =
-        &Label(header, "nombreClan", "", TOP, {460, 96}, {-90, -14}, ui::HEADING_SIZE - 4,
-               TextAnchor::MiddleLeft, ui::CREAM, engine::FontStyle::Bold);
-    view.tagClan = &Label(header, "tagClan", "", TOP, {300, 40}, {-170, -114}, 28,
+    // Up to three lines: the longest name the form takes fits beside the score.
+    view.nombreClan = &Label(header, "nombreClan", "", TOP, {440, 104}, {-100, -12}, 28,
+                             TextAnchor::MiddleLeft, ui::CREAM, engine::FontStyle::Bold);
+    view.tagClan = &Label(header, "tagClan", "", TOP, {300, 40}, {-170, -120}, 28,
                           TextAnchor::MiddleLeft, ui::SUN);
-    GameObject& score =
-        ui::MakeCard(header, "puntajeBox", {1, 1}, {170, 56}, {-100, -50}, ui::TEAL);
+    GameObject& score = ui::MakeCard(header, "puntajeBox", {1, 1}, {170, 56}, {-20, -20}, ui::TEAL);
     view.puntajeClan = &Label(score, "puntajeClan", "", CENTRE, {160, 52}, {0, 0}, 30,
                               TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
-    Label(header, "miembrosTitulo", "Miembros:", {1, 1}, {170, 40}, {-112, -110}, 24,
+    Label(header, "miembrosTitulo", "Miembros:", {1, 1}, {140, 40}, {-80, -86}, 24,
           TextAnchor::MiddleLeft);
-    view.miembrosClan = &Label(header, "miembrosClan", "", {1, 1}, {60, 40}, {-30, -110}, 24,
+    view.miembrosClan = &Label(header, "miembrosClan", "", {1, 1}, {60, 40}, {-20, -86}, 24,
                                TextAnchor::MiddleLeft, ui::SUN, engine::FontStyle::Bold);
-    view.descripcionClan = &Label(header, "descripcionClan", "", TOP, {620, 130}, {0, -150}, 24,
+    // Five lines of a small size hold the longest description the form takes.
+    view.descripcionClan = &Label(header, "descripcionClan", "", TOP, {640, 124}, {0, -160}, 20,
                                   TextAnchor::UpperLeft);
-    view.descripcionClan->rectTransform().pivot = {0.5f, 1.0f};
 
     // The member rows find the controller three levels above the list: list → panel →
     // miClanView → page.
     GameObject& members = ui::MakePanel(o, "miembrosPanel");
-    view.lista = &MakeList(members, "lista", {ROW_WIDTH + 20, 560}, 400, 100, MemberRow);
+    view.lista = &MakeList(members, "lista", {ROW_WIDTH + 20, 540}, 400, 100, MemberRow);
     view.T_mensajes = &Label(members, "T_mensajes", Textos::Feedback_Cargando, TOP, {600, 60},
                              {0, -460}, ui::BODY_SIZE, TextAnchor::MiddleCenter);
 
@@ -322,8 +325,10 @@ MiClanView& BuildMiClan(GameObject& page) {
     if (GameObject* t = salir.gameObject().Find("Text"))
         t->GetComponent<engine::Text>()->color = ui::NAVY;
     view.btnSalirClan = &salir;
-    auto& mensajes = ui::MakeButton(o, "btnVerMensajes", "Peticiones", "", {0.5f, 0.0f}, {300, 90},
-                                    {175, 90}, ui::TEAL, {});
+    auto& mensajes = ui::MakeButton(o, "btnVerMensajes", "Peticiones", "", {0.5f, 0.0f}, {330, 90},
+                                    {170, 90}, ui::TEAL, {});
+    if (GameObject* t = mensajes.gameObject().Find("Text"))
+        t->GetComponent<engine::Text>()->fontSize = 34;
     view.btnVerMensajes = &mensajes;
     GameObject& badge =
         ui::MakeCard(mensajes.gameObject(), "numMensajes", {1, 1}, {56, 56}, {-6, -6}, ui::CORAL);
@@ -340,7 +345,7 @@ TabMiClanController& BuildTabMiClan(GameObject& page, GameObject& overlay,
     auto& controller = page.AddComponent<TabMiClanController>();
     view.popupSimple = popupSimple;
     view.titulo =
-        &Label(page, "titulo", Textos::Titulo_CrearClan, TOP, {600, 80}, {0, -50}, ui::HEADING_SIZE,
+        &Label(page, "titulo", Textos::Titulo_CrearClan, TOP, {600, 70}, {0, -20}, ui::HEADING_SIZE,
                TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
     view.crearClanView = &BuildCrearClan(page, controller);
     view.miClanView = &BuildMiClan(page);

@@ -7,12 +7,17 @@
 #include <array>
 #include <cstdio>
 
+#include "engine/app/sdl_scene_drawer.h"
 #include "engine/app/settings.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/platform/screen.h"
+#include "engine/render/sdl_draw_list.h"
+#include "engine/render/sdl_renderer.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/sdl_text.h"
 #include "engine/ui/selectable.h"
 #include "game/account/popup_simple.h"
 #include "game/leaderboard/tab_clanes_controller.h"
@@ -157,24 +162,26 @@ void ClanHarness::Start(const std::optional<User>& player) {
             pages[i] = &ui::MakePanel(canvas, names[i]);
             pages[i]->GetComponent<engine::RectTransform>()->Stretch(0, 0, 0, 130);
         }
-        engine::GameObject& overlay = ui::MakePanel(canvas, "overlay");
-        engine::GameObject& dialogs = ui::MakeCanvas(root, "DialogCanvas", 30);
-        screens = BuildClanScreens(*pages[0], *pages[1], overlay, &BuildDialog(dialogs));
+
         // The tab bar: each button shows its page and opens it.
         engine::GameObject* clanes = pages[0];
         engine::GameObject* miClan = pages[1];
-        ui::MakeButton(canvas, "VerTabClanes", "Clanes", "", {0.5f, 1}, {330, 100}, {-170, -65},
+        ui::MakeButton(canvas, "VerTabClanes", "Clanes", "", {0.5f, 1}, {330, 100}, {-170, -15},
                        ui::STEEL, [this, clanes, miClan] {
                            engine::SetActiveSafe(miClan, false);
                            engine::SetActiveSafe(clanes, true);
                            screens.tabClanes->VerTabClanes();
                        });
-        ui::MakeButton(canvas, "VerTabMiClan", "Mi Clan", "", {0.5f, 1}, {330, 100}, {170, -65},
+        ui::MakeButton(canvas, "VerTabMiClan", "Mi Clan", "", {0.5f, 1}, {330, 100}, {170, -15},
                        ui::STEEL, [this, clanes, miClan] {
                            engine::SetActiveSafe(clanes, false);
                            engine::SetActiveSafe(miClan, true);
                            screens.tabMiClan->VerTabMiClan();
                        });
+        // The popups over the pages and the tab bar, the dialog over everything.
+        engine::GameObject& overlay = ui::MakePanel(canvas, "overlay");
+        engine::GameObject& dialogs = ui::MakeCanvas(root, "DialogCanvas", 30);
+        screens = BuildClanScreens(*clanes, *miClan, overlay, &BuildDialog(dialogs));
         miClan->SetActive(false);
     });
     DataManager::dataControl->SetBdUser(player);
@@ -223,6 +230,19 @@ void ClanHarness::Answer(const std::string& question, bool yes) {
     ASSERT_TRUE(WaitShown("popupSimple")) << "no dialog for: " << question;
     EXPECT_EQ(Text("popupSimple/tMensaje"), question);
     Click(yes ? "popupSimple/btnSi" : "popupSimple/btnNo");
+}
+
+std::string ClanHarness::Screenshot(const std::string& path) {
+    std::string error;
+    auto renderer = engine::SdlRenderer::OpenOffscreen(engine::Screen::Width(),
+                                                       engine::Screen::Height(), &error);
+    if (!renderer) return "cannot draw offscreen: " + error;
+    engine::SdlText text(*renderer);
+    engine::SdlSceneDrawer drawer;
+    engine::SdlDrawList list;
+    drawer.Build(list, renderer->Width(), renderer->Height());
+    list.Play(*renderer, &text, drawer.Background());
+    return renderer->SavePng(path);
 }
 
 std::vector<std::string> ClanHarness::RowTexts(std::string_view list, std::string_view label) {

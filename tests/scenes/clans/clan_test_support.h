@@ -62,6 +62,8 @@ public:
     bool WaitShown(std::string_view path, bool shown = true);
     // Presses yes or no on the shared dialog once it shows `question`.
     void Answer(const std::string& question, bool yes);
+    // Draws the screen as it is now into a PNG of the screen size; returns an error text.
+    std::string Screenshot(const std::string& path);
     // The names the live rows of a list show, in row order.
     std::vector<std::string> RowTexts(std::string_view list, std::string_view label);
 

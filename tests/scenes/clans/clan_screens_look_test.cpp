@@ -1,0 +1,74 @@
+// The clan screens drawn headless: the browser with long names, the details popup, the form
+// with its error box, the clan page with its members and the inbox over it. The pictures go to
+// $ARBOLADA_SHOTS (a temporary folder by default) for a person to look at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/scenes/clans/clan_test_support.h"
+
+namespace game::testing {
+namespace {
+
+TEST(ClanScreensLook, EveryScreenDrawsToAPicture) {
+    ClanHarness h;
+    ASSERT_TRUE(h.Ready());
+    const char* env = std::getenv("ARBOLADA_SHOTS");
+    const std::filesystem::path dir =
+        env ? std::filesystem::path(env) : std::filesystem::temp_directory_path() / "clan-shots";
+    std::filesystem::create_directories(dir);
+    auto shot = [&](const std::string& name) {
+        const std::filesystem::path png = dir / (name + ".png");
+        EXPECT_EQ(h.Screenshot(png.string()), "") << name;
+        EXPECT_TRUE(std::filesystem::exists(png)) << name;
+    };
+
+    const User ana = h.Player("Ana María", "Pérez de la Fuente y Sotomayor");
+    const User luis = h.Player("Luis", "Gómez");
+    const int clan =
+        h.Clan("Guardianes del Bosque Nuboso de la Cordillera Azul", "#GBN", ana.userId,
+               "Plantamos un árbol por cada partida ganada y cuidamos los que ya "
+               "crecen en la quebrada, los fines de semana, con toda la familia.");
+    h.Join(luis.userId, clan);
+    h.Client({"ActualizarPuntaje", std::to_string(ana.userId), "9000"});
+    for (const char* name : {"Robles", "Ñandúes del Chaco", "Los Árboles Que Nunca Duermen"}) {
+        const User owner = h.Player(name, "Dueño");
+        h.Clan(name, "#CLN", owner.userId);
+    }
+    const User eva = h.Player("Eva", "Luna");
+    h.Client({"SolicitarUnionAClan", std::to_string(eva.userId), std::to_string(clan)});
+
+    h.Start(eva);
+    h.Click("VerTabClanes");
+    ASSERT_TRUE(h.WaitShown("clanesPanel/t_Mensajes", false));
+    shot("clanes");
+    h.Click("inf_TodosLosClanes/row0");
+    ASSERT_TRUE(h.WaitShown("popupClan/imgSolicitudUnionHecha"));
+    shot("popup_clan");
+    h.Click("CerrarPopupClan");
+
+    h.Click("VerTabMiClan");
+    h.Type("crearClanView/nombreClan", "Lo");
+    shot("crear_clan");
+
+    User owner;
+    ASSERT_EQ(ReadJson(nlohmann::ordered_json::parse(
+                           h.Client({"BuscarUsuario", std::to_string(ana.userId)}).result.dump()),
+                       owner),
+              "");
+    h.Me() = owner;
+    h.Click("VerTabMiClan");
+    ASSERT_EQ(h.WaitText("T_numMensajes", "1"), "1");
+    ASSERT_TRUE(h.WaitShown("miClanView/T_mensajes", false));
+    shot("mi_clan");
+    h.Click("btnVerMensajes");
+    ASSERT_TRUE(h.WaitShown("popupPeticionesClan/t_Mensajes", false));
+    shot("inbox");
+    h.Click("CerrarInbox");
+    h.Click("btnSalirClan");
+    shot("popup_no_puede_salir");
+}
+
+}  // namespace
+}  // namespace game::testing
