@@ -106,7 +106,7 @@ engine::Toggle& MakeToggle(engine::GameObject& parent, const char* name, const c
     toggle.targetGraphic = row.GetComponent<engine::Image>();
     engine::GameObject& box = ui::MakeCard(row, "caja", {0, 0.5f}, {52, 52}, {44, 0}, ui::CREAM);
     toggle.graphic = &ui::MakeImage(box, "marca", "", CENTRE, {32, 32}, {0, 0}, ui::LEAF);
-    ui::MakeLabel(row, "Label", caption, {0, 0.5f}, {480, 70}, {330, 0}, 28, ui::CREAM,
+    ui::MakeLabel(row, "Label", caption, {0, 0.5f}, {450, 70}, {116, 0}, 26, ui::CREAM,
                   engine::TextAnchor::MiddleLeft);
     return toggle;
 }
@@ -182,9 +182,10 @@ PopupTerminosYCondiciones& BuildTerms(engine::GameObject& canvas, SessionManager
     contentRect.sizeDelta = {0, 30 + lines * lineHeight + 30};
     for (int i = 0; i < lines; ++i)
         ui::MakeLabel(content, "linea" + std::to_string(i), TERMS_LINES[i], {0.5f, 1},
-                      {580, lineHeight}, {0, -30 - i * lineHeight}, i == 0 ? 34 : 26,
+                      {580, lineHeight}, {0, -30 - i * lineHeight}, i == 0 ? 32 : 23,
                       i == 0 ? ui::SUN : ui::CREAM, engine::TextAnchor::MiddleCenter,
-                      i == 0 ? engine::FontStyle::Bold : engine::FontStyle::Normal);
+                      i == 0 ? engine::FontStyle::Bold : engine::FontStyle::Normal)
+            .wrap = false;
     scroll.content = &contentRect;
     scroll.viewport = view.GetComponent<engine::RectTransform>();
 
