@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "engine/app/settings.h"
@@ -237,6 +239,22 @@ TEST_F(Accounts, RegisteringDataThatExistGivesYaRegistradoAndRegistersNothing) {
     Settle();
     ASSERT_TRUE(Held());
     EXPECT_EQ(Held()->userId, luisId);
+
+    // a registration given up at the terms brings no medal to the next log-in
+    Click("btnIngresarOut_settings");
+    Click("btnIngresar_settings");
+    FillForm("Nuevo", "Jugador", "nuevo@example.org");
+    Click("registroBtn");
+    ASSERT_TRUE(WaitUntilShown("popupTerminos"));
+    Click("ClickTerminos");
+    EXPECT_FALSE(Shown("popupRegistroLogin"));
+    Click("btnIngresar_settings");
+    FillForm("Luis", "Gómez", "luis@example.org");
+    Click("loginBtn");
+    Settle();
+    EXPECT_EQ(Held()->userId, luisId);
+    EXPECT_FALSE(Shown("popupSimple"));
+    EXPECT_TRUE(session->IsInvoking("GetUserDataPeriodically"));
 }
 
 TEST_F(Accounts, AFailedLogInShowsTheServicesMessageAndGivesTheButtonsBack) {
@@ -294,7 +312,7 @@ TEST_F(Accounts, StartUpRestoresTheSavedSessionAndTheRefreshStopsDuringAGame) {
     EXPECT_TRUE(session->IsInvoking("GetUserDataPeriodically"));
 }
 
-TEST_F(Accounts, ARefreshAnswerArrivingDuringAFacebookScoreSaveIsDropped) {
+TEST_F(Accounts, ARefreshAnswerDuringAFacebookScoreSaveOrAfterALogOutIsDropped) {
     Start();
     RegisterByForm("Rita", "Mora", "rita@example.org");
     const User kept = *Held();
@@ -307,6 +325,12 @@ TEST_F(Accounts, ARefreshAnswerArrivingDuringAFacebookScoreSaveIsDropped) {
     driver->RunFor(2);
     SocialController::savingScore = false;
     EXPECT_EQ(Held()->userPuntaje, kept.userPuntaje);
+
+    // nor does an answer that arrives after the player logged out bring the account back
+    session->Call("GetUserDataPeriodically");
+    session->ClickLoginLogoutBD();
+    driver->RunFor(2);
+    EXPECT_FALSE(Held());
 }
 
 TEST_F(Accounts, FacebookRegistrationSendsTheBirthDateOnlyWhenTheProfileHasOne) {
@@ -396,6 +420,60 @@ TEST_F(Accounts, FacebookLogInAgainstAHeldAccount) {
     EXPECT_EQ(Text("tMensaje"), Textos::Feedback_NoAsociacionAlEstarRegistrado);
     EXPECT_EQ(Held()->userId, anaId);
     EXPECT_EQ(AtServerByFacebook("1001")["userCorreo"], "ana@example.com");
+}
+
+// The program itself, played by its script driver: a registration by form, then a new run
+// that starts logged in from the saved session.
+TEST_F(Accounts, TheProgramRegistersByFormAndStartsLoggedInNextTime) {
+    const std::filesystem::path script = dataDir / "registro.txt";
+    // Plays `lines`; the driver's messages are left in out.txt.
+    auto play = [&](const std::string& lines) {
+        std::ofstream(script) << lines;
+        const std::string base = social->BaseUrl();
+        std::string command = std::string(ARBOLADA_PROGRAM) + " --headless --fast --script '" +
+                              script.string() + "' --data-dir '" + dataDir.string() + "'";
+        for (const std::string& s :
+             {"service.url=https://localhost:" + std::to_string(server->Port()) +
+                  "/VIVERERIDADIREDIVE/Services/",
+              "service.ca=" + server_test::Certificate().certFile, "social.graph_url=" + base,
+              "social.dialog_url=" + base + "dialog/oauth",
+              "social.token_url=" + base + "oauth/access_token"})
+            command += " --set '" + s + "'";
+        const int code =
+            std::system((command + " > '" + (dataDir / "out.txt").string() + "' 2>&1").c_str());
+        std::ifstream out(dataDir / "out.txt");
+        std::string seen((std::istreambuf_iterator<char>(out)), {});
+        EXPECT_EQ(seen.find("script line"), std::string::npos) << seen;
+        return code;
+    };
+    EXPECT_EQ(play("wait-until-shown popupBienvenida 20\n"
+                   "click ClickLoginLogoutBD\n"
+                   "expect-shown popupRegistroLogin\n"
+                   "type popupRegistroLogin/nombre Inés\n"
+                   "type popupRegistroLogin/apellido Ñúñez\n"
+                   "type popupRegistroLogin/email ines@example.org\n"
+                   "click registroBtn\n"
+                   "wait-until-shown popupTerminos\n"
+                   "toggle toggleInfoBrillora on\n"
+                   "click btnAceptar\n"
+                   "wait-until-shown iMedalla\n"
+                   "wait 0.5\n"
+                   "expect-text tMensaje " +
+                   Textos::Feedback_ArbolRegistro +
+                   "\n"
+                   "click popupSimple/Cerrar\n"
+                   "click ClickSettings\n"
+                   "expect-shown btnIngresarOut_settings\n"
+                   "quit\n"),
+              0);
+    EXPECT_EQ(play("wait-until-shown mainMenu 20\n"
+                   "wait 3\n"
+                   "expect-hidden popupBienvenida\n"
+                   "click ClickSettings\n"
+                   "expect-shown btnIngresarOut_settings\n"
+                   "expect-hidden btnIngresar_settings\n"
+                   "quit\n"),
+              0);
 }
 
 }  // namespace
