@@ -239,6 +239,41 @@ TEST_P(ServerTest, ConcurrentScoreReportsLoseNoUpdate) {
     EXPECT_EQ(ClanById(clan)["clanPuntaje"], THREADS * REPORTS);
 }
 
+TEST_P(ServerTest, TwoServerProcessesShareOneDatabase) {
+    // Both start at once (one migrates, the other waits for it), then take reports together.
+    std::unique_ptr<ServerProcess> first, second;
+    std::thread a([&] { first = std::make_unique<ServerProcess>(database_->Url()); });
+    std::thread b([&] { second = std::make_unique<ServerProcess>(database_->Url()); });
+    a.join();
+    b.join();
+    ASSERT_TRUE(first->Running() && second->Running());
+    Client setup(first->Port());
+    ExpectConfirmed(setup.User("addUser", RegisterBody("Ana", "Gómez", "ana@example.org")));
+    int ana =
+        setup.User("login", R"({"nombre":"Ana","apellido":"Gómez","correo":"ana@example.org"})")
+            .value("userId", 0);
+    json clan =
+        setup.Clan("createClan", json{{"clanNombre", "Robles"}, {"clanPropietario", ana}}.dump());
+
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 6; ++t) {
+        writers.emplace_back([&, t] {
+            Client client((t % 2 ? first : second)->Port());
+            for (int i = 0; i < 20; ++i) {
+                json answer =
+                    client.User("actualizarPuntaje",
+                                json{{"id", std::to_string(ana)}, {"puntaje", "200"}}.dump());
+                EXPECT_EQ(Mensaje(answer), "2");
+            }
+        });
+    }
+    for (auto& writer : writers)
+        writer.join();
+    Client check(second->Port());
+    EXPECT_EQ(check.User("GetUsuario", "", std::to_string(ana))["userPuntaje"], 6 * 20 * 2);
+    EXPECT_EQ(check.Clan("getClan", "", Mensaje(clan))["clanPuntaje"], 6 * 20 * 2);
+}
+
 TEST_P(ServerTest, RankingsAreOrderedAndBounded) {
     Start({"--set", "ranking_page_size=3", "--set", "users_limit=4"});
     std::vector<int> ids;
@@ -468,11 +503,39 @@ TEST_P(ServerTest, KilledMidWritesRestartsWithConsistentData) {
     EXPECT_GT(confirmed.load(), 0);
 }
 
-TEST_P(ServerTest, SigtermStopsCleanly) {
+TEST_P(ServerTest, SigtermAnswersTheRequestsInFlight) {
     Start();
-    NewPlayer("Ana");
+    int ana = NewPlayer("Ana");
+    std::atomic<int> confirmed{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 6; ++t) {
+        writers.emplace_back([&] {
+            Client client(server_->Port());
+            while (!stop) {
+                RawReply reply = client.Post(
+                    "/VIVERERIDADIREDIVE/Services/UsuarioServices.svc/actualizarPuntaje",
+                    json{{"id", std::to_string(ana)}, {"puntaje", "100"}}.dump());
+                if (reply.status != 200) break;  // closed by the stop
+                auto outer = json::parse(reply.body, nullptr, false);
+                ASSERT_TRUE(outer.is_object()) << reply.body;
+                ASSERT_EQ(Mensaje(json::parse(outer["actualizarPuntajeResult"].get<std::string>())),
+                          "1");
+                ++confirmed;
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     int status = server_->StopWith(SIGTERM);
+    stop = true;
+    for (auto& writer : writers)
+        writer.join();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    // A graceful stop answers what it has begun: every report applied was also confirmed.
+    Restart({"--set", "access_log=off"});
+    EXPECT_EQ(UserById(ana)["userPuntaje"].get<int64_t>(), confirmed.load());
+    EXPECT_GT(confirmed.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerTest, ::testing::Values(Engine::SQLITE, Engine::POSTGRES),

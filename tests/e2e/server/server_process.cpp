@@ -108,7 +108,9 @@ ServerProcess::ServerProcess(const std::string& databaseUrl, std::vector<std::st
                                      cert.certFile,        "--key",       cert.keyFile};
     args.insert(args.end(), extra.begin(), extra.end());
     int pipeFds[2];
-    if (pipe(pipeFds) != 0) return;
+    // Close-on-exec: a server started by another thread at the same moment must not inherit
+    // this pipe, or the pipe would never report the end of this server's output.
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
     pid_t pid = fork();
     if (pid == 0) {
         dup2(pipeFds[1], STDOUT_FILENO);
