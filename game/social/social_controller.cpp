@@ -351,7 +351,10 @@ engine::Task SocialController::LoadPicture(std::string id,
     FB().API(Settings().graphUrl + engine::EscapeUrlPathSegment(id) + "/picture?type=square",
              engine::GraphMethod::Get, [answer](const engine::FacebookResult& r) { *answer = r; });
     // Waiting here ties the answer to this task: a row hidden meanwhile is never called.
-    co_await engine::WaitUntil([answer] { return answer->has_value(); });
+    // A named wait holding a plain pointer: the frame keeps `answer` alive meanwhile.
+    const std::optional<engine::FacebookResult>* slot = answer.get();
+    engine::WaitUntil arrived([slot] { return slot->has_value(); });
+    co_await arrived;
     const engine::FacebookResult& result = **answer;
     if (!result.texture) {
         engine::Log::Warning("picture of " + id +
