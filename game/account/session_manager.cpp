@@ -102,6 +102,7 @@ void SessionManager::ShowLoginStatusFeedback() {
 }
 
 void SessionManager::SocialLoggedOut() {
+    engine::Log::Info("SocialLoggedOut");
     ShowLoginStatusFeedback();
 }
 
@@ -282,10 +283,12 @@ void SessionManager::ClickOnFB() {
 }
 
 void SessionManager::StartedSocialLogin() {
+    engine::Log::Info("StartedSocialLogin");
     ShowLoading(true);
 }
 
 void SessionManager::SocialLoginResult(bool worked) {
+    engine::Log::Info(worked ? "SocialLoginResult: true" : "SocialLoginResult: false");
     if (!worked) {
         BlockAllFBBDButtons(false);
         ShowLoading(false);

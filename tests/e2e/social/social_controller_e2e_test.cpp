@@ -97,10 +97,27 @@ struct GameRun {
         });
     }
 
+    // What the social controller last told the session manager (its diagnostic log line),
+    // since the log was last cleared.
+    static std::optional<bool> Reported() {
+        const auto& lines = engine::Log::Captured();
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+            if (it->text == "SocialLoginResult: true") return true;
+            if (it->text == "SocialLoginResult: false") return false;
+        }
+        return std::nullopt;
+    }
+    static int Count(const std::string& line) {
+        int n = 0;
+        for (const auto& entry : engine::Log::Captured())
+            n += entry.text == line;
+        return n;
+    }
+
     // Runs until the start-up check has reported; returns what it reported.
     bool StartUp() {
-        EXPECT_TRUE(driver.RunUntil([&] { return session->lastSocialLoginResult.has_value(); }));
-        return session->lastSocialLoginResult.value_or(false);
+        EXPECT_TRUE(driver.RunUntil([&] { return Reported().has_value(); }));
+        return Reported().value_or(false);
     }
 
     SocialController& Social() { return *controller->SoController(); }
@@ -114,16 +131,15 @@ struct GameRun {
 
     // Logs in as `user`, granting all but `denied`; returns the login's reported outcome.
     bool LogIn(const std::string& user, std::vector<std::string> denied = {}) {
-        session->lastSocialLoginResult.reset();
+        engine::Log::ClearCaptured();
         Social().Login();
         Browser(user, denied);
         driver.RunUntil([&] {
-            return session->lastSocialLoginResult.has_value() ||
-                   engine::FacebookClient::Current().DialogOpen();
+            return Reported().has_value() || engine::FacebookClient::Current().DialogOpen();
         });
-        if (!session->lastSocialLoginResult) Browser(user, denied);  // the publish step
-        EXPECT_TRUE(driver.RunUntil([&] { return session->lastSocialLoginResult.has_value(); }));
-        return session->lastSocialLoginResult.value_or(false);
+        if (!Reported()) Browser(user, denied);  // the publish step
+        EXPECT_TRUE(driver.RunUntil([&] { return Reported().has_value(); }));
+        return Reported().value_or(false);
     }
 
     static engine::HeadlessUrlOpener& Opener() {
@@ -208,9 +224,9 @@ TEST_F(SocialControllerTest, LoginStepsAndTheirOutcomes) {
     GameRun& g = Start();
     g.StartUp();
     // Everything granted: two pages, the game covered while each is open.
-    g.session->lastSocialLoginResult.reset();
+    engine::Log::ClearCaptured();
     g.Social().Login();
-    EXPECT_EQ(g.session->startedSocialLogins, 1);
+    EXPECT_EQ(GameRun::Count("StartedSocialLogin"), 1);
     g.driver.Frames(1);
     EXPECT_FALSE(game::GameController::gameVisible);
     EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
@@ -225,8 +241,8 @@ TEST_F(SocialControllerTest, LoginStepsAndTheirOutcomes) {
     ASSERT_TRUE(g.driver.RunUntil([] { return engine::FacebookClient::Current().DialogOpen(); }));
     EXPECT_NE(GameRun::Opener().LastOpened().find("scope=publish_actions&"), std::string::npos);
     g.Browser("1001");
-    ASSERT_TRUE(g.driver.RunUntil([&] { return g.session->lastSocialLoginResult.has_value(); }));
-    EXPECT_TRUE(*g.session->lastSocialLoginResult);
+    ASSERT_TRUE(g.driver.RunUntil([&] { return GameRun::Reported().has_value(); }));
+    EXPECT_TRUE(*GameRun::Reported());
     EXPECT_TRUE(g.Social().IsLoggedInWithPermissions());
     EXPECT_TRUE(game::GameController::gameVisible);
     EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
@@ -239,7 +255,7 @@ TEST_F(SocialControllerTest, LoginStepsAndTheirOutcomes) {
     g.Social().LogOut();
     EXPECT_TRUE(g.Social().logingOut);
     ASSERT_TRUE(g.driver.RunUntil([&] { return !g.Social().logingOut; }));
-    EXPECT_EQ(g.session->socialLogouts, 1);
+    EXPECT_EQ(GameRun::Count("SocialLoggedOut"), 1);
     EXPECT_FALSE(SocialController::GetLoginUser());
     EXPECT_FALSE(std::filesystem::exists(dir / "social_session.json"));
 
@@ -255,11 +271,11 @@ TEST_F(SocialControllerTest, LoginStepsAndTheirOutcomes) {
     g.driver.Frames(2);
 
     engine::Log::ClearCaptured();
-    g.session->lastSocialLoginResult.reset();
+    engine::Log::ClearCaptured();
     g.Social().Login();
     g.Browser("cancel");
-    ASSERT_TRUE(g.driver.RunUntil([&] { return g.session->lastSocialLoginResult.has_value(); }));
-    EXPECT_FALSE(*g.session->lastSocialLoginResult);
+    ASSERT_TRUE(g.driver.RunUntil([&] { return GameRun::Reported().has_value(); }));
+    EXPECT_FALSE(*GameRun::Reported());
     EXPECT_TRUE(engine::Log::Contains("user cancelled login"));
     EXPECT_FALSE(engine::Log::Contains("error ocurred on login"));
     EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
@@ -268,15 +284,15 @@ TEST_F(SocialControllerTest, LoginStepsAndTheirOutcomes) {
 TEST_F(SocialControllerTest, AnUnansweredLoginTimesOutAsCancelled) {
     GameRun& g = Start(/*dialogTimeout=*/0.3);
     g.StartUp();
-    g.session->lastSocialLoginResult.reset();
+    engine::Log::ClearCaptured();
     g.Social().Login();
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!g.session->lastSocialLoginResult && std::chrono::steady_clock::now() < until) {
+    while (!GameRun::Reported() && std::chrono::steady_clock::now() < until) {
         g.driver.Frames(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_TRUE(g.session->lastSocialLoginResult.has_value());
-    EXPECT_FALSE(*g.session->lastSocialLoginResult);
+    ASSERT_TRUE(GameRun::Reported().has_value());
+    EXPECT_FALSE(*GameRun::Reported());
     EXPECT_TRUE(engine::Log::Contains("user cancelled login"));
     EXPECT_TRUE(game::GameController::gameVisible);
 }
