@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/assert.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "game/account/textos.h"
@@ -14,6 +15,9 @@ namespace game {
 
 void TabClanesController::Awake() {
     view = GetComponent<TabClanesView>();
+    ENGINE_ASSERT(view,
+                  "TabClanesController needs a TabClanesView on its object, added before "
+                  "it (see BuildClanScreens)");
 }
 
 User* TabClanesController::Jugador() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/assert.h"
 #include "engine/core/game_object.h"
 #include "game/account/textos.h"
 #include "game/leaderboard/crear_clan_view.h"
@@ -15,6 +16,9 @@ namespace game {
 
 void TabMiClanController::Awake() {
     view = GetComponent<TabClanView>();
+    ENGINE_ASSERT(view,
+                  "TabMiClanController needs a TabClanView on its object, added before it "
+                  "(see BuildClanScreens)");
 }
 
 User* TabMiClanController::Jugador() const {
