@@ -1,27 +1,60 @@
-// game/leaderboard/tab_manager.h — the three tabs of the leaderboard screen: the friends
-// ranking, the clan browser and the player's own clan.
+// game/leaderboard/tab_manager.h — the leaderboard screen's tab bar: which tab button looks
+// selected, the own-clan tab's caption, and the service's full user list the clan tabs read.
 //
-// FIXME: only the titles exist so far; the tabs' contents come with the rankings and clans.
+// Opening the screen with an account (GameController::ClickToLeaderboards, the session manager
+// after a log-in) calls PrepareTabs: the friends tab opens as if pressed and the own-clan tab
+// reads "Crear" or "Mi Clan". The tab buttons' own clicks call ButtonSelected with their look.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/component.h"
+#include "game/service/user.h"
 
 namespace engine {
+class Button;
 class Text;
 }  // namespace engine
 
 namespace game {
 
+class ButtonSelection;
+
 class TabManager : public engine::Component {
 public:
-    // Scene setting: the title label of the own-clan tab.
+    // Scene settings.
+    engine::Button* btnTabAmigos = nullptr;
     engine::Text* tituloTabMiClan = nullptr;
+    // The friends tab button's look, found on `btnTabAmigos` when created.
+    ButtonSelection* btnSTabAmigos = nullptr;
+    // The tab button shown as selected; null at first.
+    ButtonSelection* lastTab = nullptr;
+    // A load of `usuarios` is in flight.
+    bool obteniendoUsuarios = false;
 
-    // Gets the tabs ready before the screen is shown: the own-clan tab reads `titleTabMyClan`
-    // ("Mi Clan" for a member, "Crear" otherwise).
+    void Awake() override;
+    // Hiding the screen stops a load in flight, which then never calls back; the next one may
+    // start.
+    void OnDisable() override { obteniendoUsuarios = false; }
+
+    // Opens the friends tab and captions the own-clan tab with `titleTabMyClan`.
     void PrepareTabs(const std::string& titleTabMyClan);
+    // Shows `newTab` as the selected tab and the previous one as not selected; the same tab
+    // again changes nothing.
+    void ButtonSelected(ButtonSelection* newTab);
+    // ButtonSelected with the friends tab button's look.
+    void ButtonSelectedTabAmigos();
+    // Reloads `usuarios` from the service, then calls `usersRecargados` (also after a failure,
+    // which keeps the old list). A second load while one is in flight is refused and never calls
+    // back.
+    void ObtenerUsuarios(std::function<void()> usersRecargados);
+    // Every service user as last loaded; empty until a load succeeded.
+    const std::vector<User>& Usuarios() const { return usuarios; }
+
+private:
+    std::vector<User> usuarios;
 };
 
 }  // namespace game

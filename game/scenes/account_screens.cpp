@@ -285,28 +285,14 @@ void BuildSettingsLogin(engine::GameObject& settings, SessionManager& s, LoginVi
                         {-20, 0}, InputValidation::colorBtnBlue, [&s] { s.ClickLoginLogoutBD(); });
 }
 
-// The leaderboard screen: its title, the tab titles, the log-in panel with both prompts and the
-// friends tab's Facebook button. FIXME: the tabs' lists come with the rankings and clans.
-TabManager& BuildLeaderboards(engine::GameObject& canvas, GameController& c, SessionManager& s,
-                              LoginView& view) {
-    engine::GameObject& bg = ui::MakePanel(canvas, "leaderboardsBG");
-    auto& shade = bg.AddComponent<engine::Image>();
-    shade.color = ui::SHADE;
-    shade.raycastTarget = false;
-    c.leaderboardsBG = &bg;
-    engine::GameObject& l = ui::MakePanel(canvas, "leaderboards");
-    c.leaderboards = &l;
-    auto& tabs = l.AddComponent<TabManager>();
-    ui::MakeImage(l, "icono", "icon_trophy", CENTRE, {110, 110}, {0, 520}, ui::SUN);
-    ui::MakeLabel(l, "titulo", "Clasificación", CENTRE, {600, 80}, {0, 420}, ui::TITLE_SIZE,
-                  ui::CREAM, engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
-    engine::GameObject& bar = ui::MakeCard(l, "pestanas", CENTRE, {660, 100}, {0, 310}, ui::NAVY);
-    ui::MakeLabel(bar, "tituloTabAmigos", "Amigos", CENTRE, {200, 80}, {-215, 0}, ui::BODY_SIZE);
-    ui::MakeLabel(bar, "tituloTabClanes", "Clanes", CENTRE, {200, 80}, {0, 0}, ui::BODY_SIZE);
-    tabs.tituloTabMiClan =
-        &ui::MakeLabel(bar, "tituloTabMiClan", "Crear", CENTRE, {200, 80}, {215, 0}, ui::BODY_SIZE);
-    engine::GameObject& amigos =
-        ui::MakeCard(l, "tabAmigos", CENTRE, {660, 300}, {0, 90}, ui::NAVY);
+// The leaderboard screen's log-in parts, added to the screen the leaderboard tabs built: the
+// friends tab's social-network prompt, the service log-in panel over the pages and the
+// social-network prompt above the bottom row.
+TabManager& BuildLeaderboards(GameController& c, SessionManager& s, LoginView& view) {
+    ENGINE_ASSERT(c.leaderboards && c.leaderboardsTabManager,
+                  "BuildAccountScreens: build the leaderboard screen (BuildMenuScreens) first");
+    engine::GameObject& l = *c.leaderboards;
+    engine::GameObject& amigos = *l.Find("tabAmigos");
     view.textFB_tabAmigos =
         &ui::MakeLabel(amigos, "textFB_tabAmigos", "Conecta Facebook para ver a tus amigos.",
                        CENTRE, {600, 80}, {0, 70}, 28, ui::CREAM);
@@ -325,14 +311,12 @@ TabManager& BuildLeaderboards(engine::GameObject& canvas, GameController& c, Ses
         &ui::MakeButton(login, "btnIngresar_leaderboards", "Ingresar", "", CENTRE, {420, 90},
                         {0, -45}, InputValidation::colorBtnBlue, [&s] { s.ClickLoginLogoutBD(); });
     view.fbPeticion = &ui::MakeLabel(l, "fbPeticion", "Conecta tu Facebook para ver tu ranking.",
-                                     CENTRE, {600, 50}, {0, -310}, 28, ui::SUN)
+                                     CENTRE, {600, 50}, {0, -370}, 28, ui::SUN)
                            .gameObject();
     view.btnFB_leaderboards =
-        &ui::MakeButton(l, "btnFB_leaderboards", "Facebook", "", CENTRE, {420, 90}, {0, -380},
+        &ui::MakeButton(l, "btnFB_leaderboards", "Facebook", "", CENTRE, {420, 90}, {0, -460},
                         InputValidation::colorBtnFB, [&s] { s.ClickOnFB(); });
-    ui::MakeButton(l, "ClickBackToMain", "Volver", "icon_back", CENTRE, {440, 100}, {0, -520},
-                   ui::STEEL, [&c] { c.ClickBackToMain(); });
-    return tabs;
+    return *c.leaderboardsTabManager;
 }
 
 }  // namespace
@@ -347,7 +331,7 @@ SessionManager& BuildAccountScreens(GameController& controller) {
     engine::GameObject* menuCanvas = root.Find("MenuCanvas");
     ENGINE_ASSERT(menuCanvas && controller.settings && controller.mainMenu,
                   "BuildAccountScreens: build the menu screens first");
-    session.leaderboardsTabManager = &BuildLeaderboards(*menuCanvas, controller, session, view);
+    session.leaderboardsTabManager = &BuildLeaderboards(controller, session, view);
     BuildSettingsLogin(*controller.settings, session, view);
     BuildWelcome(*controller.mainMenu, session);
 

@@ -11,6 +11,7 @@
 #include "game/account/session_manager.h"
 #include "game/assets/game_content.h"
 #include "game/scenes/account_screens.h"
+#include "game/scenes/leaderboard_screen.h"
 #include "game/scenes/menu_screens.h"
 #include "game/scenes/microgames_scene.h"
 #include "game/scenes/session_look.h"
@@ -97,6 +98,8 @@ void BuildMainScene(engine::Scene& scene, const SceneSettings& settings) {
     controller.juegos = session.games;
     controller.juegosUI = session.sessionPanels;
     DressSessionPanels(session, controller);
+    // The connection notice shows over every screen, the game-over panel included.
+    BuildConnectionNotice(ui::MakeCanvas(controllerObject, "NoticeCanvas", 40), controller);
 
     // Shown last, so that the controller's start-up sees every screen it switches.
     controllerObject.SetActive(true);

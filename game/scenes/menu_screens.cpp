@@ -8,6 +8,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
 #include "game/microgames/auto_scroll.h"
+#include "game/scenes/leaderboard_screen.h"
 #include "game/scenes/ui_kit.h"
 #include "game/shell/game_controller.h"
 
@@ -57,7 +58,7 @@ engine::GameObject& Backdrop(engine::GameObject& canvas, const char* name, engin
 void BuildMainMenu(engine::GameObject& canvas, GameController& c) {
     c.mainMenuBG = &Backdrop(canvas, "mainMenuBG", engine::Color(0, 0, 0, 0));
     // a soft band behind the buttons
-    ui::MakeCard(*c.mainMenuBG, "band", CENTRE, {520, 470}, {0, -230},
+    ui::MakeCard(*c.mainMenuBG, "band", CENTRE, {520, 590}, {0, -290},
                  engine::Color(0.02f, 0.06f, 0.12f, 0.35f));
 
     engine::GameObject& menu = ui::MakePanel(canvas, "mainMenu");
@@ -73,8 +74,8 @@ void BuildMainMenu(engine::GameObject& canvas, GameController& c) {
                    ui::STEEL, [&c] { c.ClickSettings(); });
     ui::MakeButton(menu, "ClickCredits", "Créditos", "icon_credits", CENTRE, {440, 100}, {0, -355},
                    ui::STEEL, [&c] { c.ClickCredits(); });
-    // FIXME: the leaderboard button (ClickToLeaderboards) comes with the leaderboard screen;
-    // its place is kept free below the credits.
+    ui::MakeButton(menu, "ClickToLeaderboards", "Clasificación", "icon_trophy", CENTRE, {440, 100},
+                   {0, -480}, ui::TEAL, [&c] { c.ClickToLeaderboards(); });
 }
 
 // A settings row: a name on the left and a button showing "SI"/"NO" on the right, whose caption
@@ -166,7 +167,7 @@ void BuildMenuScreens(engine::GameObject& canvas, GameController& controller) {
     BuildSettings(canvas, controller);
     BuildCredits(canvas, controller);
     BuildLoading(canvas, controller);
-    // FIXME: the leaderboard screen and its background come with the leaderboard tabs.
+    BuildLeaderboardScreen(canvas, controller);
 }
 
 }  // namespace game

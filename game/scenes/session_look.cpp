@@ -10,6 +10,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
+#include "game/account/input_validation.h"
 #include "game/assets/game_content.h"
 #include "game/scenes/session_scene.h"
 #include "game/scenes/ui_kit.h"
@@ -260,6 +261,10 @@ void DressGameOver(GameObject& panels, GameController& controller) {
                 {0, -230}, ui::LEAF);
     ui::MakeButton(fin, "ClickBackToMain", "Menú", "icon_back", CENTRE, {440, 100}, {0, -360},
                    ui::STEEL, [&controller] { controller.ClickBackToMain(); });
+    ui::MakeButton(fin, "ShareOnFB", "Compartir", "", CENTRE, {260, 90}, {-140, -480},
+                   InputValidation::colorBtnFB, [&controller] { controller.ShareOnFB(); });
+    ui::MakeButton(fin, "ShareOnTwitter", "Twittear", "", CENTRE, {260, 90}, {140, -480}, ui::TEAL,
+                   [&controller] { controller.ShareOnTwitter(); });
 }
 
 }  // namespace

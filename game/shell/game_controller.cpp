@@ -21,6 +21,7 @@ GameController::GameController() = default;
 GameController::~GameController() = default;
 
 void GameController::Awake() {
+    RegisterSocialCalls();
     gameVisible = true;
     isPlaying = false;
     if (session == nullptr) session = gameObject().GetComponent<SessionManager>();
@@ -129,9 +130,5 @@ void GameController::OnHideGame(bool isGameShown) {
     gameVisible = isGameShown;
     engine::Time::SetTimeScale(isGameShown ? 1.0f : 0.0f);
 }
-
-void GameController::PublicNewBestScore() {}
-
-void GameController::PublicGameScore() {}
 
 }  // namespace game

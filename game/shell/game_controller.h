@@ -9,12 +9,18 @@
 // scale and the menu music. The back key pauses a game and quits on a menu.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/task.h"
+#include "engine/render/sprite.h"
+#include "game/service/user.h"
 
 namespace engine {
 class GameObject;
@@ -26,6 +32,7 @@ namespace game {
 class Games;
 class SessionManager;
 class SocialController;
+class TabManager;
 
 class GameController : public engine::Component {
 public:
@@ -80,24 +87,56 @@ public:
     // the game clock.
     void OnHideGame(bool isGameShown);
 
-    // The best score has been stored on the social network (and, before the connection-error
-    // notice, when reading it failed). Does nothing.
-    void MejorPuntajeGuardado() {}
-    // Reading the social network's score failed. FIXME: show the connection-error notice.
-    void ErrorConexionCargandoPuntajes() {}
     // The social gateway; null until one second after start-up.
     SocialController* SoController() const { return soController_.get(); }
 
-    // The best score rose at this game over. FIXME: publish it to the social network.
+    // --- The social half (game_controller_social.cpp): scores online, shares, leaderboards ---
+
+    // Scene settings: the leaderboard screen's tabs, the notice shown when the social
+    // network's score cannot be read, and how long it stays.
+    TabManager* leaderboardsTabManager = nullptr;
+    engine::GameObject* feedback_error_conexion = nullptr;
+    float tiempoFeedbackConexion = 3.0f;
+
+    // The best score rose at this game over: brings the social network's score in step when a
+    // session with the publish permission is open.
     void PublicNewBestScore();
-    // A game ended with the record's `actualScore`. FIXME: post it to the backend and hand the
-    // trees earned to `Games::ShowTreesEarned`.
+    // A game ended with the record's `actualScore`: posts it to the service when the player has
+    // an account; the trees it grants reach PuntajeActualizado.
     void PublicGameScore();
+    // The service's answer to the score: adds the trees to the account's medals (the record is
+    // not saved here) and shows them on the game-over panel.
+    void PuntajeActualizado(std::int32_t arbolesMedallas, std::optional<std::string> error);
+    // The best score is stored on the social network (also called before the connection
+    // notice when reading it failed). Does nothing.
+    void MejorPuntajeGuardado() {}
+    // Reading the social network's score failed: shows the connection notice for
+    // `tiempoFeedbackConexion` seconds.
+    void ErrorConexionCargandoPuntajes();
+    // Hides the connection notice (a call by name scheduled by ErrorConexionCargandoPuntajes).
+    void FinFeedbackConexion();
+
+    // Opens the leaderboard screen (the menu's button); with an account, on the friends tab and
+    // with the own-clan tab captioned "Crear" or "Mi Clan".
+    void ClickToLeaderboards();
+    // The share buttons: the feed dialog and the tweet page.
+    void ShareOnFB();
+    void ShareOnTwitter();
+    // Logged in on the social network with the publish permission.
+    bool ConnectedToFB() const;
+    // The game's scores of the player and the friends; absent on failure; never answered while
+    // a score save is in flight.
+    void LoadFriendsScores(std::function<void(std::optional<std::vector<User>>)> usersDescargados);
+    // `load`: starts loading `id`'s picture as a task owned by `g` (a list row), which gets the
+    // sprite when one arrives; else stops every task of `g` (the row's previous load).
+    void LoadPicture(bool load, engine::Component& g, const std::string& id,
+                     std::function<void(engine::SpritePtr)> img);
 
     // Hides every screen and the game, then shows `objects`.
     void ActivateOnly(std::initializer_list<engine::GameObject*> objects);
 
 private:
+    void RegisterSocialCalls();
     void CheckSoundButtonsState();
     engine::Task EnterGame();
     engine::Task CreateSocialController();

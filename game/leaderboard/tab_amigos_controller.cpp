@@ -1,0 +1,125 @@
+#include "game/leaderboard/tab_amigos_controller.h"
+
+#include <algorithm>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/recycling_list.h"
+#include "game/account/textos.h"
+#include "game/leaderboard/tab_manager.h"
+#include "game/leaderboard/user_points_nuevo_o_largo.h"
+#include "game/service/web_service.h"
+#include "game/shell/data_manager.h"
+#include "game/shell/game_controller.h"
+
+namespace game {
+
+namespace {
+
+void SetRows(engine::RecyclingList* list, int count) {
+    if (list) list->SetTotalCount(count);
+}
+
+}  // namespace
+
+TabAmigosController::TabAmigosController() {
+    RegisterCall("VerTabAmigos", [this] { VerTabAmigos(); });
+}
+
+void TabAmigosController::Start() {
+    UserPointsNuevoOLargo::SetUsuarios(usersAmigos);
+}
+
+void TabAmigosController::VerTabAmigos() {
+    if (tabManager) tabManager->ButtonSelectedTabAmigos();
+    const bool account = DataManager::dataControl && DataManager::dataControl->BdUser();
+    if (account && gameController && gameController->ConnectedToFB()) {
+        engine::Log::Info("VerTabAmigos");
+        MostrarMensaje(Textos::Feedback_Cargando);
+        gameController->LoadFriendsScores(
+            [this](std::optional<std::vector<User>> users) { MostrarAmigos(std::move(users)); });
+        return;
+    }
+    MostrarMensaje(std::nullopt);
+    SetRows(verticalScroll, 0);
+}
+
+void TabAmigosController::MostrarAmigos(std::optional<std::vector<User>> usersDescargados) {
+    if (!usersDescargados) {
+        MostrarMensaje(Textos::Feedback_Error);
+        SetRows(verticalScroll, 0);
+        return;
+    }
+    usuariosFB = std::move(*usersDescargados);
+    if (usuariosFB.empty()) {
+        SetRows(verticalScroll, 0);
+        MostrarMensaje(Textos::Feedback_SinUsuarios);
+        return;
+    }
+    idsFBAmigos.emplace();
+    idsFBAmigos->reserve(usuariosFB.size());
+    for (const User& u : usuariosFB)
+        idsFBAmigos->push_back(u.userFacebookId.value_or(""));
+    *usersAmigos = usuariosFB;
+    UserPointsNuevoOLargo::SetUsuarios(usersAmigos);
+    // SetTotalCount reloads every live row, which is the refill the new ranking needs.
+    SetRows(verticalScroll, static_cast<int>(usersAmigos->size()));
+    if (itemListaView) engine::SetActiveSafe(&itemListaView->gameObject(), true);
+    ObtenerUsuarios([this] { ObtenerMedallas(); });
+    ObtenerMedallas();
+    MostrarMensaje(std::nullopt);
+}
+
+void TabAmigosController::ObtenerUsuarios(std::function<void()> usersRecargados) {
+    StartTask(WebService::ObtenerUsuarios(
+        [this, done = std::move(usersRecargados)](std::optional<std::vector<User>> users,
+                                                  std::optional<std::string>) {
+            if (users)
+                usuarios = std::move(*users);
+            else
+                engine::Log::Warning("error cargando users");
+            if (done) done();
+        }));
+}
+
+bool TabAmigosController::EqualFBID(const User& u) const {
+    if (!idsFBAmigos || !u.userFacebookId || u.userFacebookId->empty()) return false;
+    return std::find(idsFBAmigos->begin(), idsFBAmigos->end(), *u.userFacebookId) !=
+           idsFBAmigos->end();
+}
+
+void TabAmigosController::ObtenerMedallas() {
+    if (usuarios.empty() || usersAmigos->empty()) return;
+    std::vector<const User*> selected;
+    for (const User& u : usuarios)
+        if (EqualFBID(u)) selected.push_back(&u);
+    // Each friend gets the medals of the first service user with their id; a friend without a
+    // service account gets none. (Requiring every friend to have exactly one account before
+    // anybody got medals would almost never show any: most friends have no account.)
+    for (User& friendUser : *usersAmigos) {
+        auto match = std::find_if(selected.begin(), selected.end(), [&](const User* u) {
+            return u->userFacebookId == friendUser.userFacebookId;
+        });
+        friendUser.userPuntaje = match != selected.end() ? (*match)->userPuntaje : 0;
+    }
+    if (itemListaView) itemListaView->ActualizarMedalla();
+    SetRows(verticalScroll, static_cast<int>(usersAmigos->size()));
+}
+
+void TabAmigosController::MostrarMensaje(const std::optional<std::string>& mensaje) {
+    if (!t_Mensajes) return;
+    if (!mensaje) {
+        engine::SetActiveSafe(&t_Mensajes->gameObject(), false);
+        return;
+    }
+    engine::SetActiveSafe(&t_Mensajes->gameObject(), true);
+    t_Mensajes->text = *mensaje;
+}
+
+const User* TabAmigosController::GetDatos(int pos) const {
+    if (pos < 0 || pos >= static_cast<int>(usersAmigos->size())) return nullptr;
+    return &(*usersAmigos)[static_cast<std::size_t>(pos)];
+}
+
+}  // namespace game

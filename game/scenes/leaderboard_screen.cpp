@@ -1,0 +1,189 @@
+#include "game/scenes/leaderboard_screen.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/recycling_list.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/ui_system.h"
+#include "game/account/input_validation.h"
+#include "game/leaderboard/leader_board_view.h"
+#include "game/leaderboard/tab_amigos_controller.h"
+#include "game/leaderboard/tab_manager.h"
+#include "game/leaderboard/user_points_nuevo_o_largo.h"
+#include "game/scenes/ui_kit.h"
+#include "game/shell/button_selection.h"
+#include "game/shell/game_controller.h"
+
+namespace game {
+
+using engine::Vector2;
+
+namespace {
+
+constexpr Vector2 CENTRE{0.5f, 0.5f};
+constexpr Vector2 TOP{0.5f, 1.0f};
+constexpr Vector2 LEFT{0.0f, 0.5f};
+constexpr Vector2 RIGHT{1.0f, 0.5f};
+
+// The page area below the tab bar, where each tab shows its page.
+constexpr Vector2 PAGE_SIZE{660, 600};
+constexpr Vector2 PAGE_OFFSET{0, -20};
+
+// One friend's row: the tinted shape, position, picture, name, points and the medal holder.
+engine::GameObject& BuildRankingRow(engine::GameObject& parent, GameController& controller) {
+    engine::GameObject& row =
+        ui::MakeCard(parent, "row", TOP, {620, LEADERBOARD_ROW_HEIGHT - 8}, {0, 0}, ui::CREAM);
+    auto& view = row.AddComponent<UserPointsNuevoOLargo>();
+    view.imgForma = row.GetComponent<engine::Image>();
+    view.gC = &controller;
+    view.posicion =
+        &ui::MakeLabel(row, "posicion", "", LEFT, {80, 80}, {46, 0}, ui::BODY_SIZE, ui::BLUE,
+                       engine::TextAnchor::MiddleRight, engine::FontStyle::Bold);
+    // the picture's place shows a plain disc until the friend's picture arrives
+    view.imagen = &ui::MakeImage(row, "imagen", "ui_disc", LEFT, {70, 70}, {130, 0}, ui::STEEL);
+    view.nombre = &ui::MakeLabel(row, "nombre", "", LEFT, {250, 80}, {300, 0}, 28, ui::NIGHT,
+                                 engine::TextAnchor::MiddleLeft);
+    view.nombre->wrap = false;
+    view.puntos =
+        &ui::MakeLabel(row, "puntos", "", RIGHT, {130, 80}, {-195, 0}, ui::BODY_SIZE, ui::BLUE,
+                       engine::TextAnchor::MiddleRight, engine::FontStyle::Bold);
+    engine::GameObject& holder = ui::MakeCard(row, "medalla", RIGHT, {100, 64}, {-64, 0}, ui::LEAF);
+    ui::MakeImage(holder, "arbol", "tree", LEFT, {40, 46}, {24, 0});
+    view.medallas = &ui::MakeLabel(holder, "medallas", "", RIGHT, {60, 60}, {-34, 0}, 26, ui::CREAM,
+                                   engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
+    holder.SetActive(false);
+    return row;
+}
+
+// A tab page with its title and message line; the clan tabs fill theirs later.
+engine::GameObject& BuildPage(engine::GameObject& screen, const char* name, const char* title) {
+    engine::GameObject& page = ui::MakeCard(screen, name, CENTRE, PAGE_SIZE, PAGE_OFFSET, ui::NAVY);
+    ui::MakeLabel(page, "titulo", title, TOP, {600, 60}, {0, -40}, ui::HEADING_SIZE, ui::SUN,
+                  engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
+    // the message line sits below the friends list's sheet, on the page itself
+    engine::Text& message = ui::MakeLabel(page, "t_Mensajes", "", {0.5f, 0.0f}, {600, 90}, {0, 50},
+                                          ui::BODY_SIZE, ui::CREAM);
+    message.gameObject().SetActive(false);
+    return page;
+}
+
+void BuildFriendsPage(engine::GameObject& page, TabManager& tabs, GameController& controller) {
+    auto& friends = page.AddComponent<TabAmigosController>();
+    friends.tabManager = &tabs;
+    friends.gameController = &controller;
+    friends.t_Mensajes = page.Find("t_Mensajes")->GetComponent<engine::Text>();
+    // the list's light sheet, hidden until the first ranking arrives
+    engine::GameObject& sheet =
+        ui::MakeCard(page, "itemListaView", TOP, {640, 420}, {0, -80}, ui::CREAM);
+    friends.itemListaView = &sheet.AddComponent<UserPointsNuevoOLargo>();
+    engine::GameObject& view = ui::MakePanel(sheet, "verticalScroll");
+    view.AddComponent<engine::RectMask>();
+    auto& scroll = view.AddComponent<engine::ScrollRect>();
+    engine::GameObject& content = view.CreateChild("content");
+    scroll.content = &content.AddComponent<engine::RectTransform>();
+    scroll.viewport = view.GetComponent<engine::RectTransform>();
+    auto& list = view.AddComponent<engine::RecyclingList>();
+    list.scrollRect = &scroll;
+    list.rowHeight = LEADERBOARD_ROW_HEIGHT;
+    list.paddingTop = 8;
+    list.rowTemplate = [&controller](engine::GameObject& parent) -> engine::GameObject& {
+        return BuildRankingRow(parent, controller);
+    };
+    friends.verticalScroll = &list;
+    sheet.SetActive(false);
+}
+
+// A tab button with the selection look; its caption is the child "Text".
+engine::Button& TabButton(engine::GameObject& bar, const char* name, const char* caption, float x) {
+    engine::Button& b =
+        ui::MakeButton(bar, name, caption, "", CENTRE, {206, 84}, {x, 0}, ui::BLUE, nullptr);
+    b.gameObject().AddComponent<ButtonSelection>();
+    return b;
+}
+
+}  // namespace
+
+TabManager& BuildLeaderboardScreen(engine::GameObject& canvas, GameController& c) {
+    engine::GameObject& bg = ui::MakePanel(canvas, "leaderboardsBG");
+    auto& shade = bg.AddComponent<engine::Image>();
+    shade.color = ui::SHADE;
+    shade.raycastTarget = false;
+    c.leaderboardsBG = &bg;
+
+    engine::GameObject& l = ui::MakePanel(canvas, "leaderboards");
+    c.leaderboards = &l;
+    auto& tabs = l.AddComponent<TabManager>();
+    l.AddComponent<LeaderBoardView>();
+    c.leaderboardsTabManager = &tabs;
+    ui::MakeImage(l, "icono", "icon_trophy", CENTRE, {110, 110}, {0, 560}, ui::SUN);
+    ui::MakeLabel(l, "titulo", "Clasificación", CENTRE, {600, 80}, {0, 460}, ui::TITLE_SIZE,
+                  ui::CREAM, engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
+
+    engine::GameObject& bar = ui::MakeCard(l, "pestanas", CENTRE, {660, 100}, {0, 350}, ui::NAVY);
+    engine::Button& amigos = TabButton(bar, "btnTabAmigos", "Amigos", -215);
+    engine::Button& clanes = TabButton(bar, "VerTabClanes", "Clanes", 0);
+    engine::Button& miClan = TabButton(bar, "VerTabMiClan", "Crear", 215);
+    engine::GameObject* miClanCaption = miClan.gameObject().Find("Text");
+    miClanCaption->SetName("tituloTabMiClan");
+    tabs.btnTabAmigos = &amigos;
+    tabs.tituloTabMiClan = miClanCaption->GetComponent<engine::Text>();
+
+    engine::GameObject& pageAmigos = BuildPage(l, "tabAmigos", "Tus amigos");
+    engine::GameObject& pageClanes = BuildPage(l, "tabClanes", "Clanes");
+    engine::GameObject& pageMiClan = BuildPage(l, "tabMiClan", "Mi Clan");
+    BuildFriendsPage(pageAmigos, tabs, c);
+    pageClanes.SetActive(false);
+    pageMiClan.SetActive(false);
+
+    // Each tab button shows its page alone and selects itself; the friends tab then asks for
+    // the ranking. FIXME: the clan tabs' pages are filled by their controllers
+    // (VerTabClanes, VerTabMiClan), which take over these two handlers.
+    std::vector<engine::GameObject*> pages{&pageAmigos, &pageClanes, &pageMiClan};
+    auto showPage = [pages](engine::GameObject* shown) {
+        for (engine::GameObject* p : pages)
+            if (p != shown) engine::SetActiveSafe(p, false);
+        engine::SetActiveSafe(shown, true);
+    };
+    auto* friends = pageAmigos.GetComponent<TabAmigosController>();
+    amigos.onClick.AddListener(
+        [showPage, &pageAmigos, friends] {
+            showPage(&pageAmigos);
+            friends->VerTabAmigos();
+        },
+        engine::ListenerKind::Scene);
+    for (auto [button, page] : {std::pair{&clanes, &pageClanes}, std::pair{&miClan, &pageMiClan}}) {
+        auto* look = button->gameObject().GetComponent<ButtonSelection>();
+        button->onClick.AddListener(
+            [showPage, page, &tabs, look] {
+                showPage(page);
+                tabs.ButtonSelected(look);
+            },
+            engine::ListenerKind::Scene);
+    }
+
+    // the bottom row: both shares and the way back (the log-in prompts sit above it)
+    ui::MakeButton(l, "ShareOnFB", "Compartir", "", CENTRE, {210, 96}, {-225, -580},
+                   InputValidation::colorBtnFB, [&c] { c.ShareOnFB(); });
+    ui::MakeButton(l, "ShareOnTwitter", "Twittear", "", CENTRE, {210, 96}, {0, -580}, ui::TEAL,
+                   [&c] { c.ShareOnTwitter(); });
+    ui::MakeButton(l, "ClickBackToMain", "Volver", "icon_back", CENTRE, {210, 96}, {225, -580},
+                   ui::STEEL, [&c] { c.ClickBackToMain(); });
+    return tabs;
+}
+
+void BuildConnectionNotice(engine::GameObject& canvas, GameController& c) {
+    engine::GameObject& notice = ui::MakeCard(canvas, "feedback_error_conexion", {0.5f, 1.0f},
+                                              {640, 110}, {0, -90}, ui::CORAL);
+    ui::MakeLabel(notice, "texto", "No se pudo conectar con Facebook.", CENTRE, {600, 90}, {0, 0},
+                  ui::BODY_SIZE, ui::CREAM, engine::TextAnchor::MiddleCenter,
+                  engine::FontStyle::Bold);
+    notice.SetActive(false);
+    c.feedback_error_conexion = &notice;
+}
+
+}  // namespace game
