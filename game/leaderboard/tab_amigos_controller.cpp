@@ -63,9 +63,11 @@ void TabAmigosController::MostrarAmigos(std::optional<std::vector<User>> usersDe
         idsFBAmigos->push_back(u.userFacebookId.value_or(""));
     *usersAmigos = usuariosFB;
     UserPointsNuevoOLargo::SetUsuarios(usersAmigos);
-    // SetTotalCount reloads every live row, which is the refill the new ranking needs.
-    SetRows(verticalScroll, static_cast<int>(usersAmigos->size()));
+    // The list's view is shown before the rows are filled, so that the rows are shown when
+    // they start their picture loads. SetTotalCount reloads every live row: the refill the new
+    // ranking needs.
     if (itemListaView) engine::SetActiveSafe(&itemListaView->gameObject(), true);
+    SetRows(verticalScroll, static_cast<int>(usersAmigos->size()));
     ObtenerUsuarios([this] { ObtenerMedallas(); });
     ObtenerMedallas();
     MostrarMensaje(std::nullopt);
