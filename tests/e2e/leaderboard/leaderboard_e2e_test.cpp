@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/app/script.h"
@@ -79,6 +80,7 @@ protected:
         tools::SocialSimSettings s;
         s.port = 0;
         s.usersFile = (dataDir / "users.json").string();
+        s.dbFile = (dataDir / "social.db").string();
         sim = std::make_unique<tools::SocialSim>(s);
         ASSERT_EQ(sim->Start(), std::nullopt);
         sim->RunInBackground();
@@ -198,6 +200,13 @@ protected:
     bool Shown(const std::string& path) {
         engine::GameObject* o = host->GetRuntime().Find(path);
         return o && o->ActiveInHierarchy();
+    }
+
+    int RankingRows() {
+        return host->GetRuntime()
+            .Find("verticalScroll")
+            ->GetComponent<engine::RecyclingList>()
+            ->TotalCount();
     }
 
     // The social network's own record of the player's score.
@@ -372,19 +381,28 @@ TEST_F(LeaderboardFlow, SocialNetworkDownShowsTheNoticeForItsTimeAndTheErrorInTh
     Play(
         "click ClickToLeaderboards\nframes 120\n"
         "expect-text tabAmigos/t_Mensajes Ocurrió un error, intenta de nuevo.\n"
-        "expect-hidden itemListaView\n");
+        "expect-shown tabAmigos/t_Mensajes\n");
+    EXPECT_EQ(RankingRows(), 0);
 }
 
 TEST_F(LeaderboardFlow, NoScoresSaysSoAndAScoreSaveInFlightKeepsLoading) {
     WriteSave(Account("1005", "Martín", "Araya"));
     Start();
     SocialLogin("1005");
+    // the log-in stored Martín's first score; the social network forgets every score
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dataDir / "social.db").string().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "DELETE FROM scores", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
     Play(
         "click ClickToLeaderboards\nframes 120\n"
-        "expect-text tabAmigos/t_Mensajes No hay usuarios.\nexpect-hidden itemListaView\n");
+        "expect-text tabAmigos/t_Mensajes No hay usuarios.\nexpect-shown tabAmigos/t_Mensajes\n");
+    EXPECT_EQ(RankingRows(), 0);
     // while a score save is in flight the scores are refused and "Cargando..." stays
     SocialController::savingScore = true;
-    Play("click btnTabAmigos\nframes 60\nexpect-text tabAmigos/t_Mensajes Cargando...\n");
+    Play(
+        "click btnTabAmigos\nframes 60\nexpect-text tabAmigos/t_Mensajes Cargando...\n"
+        "expect-shown tabAmigos/t_Mensajes\n");
     SocialController::savingScore = false;
 }
 
