@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -446,6 +447,46 @@ TEST_F(SocialControllerTest, FriendsScoresPicturesAndSharing) {
     std::string secret = Secret();
     for (const auto& line : engine::Log::Captured())
         EXPECT_EQ(line.text.find(secret), std::string::npos) << line.text;
+}
+
+// The game program itself, headless, played by scripts: the welcome panel's Facebook button,
+// both pages answered in the browser, then a restart that finds the session.
+TEST_F(SocialControllerTest, TheGameProgramLogsInThroughTheBrowserAndKeepsTheSession) {
+    auto play = [&](const std::string& script) {
+        std::filesystem::path file = dir / "play.script";
+        std::ofstream(file) << script;
+        std::string base = Sim().Url();
+        std::string command = std::string(ARBOLADA_PROGRAM) + " --headless --fast --data-dir " +
+                              dir.string() + " --set social.graph_url=" + base +
+                              " --set social.dialog_url=" + base + "dialog/oauth" +
+                              " --set social.token_url=" + base + "oauth/access_token" +
+                              " --set service.url=http://127.0.0.1:1/ --script " + file.string() +
+                              " > " + (dir / "out.txt").string() + " 2>&1";
+        int status = std::system(command.c_str());
+        std::ifstream out(dir / "out.txt");
+        std::string text((std::istreambuf_iterator<char>(out)), {});
+        EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    };
+    play(
+        "wait-until-shown ClickOnFB 20\n"
+        "click ClickOnFB\n"
+        "expect-opened-url " +
+        Sim().Url() +
+        "dialog/oauth?client_id=1500000000000001&\n"
+        "browser 1002\n"
+        "wait 1\n"
+        "browser 1002\n"
+        "wait 1\n"
+        "expect-log SocialLoginResult: true\n"
+        "quit\n");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "social_session.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600);
+    play(
+        "wait-until-shown mainMenu 20\n"
+        "wait 3\n"
+        "expect-log SocialLoginResult: true\n"
+        "quit\n");
 }
 
 }  // namespace
