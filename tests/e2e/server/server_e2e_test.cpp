@@ -1,9 +1,13 @@
 // arbolada-server end to end: the real program over HTTPS on loopback, on SQLite and on
 // PostgreSQL, speaking the game's protocol.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -445,6 +449,25 @@ TEST_P(ServerTest, BadRequestsGetMessagesAndTheServerStaysUp) {
     }
     EXPECT_NE(log.find("GetUsuarioxFacebook/{param} 200"), std::string::npos) << log;
     EXPECT_EQ(log.find("fb-secret-77"), std::string::npos) << log;
+}
+
+TEST_P(ServerTest, SilentConnectionsAreClosedAfterTheRequestTimeout) {
+    Start({"--set", "request_timeout_ms=300"});
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(server_->Port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(write(fd, "\x16\x03", 2), 2);  // the start of a TLS hello, then nothing
+    timeval wait{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    auto started = std::chrono::steady_clock::now();
+    char byte;
+    EXPECT_LE(read(fd, &byte, 1), 0);  // closed by the server, not by our 5 s guard
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    close(fd);
+    EXPECT_EQ(client_->Get("/health").status, 200);
 }
 
 TEST_P(ServerTest, RateLimitPerAddress) {
