@@ -37,7 +37,9 @@ constexpr Vector2 TOP{0.5f, 1.0f};
 constexpr Vector2 CENTRE{0.5f, 0.5f};
 constexpr Vector2 LEFT{0.0f, 0.5f};
 constexpr Vector2 RIGHT{1.0f, 0.5f};
-constexpr float ROW_WIDTH = 660;
+// The leaderboard's tab pages are cards of this width (600 units tall); rows fill the lists.
+constexpr float PAGE_WIDTH = 660;
+constexpr float ROW_WIDTH = 620;
 
 // Hangs a widget from the top of its parent: `y` is the distance of its top edge below it.
 void HangFromTop(GameObject& o, float y) {
@@ -105,7 +107,7 @@ GameObject& ModalCard(GameObject& overlay, std::string name, Vector2 size) {
 // ---- clan browser
 
 GameObject& ClanRow(GameObject& parent) {
-    GameObject& row = MakeRow(parent, {ROW_WIDTH, 96}, ui::BLUE);
+    GameObject& row = MakeRow(parent, {ROW_WIDTH, 80}, ui::BLUE);
     auto& view = row.AddComponent<ClanItemView>();
     auto& button = row.AddComponent<engine::Button>();
     button.targetGraphic = row.GetComponent<engine::Image>();
@@ -114,8 +116,8 @@ GameObject& ClanRow(GameObject& parent) {
     view.posicion = &Label(row, "posicion", "", LEFT, {80, 80}, {12, 0}, ui::BODY_SIZE,
                            TextAnchor::MiddleCenter, ui::SUN, engine::FontStyle::Bold);
     // Two lines of a smaller size: a long name wraps instead of running under the score.
-    view.nombre = &Label(row, "nombre", "", LEFT, {390, 88}, {100, 0}, 26);
-    GameObject& score = ui::MakeCard(row, "puntaje", RIGHT, {140, 60}, {-16, 0}, ui::TEAL);
+    view.nombre = &Label(row, "nombre", "", LEFT, {360, 76}, {96, 0}, 24);
+    GameObject& score = ui::MakeCard(row, "puntaje", RIGHT, {136, 56}, {-14, 0}, ui::TEAL);
     view.puntos = &Label(score, "puntos", "", CENTRE, {130, 56}, {0, 0}, 28,
                          TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
     return row;
@@ -166,6 +168,18 @@ PopupInfoClan& BuildPopupClan(GameObject& overlay) {
     return popup;
 }
 
+// The page's own label `name` (the leaderboard's pages come with a title and a message line),
+// or a new one.
+engine::Text& PageLabel(GameObject& page, const char* name, Vector2 anchor, Vector2 size,
+                        Vector2 offset, int fontSize) {
+    GameObject* o = page.Find(name);
+    if (o && o->Parent() == &page && o->GetComponent<engine::Text>()) {
+        o->GetComponent<engine::RectTransform>()->Pin(anchor, size, offset);
+        return *o->GetComponent<engine::Text>();
+    }
+    return Label(page, name, "", anchor, size, offset, fontSize, TextAnchor::MiddleCenter);
+}
+
 TabClanesController& BuildTabClanes(GameObject& page, GameObject& overlay,
                                     PopupSimple* popupSimple) {
     auto& view = page.AddComponent<TabClanesView>();
@@ -173,14 +187,15 @@ TabClanesController& BuildTabClanes(GameObject& page, GameObject& overlay,
     view.popupSimple = popupSimple;
     // The rows find the controller two levels above the list: list → panel → page.
     GameObject& panel = ui::MakePanel(page, "clanesPanel");
-    engine::InputField& filter = MakeField(panel, "FiltrarClanesPor", "Buscar clan", 20, 40);
+    engine::InputField& filter = MakeField(panel, "FiltrarClanesPor", "Buscar clan", 104, 40);
     filter.onValueChanged.AddListener(
         [&controller](const std::string& palabra) { controller.FiltrarClanesPor(palabra); },
         engine::ListenerKind::Scene);
     view.inf_TodosLosClanes =
-        &MakeList(panel, "inf_TodosLosClanes", {ROW_WIDTH + 20, 860}, 116, 96, ClanRow);
-    view.t_Mensajes = &Label(panel, "t_Mensajes", Textos::Feedback_Cargando, TOP, {600, 60},
-                             {0, -180}, ui::BODY_SIZE, TextAnchor::MiddleCenter);
+        &MakeList(panel, "inf_TodosLosClanes", {PAGE_WIDTH - 20, 396}, 190, 88, ClanRow);
+    // The message line sits over the list, which is empty whenever there is something to say.
+    view.t_Mensajes = &PageLabel(page, "t_Mensajes", CENTRE, {600, 90}, {0, -60}, ui::BODY_SIZE);
+    view.t_Mensajes->text = Textos::Feedback_Cargando;
     view.popupClan = &BuildPopupClan(overlay);
     return controller;
 }
@@ -188,25 +203,25 @@ TabClanesController& BuildTabClanes(GameObject& page, GameObject& overlay,
 // ---- my clan
 
 GameObject& MemberRow(GameObject& parent) {
-    GameObject& row = MakeRow(parent, {ROW_WIDTH, 100}, InputValidation::colorRegular);
+    GameObject& row = MakeRow(parent, {ROW_WIDTH, 84}, InputValidation::colorRegular);
     auto& view = row.AddComponent<UserPointsConBotones>();
     view.imgForma = row.GetComponent<engine::Image>();
     // The row's shape is tinted (the player's own row darker) and shows through the
     // translucent blue strip over it.
     GameObject& strip =
-        ui::MakeCard(row, "fondo", CENTRE, {ROW_WIDTH, 100}, {0, 0}, ui::BLUE.WithAlpha(0.82f));
+        ui::MakeCard(row, "fondo", CENTRE, {ROW_WIDTH, 84}, {0, 0}, ui::BLUE.WithAlpha(0.82f));
     strip.GetComponent<engine::Image>()->raycastTarget = false;
-    view.posicion = &Label(row, "posicion", "", LEFT, {70, 80}, {8, 0}, 28,
+    view.posicion = &Label(row, "posicion", "", LEFT, {56, 70}, {6, 0}, 26,
                            TextAnchor::MiddleCenter, ui::SUN, engine::FontStyle::Bold);
-    view.imgAdmin = &ui::MakeImage(row, "imgAdmin", "medal", LEFT, {40, 48}, {80, 0});
-    view.nombre = &Label(row, "nombre", "", LEFT, {250, 92}, {128, 0}, 22);
-    GameObject& medals = ui::MakeCard(row, "medallasBox", LEFT, {90, 52}, {388, 0}, ui::TEAL);
-    view.medallas = &Label(medals, "medallas", "", CENTRE, {84, 48}, {0, 0}, 24,
+    view.imgAdmin = &ui::MakeImage(row, "imgAdmin", "medal", LEFT, {34, 42}, {62, 0});
+    view.nombre = &Label(row, "nombre", "", LEFT, {236, 80}, {100, 0}, 20);
+    GameObject& medals = ui::MakeCard(row, "medallasBox", LEFT, {84, 46}, {342, 0}, ui::TEAL);
+    view.medallas = &Label(medals, "medallas", "", CENTRE, {80, 44}, {0, 0}, 22,
                            TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
-    auto& ceder = ui::MakeButton(row, "btnCederAdmin", "Ceder", "", RIGHT, {90, 60}, {-84, 0},
+    auto& ceder = ui::MakeButton(row, "btnCederAdmin", "Ceder", "", RIGHT, {86, 54}, {-80, 0},
                                  ui::SUN, [&view] { view.ClickBtnCederAdmin(); });
     view.btnCederAdmin = &ceder;
-    auto& expulsar = ui::MakeButton(row, "btnEliminarUsuario", "X", "", RIGHT, {64, 60}, {-12, 0},
+    auto& expulsar = ui::MakeButton(row, "btnEliminarUsuario", "X", "", RIGHT, {58, 54}, {-12, 0},
                                     ui::CORAL, [&view] { view.ClickBtnEliminarUsuario(); });
     view.btnEliminarUsuario = &expulsar;
     for (engine::Button* b : {&ceder, &expulsar})
@@ -253,7 +268,6 @@ CrearClanView& BuildCrearClan(GameObject& page, TabMiClanController& controller)
     GameObject& o = ui::MakePanel(page, "crearClanView");
     auto& form = o.AddComponent<CrearClanView>();
     struct Field {
-        const char* caption;
         const char* name;
         const char* hint;
         engine::InputField** slot;
@@ -261,33 +275,27 @@ CrearClanView& BuildCrearClan(GameObject& page, TabMiClanController& controller)
         int limit;
     };
     const Field fields[] = {
-        {"Nombre", "nombreClan", "Nombre del clan", &form.nombreClan,
-         &CrearClanView::NombreClanEdited, 60},
-        {"Descripción", "descripcion", "¿De qué se trata tu clan?", &form.descripcion,
-         &CrearClanView::DescripcionClanEdited, 200},
-        {"Tag", "tagClan", "Sin el #", &form.tagClan, &CrearClanView::TagClanEdited, 12},
+        {"nombreClan", "Nombre del clan", &form.nombreClan, &CrearClanView::NombreClanEdited, 60},
+        {"descripcion", "Descripción", &form.descripcion, &CrearClanView::DescripcionClanEdited,
+         200},
+        {"tagClan", "Tag (sin #)", &form.tagClan, &CrearClanView::TagClanEdited, 12},
     };
-    float y = 110;
+    float y = 84;
     for (const Field& f : fields) {
-        GameObject& caption =
-            Label(o, std::string(f.name) + "Titulo", f.caption, TOP, {600, 44}, {0, 0},
-                  ui::BODY_SIZE, TextAnchor::MiddleLeft, ui::CREAM, engine::FontStyle::Bold)
-                .gameObject();
-        HangFromTop(caption, y);
-        engine::InputField& field = MakeField(o, f.name, f.hint, y + 50, f.limit);
+        engine::InputField& field = MakeField(o, f.name, f.hint, y, f.limit);
         auto check = f.check;
         field.onValueChanged.AddListener([&form, check](const std::string& v) { (form.*check)(v); },
                                          engine::ListenerKind::Scene);
         *f.slot = &field;
-        y += 150;
+        y += 86;
     }
-    GameObject& box = ui::MakeCard(o, "errorBox", TOP, {600, 110}, {0, 0}, ui::CORAL);
-    HangFromTop(box, y + 10);
+    GameObject& box = ui::MakeCard(o, "errorBox", TOP, {600, 84}, {0, 0}, ui::CORAL);
+    HangFromTop(box, y + 4);
     form.mensajeError =
-        &Label(box, "mensajeError", "", CENTRE, {570, 100}, {0, 0}, 28, TextAnchor::MiddleCenter);
-    auto& listo = ui::MakeButton(o, "listoBtn", "Listo", "", TOP, {320, 96}, {0, 0}, ui::LEAF,
+        &Label(box, "mensajeError", "", CENTRE, {580, 80}, {0, 0}, 24, TextAnchor::MiddleCenter);
+    auto& listo = ui::MakeButton(o, "listoBtn", "Listo", "", TOP, {300, 84}, {0, 0}, ui::LEAF,
                                  [&controller] { controller.CrearNuevoClan(); });
-    HangFromTop(listo.gameObject(), y + 150);
+    HangFromTop(listo.gameObject(), y + 100);
     form.listoBtn = &listo;
     return form;
 }
@@ -295,44 +303,46 @@ CrearClanView& BuildCrearClan(GameObject& page, TabMiClanController& controller)
 MiClanView& BuildMiClan(GameObject& page) {
     GameObject& o = ui::MakePanel(page, "miClanView");
     auto& view = o.AddComponent<MiClanView>();
-    GameObject& header = ui::MakeCard(o, "cabecera", TOP, {ROW_WIDTH + 20, 290}, {0, 0}, ui::NAVY);
-    HangFromTop(header, 100);
-    // Up to three lines: the longest name the form takes fits beside the score.
-    view.nombreClan = &Label(header, "nombreClan", "", TOP, {440, 104}, {-100, -12}, 28,
+    GameObject& header = ui::MakeCard(o, "cabecera", TOP, {PAGE_WIDTH - 20, 196}, {0, 0}, ui::BLUE);
+    HangFromTop(header, 72);
+    // Two lines beside the score: the longest name the form takes fits at this size.
+    view.nombreClan = &Label(header, "nombreClan", "", TOP, {440, 62}, {-90, -8}, 24,
                              TextAnchor::MiddleLeft, ui::CREAM, engine::FontStyle::Bold);
-    view.tagClan = &Label(header, "tagClan", "", TOP, {300, 40}, {-170, -120}, 28,
+    view.tagClan = &Label(header, "tagClan", "", TOP, {440, 34}, {-90, -72}, 22,
                           TextAnchor::MiddleLeft, ui::SUN);
-    GameObject& score = ui::MakeCard(header, "puntajeBox", {1, 1}, {170, 56}, {-20, -20}, ui::TEAL);
-    view.puntajeClan = &Label(score, "puntajeClan", "", CENTRE, {160, 52}, {0, 0}, 30,
+    GameObject& score = ui::MakeCard(header, "puntajeBox", {1, 1}, {150, 48}, {-14, -12}, ui::TEAL);
+    view.puntajeClan = &Label(score, "puntajeClan", "", CENTRE, {144, 44}, {0, 0}, 26,
                               TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
-    Label(header, "miembrosTitulo", "Miembros:", {1, 1}, {140, 40}, {-80, -86}, 24,
+    Label(header, "miembrosTitulo", "Miembros:", {1, 1}, {120, 34}, {-70, -70}, 20,
           TextAnchor::MiddleLeft);
-    view.miembrosClan = &Label(header, "miembrosClan", "", {1, 1}, {60, 40}, {-20, -86}, 24,
+    view.miembrosClan = &Label(header, "miembrosClan", "", {1, 1}, {56, 34}, {-14, -70}, 20,
                                TextAnchor::MiddleLeft, ui::SUN, engine::FontStyle::Bold);
-    // Five lines of a small size hold the longest description the form takes.
-    view.descripcionClan = &Label(header, "descripcionClan", "", TOP, {640, 124}, {0, -160}, 20,
-                                  TextAnchor::UpperLeft);
+    // Four lines of a small size hold the longest description the form takes.
+    view.descripcionClan =
+        &Label(header, "descripcionClan", "", TOP, {610, 84}, {0, -108}, 17, TextAnchor::UpperLeft);
 
     // The member rows find the controller three levels above the list: list → panel →
     // miClanView → page.
     GameObject& members = ui::MakePanel(o, "miembrosPanel");
-    view.lista = &MakeList(members, "lista", {ROW_WIDTH + 20, 540}, 400, 100, MemberRow);
+    view.lista = &MakeList(members, "lista", {PAGE_WIDTH - 20, 232}, 274, 84, MemberRow);
     view.T_mensajes = &Label(members, "T_mensajes", Textos::Feedback_Cargando, TOP, {600, 60},
-                             {0, -460}, ui::BODY_SIZE, TextAnchor::MiddleCenter);
+                             {0, -356}, ui::BODY_SIZE, TextAnchor::MiddleCenter);
 
     auto& salir = ui::MakeButton(o, "btnSalirClan", Textos::Btn_SalirClan, "", {0.5f, 0.0f},
-                                 {330, 90}, {-170, 90}, ui::CREAM, {});
-    if (GameObject* t = salir.gameObject().Find("Text"))
+                                 {310, 76}, {-160, 12}, ui::CREAM, {});
+    if (GameObject* t = salir.gameObject().Find("Text")) {
         t->GetComponent<engine::Text>()->color = ui::NAVY;
+        t->GetComponent<engine::Text>()->fontSize = 32;
+    }
     view.btnSalirClan = &salir;
-    auto& mensajes = ui::MakeButton(o, "btnVerMensajes", "Peticiones", "", {0.5f, 0.0f}, {330, 90},
-                                    {170, 90}, ui::TEAL, {});
+    auto& mensajes = ui::MakeButton(o, "btnVerMensajes", "Peticiones", "", {0.5f, 0.0f}, {310, 76},
+                                    {160, 12}, ui::TEAL, {});
     if (GameObject* t = mensajes.gameObject().Find("Text"))
-        t->GetComponent<engine::Text>()->fontSize = 34;
+        t->GetComponent<engine::Text>()->fontSize = 32;
     view.btnVerMensajes = &mensajes;
     GameObject& badge =
-        ui::MakeCard(mensajes.gameObject(), "numMensajes", {1, 1}, {56, 56}, {-6, -6}, ui::CORAL);
-    view.T_numMensajes = &Label(badge, "T_numMensajes", "", CENTRE, {52, 52}, {0, 0}, 26,
+        ui::MakeCard(mensajes.gameObject(), "numMensajes", {1, 1}, {52, 52}, {8, 16}, ui::CORAL);
+    view.T_numMensajes = &Label(badge, "T_numMensajes", "", CENTRE, {50, 50}, {0, 0}, 24,
                                 TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
     badge.SetActive(false);
     o.SetActive(false);
@@ -344,9 +354,10 @@ TabMiClanController& BuildTabMiClan(GameObject& page, GameObject& overlay,
     auto& view = page.AddComponent<TabClanView>();
     auto& controller = page.AddComponent<TabMiClanController>();
     view.popupSimple = popupSimple;
-    view.titulo =
-        &Label(page, "titulo", Textos::Titulo_CrearClan, TOP, {600, 70}, {0, -20}, ui::HEADING_SIZE,
-               TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
+    view.titulo = &PageLabel(page, "titulo", TOP, {600, 60}, {0, -10}, ui::HEADING_SIZE);
+    view.titulo->text = Textos::Titulo_CrearClan;
+    view.titulo->color = ui::SUN;
+    view.titulo->fontStyle = engine::FontStyle::Bold;
     view.crearClanView = &BuildCrearClan(page, controller);
     view.miClanView = &BuildMiClan(page);
     view.popupPeticionesClan = &BuildInbox(overlay, controller);
@@ -360,6 +371,8 @@ ClanScreens BuildClanScreens(GameObject& tabClanes, GameObject& tabMiClan, GameO
     ClanScreens screens;
     screens.tabClanes = &BuildTabClanes(tabClanes, overlay, popupSimple);
     screens.tabMiClan = &BuildTabMiClan(tabMiClan, overlay, popupSimple);
+    screens.clanesView = tabClanes.GetComponent<TabClanesView>();
+    screens.miClanView = tabMiClan.GetComponent<TabClanView>();
     return screens;
 }
 

@@ -41,7 +41,7 @@ TEST(ClanScreensLook, EveryScreenDrawsToAPicture) {
 
     h.Start(eva);
     h.Click("VerTabClanes");
-    ASSERT_TRUE(h.WaitShown("clanesPanel/t_Mensajes", false));
+    ASSERT_TRUE(h.WaitShown("tabClanes/t_Mensajes", false));
     shot("clanes");
     h.Click("inf_TodosLosClanes/row0");
     ASSERT_TRUE(h.WaitShown("popupClan/imgSolicitudUnionHecha"));

@@ -158,21 +158,28 @@ void ClanHarness::Start(const std::optional<User>& player) {
         canvas.AddComponent<engine::Image>().color = ui::NIGHT;
         engine::GameObject* pages[2] = {};
         const char* names[2] = {"tabClanes", "tabMiClan"};
+        const char* titles[2] = {"Clanes", "Mi Clan"};
+        // Pages as the leaderboard screen makes them: cards with a title and a message line.
         for (int i = 0; i < 2; ++i) {
-            pages[i] = &ui::MakePanel(canvas, names[i]);
-            pages[i]->GetComponent<engine::RectTransform>()->Stretch(0, 0, 0, 130);
+            pages[i] =
+                &ui::MakeCard(canvas, names[i], {0.5f, 0.5f}, {660, 600}, {0, -20}, ui::NAVY);
+            ui::MakeLabel(*pages[i], "titulo", titles[i], {0.5f, 1}, {600, 60}, {0, -40},
+                          ui::HEADING_SIZE, ui::SUN);
+            ui::MakeLabel(*pages[i], "t_Mensajes", "", {0.5f, 0}, {600, 90}, {0, 50}, ui::BODY_SIZE)
+                .gameObject()
+                .SetActive(false);
         }
 
         // The tab bar: each button shows its page and opens it.
         engine::GameObject* clanes = pages[0];
         engine::GameObject* miClan = pages[1];
-        ui::MakeButton(canvas, "VerTabClanes", "Clanes", "", {0.5f, 1}, {330, 100}, {-170, -15},
+        ui::MakeButton(canvas, "VerTabClanes", "Clanes", "", {0.5f, 1}, {330, 100}, {-170, -250},
                        ui::STEEL, [this, clanes, miClan] {
                            engine::SetActiveSafe(miClan, false);
                            engine::SetActiveSafe(clanes, true);
                            screens.tabClanes->VerTabClanes();
                        });
-        ui::MakeButton(canvas, "VerTabMiClan", "Mi Clan", "", {0.5f, 1}, {330, 100}, {170, -15},
+        ui::MakeButton(canvas, "VerTabMiClan", "Mi Clan", "", {0.5f, 1}, {330, 100}, {170, -250},
                        ui::STEEL, [this, clanes, miClan] {
                            engine::SetActiveSafe(clanes, false);
                            engine::SetActiveSafe(miClan, true);

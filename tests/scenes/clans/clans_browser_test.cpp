@@ -41,9 +41,9 @@ TEST_F(ClanBrowser, WithoutAnAccountTheTabStaysLoadingAndTheFilterDoesNothing) {
     h->Start(std::nullopt);
     h->Click("VerTabClanes");
     h->driver().Frames(10);
-    EXPECT_EQ(h->Text("clanesPanel/t_Mensajes"), "Cargando...");
+    EXPECT_EQ(h->Text("tabClanes/t_Mensajes"), "Cargando...");
     h->Type("FiltrarClanesPor", "rob");
-    EXPECT_EQ(h->Text("clanesPanel/t_Mensajes"), "Cargando...")
+    EXPECT_EQ(h->Text("tabClanes/t_Mensajes"), "Cargando...")
         << "filtering before any clan arrived does nothing";
     EXPECT_TRUE(Shown().empty());
 }
@@ -53,7 +53,7 @@ TEST_F(ClanBrowser, RanksInTheServicesOrderAndFiltersAsThePlayerTypes) {
     const User me = h->Player("Eva", "Luna");
     h->Start(me);
     h->Click("VerTabClanes");
-    ASSERT_TRUE(h->WaitShown("clanesPanel/t_Mensajes", false));
+    ASSERT_TRUE(h->WaitShown("tabClanes/t_Mensajes", false));
 
     std::vector<std::string> expected;
     for (const auto& c : h->Client({"ObtenerRankingClanes"}).result)
@@ -85,10 +85,10 @@ TEST_F(ClanBrowser, RanksInTheServicesOrderAndFiltersAsThePlayerTypes) {
         h->Type("FiltrarClanesPor", c.palabra);
         EXPECT_EQ(Shown(), c.clanes) << "filter \"" << c.palabra << "\"";
         if (c.clanes.empty()) {
-            EXPECT_TRUE(h->driver().IsShown("clanesPanel/t_Mensajes"));
-            EXPECT_EQ(h->Text("clanesPanel/t_Mensajes"), Textos::Feedback_SinClanes);
+            EXPECT_TRUE(h->driver().IsShown("tabClanes/t_Mensajes"));
+            EXPECT_EQ(h->Text("tabClanes/t_Mensajes"), Textos::Feedback_SinClanes);
         } else {
-            EXPECT_FALSE(h->driver().IsShown("clanesPanel/t_Mensajes")) << c.palabra;
+            EXPECT_FALSE(h->driver().IsShown("tabClanes/t_Mensajes")) << c.palabra;
         }
     }
     EXPECT_EQ(h->screens.tabClanes->clanes.size(), 4u)
@@ -99,14 +99,13 @@ TEST_F(ClanBrowser, NoClansAndAFailingServiceSayThatAndShowAnEmptyList) {
     const User me = h->Player("Eva", "Luna");
     h->Start(me);
     h->Click("VerTabClanes");
-    EXPECT_EQ(h->WaitText("clanesPanel/t_Mensajes", Textos::Feedback_SinClanes),
+    EXPECT_EQ(h->WaitText("tabClanes/t_Mensajes", Textos::Feedback_SinClanes),
               Textos::Feedback_SinClanes);
     EXPECT_TRUE(Shown().empty());
     // With the service gone the next opening reports the error.
     h->StopServer();
     h->Click("VerTabClanes");
-    EXPECT_EQ(h->WaitText("clanesPanel/t_Mensajes", Textos::Feedback_Error),
-              Textos::Feedback_Error);
+    EXPECT_EQ(h->WaitText("tabClanes/t_Mensajes", Textos::Feedback_Error), Textos::Feedback_Error);
     EXPECT_TRUE(Shown().empty());
 }
 
@@ -121,7 +120,7 @@ TEST_F(ClanBrowser, DetailsShowTheMembersAndTheJoinButtonOnlyToOutsiders) {
     const User eva = h->Player("Eva", "Luna");
     h->Start(eva);
     h->Click("VerTabClanes");
-    ASSERT_TRUE(h->WaitShown("clanesPanel/t_Mensajes", false));
+    ASSERT_TRUE(h->WaitShown("tabClanes/t_Mensajes", false));
     h->Click("inf_TodosLosClanes/row0");
     ASSERT_TRUE(h->WaitShown("popupClan/btnUnionClan"));
     EXPECT_EQ(h->Text("popupClan/nombreClan"), "Robles del Sur");
@@ -167,7 +166,7 @@ TEST_F(ClanBrowser, AJoinRequestTheServiceRefusesShowsItsMessage) {
     const User eva = h->Player("Eva", "Luna");
     h->Start(eva);
     h->Click("VerTabClanes");
-    ASSERT_TRUE(h->WaitShown("clanesPanel/t_Mensajes", false));
+    ASSERT_TRUE(h->WaitShown("tabClanes/t_Mensajes", false));
     h->Click("inf_TodosLosClanes/row0");
     ASSERT_TRUE(h->WaitShown("popupClan/btnUnionClan"));
     // Another device of the same player asked meanwhile.
