@@ -89,7 +89,7 @@ std::string PercentDecode(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '+') {
             out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() + 0 && HexValue(text[i + 1]) >= 0 &&
+        } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
                    HexValue(text[i + 2]) >= 0) {
             out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
             i += 2;
@@ -167,12 +167,11 @@ TexturePtr DecodePicture(const std::string& bytes, const std::string& name) {
 
 // A one-shot HTTP receiver on 127.0.0.1 at a free port, for the redirect that ends a dialog.
 // Its thread accepts requests until one reaches "/" (a browser may ask for other things, such
-// as an icon, first) or the time-out passes, answers the page, and posts the query it got (or
-// nothing, on time-out) to the main thread.
+// as an icon, first) or the time-out passes, and leaves the query it got (or nothing, on
+// time-out) for the main thread, which takes it with Take() once per frame. The thread never
+// touches the runtime, so a receiver may outlive it.
 class LoopbackReceiver {
 public:
-    using Done = std::function<void(std::optional<std::string> query)>;
-
     ~LoopbackReceiver() {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
@@ -180,8 +179,7 @@ public:
     }
 
     // Binds and starts listening; an error text when the port cannot be had.
-    std::optional<std::string> Start(double timeoutSeconds, MainThreadQueue& queue,
-                                     std::weak_ptr<bool> alive, Done done) {
+    std::optional<std::string> Start(double timeoutSeconds) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd_ < 0) return "cannot open the login receiver's socket";
         sockaddr_in addr{};
@@ -196,23 +194,27 @@ public:
         port_ = ntohs(addr.sin_port);
         auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::milliseconds(static_cast<long>(timeoutSeconds * 1000));
-        thread_ = std::thread([this, deadline, &queue, alive, done] {
-            Serve(deadline, [&queue, alive, done](std::optional<std::string> query) {
-                queue.Post([alive, done, query] {
-                    if (alive.lock()) done(query);
-                });
-            });
-        });
+        thread_ = std::thread([this, deadline] { Serve(deadline); });
         return std::nullopt;
+    }
+
+    // Once the dialog has ended: the query of its answer, or nothing after a time-out.
+    std::optional<std::optional<std::string>> Take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(result_, std::nullopt);
     }
 
     int Port() const { return port_; }
 
 private:
-    // The answer is posted before the browser gets its page, so once the page has arrived the
+    // The answer is left before the browser gets its page, so once the page has arrived the
     // game's next frame sees the answer (the headless browser relies on it).
-    void Serve(std::chrono::steady_clock::time_point deadline,
-               const std::function<void(std::optional<std::string>)>& deliver) {
+    void Deliver(std::optional<std::string> query) {
+        std::lock_guard lock(mutex_);
+        result_ = std::move(query);
+    }
+
+    void Serve(std::chrono::steady_clock::time_point deadline) {
         while (!stop_ && std::chrono::steady_clock::now() < deadline) {
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0) continue;
@@ -227,7 +229,7 @@ private:
             bool mine = path == "/";
             if (mine) {
                 auto q = target.find('?');
-                deliver(q == std::string::npos ? std::string() : target.substr(q + 1));
+                Deliver(q == std::string::npos ? std::string() : target.substr(q + 1));
             }
             const char* page =
                 mine ? "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
@@ -238,7 +240,7 @@ private:
             ::close(client);
             if (mine) return;
         }
-        if (!stop_) deliver(std::nullopt);
+        if (!stop_) Deliver(std::nullopt);
     }
 
     static std::string ReadHead(int client) {
@@ -260,6 +262,8 @@ private:
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::thread thread_;
+    std::mutex mutex_;
+    std::optional<std::optional<std::string>> result_;
 };
 
 std::unique_ptr<FacebookClient>& CurrentClient() {
@@ -277,6 +281,7 @@ struct FacebookClient::Impl {
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     std::list<HttpRequest> requests;
     std::unique_ptr<LoopbackReceiver> receiver;
+    std::function<void(std::optional<std::string>)> onRedirect;  // the open dialog's end
     std::function<void(bool)> onHideGame;
 
     static MainThreadQueue& Queue() {
@@ -317,6 +322,21 @@ FacebookClient::FacebookClient(FacebookSettings settings)
 
 FacebookClient::~FacebookClient() {
     impl_->alive.reset();
+    if (Runtime::Exists()) Runtime::Current().RemoveOutsideWork(this);
+}
+
+void FacebookClient::WatchDialog() {
+    // Pumped once per frame from now on; registered once.
+    Runtime::Current().RemoveOutsideWork(this);
+    Runtime::Current().AddOutsideWork(this);
+}
+
+void FacebookClient::Pump(double) {
+    if (!impl_->receiver) return;
+    if (auto answer = impl_->receiver->Take()) {
+        impl_->Later([this, fn = impl_->onRedirect, query = *answer] { fn(query); });
+        impl_->onRedirect = nullptr;
+    }
 }
 
 FacebookClient& FacebookClient::Current() {
@@ -396,8 +416,6 @@ void FacebookClient::Init(std::function<void()> onInitComplete,
     FacebookAccessToken token;
     token.secret_ = stored["access_token"].get<std::string>();
     token.userId = stored["user_id"].get<std::string>();
-    if (stored.contains("permissions"))
-        token.permissions = GrantedPermissions(nlohmann::json{{"data", nlohmann::json::array()}});
     if (stored.contains("permissions") && stored["permissions"].is_array())
         for (const auto& p : stored["permissions"])
             if (p.is_string()) token.permissions.push_back(p.get<std::string>());
@@ -518,9 +536,7 @@ void FacebookClient::LogIn(const std::vector<std::string>& permissions, Facebook
                 });
             });
     };
-    if (auto e = receiver->Start(settings_.dialogTimeoutSeconds, Impl::Queue(), impl_->alive,
-                                 onRedirect))
-        return fail(*e);
+    if (auto e = receiver->Start(settings_.dialogTimeoutSeconds)) return fail(*e);
     std::string redirect = "http://127.0.0.1:" + std::to_string(receiver->Port()) + "/";
     std::string address =
         WithQuery(settings_.dialogUrl, FormEncode({{"client_id", settings_.appId},
@@ -531,6 +547,8 @@ void FacebookClient::LogIn(const std::vector<std::string>& permissions, Facebook
                                                    {"code_challenge", S256Challenge(verifier)},
                                                    {"code_challenge_method", "S256"}}));
     impl_->receiver = std::move(receiver);
+    impl_->onRedirect = onRedirect;
+    WatchDialog();
     impl_->Hide(false);
     if (!UrlOpener::Current().Open(address)) {
         impl_->receiver.reset();
@@ -616,8 +634,7 @@ void FacebookClient::FeedShare(const FeedShareContent& content, FacebookHandler 
         r.rawResult = r.resultDictionary.dump();
         handler(r);
     };
-    if (auto e = receiver->Start(settings_.dialogTimeoutSeconds, Impl::Queue(), impl_->alive,
-                                 onRedirect)) {
+    if (auto e = receiver->Start(settings_.dialogTimeoutSeconds)) {
         return impl_->Later([handler, error = *e] {
             FacebookResult r;
             r.error = error;
@@ -637,6 +654,8 @@ void FacebookClient::FeedShare(const FeedShareContent& content, FacebookHandler 
                                                  {"picture", content.picture},
                                                  {"source", content.mediaSource}}));
     impl_->receiver = std::move(receiver);
+    impl_->onRedirect = onRedirect;
+    WatchDialog();
     impl_->Hide(false);
     if (!UrlOpener::Current().Open(address)) {
         impl_->receiver.reset();

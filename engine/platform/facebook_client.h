@@ -34,6 +34,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/clock.h"
 #include "engine/render/sprite.h"
 
 namespace engine {
@@ -87,10 +88,13 @@ struct FeedShareContent {
     std::string mediaSource;
 };
 
-class FacebookClient {
+// The client is outside work for the runtime only so that it is looked at once per frame while
+// a dialog is open: a page that waits for a person is never work in flight, so the fixed clock
+// does not wait for it.
+class FacebookClient : public OutsideWork {
 public:
     explicit FacebookClient(FacebookSettings settings = {});
-    ~FacebookClient();
+    ~FacebookClient() override;
     FacebookClient(const FacebookClient&) = delete;
     FacebookClient& operator=(const FacebookClient&) = delete;
 
@@ -130,9 +134,14 @@ public:
     // True while a dialog waits for the person (login or share).
     bool DialogOpen() const;
 
+    // OutsideWork: nothing is ever in flight; Pump takes a dialog's answer when it has come.
+    bool HasWorkInFlight() const override { return false; }
+    void Pump(double maxWaitSeconds) override;
+
     struct Impl;
 
 private:
+    void WatchDialog();
     void LogIn(const std::vector<std::string>& permissions, FacebookHandler handler);
 
     FacebookSettings settings_;

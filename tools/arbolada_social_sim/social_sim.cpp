@@ -328,6 +328,14 @@ private:
         r.Add("GET", "/dialog/feed", locked(&SocialSimImpl::FeedPage));
         r.Add("POST", "/dialog/feed", locked(&SocialSimImpl::FeedAnswer));
         r.Add("GET", "/shares", locked(&SocialSimImpl::Shares));
+        // The pages the share texts link to by default, so a person following them lands.
+        for (const char* page : {"/landing", "/juego", "/tienda"})
+            r.Add("GET", page, [](const server::HttpRequest&) {
+                return Page(
+                    "<h1>Arbolada</h1><p>Supera mi puntaje y regala un árbol al "
+                    "planeta.</p>");
+            });
+        r.Add("GET", "/share.png", locked(&SocialSimImpl::SharePicture));
         return r;
     }
 
@@ -508,7 +516,13 @@ private:
         std::string id = req.param.substr(0, req.param.rfind(".png"));
         if (!users.count(id) || req.param != id + ".png")
             return GraphError(404, 803, "(#803) Some of the aliases you requested do not exist");
-        // A square of a colour of its own per user, with a lighter centre.
+        return Square(id);
+    }
+
+    server::HttpResponse SharePicture(const server::HttpRequest&) { return Square("share"); }
+
+    // A 50×50 PNG of a colour of its own per id, with a lighter centre.
+    server::HttpResponse Square(const std::string& id) {
         std::uint32_t h = 2166136261u;
         for (char c : id)
             h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
