@@ -18,7 +18,8 @@ Router::Match Router::Find(std::string_view method, std::string_view path) const
     for (const Route& route : routes_) {
         std::string_view rest;
         if (route.hasParam) {
-            if (path.size() <= route.path.size() + 1 || !path.starts_with(route.path) ||
+            // An empty segment matches too: the handler answers it (a lookup of nobody).
+            if (path.size() < route.path.size() + 1 || !path.starts_with(route.path) ||
                 path[route.path.size()] != '/') {
                 continue;
             }

@@ -40,7 +40,8 @@ class Router {
 public:
     // Answers METHOD on exactly PATH.
     void Add(std::string method, std::string path, HttpHandler handler, HttpQuickAnswer quick = {});
-    // Answers METHOD on PREFIX + "/" + one segment; the decoded segment arrives as request.param.
+    // Answers METHOD on PREFIX + "/" + one segment (possibly empty); the decoded segment arrives
+    // as request.param.
     void AddWithParam(std::string method, std::string prefix, HttpHandler handler);
 
     // The outcome of matching a request against the routes.

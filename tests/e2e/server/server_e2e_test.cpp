@@ -141,6 +141,10 @@ TEST_P(ServerTest, RegistrationLoginAndLookups) {
     ExpectRefusal(Login("Lucía", "Otra", "lucia@example.org"), "no encontrado");
     ExpectRefusal(UserById(99), "no encontrado");
     ExpectRefusal(client_->User("GetUsuarioxFacebook", "", "nadie"), "no encontrado");
+    RawReply empty =
+        client_->Get("/VIVERERIDADIREDIVE/Services/UsuarioServices.svc/GetUsuarioxFacebook/");
+    EXPECT_EQ(empty.status, 200);
+    EXPECT_NE(empty.body.find("no encontrado"), std::string::npos) << empty.body;
 
     // The same three names again, or another player's Facebook id, are refused.
     ExpectRefusal(client_->User("addUser", RegisterBody("Lucía", "Núñez", "LUCIA@example.org")));

@@ -22,7 +22,10 @@ TEST(Router, MatchesExactAndParameterRoutesByMethod) {
 
     EXPECT_NE(router.Find("GET", "/svc/all").handler, nullptr);
     EXPECT_EQ(router.Find("GET", "/svc/all/x").handler, nullptr);
-    EXPECT_EQ(router.Find("GET", "/svc/one").handler, nullptr);      // the segment is missing
+    EXPECT_EQ(router.Find("GET", "/svc/one").handler, nullptr);  // the segment is missing
+    Router::Match empty = router.Find("GET", "/svc/one/");       // an empty segment: the handler's
+    EXPECT_NE(empty.handler, nullptr);
+    EXPECT_EQ(empty.param, "");
     EXPECT_EQ(router.Find("GET", "/svc/one/a/b").handler, nullptr);  // one segment only
     EXPECT_EQ(router.Find("GET", "/svc/onex/1").handler, nullptr);
 
