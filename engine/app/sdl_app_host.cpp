@@ -57,6 +57,20 @@ InputField* FocusedField(Runtime& runtime) {
     return nullptr;
 }
 
+// The caret key an editing event stands for.
+CaretMove CaretMoveOf(InputEventKind kind) {
+    switch (kind) {
+        case InputEventKind::Left:
+            return CaretMove::Left;
+        case InputEventKind::Right:
+            return CaretMove::Right;
+        case InputEventKind::Home:
+            return CaretMove::Home;
+        default:
+            return CaretMove::End;
+    }
+}
+
 }  // namespace
 
 SdlAppHost::SdlAppHost(Config config) : config_(std::move(config)) {}
@@ -132,22 +146,21 @@ void SdlAppHost::PumpWindowEvents() {
             case InputEventKind::Quit:
                 windowClosed_ = true;
                 break;
-            // FIXME: typing edits at the end of the text only; the caret keys do not move it.
+            // the editing keys act at the focused field's caret
             case InputEventKind::Text:
+                if (InputField* f = FocusedField(*runtime_)) f->InsertAtCaret(e.text);
+                break;
             case InputEventKind::Backspace:
-                if (InputField* f = FocusedField(*runtime_)) {
-                    std::string t = f->GetText();
-                    if (e.kind == InputEventKind::Text) {
-                        t += e.text;
-                    } else if (!t.empty()) {
-                        // remove the last whole UTF-8 character
-                        std::size_t cut = t.size() - 1;
-                        while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80)
-                            --cut;
-                        t.erase(cut);
-                    }
-                    f->SetText(t);
-                }
+                if (InputField* f = FocusedField(*runtime_)) f->DeleteBeforeCaret();
+                break;
+            case InputEventKind::Delete:
+                if (InputField* f = FocusedField(*runtime_)) f->DeleteAfterCaret();
+                break;
+            case InputEventKind::Left:
+            case InputEventKind::Right:
+            case InputEventKind::Home:
+            case InputEventKind::End:
+                if (InputField* f = FocusedField(*runtime_)) f->MoveCaret(CaretMoveOf(e.kind));
                 break;
             case InputEventKind::Enter:
                 if (InputField* f = FocusedField(*runtime_)) f->onEndEdit.Invoke(f->GetText());

@@ -94,10 +94,10 @@ void SdlSceneDrawer::Build(SdlDrawList& list, int width, int height) {
 }
 
 void SdlSceneDrawer::AddWorld(SdlDrawList& list, int width, int height) {
-    std::vector<Camera*> cameras = Camera::AllCameras();
-    background_ = cameras.empty() ? DrawTint{0, 0, 0, 1} : Tint(cameras.front()->backgroundColor);
-    std::vector<SpriteRenderer*> sprites = SpriteRenderer::DrawList();
-    for (Camera* cam : cameras) {
+    Camera::AllCameras(cameras_);
+    background_ = cameras_.empty() ? DrawTint{0, 0, 0, 1} : Tint(cameras_.front()->backgroundColor);
+    SpriteRenderer::DrawList(sprites_);
+    for (Camera* cam : cameras_) {
         PixelRect view{cam->rect.x * width, (1.0f - cam->rect.y - cam->rect.height) * height,
                        cam->rect.width * width, cam->rect.height * height};
         bool partial = view.w < width || view.h < height;
@@ -113,7 +113,7 @@ void SdlSceneDrawer::AddWorld(SdlDrawList& list, int width, int height) {
             fill.tint = Tint(cam->backgroundColor);
             list.Add(fill);
         }
-        for (SpriteRenderer* sr : sprites) {
+        for (SpriteRenderer* sr : sprites_) {
             if (!sr->sprite || sr->color.a <= 0.0f) continue;
             const Sprite& sprite = *sr->sprite;
             const Texture& texture = *sprite.GetTexture();
@@ -247,8 +247,10 @@ void SdlSceneDrawer::AddWidgets(SdlDrawList& list, int height) {
             item.tint = tint;
             // the caret of a focused field blinks after its text
             if (const auto* field = g->gameObject().GetComponentInParent<InputField>();
-                field && field->textComponent == text && field->IsFocused())
+                field && field->textComponent == text && field->IsFocused()) {
                 item.caret = std::fmod(caretClock_, 1.0) < 0.5;
+                item.caretChars = field->CaretIndex();
+            }
             list.Add(item);
         }
     }

@@ -20,7 +20,9 @@
 
 namespace engine {
 
+class Camera;
 class Selectable;
+class SpriteRenderer;
 
 class SdlSceneDrawer {
 public:
@@ -38,6 +40,8 @@ private:
     bool Opaque(const PixelSource& source);
     void AddWidgets(SdlDrawList& list, int height);
 
+    std::vector<Camera*> cameras_;
+    std::vector<SpriteRenderer*> sprites_;
     std::vector<UiDrawItem> widgets_;
     std::vector<const Selectable*> pressed_;
     std::unordered_map<std::uint64_t, bool> opaque_;

@@ -142,9 +142,30 @@ void SdlDrawList::Play(SdlRenderer& renderer, TextRasteriser* text, DrawTint bac
                 float y = item.rect.y + (item.rect.h - h) * 0.5f * row;
                 if (r.texture) renderer.Draw(r.texture, {x, y, w, h}, 0, false, false, item.tint);
                 if (item.caret) {
-                    // after the last line, which is the bottom line of the text
+                    // after the last line, which is the bottom line of the text, or inside a
+                    // one-line text after the characters before the caret
                     float line = std::min(h, item.fontSize * 1.2f);
-                    renderer.FillRect({x + w + 1.0f, y + h - line, 2.0f, line}, item.tint);
+                    float at = w;
+                    if (item.caretChars >= 0 && h <= line + 0.5f) {
+                        caretPrefix_.clear();
+                        const std::string& all = *item.text;
+                        std::size_t end = 0;
+                        for (int n = 0; n < item.caretChars && end < all.size(); ++n) {
+                            ++end;
+                            while (end < all.size() &&
+                                   (static_cast<unsigned char>(all[end]) & 0xC0) == 0x80)
+                                ++end;
+                        }
+                        if (end < all.size()) {
+                            caretPrefix_.assign(all, 0, end);
+                            at = caretPrefix_.empty()
+                                     ? 0.0f
+                                     : static_cast<float>(text->Render(caretPrefix_, item.fontSize,
+                                                                       item.bold, 0, 0)
+                                                              .width);
+                        }
+                    }
+                    renderer.FillRect({x + at + 1.0f, y + h - line, 2.0f, line}, item.tint);
                 }
                 break;
             }

@@ -71,7 +71,8 @@ struct DrawItem {
     bool bold = false;
     bool wrap = true;
     TextAlign align = TextAlign::Centre;
-    bool caret = false;  // Text: a caret after the last line (a focused input field)
+    bool caret = false;   // Text: a caret after the last line (a focused input field)
+    int caretChars = -1;  // Text: the caret after this many characters of one line (-1: at the end)
 };
 
 class SdlDrawList {
@@ -108,6 +109,7 @@ private:
     std::vector<DrawItem> items_;
     std::unordered_map<std::uint64_t, SdlRenderer::TextureId> textures_;
     std::vector<PixelRect> clips_;
+    std::string caretPrefix_;  // the text before a caret inside a line, measured to place it
 };
 
 }  // namespace engine

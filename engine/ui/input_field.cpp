@@ -1,5 +1,7 @@
 #include "engine/ui/input_field.h"
 
+#include <algorithm>
+
 #include "engine/core/game_object.h"
 #include "engine/ui/graphic.h"
 
@@ -12,6 +14,29 @@ size_t SequenceLength(unsigned char lead) {
     if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
     if (lead >= 0xC0) return 2;
     return 1;
+}
+
+// Code points in `text`.
+int CountCharacters(std::string_view text) {
+    int count = 0;
+    for (size_t at = 0; at < text.size(); ++count)
+        at += SequenceLength(static_cast<unsigned char>(text[at]));
+    return count;
+}
+
+// The start of the character before byte offset `at` (0 at the start).
+size_t PreviousCharacter(std::string_view text, size_t at) {
+    if (at == 0) return 0;
+    --at;
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        --at;
+    return at;
+}
+
+// The byte offset after the character at `at` (the end at the end).
+size_t NextCharacter(std::string_view text, size_t at) {
+    if (at >= text.size()) return text.size();
+    return std::min(text.size(), at + SequenceLength(static_cast<unsigned char>(text[at])));
 }
 
 InputField* focusedField = nullptr;
@@ -27,6 +52,7 @@ void InputField::Focus() {
     if (focusedField != nullptr) focusedField->EndEdit();
     focusedField = this;
     focused_ = true;
+    caret_ = text_.size();
 }
 
 void InputField::EndEdit() {
@@ -60,6 +86,7 @@ void InputField::Apply(std::string_view text, bool notify) {
     std::string cut = Truncate(text, characterLimit_);
     if (cut == text_) return;
     text_ = std::move(cut);
+    caret_ = text_.size();
     UpdateVisuals();
     if (notify) onValueChanged.Invoke(text_);
 }
@@ -77,6 +104,60 @@ bool InputField::Type(std::string_view text) {
     }
     EndEdit();
     return true;
+}
+
+int InputField::CaretIndex() const {
+    return CountCharacters(std::string_view(text_).substr(0, caret_));
+}
+
+void InputField::InsertAtCaret(std::string_view typed) {
+    // as many whole characters as the limit still lets in
+    std::string fits(typed);
+    if (characterLimit_ > 0) {
+        const int room = characterLimit_ - CountCharacters(text_);
+        fits = room > 0 ? Truncate(typed, room) : std::string();
+    }
+    if (fits.empty()) return;
+    std::string next = text_;
+    next.insert(caret_, fits);
+    const size_t caret = caret_ + fits.size();
+    Apply(next, true);
+    caret_ = caret;
+}
+
+void InputField::DeleteBeforeCaret() {
+    if (caret_ == 0) return;
+    const size_t from = PreviousCharacter(text_, caret_);
+    std::string next = text_;
+    next.erase(from, caret_ - from);
+    Apply(next, true);
+    caret_ = from;
+}
+
+void InputField::DeleteAfterCaret() {
+    if (caret_ >= text_.size()) return;
+    const size_t caret = caret_;
+    std::string next = text_;
+    next.erase(caret, NextCharacter(text_, caret) - caret);
+    Apply(next, true);
+    caret_ = caret;
+}
+
+void InputField::MoveCaret(CaretMove move) {
+    switch (move) {
+        case CaretMove::Left:
+            caret_ = PreviousCharacter(text_, caret_);
+            break;
+        case CaretMove::Right:
+            caret_ = NextCharacter(text_, caret_);
+            break;
+        case CaretMove::Home:
+            caret_ = 0;
+            break;
+        case CaretMove::End:
+            caret_ = text_.size();
+            break;
+    }
 }
 
 void InputField::SetCharacterLimit(int limit) {

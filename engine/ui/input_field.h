@@ -5,6 +5,10 @@
 // new text; onEndEdit fires when typing is finished (a driver's Type, or the keyboard closing).
 // A characterLimit above 0 caps the text at that many characters (code points, so "ñ" is one);
 // longer text is cut, as a phone keyboard stops accepting letters.
+//
+// A focused field has a caret: typing inserts at it, the caret keys move it a whole character
+// at a time (left, right, home, end) and the two delete keys remove the character before or
+// after it. Setting the text by code, or focusing the field, puts the caret at the end.
 #pragma once
 
 #include <string>
@@ -17,6 +21,9 @@ namespace engine {
 class Text;
 
 enum class InputContentType { Standard, EmailAddress, Password };
+
+/// Where a caret key moves the caret.
+enum class CaretMove { Left, Right, Home, End };
 
 class InputField : public Selectable {
 public:
@@ -38,6 +45,18 @@ public:
     /// keystroke fires onValueChanged, as on a phone), then ends editing (onEndEdit). Ignored
     /// unless the field is interactable; returns whether it was.
     bool Type(std::string_view text);
+
+    /// The caret, in characters (code points) from the start of the text.
+    int CaretIndex() const;
+    /// Typing on the keyboard: inserts `typed` at the caret (as much as the limit lets in) and
+    /// moves the caret after it; fires onValueChanged when the text changed.
+    void InsertAtCaret(std::string_view typed);
+    /// The backspace key: removes the character before the caret.
+    void DeleteBeforeCaret();
+    /// The delete key: removes the character after the caret.
+    void DeleteAfterCaret();
+    /// The caret keys.
+    void MoveCaret(CaretMove move);
 
     int CharacterLimit() const { return characterLimit_; }
     /// 0 means no limit; a smaller limit cuts the current text without firing.
@@ -69,6 +88,7 @@ private:
     void UpdateVisuals();
 
     std::string text_;
+    std::size_t caret_ = 0;  // byte offset into text_, always at a character's start
     int characterLimit_ = 0;
     bool focused_ = false;
 };

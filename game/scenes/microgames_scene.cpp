@@ -5,7 +5,12 @@
 #include "engine/core/game_object.h"
 #include "engine/physics/collider_2d.h"
 #include "engine/physics/rigidbody_2d.h"
+#include "engine/render/animator.h"
+#include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 #include "game/assets/game_art.h"
 #include "game/microgames/aeolian_game.h"
 #include "game/microgames/dont_touch_win.h"
@@ -15,7 +20,10 @@
 #include "game/microgames/touch_game.h"
 #include "game/microgames/touchable.h"
 #include "game/microgames/touchable_lose.h"
+#include "game/scenes/scene_animation.h"
+#include "game/scenes/ui_kit.h"
 #include "game/session/colliders_enabler.h"
+#include "game/session/lose_animation.h"
 
 namespace game {
 namespace {
@@ -35,6 +43,217 @@ engine::SpriteRenderer& AddSprite(engine::GameObject& object, const std::string&
 engine::Vector2 SpriteSize(const std::string& name) {
     const ArtInfo info = GameArt::Info(name);
     return {info.width / DESIGN_UNITS_PER_WORLD_UNIT, info.height / DESIGN_UNITS_PER_WORLD_UNIT};
+}
+
+using engine::AnimatedProperty;
+
+// Where the close-up of a losing animation is drawn: a band low on the screen, in 0..1 of the
+// screen from the lower left, clear of the meters at the top.
+constexpr engine::Rect CLOSE_UP_RECT{0.08f, 0.05f, 0.84f, 0.3f};
+// The close-up's frame, canvas units.
+constexpr float CLOSE_UP_BORDER = 8.0f;
+
+// A picture of a losing animation at a place under `parent`.
+engine::GameObject& Piece(engine::GameObject& parent, std::string name, const std::string& art,
+                          engine::Vector3 at, int sortingOrder) {
+    engine::GameObject& piece = parent.CreateChild(std::move(name));
+    piece.transform().SetLocalPosition(at);
+    AddSprite(piece, art, sortingOrder);
+    return piece;
+}
+
+// One edge of the close-up's frame, `anchorMin`..`anchorMax` of the frame and `pivot` inside it.
+void FrameEdge(engine::GameObject& frame, const char* name, engine::Vector2 anchorMin,
+               engine::Vector2 anchorMax, engine::Vector2 pivot, engine::Vector2 size) {
+    engine::GameObject& edge = frame.CreateChild(name);
+    auto& rt = edge.AddComponent<engine::RectTransform>();
+    rt.anchorMin = anchorMin;
+    rt.anchorMax = anchorMax;
+    rt.pivot = pivot;
+    rt.sizeDelta = size;
+    auto& image = edge.AddComponent<engine::Image>();
+    image.color = ui::CREAM;
+    image.raycastTarget = false;
+}
+
+// The close-up camera of a losing animation: the micro-game's direct child tagged "deathCam"
+// (the losing animation shows it while it plays), a second camera drawn over the main one in
+// a framed band, looking at `focus` with `halfHeight` world units above and below. Its
+// animation nudges it about the focus, as a hand-held camera would.
+void AddCloseUp(engine::GameObject& game, engine::Vector2 focus, float halfHeight, float length) {
+    engine::GameObject& cam = game.CreateChild("deathCam");
+    cam.SetTag("deathCam");
+    cam.SetActive(false);
+    cam.transform().SetLocalPosition({focus.x, focus.y, -10.0f});
+    auto& camera = cam.AddComponent<engine::Camera>();
+    camera.orthographicSize = halfHeight;
+    camera.depth = 1.0f;
+    camera.rect = CLOSE_UP_RECT;
+    camera.backgroundColor = ui::NAVY;
+    const float x = focus.x, y = focus.y, d = halfHeight * 0.04f;
+    cam.AddComponent<engine::Animator>().controller =
+        ClipBuilder("deathCam", length)
+            .Track("", AnimatedProperty::LocalPositionX,
+                   {{0, x - 4 * d}, {length * 0.3f, x + d}, {length * 0.6f, x - d}, {length, x}})
+            .Track("", AnimatedProperty::LocalPositionY,
+                   {{0, y + 2 * d}, {length * 0.4f, y - d}, {length, y}})
+            .Controller();
+
+    // The frame is drawn with the widgets, over the world, exactly around the camera's band.
+    engine::GameObject& canvas = ui::MakeCanvas(cam, "marcoCanvas", 15);
+    engine::GameObject& frame = canvas.CreateChild("marco");
+    auto& rt = frame.AddComponent<engine::RectTransform>();
+    const engine::Rect r = CLOSE_UP_RECT;
+    rt.anchorMin = {r.x, r.y};
+    rt.anchorMax = {r.x + r.width, r.y + r.height};
+    rt.sizeDelta = {2 * CLOSE_UP_BORDER, 2 * CLOSE_UP_BORDER};
+    FrameEdge(frame, "izquierda", {0, 0}, {0, 1}, {0, 0.5f}, {CLOSE_UP_BORDER, 0});
+    FrameEdge(frame, "derecha", {1, 0}, {1, 1}, {1, 0.5f}, {CLOSE_UP_BORDER, 0});
+    FrameEdge(frame, "abajo", {0, 0}, {1, 0}, {0.5f, 0}, {0, CLOSE_UP_BORDER});
+    FrameEdge(frame, "arriba", {0, 1}, {1, 1}, {0.5f, 1}, {0, CLOSE_UP_BORDER});
+}
+
+// The touch game is lost when a bug reaches the tree: the bugs climb on it and it shakes and
+// wilts, seen close up.
+void AddTouchGameLoss(engine::GameObject& game, engine::GameObject& arbol) {
+    constexpr float LENGTH = 1.6f;
+    const engine::Vector3 at = arbol.transform().LocalPosition();
+    engine::GameObject& comido = game.CreateChild("arbolComido");
+    comido.SetActive(false);  // shown by the losing animation only
+    comido.transform().SetLocalPosition(at);
+    Piece(comido, "arbolHerido", "tree", {0, 0, 0}, 3);
+    const char* bugs[] = {"enemy_green", "enemy_coral", "enemy_plum"};
+    ClipBuilder clip("arbolComido", LENGTH);
+    clip.Track("arbolHerido", AnimatedProperty::RotationZ,
+               {{0, 0}, {0.2f, 9}, {0.4f, -9}, {0.6f, 7}, {0.8f, -7}, {1.0f, 4}, {1.2f, -14}})
+        .Shade("arbolHerido", {{0, 1}, {0.5f, 1}, {1.3f, 0.45f}, {LENGTH, 0.45f}})
+        .Scale("arbolHerido", {{0, 1}, {1.0f, 1}, {1.3f, 0.85f}, {LENGTH, 0.85f}});
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "bicho" + std::to_string(i);
+        const float x = -0.55f + 0.55f * static_cast<float>(i);
+        Piece(comido, name, bugs[i], {x, -1.0f, 0}, 6).transform().SetLocalScale({0.45f, 0.45f, 1});
+        // each bug hops onto the tree a little after the one before and bounces there
+        const float t0 = 0.12f * static_cast<float>(i);
+        clip.Track(name, AnimatedProperty::LocalPositionY,
+                   {{0, -1.6f},
+                    {t0 + 0.25f, 0.1f + 0.25f * static_cast<float>(i % 2)},
+                    {t0 + 0.45f, -0.2f},
+                    {t0 + 0.7f, 0.2f},
+                    {t0 + 0.9f, -0.1f},
+                    {t0 + 1.1f, 0.15f},
+                    {LENGTH, 0.0f}})
+            .Track(name, AnimatedProperty::RotationZ,
+                   {{0, 0}, {t0 + 0.3f, 20}, {t0 + 0.6f, -20}, {t0 + 0.9f, 15}, {LENGTH, 0}});
+    }
+    comido.AddComponent<engine::Animator>().controller = clip.Controller();
+    auto* lose = game.GetComponent<LoseAnimation>();
+    lose->obj = &comido;
+    lose->hideObjsOnAnim = {&arbol};
+    AddCloseUp(game, {at.x, at.y}, 1.1f, LENGTH);
+}
+
+// The drag-out game is lost when its time runs out with rubbish left: the mud spreads over the
+// play area.
+void AddDragOutGameLoss(engine::GameObject& game) {
+    constexpr float LENGTH = 1.4f;
+    engine::GameObject& manchas = game.CreateChild("manchas");
+    manchas.SetActive(false);
+    ClipBuilder clip("manchas", LENGTH);
+    const engine::Vector3 places[] = {{-1.4f, 2.2f, 0}, {1.5f, 1.0f, 0},   {-0.6f, -0.4f, 0},
+                                      {1.1f, -2.1f, 0}, {-1.5f, -3.0f, 0}, {0.3f, 3.4f, 0}};
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "mancha" + std::to_string(i);
+        Piece(manchas, name, i % 3 == 2 ? "dirt_leaf" : "dirt_mud", places[i], 7);
+        const float t0 = 0.12f * static_cast<float>(i);
+        const float size = 1.4f + 0.25f * static_cast<float>(i % 3);
+        clip.Scale(name, {{0, 0}, {t0, 0}, {t0 + 0.3f, size * 1.15f}, {t0 + 0.45f, size}})
+            .Track(name, AnimatedProperty::RotationZ,
+                   {{0, 0}, {t0 + 0.45f, 25.0f * static_cast<float>(i % 2 ? 1 : -1)}})
+            .Track(name, AnimatedProperty::ColorA, {{0, 0}, {t0, 0}, {t0 + 0.15f, 1}});
+    }
+    manchas.AddComponent<engine::Animator>().controller = clip.Controller();
+    game.GetComponent<LoseAnimation>()->obj = &manchas;
+}
+
+// The turbine game is lost when the blades do not turn fast enough in time: they slow down and
+// stop, the turbine darkens and its hub sparks, seen close up.
+void AddAeolianGameLoss(engine::GameObject& game, engine::GameObject& aspas) {
+    constexpr float LENGTH = 1.8f;
+    engine::GameObject& parado = game.CreateChild("molinoParado");
+    parado.SetActive(false);
+    parado.transform().SetLocalPosition(aspas.transform().LocalPosition());
+    Piece(parado, "aspasParadas", "turbine_blades", {0, 0, 0}, 2);
+    parado.AddComponent<engine::Animator>().controller =
+        ClipBuilder("molinoParado", LENGTH)
+            .Track("aspasParadas", AnimatedProperty::RotationZ,
+                   {{0, 0}, {0.4f, 70}, {0.8f, 110}, {1.2f, 126}, {1.4f, 120}, {LENGTH, 122}})
+            .Shade("aspasParadas", {{0, 1}, {0.8f, 1}, {1.4f, 0.5f}, {LENGTH, 0.5f}})
+            .Controller();
+    engine::GameObject& chispa =
+        Piece(game, "chispa", "spark", aspas.transform().LocalPosition(), 4);
+    chispa.SetActive(false);
+    chispa.AddComponent<engine::Animator>().controller =
+        ClipBuilder("chispa", LENGTH)
+            .Scale("", {{0, 0}, {0.9f, 0}, {1.05f, 1.1f}, {1.2f, 0.5f}, {1.35f, 0.9f}, {LENGTH, 0}})
+            .Track("", AnimatedProperty::RotationZ, {{0.9f, 0}, {LENGTH, 90}})
+            .Controller();
+    auto* lose = game.GetComponent<LoseAnimation>();
+    lose->obj = &parado;
+    lose->secondObj = &chispa;
+    lose->hideObjsOnAnim = {&aspas};
+    const engine::Vector3 hub = aspas.transform().LocalPosition();
+    AddCloseUp(game, {hub.x, hub.y}, 1.3f, LENGTH);
+}
+
+// The don't-touch game is lost by touching the battery or moving the phone: the battery jolts
+// and sparks fly, seen close up.
+void AddDontTouchGameLoss(engine::GameObject& game, engine::GameObject& bateria) {
+    constexpr float LENGTH = 1.5f;
+    const engine::Vector3 at = bateria.transform().LocalPosition();
+    engine::GameObject& chispazo = game.CreateChild("chispazo");
+    chispazo.SetActive(false);
+    chispazo.transform().SetLocalPosition(at);
+    ClipBuilder sparks("chispazo", LENGTH);
+    const engine::Vector3 places[] = {
+        {-0.7f, 1.0f, 0}, {0.8f, 0.6f, 0}, {0.0f, 1.5f, 0}, {-0.5f, -0.7f, 0}};
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "chispa" + std::to_string(i);
+        Piece(chispazo, name, "spark", places[i], 4);
+        const float t0 = 0.1f * static_cast<float>(i);
+        sparks
+            .Scale(name, {{0, 0},
+                          {t0, 0},
+                          {t0 + 0.12f, 1.0f},
+                          {t0 + 0.3f, 0.4f},
+                          {t0 + 0.45f, 0.9f},
+                          {t0 + 0.7f, 0},
+                          {t0 + 0.8f, 0.7f},
+                          {LENGTH, 0}})
+            .Track(name, AnimatedProperty::RotationZ, {{0, 0}, {LENGTH, 160.0f - 80.0f * i}});
+    }
+    chispazo.AddComponent<engine::Animator>().controller = sparks.Controller();
+    // The battery's stand-in shakes and burns while the real one (and its collider) hides.
+    engine::GameObject& sacudida = Piece(game, "bateriaSacudida", "battery", at, 2);
+    sacudida.SetActive(false);
+    sacudida.AddComponent<engine::Animator>().controller =
+        ClipBuilder("bateriaSacudida", LENGTH)
+            .Track("", AnimatedProperty::LocalPositionX,
+                   {{0, at.x},
+                    {0.05f, at.x + 0.12f},
+                    {0.1f, at.x - 0.12f},
+                    {0.15f, at.x + 0.1f},
+                    {0.2f, at.x - 0.1f},
+                    {0.3f, at.x + 0.06f},
+                    {0.4f, at.x}})
+            .Track("", AnimatedProperty::RotationZ, {{0, 0}, {0.1f, 6}, {0.2f, -6}, {0.4f, 0}})
+            .Track("", AnimatedProperty::ColorG, {{0, 1}, {0.3f, 0.55f}, {LENGTH, 0.4f}})
+            .Track("", AnimatedProperty::ColorB, {{0, 1}, {0.3f, 0.5f}, {LENGTH, 0.35f}})
+            .Controller();
+    auto* lose = game.GetComponent<LoseAnimation>();
+    lose->obj = &chispazo;
+    lose->secondObj = &sacudida;
+    lose->hideObjsOnAnim = {&bateria};
+    AddCloseUp(game, {at.x, at.y + 0.35f}, 1.4f, LENGTH);
 }
 
 }  // namespace
@@ -89,6 +308,7 @@ void BuildTouchGame(engine::GameObject& juegos) {
     touch.enemiesMoveDefaultLeftRightFromThere = false;
     touch.enemiesMoveToTargetsFromDown = {&arbol};
     touch.deleteEnemiesBeforeAnimation = true;
+    AddTouchGameLoss(game, arbol);
 }
 
 void BuildDragOutGame(engine::GameObject& juegos) {
@@ -108,6 +328,7 @@ void BuildDragOutGame(engine::GameObject& juegos) {
     drag.areaForEnemyCreation = &areaRenderer;
     drag.createEnemiesVeryFast = true;
     drag.enemiesMoveFromDown = false;
+    AddDragOutGameLoss(game);
 }
 
 void BuildAeolianGame(engine::GameObject& juegos) {
@@ -131,6 +352,7 @@ void BuildAeolianGame(engine::GameObject& juegos) {
     auto& rotated = aspas.AddComponent<Rotated>();
     game.AddComponent<AeolianGame>().rotated = &rotated;
     game.GetComponent<CollidersEnabler>()->colliders.push_back(&collider);
+    AddAeolianGameLoss(game, aspas);
 }
 
 void BuildDontTouchGame(engine::GameObject& juegos) {
@@ -144,6 +366,7 @@ void BuildDontTouchGame(engine::GameObject& juegos) {
     bateria.AddComponent<TouchableLose>();
     game.AddComponent<DontTouchWin>();
     game.GetComponent<CollidersEnabler>()->colliders.push_back(&collider);
+    AddDontTouchGameLoss(game, bateria);
 }
 
 std::vector<MicroGameBuilder> MicroGameBuilders() {

@@ -1,10 +1,13 @@
 #include "game/scenes/session_look.h"
 
+#include <cmath>
+#include <memory>
 #include <string>
 
 #include "engine/core/assert.h"
 #include "engine/core/game_object.h"
 #include "engine/platform/screen.h"
+#include "engine/render/animator.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
@@ -12,6 +15,7 @@
 #include "engine/ui/selectable.h"
 #include "game/account/input_validation.h"
 #include "game/assets/game_content.h"
+#include "game/scenes/scene_animation.h"
 #include "game/scenes/session_scene.h"
 #include "game/scenes/ui_kit.h"
 #include "game/shell/game_controller.h"
@@ -118,6 +122,133 @@ void StyleMeter(GameObject& o, Vector2 offset, Color fill, const char* icon) {
     ui::MakeImage(o, "Icon", icon, {0, 0.5f}, {44, 44}, {-52, 0});
 }
 
+using engine::AnimatedProperty;
+
+// The won backgrounds are world sprites drawn over the world (the micro-game's pieces), under
+// the score panel's widgets.
+constexpr int WON_BACKDROP_ORDER = 80;
+constexpr int WON_DECORATION_ORDER = 81;
+// World units from the middle of the screen to its top edge (the main camera's half height).
+constexpr float HALF_SCREEN = 6.4f;
+
+GameObject& WorldSprite(GameObject& parent, std::string name, std::string_view art,
+                        engine::Vector3 at, int order, float scale = 1.0f,
+                        Color colour = Color(1, 1, 1, 1)) {
+    GameObject& o = parent.CreateChild(std::move(name));
+    auto& sr = o.AddComponent<engine::SpriteRenderer>();
+    sr.sprite = GameContent::Get().Sprite(art);
+    sr.sortingOrder = order;
+    sr.color = colour;
+    o.transform().SetLocalPosition(at);
+    o.transform().SetLocalScale({scale, scale, 1});
+    return o;
+}
+
+// The picture behind one won background, large enough for any portrait screen.
+void WonBackdrop(GameObject& anim, std::string_view art) {
+    WorldSprite(anim, "fondo", art, {0, 0, 1}, WON_BACKDROP_ORDER, 1.5f);
+}
+
+// First round: young trees grow out of the ground one after the other, then sway in the wind.
+std::shared_ptr<const engine::AnimatorController> ForestAnimation(GameObject& anim) {
+    WonBackdrop(anim, "bg_won_forest");
+    constexpr int TREES = 5;
+    ClipBuilder grow("crecer", 1.4f);
+    ClipBuilder sway("mecer", 2.4f, /*loop=*/true);
+    for (int i = 0; i < TREES; ++i) {
+        const std::string name = "arbol" + std::to_string(i);
+        const float x = -2.6f + 1.3f * static_cast<float>(i);
+        const float size = i % 2 == 0 ? 1.3f : 1.05f;
+        GameObject& tree =
+            WorldSprite(anim, name, "tree", {x, -HALF_SCREEN + 1.9f, 0}, WON_DECORATION_ORDER);
+        tree.transform().SetLocalScale({0, 0, 1});
+        const float t0 = 0.15f * static_cast<float>(i);
+        grow.Scale(name, {{0, 0}, {t0, 0}, {t0 + 0.45f, size * 1.15f}, {t0 + 0.65f, size}});
+        const float lean = i % 2 == 0 ? 4.0f : -4.0f;
+        sway.Scale(name, {{0, size}})
+            .Track(name, AnimatedProperty::RotationZ,
+                   {{0, 0}, {0.6f, lean}, {1.8f, -lean}, {2.4f, 0}});
+    }
+    auto controller = std::make_shared<engine::AnimatorController>();
+    controller->states.push_back({"crecer", grow.clip, 1.0f, "mecer"});
+    controller->states.push_back({"mecer", sway.clip, 1.0f, ""});
+    return controller;
+}
+
+// The sun rises over the title with a medal swinging in front of it.
+std::shared_ptr<const engine::AnimatorController> MedalAnimation(GameObject& anim) {
+    WonBackdrop(anim, "bg_won_rays");
+    const float y = HALF_SCREEN - 1.9f;
+    WorldSprite(anim, "sol", "light", {0, y, 0}, WON_DECORATION_ORDER, 0.9f,
+                Color(1, 0.85f, 0.4f, 0.8f));
+    WorldSprite(anim, "medalla", "medal", {0, y, 0}, WON_DECORATION_ORDER, 0.8f);
+    return ClipBuilder("medalla", 2.0f, /*loop=*/true)
+        .Scale("sol", {{0, 0.8f}, {1.0f, 1.0f}, {2.0f, 0.8f}})
+        .Track("sol", AnimatedProperty::RotationZ, {{0, 0}, {2.0f, 45}})
+        .Track("medalla", AnimatedProperty::RotationZ, {{0, -10}, {1.0f, 10}, {2.0f, -10}})
+        .Track("medalla", AnimatedProperty::LocalPositionY,
+               {{0, y}, {0.5f, y + 0.15f}, {1.0f, y}, {1.5f, y + 0.15f}, {2.0f, y}})
+        .Controller();
+}
+
+// Confetti in the palette's colours falls over the whole screen, turning as it goes.
+std::shared_ptr<const engine::AnimatorController> ConfettiAnimation(GameObject& anim) {
+    WonBackdrop(anim, "bg_won_confetti");
+    constexpr float LENGTH = 3.0f;
+    constexpr float TOP = HALF_SCREEN + 0.5f;
+    const Color colours[] = {ui::SUN, ui::CORAL, ui::LEAF, ui::CREAM, ui::TEAL};
+    ClipBuilder clip("confeti", LENGTH, /*loop=*/true);
+    for (int i = 0; i < 14; ++i) {
+        const std::string name = "confeti" + std::to_string(i);
+        const float x = -3.2f + 0.49f * static_cast<float>(i);
+        // each piece starts at its own height and falls at the same pace, wrapping to the top
+        const float y0 = TOP - std::fmod(4.7f * static_cast<float>(i), 2 * TOP);
+        const float wrap = (y0 + TOP) / (2 * TOP) * LENGTH;
+        WorldSprite(anim, name, i % 2 ? "ui_disc" : "ui_solid", {x, y0, 0}, WON_DECORATION_ORDER,
+                    i % 2 ? 0.3f : 2.2f, colours[i % 5]);
+        clip.Track(name, AnimatedProperty::LocalPositionY,
+                   {{0, y0}, {wrap, -TOP}, {wrap + 0.001f, TOP}, {LENGTH, y0}})
+            .Track(name, AnimatedProperty::LocalPositionX,
+                   {{0, x}, {LENGTH * 0.5f, x + (i % 3 == 0 ? 0.3f : -0.3f)}, {LENGTH, x}})
+            .Track(name, AnimatedProperty::RotationZ, {{0, 0}, {LENGTH, i % 2 ? 360.0f : -360.0f}});
+    }
+    return clip.Controller();
+}
+
+// Stars twinkle around the score, each in its own beat.
+std::shared_ptr<const engine::AnimatorController> StarsAnimation(GameObject& anim) {
+    WonBackdrop(anim, "bg_won_rays");
+    constexpr float LENGTH = 1.6f;
+    const engine::Vector3 places[] = {{-2.6f, 4.6f, 0}, {2.5f, 3.9f, 0},  {-2.9f, -2.4f, 0},
+                                      {2.7f, -3.2f, 0}, {0.2f, -4.6f, 0}, {-1.2f, 5.4f, 0}};
+    ClipBuilder clip("estrellas", LENGTH, /*loop=*/true);
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "estrella" + std::to_string(i);
+        WorldSprite(anim, name, "spark", places[i], WON_DECORATION_ORDER, 0.6f);
+        const float beat = LENGTH * static_cast<float>(i % 3) / 3.0f;
+        const float peak = 0.8f + 0.2f * static_cast<float>(i % 2);
+        if (beat == 0.0f) {
+            clip.Scale(name, {{0, peak}, {LENGTH * 0.5f, 0.15f}, {LENGTH, peak}});
+        } else {
+            clip.Scale(name,
+                       {{0, 0.15f}, {beat, peak}, {beat + LENGTH * 0.5f, 0.15f}, {LENGTH, 0.15f}});
+        }
+        clip.Track(name, AnimatedProperty::RotationZ, {{0, 0}, {LENGTH, i % 2 ? 90.0f : -90.0f}});
+    }
+    return clip.Controller();
+}
+
+// The four won backgrounds, child 0 the first round's; each child's animator plays its own.
+void DressWonBackgrounds(GameObject& winBg) {
+    using Build = std::shared_ptr<const engine::AnimatorController> (*)(GameObject&);
+    const Build builds[] = {ForestAnimation, MedalAnimation, ConfettiAnimation, StarsAnimation};
+    for (int i = 0; i < 4; ++i) {
+        GameObject& anim = Child(winBg, ("winAnim" + std::to_string(i)).c_str());
+        anim.transform().SetPosition({0, 0, 0});
+        anim.GetComponent<engine::Animator>()->controller = builds[i](anim);
+    }
+}
+
 void DressBar(GameObject& panels) {
     GameObject& bar = Child(panels, "generalPanel");
     // the speed label is the session's own bookkeeping; the difficulty is shown as the pace
@@ -164,14 +295,7 @@ void DressPause(GameObject& panels) {
 }
 
 void DressResults(GameObject& panels) {
-    GameObject& winBg = Child(panels, "gameResultWinBG");
-    const char* backgrounds[] = {"bg_won_forest", "bg_won_rays", "bg_won_confetti", "bg_won_rays"};
-    for (int i = 0; i < 4; ++i) {
-        GameObject& anim = Child(winBg, ("winAnim" + std::to_string(i)).c_str());
-        if (!anim.GetComponent<engine::RectTransform>()) anim.AddComponent<engine::RectTransform>();
-        anim.GetComponent<engine::RectTransform>()->Stretch();
-        Fill(anim, backgrounds[i], Color(1, 1, 1, 1));
-    }
+    DressWonBackgrounds(Child(panels, "gameResultWinBG"));
     GameObject& win = Child(panels, "gameResultWin");
     ui::MakeLabel(win, "titulo", "¡Bien hecho!", CENTRE, {640, 100}, {0, 260}, ui::TITLE_SIZE,
                   ui::SUN, engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);

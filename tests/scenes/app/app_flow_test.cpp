@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/app/script.h"
+#include "engine/app/script_driver.h"
 #include "engine/app/sdl_app_host.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
@@ -19,6 +20,7 @@
 #include "game/assets/game_content.h"
 #include "game/microgames/touchable.h"
 #include "game/scenes/startup_scenes.h"
+#include "game/session/lose_animation.h"
 
 namespace game {
 namespace {
@@ -65,6 +67,21 @@ protected:
         if (check) check(host.GetRuntime());
         return code;
     }
+
+    // Plays more of a script on a game already started, adding what it prints to `messages`.
+    static int PlayOn(engine::SdlAppHost& host, const std::string& script, std::string& messages) {
+        engine::ParsedScript parsed = engine::ParseScript(script);
+        engine::ScriptDriver driver(host, [&](const std::string& m) { messages += m; });
+        return driver.Run(parsed.commands);
+    }
+
+    // From the menu into the first micro-game, playing: the explanation is tapped away, which
+    // starts the micro-game at once.
+    static constexpr const char* ENTER_FIRST_MICRO_GAME =
+        "wait-until-shown mainMenu 15\nclick StartGame\n"
+        "wait-until-shown sessionPanels 10\n"
+        "wait-until-shown areaExplicacion 2\nwait 1.2\ntap 360 640\n"
+        "wait-until-shown sliderEnergia 3\n";
 
     std::filesystem::path dataDir;
 };
@@ -167,18 +184,8 @@ TEST_F(AppFlow, TheFirstMicroGameIsWonByTappingTheBugs) {
     auto started = Start();
     engine::SdlAppHost& host = *started;
     std::string messages;
-    auto play = [&](const std::string& script) {
-        engine::ParsedScript parsed = engine::ParseScript(script);
-        engine::ScriptDriver driver(host, [&](const std::string& m) { messages += m; });
-        return driver.Run(parsed.commands);
-    };
-    ASSERT_EQ(play("wait-until-shown mainMenu 15\nclick StartGame\n"
-                   "wait-until-shown sessionPanels 10\n"
-                   // the explanation: a tap on it starts the micro-game at once
-                   "wait-until-shown areaExplicacion 2\nwait 1.2\ntap 360 640\n"
-                   "wait-until-shown sliderEnergia 3\n"),
-              0)
-        << messages;
+    auto play = [&](const std::string& script) { return PlayOn(host, script, messages); };
+    ASSERT_EQ(play(ENTER_FIRST_MICRO_GAME), 0) << messages;
     engine::GameObject* touchGame = host.GetRuntime().Find("aplastaBichos");
     ASSERT_TRUE(touchGame && touchGame->ActiveInHierarchy());
     int taps = 0;
@@ -203,6 +210,46 @@ TEST_F(AppFlow, TheFirstMicroGameIsWonByTappingTheBugs) {
     EXPECT_TRUE(won) << "after " << taps << " taps";
     EXPECT_GE(taps, 10) << "the energy meter fills after ten squashed bugs";
     ASSERT_EQ(play("wait 3.5\nexpect-text total 30\nquit\n"), 0) << messages;
+}
+
+// A lost micro-game holds the session for its losing animation: the bugs climb the tree, seen
+// through the close-up, for the animation's length and one frame; then the lose panels take
+// over and the micro-game is back in its normal state for the next time.
+TEST_F(AppFlow, LostMicroGameWaitsForItsLosingAnimationThenRestoresIt) {
+    auto started = Start();
+    engine::SdlAppHost& host = *started;
+    std::string messages;
+    auto play = [&](const std::string& script) { return PlayOn(host, script, messages); };
+    ASSERT_EQ(play(ENTER_FIRST_MICRO_GAME), 0) << messages;
+    engine::Runtime& rt = host.GetRuntime();
+    engine::GameObject* game = rt.Find("aplastaBichos");
+    ASSERT_NE(game, nullptr);
+    auto* lose = game->GetComponent<LoseAnimation>();
+    ASSERT_NE(lose, nullptr);
+    ASSERT_NE(lose->obj, nullptr);
+    ASSERT_NE(lose->deathCam, nullptr) << "the touch game has a close-up";
+    const float length = lose->animator->GetCurrentAnimatorStateInfo(0).length;
+    EXPECT_GT(length, 1.0f);
+
+    game->SendMessageUpwards("LostGame");
+    host.StepFrame();
+    EXPECT_TRUE(lose->deathCam->ActiveInHierarchy());
+    EXPECT_TRUE(lose->obj->ActiveInHierarchy());
+    EXPECT_FALSE(rt.Find("aplastaBichos/arbol")->ActiveSelf()) << "the animated tree stands in";
+    EXPECT_TRUE(lose->animator->IsPlaying());
+    // just before its end the animation still holds the screen
+    ASSERT_EQ(play("wait " + std::to_string(length - 0.1f) +
+                   "\nexpect-shown aplastaBichos\n"
+                   "expect-hidden gameResultLose\n"),
+              0)
+        << messages;
+    ASSERT_EQ(play("wait 0.2\nexpect-hidden aplastaBichos\nexpect-shown gameResultLose\n"
+                   "expect-shown badResultBG\n"),
+              0)
+        << messages;
+    EXPECT_FALSE(lose->deathCam->ActiveSelf());
+    EXPECT_FALSE(lose->obj->ActiveSelf());
+    EXPECT_TRUE(rt.Find("aplastaBichos/arbol")->ActiveSelf());
 }
 
 TEST_F(AppFlow, HeadlessScreenshotIsAPngOfTheScreenSize) {

@@ -281,6 +281,65 @@ TEST_F(UiTest, SliderTogglesAndInputFieldsKeepTheirValuesValid) {
     EXPECT_EQ(InputField::Truncate("abc", 0), "abc");
 }
 
+// Editing at the caret as the keyboard does, whole characters at a time (multi-byte letters
+// included), within the limit, with the caret at the end after focusing or setting by code.
+TEST_F(UiTest, InputFieldEditsAtTheCaret) {
+    RectTransform& box = Widget("nombre");
+    auto* field = &box.gameObject().AddComponent<InputField>();
+    std::vector<std::string> changes;
+    field->onValueChanged.AddListener([&](const std::string& t) { changes.push_back(t); });
+    field->SetText("Pena");
+    field->Focus();
+    EXPECT_EQ(field->CaretIndex(), 4) << "focusing puts the caret at the end";
+
+    struct Step {
+        const char* keys;  // L R H E = caret keys, B = backspace, D = delete, else typed
+        const char* text;
+        int caret;
+    };
+    const Step steps[] = {
+        {"LL", "Pena", 2},  {"B", "Pna", 1},  // backspace removes the character before the caret
+        {"ñ", "Pñna", 2},                     // typing inserts at the caret, which moves after it
+        {"L", "Pñna", 1},                     // over a two-byte letter in one step
+        {"D", "Pna", 1},                      // delete removes the two-byte letter after the caret
+        {"e", "Pena", 2},   {"H", "Pena", 0},  {"BL", "Pena", 0},  // nothing before the start
+        {"E", "Pena", 4},   {"DR", "Pena", 4},                     // nothing after the end
+        {"H€", "€Pena", 1},
+    };
+    for (const Step& step : steps) {
+        const std::string keys = step.keys;
+        if (keys.find_first_not_of("LRHEBD") != std::string::npos) {
+            for (char k : keys.substr(0, keys.find_first_not_of("LRHEBD")))
+                field->MoveCaret(k == 'H' ? CaretMove::Home : CaretMove::End);
+            field->InsertAtCaret(keys.substr(keys.find_first_not_of("LRHEBD")));
+        } else {
+            for (char k : keys) {
+                if (k == 'B') field->DeleteBeforeCaret();
+                if (k == 'D') field->DeleteAfterCaret();
+                if (k == 'L') field->MoveCaret(CaretMove::Left);
+                if (k == 'R') field->MoveCaret(CaretMove::Right);
+                if (k == 'H') field->MoveCaret(CaretMove::Home);
+                if (k == 'E') field->MoveCaret(CaretMove::End);
+            }
+        }
+        EXPECT_EQ(field->GetText(), step.text) << step.keys;
+        EXPECT_EQ(field->CaretIndex(), step.caret) << step.keys;
+    }
+    EXPECT_EQ(changes, (std::vector<std::string>{"Pena", "Pna", "Pñna", "Pna", "Pena", "€Pena"}))
+        << "only real changes are reported";
+
+    // the limit lets in what fits, at the caret
+    field->SetCharacterLimit(7);
+    field->MoveCaret(CaretMove::Home);
+    field->InsertAtCaret("¡Ay!");
+    EXPECT_EQ(field->GetText(), "¡A€Pena");
+    EXPECT_EQ(field->CaretIndex(), 2);
+    field->InsertAtCaret("x");
+    EXPECT_EQ(field->GetText(), "¡A€Pena") << "a full field takes no more";
+    field->SetText("Ana");
+    EXPECT_EQ(field->CaretIndex(), 3) << "text set by code puts the caret at the end";
+}
+
 TEST_F(UiTest, TheTestDriverOperatesWidgetsByNameAndFingersThroughTheScreen) {
     Button& ok = MakeButton("registroBtn", {360, 1180});  // top-left pixels (360, 100)
     int clicks = 0;
