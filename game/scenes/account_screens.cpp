@@ -295,10 +295,10 @@ TabManager& BuildLeaderboards(GameController& c, SessionManager& s, LoginView& v
     engine::GameObject& amigos = *l.Find("tabAmigos");
     view.textFB_tabAmigos =
         &ui::MakeLabel(amigos, "textFB_tabAmigos", "Conecta Facebook para ver a tus amigos.",
-                       CENTRE, {600, 80}, {0, 70}, 28, ui::CREAM);
+                       CENTRE, {600, 80}, {0, 150}, 28, ui::CREAM);
     view.btnFB_tabAmigos =
         &ui::MakeButton(amigos, "btnFB_tabAmigos", "Conectar Facebook", "", CENTRE, {420, 96},
-                        {0, -50}, InputValidation::colorBtnFB, [&s] { s.ClickOnFB(); });
+                        {0, 55}, InputValidation::colorBtnFB, [&s] { s.ClickOnFB(); });
 
     engine::GameObject& login =
         ui::MakeCard(l, "pantallaLogin", CENTRE, {660, 210}, {0, -165}, ui::NAVY);

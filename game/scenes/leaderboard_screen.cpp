@@ -41,20 +41,22 @@ engine::GameObject& BuildRankingRow(engine::GameObject& parent, GameController& 
     auto& view = row.AddComponent<UserPointsNuevoOLargo>();
     view.imgForma = row.GetComponent<engine::Image>();
     view.gC = &controller;
+    // Left-anchored parts are placed by their left edge, right-anchored ones by their right.
     view.posicion =
-        &ui::MakeLabel(row, "posicion", "", LEFT, {80, 80}, {46, 0}, ui::BODY_SIZE, ui::BLUE,
+        &ui::MakeLabel(row, "posicion", "", LEFT, {70, 80}, {10, 0}, ui::BODY_SIZE, ui::BLUE,
                        engine::TextAnchor::MiddleRight, engine::FontStyle::Bold);
-    // the picture's place shows a plain disc until the friend's picture arrives
-    view.imagen = &ui::MakeImage(row, "imagen", "ui_disc", LEFT, {70, 70}, {130, 0}, ui::STEEL);
-    view.nombre = &ui::MakeLabel(row, "nombre", "", LEFT, {250, 80}, {300, 0}, 28, ui::NIGHT,
+    // a little tree holds the picture's place until the friend's picture arrives; white, so
+    // the picture shows in its own colours
+    view.imagen = &ui::MakeImage(row, "imagen", "tree", LEFT, {70, 70}, {95, 0});
+    view.nombre = &ui::MakeLabel(row, "nombre", "", LEFT, {230, 80}, {180, 0}, 28, ui::NIGHT,
                                  engine::TextAnchor::MiddleLeft);
     view.nombre->wrap = false;
     view.puntos =
-        &ui::MakeLabel(row, "puntos", "", RIGHT, {130, 80}, {-195, 0}, ui::BODY_SIZE, ui::BLUE,
+        &ui::MakeLabel(row, "puntos", "", RIGHT, {95, 80}, {-130, 0}, ui::BODY_SIZE, ui::BLUE,
                        engine::TextAnchor::MiddleRight, engine::FontStyle::Bold);
-    engine::GameObject& holder = ui::MakeCard(row, "medalla", RIGHT, {100, 64}, {-64, 0}, ui::LEAF);
-    ui::MakeImage(holder, "arbol", "tree", LEFT, {40, 46}, {24, 0});
-    view.medallas = &ui::MakeLabel(holder, "medallas", "", RIGHT, {60, 60}, {-34, 0}, 26, ui::CREAM,
+    engine::GameObject& holder = ui::MakeCard(row, "medalla", RIGHT, {100, 64}, {-15, 0}, ui::LEAF);
+    ui::MakeImage(holder, "arbol", "tree", LEFT, {40, 46}, {8, 0});
+    view.medallas = &ui::MakeLabel(holder, "medallas", "", RIGHT, {48, 60}, {-6, 0}, 26, ui::CREAM,
                                    engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
     holder.SetActive(false);
     return row;
@@ -79,7 +81,7 @@ void BuildFriendsPage(engine::GameObject& page, TabManager& tabs, GameController
     friends.t_Mensajes = page.Find("t_Mensajes")->GetComponent<engine::Text>();
     // the list's light sheet, hidden until the first ranking arrives
     engine::GameObject& sheet =
-        ui::MakeCard(page, "itemListaView", TOP, {640, 420}, {0, -80}, ui::CREAM);
+        ui::MakeCard(page, "itemListaView", TOP, {640, 400}, {0, -110}, ui::CREAM);
     friends.itemListaView = &sheet.AddComponent<UserPointsNuevoOLargo>();
     engine::GameObject& view = ui::MakePanel(sheet, "verticalScroll");
     view.AddComponent<engine::RectMask>();
@@ -166,12 +168,13 @@ TabManager& BuildLeaderboardScreen(engine::GameObject& canvas, GameController& c
             engine::ListenerKind::Scene);
     }
 
-    // the bottom row: both shares and the way back (the log-in prompts sit above it)
-    ui::MakeButton(l, "ShareOnFB", "Compartir", "", CENTRE, {210, 96}, {-225, -580},
+    // the shares at both sides of the trophy, the way back alone at the bottom (the log-in
+    // prompts sit above it)
+    ui::MakeButton(l, "ShareOnFB", "Compartir", "", CENTRE, {230, 84}, {-225, 560},
                    InputValidation::colorBtnFB, [&c] { c.ShareOnFB(); });
-    ui::MakeButton(l, "ShareOnTwitter", "Twittear", "", CENTRE, {210, 96}, {0, -580}, ui::TEAL,
+    ui::MakeButton(l, "ShareOnTwitter", "Twittear", "", CENTRE, {230, 84}, {225, 560}, ui::TEAL,
                    [&c] { c.ShareOnTwitter(); });
-    ui::MakeButton(l, "ClickBackToMain", "Volver", "icon_back", CENTRE, {210, 96}, {225, -580},
+    ui::MakeButton(l, "ClickBackToMain", "Volver", "icon_back", CENTRE, {440, 96}, {0, -580},
                    ui::STEEL, [&c] { c.ClickBackToMain(); });
     return tabs;
 }
