@@ -239,17 +239,47 @@ private:
         char* err = nullptr;
         if (sqlite3_exec(db,
                          "CREATE TABLE IF NOT EXISTS scores (user_id TEXT PRIMARY KEY, "
-                         "score INTEGER NOT NULL)",
+                         "score INTEGER NOT NULL);"
+                         "CREATE TABLE IF NOT EXISTS grants (user_id TEXT NOT NULL, permission "
+                         "TEXT NOT NULL, PRIMARY KEY (user_id, permission));"
+                         "CREATE TABLE IF NOT EXISTS tokens (token TEXT PRIMARY KEY, user_id "
+                         "TEXT NOT NULL)",
                          nullptr, nullptr, &err) != SQLITE_OK) {
             std::string e = err ? err : "unknown error";
             sqlite3_free(err);
             return "cannot prepare the scores database: " + e;
         }
+        // Grants and tokens live on across restarts too, as the real service's do.
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT user_id, permission FROM grants", -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            grants[Column(st, 0)].insert(Column(st, 1));
+        sqlite3_finalize(st);
+        sqlite3_prepare_v2(db, "SELECT token, user_id FROM tokens", -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            tokens[Column(st, 0)] = Column(st, 1);
+        sqlite3_finalize(st);
         // A user's starting score from the file counts only where none is stored yet.
         for (const auto& [id, u] : users)
             if (u.contains("score") && u["score"].is_number_integer())
                 WriteScore(id, u["score"].get<std::int64_t>(), /*onlyIfMissing=*/true);
         return std::nullopt;
+    }
+
+    static std::string Column(sqlite3_stmt* st, int i) {
+        const unsigned char* text = sqlite3_column_text(st, i);
+        return text ? reinterpret_cast<const char*>(text) : "";
+    }
+
+    // Runs one statement with text parameters.
+    void Exec(const char* sql, std::initializer_list<std::string> texts) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        int i = 1;
+        for (const std::string& t : texts)
+            sqlite3_bind_text(st, i++, t.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
     }
 
     void WriteScore(const std::string& id, std::int64_t score, bool onlyIfMissing = false) {
@@ -388,7 +418,9 @@ private:
         auto [from, to] = form.equal_range("perm");
         for (auto it = from; it != to; ++it)
             if (std::find(asked.begin(), asked.end(), it->second) != asked.end())
-                grants[user].insert(it->second);
+                if (grants[user].insert(it->second).second)
+                    Exec("INSERT OR IGNORE INTO grants (user_id, permission) VALUES (?, ?)",
+                         {user, it->second});
         std::string code = RandomToken(16);
         codes[code] = Code{Get(q, "client_id"), redirect, Get(q, "code_challenge"), user};
         return Redirect(WithQuery(redirect, "code=" + code + "&" + state));
@@ -407,6 +439,7 @@ private:
         c.used = true;
         std::string token = "EAA" + RandomToken(24);
         tokens[token] = c.userId;
+        Exec("INSERT INTO tokens (token, user_id) VALUES (?, ?)", {token, c.userId});
         return JsonReply(
             {{"access_token", token}, {"token_type", "bearer"}, {"expires_in", 5183944}});
     }
@@ -451,6 +484,8 @@ private:
         grants.erase(*user);
         for (auto it = tokens.begin(); it != tokens.end();)
             it = it->second == *user ? tokens.erase(it) : std::next(it);
+        Exec("DELETE FROM grants WHERE user_id = ?", {*user});
+        Exec("DELETE FROM tokens WHERE user_id = ?", {*user});
         return JsonReply({{"success", true}});
     }
 

@@ -12,8 +12,9 @@
 //   GET  /APP_ID/scores         the user's and (with "user_friends") the friends' scores
 //   GET  /ID/picture            a redirect to a generated PNG (redirect=false: its address)
 //   GET|POST /dialog/feed       the share page and its answer (recorded, see GET /shares)
-// Users come from a JSON file with the Graph's field names; scores live in SQLite (a file, or
-// memory). Every handler takes one lock: the emulation serves a few players, not a crowd.
+// Users come from a JSON file with the Graph's field names; scores, grants and tokens live in
+// SQLite (a file, or memory). Every handler takes one lock: the emulation serves a few
+// players, not a crowd.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,7 @@ struct SocialSimSettings {
     std::uint16_t port = 8444;  // 0 picks a free port
     std::string usersFile;      // {"users":[{"id":…,"first_name":…,…}]}
     std::string appId = "1500000000000001";
-    std::string dbFile;          // empty: scores in memory
+    std::string dbFile;          // empty: scores, grants and tokens in memory
     bool handleSignals = false;  // stop gracefully on SIGTERM/SIGINT (the program)
 };
 

@@ -27,17 +27,25 @@ const std::vector<std::string> READ = {"public_profile", "email", "user_friends"
 
 class FacebookClientTest : public ::testing::Test {
 protected:
+    // Starts the emulation (again) on a free port, with `dbFile` for its scores when given.
+    void StartSim(const std::string& dbFile = "") {
+        if (sim) sim->Stop();
+        tools::SocialSimSettings s;
+        s.port = 0;
+        s.usersFile = ARBOLADA_SAMPLE_USERS;
+        s.dbFile = dbFile;
+        sim = std::make_unique<tools::SocialSim>(s);
+        ASSERT_EQ(sim->Start(), std::nullopt);
+        sim->RunInBackground();
+    }
+
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
               ("social_client_" + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
-        tools::SocialSimSettings s;
-        s.port = 0;
-        s.usersFile = ARBOLADA_SAMPLE_USERS;
-        sim = std::make_unique<tools::SocialSim>(s);
-        ASSERT_EQ(sim->Start(), std::nullopt);
-        sim->RunInBackground();
+        std::filesystem::create_directories(dir);
+        StartSim();
         opener = new engine::HeadlessUrlOpener;
         engine::UrlOpener::Install(std::unique_ptr<engine::UrlOpener>(opener));
         client = MakeClient();
@@ -270,6 +278,45 @@ TEST_F(FacebookClientTest, FeedShareIsRecordedByTheOtherSide) {
     ASSERT_EQ(shares.resultDictionary.at("data").size(), 1u);
     EXPECT_EQ(shares.resultDictionary["data"][0]["description"], content.linkDescription);
     EXPECT_EQ(shares.resultDictionary["data"][0]["name"], "#Brillora");
+}
+
+TEST_F(FacebookClientTest, WithADatabaseFileScoresAndSessionsOutliveTheEmulation) {
+    StartSim((dir / "social.db").string());
+    client = MakeClient();
+    LogIn("1004");
+    std::optional<FacebookResult> publish;
+    client->LogInWithPublishPermissions({"publish_actions"},
+                                        [&](const FacebookResult& r) { publish = r; });
+    ASSERT_EQ(AnswerBrowserPage(opener->LastOpened(), "1004", {}), "");
+    ASSERT_TRUE(driver.RunUntil([&] { return publish.has_value(); }));
+    FacebookResult wrote = Await([&](auto h) {
+        client->API("me/scores", GraphMethod::Post, h, {{"score", "777"}});
+    });
+    ASSERT_FALSE(wrote.error) << *wrote.error;
+
+    StartSim((dir / "social.db").string());
+    client = MakeClient();
+    ASSERT_TRUE(client->IsLoggedIn()) << "the stored token is still good";
+    FacebookResult read = Await([&](auto h) { client->API("me/scores", GraphMethod::Get, h); });
+    ASSERT_FALSE(read.error) << *read.error;
+    EXPECT_EQ(read.resultDictionary.at("data").at(0).at("score"), 777);
+}
+
+TEST(SocialSim, RefusesAMissingOrMalformedUsersFile) {
+    auto dir =
+        std::filesystem::temp_directory_path() / ("social_sim_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "bad.json") << R"({"users":[{"first_name":"Ana"}]})";
+    for (const std::string& file : {(dir / "missing.json").string(), (dir / "bad.json").string()}) {
+        tools::SocialSimSettings s;
+        s.port = 0;
+        s.usersFile = file;
+        tools::SocialSim sim(s);
+        auto error = sim.Start();
+        ASSERT_TRUE(error) << file;
+        EXPECT_NE(error->find(file), std::string::npos) << *error;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
