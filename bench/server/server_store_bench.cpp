@@ -29,15 +29,19 @@ struct Fixture {
     server::Router router;
 };
 
-std::string TempDir() {
-    static const std::string DIR = [] {
+const std::string& TempDir() {
+    // Never destroyed, so that the removal at exit can still read it.
+    static const std::string* const DIR = [] {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "arbolada-bench-XXXXXX").string();
-        std::string made = mkdtemp(pattern.data());
-        std::atexit([] { std::filesystem::remove_all(TempDir()); });
+        auto* made = new std::string(mkdtemp(pattern.data()));
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(TempDir(), ignored);
+        });
         return made;
     }();
-    return DIR;
+    return *DIR;
 }
 
 Fixture& FixtureFor(int64_t players) {

@@ -88,7 +88,12 @@ TestDatabase::~TestDatabase() {
 
 const TestCertificate& Certificate() {
     static const TestCertificate CERTIFICATE = [] {
-        std::string dir = MakeTempDir();
+        static const std::string DIR = MakeTempDir();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(DIR, ignored);
+        });
+        const std::string& dir = DIR;
         TestCertificate made{dir + "/cert.pem", dir + "/key.pem"};
         std::string command =
             "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost "
