@@ -1,23 +1,14 @@
 #include "game/leaderboard/popup_info_clan.h"
 
+#include <memory>
 #include <string>
 
 #include "engine/core/game_object.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
+#include "game/leaderboard/user_points_nuevo_o_largo.h"
 
 namespace game {
-
-void MiembroClanRow::Reload(engine::RecyclingList&, int index) {
-    if (index < 0 || index >= static_cast<int>(usuarios.size())) return;
-    const User& u = usuarios[static_cast<size_t>(index)];
-    if (posicion) posicion->text = std::to_string(index + 1) + ".";
-    if (nombre) nombre->text = u.userNombre.value_or("") + " " + u.userApellido.value_or("");
-    if (medallas) {
-        engine::SetActiveSafe(medallas->gameObject().Parent(), u.userPuntaje > 0);
-        medallas->text = std::to_string(u.userPuntaje);
-    }
-}
 
 void PopupInfoClan::MostrarPopupClan(const Clan& clan) {
     if (nombreClan) nombreClan->text = clan.clanNombre.value_or("");
@@ -44,7 +35,7 @@ void PopupInfoClan::BtnUnionClanListener(std::function<void()> listener) {
 
 void PopupInfoClan::MostrarListaUsuarios(const std::vector<User>& users) {
     if (miembrosClan) miembrosClan->text = std::to_string(users.size());
-    MiembroClanRow::usuarios = users;
+    UserPointsNuevoOLargo::SetUsuarios(std::make_shared<const std::vector<User>>(users));
     if (!inf_PopupClan) return;
     inf_PopupClan->SetTotalCount(static_cast<int>(users.size()));
     if (!users.empty()) inf_PopupClan->RefillCells();

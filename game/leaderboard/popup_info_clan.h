@@ -22,17 +22,6 @@ class Text;
 
 namespace game {
 
-// FIXME: the member rows are to be the friends ranking's `UserPointsNuevoOLargo` rows once the
-// leaderboard's row view lands; until then this row shows position, name and medals.
-class MiembroClanRow : public engine::Component, public engine::RecyclingRow {
-public:
-    static inline std::vector<User> usuarios;
-    engine::Text* posicion = nullptr;
-    engine::Text* nombre = nullptr;
-    engine::Text* medallas = nullptr;
-    void Reload(engine::RecyclingList& list, int index) override;
-};
-
 class PopupInfoClan : public engine::Component {
 public:
     // Scene settings.
@@ -43,6 +32,7 @@ public:
     engine::Text* miembrosClan = nullptr;
     engine::Button* btnUnionClan = nullptr;
     engine::GameObject* imgSolicitudUnionHecha = nullptr;
+    // The member list; its rows are the friends ranking's `UserPointsNuevoOLargo`.
     engine::RecyclingList* inf_PopupClan = nullptr;
 
     // Fills the clan's texts; the join button, the mark and the members start hidden/empty.
@@ -51,7 +41,7 @@ public:
     void SolicitudUnionEnviada(bool enviada);
     // Replaces the join button's listener (none when `listener` is empty).
     void BtnUnionClanListener(std::function<void()> listener);
-    // The member count and the member rows.
+    // The member count and the member rows (the rows' shared list becomes the members).
     void MostrarListaUsuarios(const std::vector<User>& users);
 
 protected:

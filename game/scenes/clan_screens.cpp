@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/assert.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
@@ -11,6 +12,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
 #include "game/account/input_validation.h"
+#include "game/account/session_manager.h"
 #include "game/account/textos.h"
 #include "game/leaderboard/clan_item_view.h"
 #include "game/leaderboard/crear_clan_view.h"
@@ -23,7 +25,9 @@
 #include "game/leaderboard/tab_clanes_view.h"
 #include "game/leaderboard/tab_mi_clan_controller.h"
 #include "game/leaderboard/user_points_con_botones.h"
+#include "game/leaderboard/user_points_nuevo_o_largo.h"
 #include "game/scenes/ui_kit.h"
+#include "game/shell/game_controller.h"
 
 namespace game {
 
@@ -124,8 +128,13 @@ GameObject& ClanRow(GameObject& parent) {
 }
 
 GameObject& MiembroRow(GameObject& parent) {
-    GameObject& row = MakeRow(parent, {560, 72}, ui::BLUE);
-    auto& view = row.AddComponent<MiembroClanRow>();
+    GameObject& row = MakeRow(parent, {560, 72}, InputValidation::colorRegular);
+    auto& view = row.AddComponent<UserPointsNuevoOLargo>();
+    view.imgForma = row.GetComponent<engine::Image>();
+    // As on the clan page: the tinted shape shows through a translucent blue strip.
+    GameObject& strip =
+        ui::MakeCard(row, "fondo", CENTRE, {560, 72}, {0, 0}, ui::BLUE.WithAlpha(0.82f));
+    strip.GetComponent<engine::Image>()->raycastTarget = false;
     view.posicion = &Label(row, "posicion", "", LEFT, {64, 64}, {8, 0}, 26,
                            TextAnchor::MiddleCenter, ui::SUN, engine::FontStyle::Bold);
     view.nombre = &Label(row, "nombre", "", LEFT, {330, 66}, {80, 0}, 22);
@@ -373,6 +382,30 @@ ClanScreens BuildClanScreens(GameObject& tabClanes, GameObject& tabMiClan, GameO
     screens.tabMiClan = &BuildTabMiClan(tabMiClan, overlay, popupSimple);
     screens.clanesView = tabClanes.GetComponent<TabClanesView>();
     screens.miClanView = tabMiClan.GetComponent<TabClanView>();
+    return screens;
+}
+
+ClanScreens BuildClanTabs(GameController& controller) {
+    GameObject* screen = controller.leaderboards;
+    GameObject* tabClanes = screen ? screen->Find("tabClanes") : nullptr;
+    GameObject* tabMiClan = screen ? screen->Find("tabMiClan") : nullptr;
+    GameObject* verClanes = screen ? screen->Find("VerTabClanes") : nullptr;
+    GameObject* verMiClan = screen ? screen->Find("VerTabMiClan") : nullptr;
+    ENGINE_ASSERT(tabClanes && tabMiClan && verClanes && verMiClan && controller.session &&
+                      controller.session->popupSimple,
+                  "BuildClanTabs: build the leaderboard screen (BuildMenuScreens) and the account "
+                  "screens (BuildAccountScreens) first");
+    // Over the pages, the tab bar and the screen's buttons: the popups cover the whole screen.
+    GameObject& overlay = ui::MakePanel(*screen, "clanPopups");
+    ClanScreens screens =
+        BuildClanScreens(*tabClanes, *tabMiClan, overlay, controller.session->popupSimple);
+    // The screen's own handlers show the page first; these open the tab on it.
+    TabClanesController* clanes = screens.tabClanes;
+    TabMiClanController* miClan = screens.tabMiClan;
+    verClanes->GetComponent<engine::Button>()->onClick.AddListener(
+        [clanes] { clanes->VerTabClanes(); }, engine::ListenerKind::Scene);
+    verMiClan->GetComponent<engine::Button>()->onClick.AddListener(
+        [miClan] { miClan->VerTabMiClan(); }, engine::ListenerKind::Scene);
     return screens;
 }
 

@@ -18,6 +18,7 @@ class GameObject;
 
 namespace game {
 
+class GameController;
 class PopupSimple;
 class TabClanView;
 class TabClanesController;
@@ -33,5 +34,11 @@ struct ClanScreens {
 
 ClanScreens BuildClanScreens(engine::GameObject& tabClanes, engine::GameObject& tabMiClan,
                              engine::GameObject& overlay, PopupSimple* popupSimple);
+
+// The main scene's use: fills the leaderboard screen's pages `tabClanes` and `tabMiClan`, puts
+// the clan popups over the whole screen, makes the tab buttons `VerTabClanes` and `VerTabMiClan`
+// open their tabs after showing the page, and reports through the session's shared dialog.
+// Call after BuildAccountScreens.
+ClanScreens BuildClanTabs(GameController& controller);
 
 }  // namespace game

@@ -143,8 +143,8 @@ TabManager& BuildLeaderboardScreen(engine::GameObject& canvas, GameController& c
     pageMiClan.SetActive(false);
 
     // Each tab button shows its page alone and selects itself; the friends tab then asks for
-    // the ranking. FIXME: the clan tabs' pages are filled by their controllers
-    // (VerTabClanes, VerTabMiClan), which take over these two handlers.
+    // the ranking. The clan tabs' controllers (BuildClanTabs) add their openings to the other
+    // two handlers.
     std::vector<engine::GameObject*> pages{&pageAmigos, &pageClanes, &pageMiClan};
     auto showPage = [pages](engine::GameObject* shown) {
         for (engine::GameObject* p : pages)

@@ -11,6 +11,7 @@
 #include "game/account/session_manager.h"
 #include "game/assets/game_content.h"
 #include "game/scenes/account_screens.h"
+#include "game/scenes/clan_screens.h"
 #include "game/scenes/leaderboard_screen.h"
 #include "game/scenes/menu_screens.h"
 #include "game/scenes/microgames_scene.h"
@@ -93,6 +94,7 @@ void BuildMainScene(engine::Scene& scene, const SceneSettings& settings) {
     engine::GameObject& canvas = ui::MakeCanvas(controllerObject, "MenuCanvas", 10);
     BuildMenuScreens(canvas, controller);
     BuildAccountScreens(controller);
+    BuildClanTabs(controller);
 
     SessionScene session = BuildSessionScene(scene, MicroGameBuilders(), &controller);
     controller.juegos = session.games;

@@ -95,8 +95,8 @@ TEST_F(AccountPieces, TheFormsFieldChecks) {
     ASSERT_EQ(driver.Click("ClickSettings"), "");
     ASSERT_EQ(driver.Click("btnIngresar_settings"), "");
     const std::string both = InputValidation::BAD_FIELD + " " + InputValidation::BAD_EMAIL;
-    EXPECT_TRUE(driver.IsShown("mensajeError"));
-    EXPECT_EQ(Text("mensajeError"), both);
+    EXPECT_TRUE(driver.IsShown("popupRegistroLogin/mensajeError"));
+    EXPECT_EQ(Text("popupRegistroLogin/mensajeError"), both);
     EXPECT_FALSE(Interactable("registroBtn"));
     EXPECT_FALSE(Interactable("loginBtn"));
     struct Case {
@@ -119,8 +119,8 @@ TEST_F(AccountPieces, TheFormsFieldChecks) {
         ASSERT_EQ(driver.Type("popupRegistroLogin/nombre", c.nombre), "");
         ASSERT_EQ(driver.Type("popupRegistroLogin/apellido", c.apellido), "");
         ASSERT_EQ(driver.Type("popupRegistroLogin/email", c.email), "");
-        EXPECT_EQ(Text("mensajeError"), c.message);
-        EXPECT_EQ(driver.IsShown("mensajeError"), !c.message.empty());
+        EXPECT_EQ(Text("popupRegistroLogin/mensajeError"), c.message);
+        EXPECT_EQ(driver.IsShown("popupRegistroLogin/mensajeError"), !c.message.empty());
         EXPECT_EQ(Interactable("registroBtn"), c.message.empty());
         EXPECT_EQ(Interactable("loginBtn"), c.message.empty());
         EXPECT_EQ(driver.Get("registroBtn").GetComponent<engine::Image>()->color,
