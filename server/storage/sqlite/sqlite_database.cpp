@@ -3,7 +3,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "server/storage/database.h"
@@ -158,9 +160,16 @@ std::unique_ptr<SqlConnection> OpenSqliteConnection(const std::string& path, std
     for (const char* pragma :
          {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON",
           "PRAGMA cache_size=-16384", "PRAGMA mmap_size=268435456"}) {
-        auto outcome = connection->RunScript(pragma);
-        if (!outcome.ok) {
-            error = outcome.error;
+        // Switching to WAL takes the file for a moment without calling the busy handler, so a
+        // second process opening the file at the same moment retries for the busy time-out.
+        int rc = SQLITE_BUSY;
+        for (int waited = 0; waited <= BUSY_TIMEOUT_MS; waited += 10) {
+            rc = sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
+            if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (rc != SQLITE_OK) {
+            error = sqlite3_errmsg(db);
             return nullptr;
         }
     }
