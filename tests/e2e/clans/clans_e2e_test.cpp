@@ -1,0 +1,266 @@
+// The clan tabs of the real game played headless through the script driver, against the real
+// arbolada-server on a SQLite file: a clan created through the form on the leaderboard screen,
+// and the clan browser's filter and join request on clans that other players made with
+// arbolada-client.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/app/script.h"
+#include "engine/app/script_driver.h"
+#include "engine/app/sdl_app_host.h"
+#include "engine/app/settings.h"
+#include "engine/app/task_runner.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/platform/package_loader.h"
+#include "game/scenes/startup_scenes.h"
+#include "game/service/web_service.h"
+#include "game/shell/data_manager.h"
+#include "game/shell/player_data.h"
+#include "game/social/social_controller.h"
+#include "tests/e2e/server/server_process.h"
+#include "tools/arbolada_social_sim/social_sim.h"
+
+namespace game {
+namespace {
+
+std::string ShellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+class ClansFlow : public testing::Test {
+protected:
+    void SetUp() override {
+        dataDir = std::filesystem::temp_directory_path() /
+                  ("arbolada_clans_e2e_" + std::to_string(::getpid()) + "_" +
+                   testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dataDir);
+        std::filesystem::create_directories(dataDir);
+        engine::Log::SetConsoleEnabled(false);
+        database = std::make_unique<server_test::TestDatabase>(server_test::Engine::SQLITE);
+        server = std::make_unique<server_test::ServerProcess>(
+            database->Url(), std::vector<std::string>{"--set", "access_log=off"});
+        ASSERT_TRUE(server->Running());
+        // The social emulation with nobody logged in: the game starts as it does for a player
+        // who never connected the social network.
+        std::ofstream(dataDir / "users.json") << R"({"users":[]})";
+        tools::SocialSimSettings s;
+        s.port = 0;
+        s.usersFile = (dataDir / "users.json").string();
+        s.dbFile = (dataDir / "social.db").string();
+        sim = std::make_unique<tools::SocialSim>(s);
+        ASSERT_EQ(sim->Start(), std::nullopt);
+        sim->RunInBackground();
+
+        url =
+            "https://localhost:" + std::to_string(server->Port()) + "/VIVERERIDADIREDIVE/Services/";
+        const std::string base = sim->BaseUrl();
+        for (const std::string& line :
+             {"service.url=" + url, "service.ca=" + server_test::Certificate().certFile,
+              "social.graph_url=" + base, "social.dialog_url=" + base + "dialog/oauth",
+              "social.token_url=" + base + "oauth/access_token",
+              "social.feed_url=" + base + "dialog/feed"})
+            ASSERT_FALSE(settings.Set(line)) << line;
+        WebService::Configure(settings);
+        SocialController::Configure(settings, dataDir);
+    }
+
+    void TearDown() override {
+        host.reset();
+        if (sim) sim->Stop();
+        WebService::Configure(engine::Settings());
+        std::filesystem::remove_all(dataDir);
+    }
+
+    // One arbolada-client operation against the server: its "result" and "error".
+    nlohmann::json Client(const std::vector<std::string>& args) {
+        std::string command = std::string(ARBOLADA_CLIENT_PATH) + " --url " + ShellQuoted(url) +
+                              " --ca " + ShellQuoted(server_test::Certificate().certFile);
+        for (const std::string& arg : args)
+            command += " " + ShellQuoted(arg);
+        command += " 2>/dev/null";
+        std::string output;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return {};
+        std::array<char, 4096> buffer{};
+        while (const std::size_t read = fread(buffer.data(), 1, buffer.size(), pipe))
+            output.append(buffer.data(), read);
+        pclose(pipe);
+        nlohmann::json parsed = nlohmann::json::parse(output, nullptr, false);
+        EXPECT_TRUE(parsed.is_object()) << "arbolada-client printed: " << output;
+        return parsed;
+    }
+
+    // A registered player, as the service keeps them.
+    User Player(const std::string& nombre, const std::string& apellido) {
+        const std::string correo = nombre + "@example.org";
+        nlohmann::ordered_json parcial = {{"userFacebookId", ""},     {"userNombre", nombre},
+                                          {"userApellido", apellido}, {"userCorreo", correo},
+                                          {"location", "Lima"},       {"publicidadArboles", "N"},
+                                          {"publicidadCompania", "N"}};
+        EXPECT_EQ(Client({"RegistrarUsuario", parcial.dump()})["result"], true);
+        User user;
+        EXPECT_EQ(ReadJson(nlohmann::ordered_json::parse(
+                               Client({"Login", nombre, apellido, correo})["result"].dump()),
+                           user),
+                  "");
+        return user;
+    }
+
+    // The save file of a player logged in to the service.
+    void WriteSave(const User& account) {
+        PlayerData data;
+        data.gamesPlayed = 1;
+        data.termsAccepted = true;
+        data.seemsToHaveRated = true;
+        data.bdUser = account;
+        std::ofstream(dataDir / "savedData.dat", std::ios::binary) << EncodePlayerData(data);
+    }
+
+    void Start() {
+        engine::Log::ClearCaptured();
+        engine::PackageLoader::Reset();
+        engine::SdlAppHost::Config config;
+        config.headless = true;
+        config.fast = true;
+        host = std::make_unique<engine::SdlAppHost>(config);
+        ASSERT_EQ(host->Open(), "");
+        SceneSettings scene;
+        scene.dataDir = dataDir.string();
+        RegisterGameScenes(host->GetRuntime(), scene);
+        host->GetRuntime().LoadScene("first");
+        host->StepFrame();
+        Play("wait-until-shown mainMenu 15\nframes 60\n");
+    }
+
+    // Plays `script` on the running game; a failed line fails the test with the driver's text.
+    void Play(const std::string& script) {
+        engine::ParsedScript parsed = engine::ParseScript(script);
+        ASSERT_TRUE(parsed.Ok()) << parsed.error;
+        std::string messages;
+        engine::ScriptDriver driver(*host, [&](const std::string& m) { messages += m; });
+        EXPECT_EQ(driver.Run(parsed.commands), 0) << messages;
+    }
+
+    // Where a screenshot goes: $ARBOLADA_SHOTS for a person to look at, else the data folder.
+    std::string Shot(const std::string& name) const {
+        const char* dir = std::getenv("ARBOLADA_SHOTS");
+        return ((dir ? std::filesystem::path(dir) : dataDir) / ("e2e_" + name + ".png")).string();
+    }
+
+    std::filesystem::path dataDir;
+    std::string url;
+    engine::Settings settings;
+    std::unique_ptr<server_test::TestDatabase> database;
+    std::unique_ptr<server_test::ServerProcess> server;
+    std::unique_ptr<tools::SocialSim> sim;
+    std::unique_ptr<engine::SdlAppHost> host;
+};
+
+TEST_F(ClansFlow, APlayerCreatesAClanThroughTheFormOfTheLeaderboardScreen) {
+    const User eva = Player("Eva", "Luna");
+    WriteSave(eva);
+    Start();
+    Play(
+        "click ClickToLeaderboards\n"
+        "wait-until-shown leaderboards 5\n"
+        "click VerTabMiClan\n"
+        "expect-text tabMiClan/titulo Crear\n"
+        "expect-shown crearClanView/errorBox\n"
+        "expect-text crearClanView/mensajeError Cada campo debe tener al menos 3 letras.\n"
+        "type crearClanView/nombreClan Robles del Sur\n"
+        "type crearClanView/descripcion Plantamos juntos\n"
+        "type crearClanView/tagClan RBL\n"
+        "expect-hidden crearClanView/errorBox\n"
+        "click listoBtn\n"
+        "wait-until-shown popupSimple 5\n"
+        "expect-text popupSimple/tMensaje ¿Seguro?\n"
+        "click popupSimple/btnSi\n"
+        "wait-until-shown miClanView 10\n"
+        "frames 30\n"
+        "expect-hidden popupSimple\n"
+        "expect-text tabMiClan/titulo Mi Clan\n"
+        "expect-text miClanView/nombreClan Robles del Sur\n"
+        "expect-text miClanView/tagClan #RBL\n"
+        "expect-text miClanView/miembrosClan 1\n"
+        "expect-text miClanView/lista/row0/nombre Eva Luna\n"
+        "expect-shown miClanView/lista/row0/imgAdmin\n"
+        "expect-text btnSalirClan/Text Eliminar clan\n"
+        "expect-shown btnVerMensajes\n"
+        "screenshot " +
+        Shot("mi_clan") + "\n");
+    const int clanId = DataManager::dataControl->BdUser()->userClanId;
+    ASSERT_GT(clanId, 0);
+    const auto clan = Client({"ObtenerClan", std::to_string(clanId)})["result"];
+    EXPECT_EQ(clan.value("clanTag", ""), "#RBL") << "the tag is held with its \"#\"";
+    EXPECT_EQ(clan.value("clanPropietario", 0), eva.userId);
+}
+
+TEST_F(ClansFlow, ThePlayerFiltersTheClansOfOthersAndAsksToJoinOne) {
+    const User luis = Player("Luis", "Gómez");
+    const User marta = Player("Marta", "Ríos");
+    const int nandues = Client({"CrearClan", "Ñandúes del Chaco", "Corremos", "#nan",
+                                std::to_string(luis.userId)})["result"]
+                            .get<int>();
+    Client({"CrearClan", "Robles", "Plantamos", "#RBL", std::to_string(marta.userId)});
+    const User eva = Player("Eva", "Luna");
+    WriteSave(eva);
+    Start();
+    Play(
+        "click ClickToLeaderboards\n"
+        "wait-until-shown leaderboards 5\n"
+        "click VerTabClanes\n"
+        "wait-until-shown inf_TodosLosClanes/row1 10\n"
+        "expect-hidden tabClanes/t_Mensajes\n"
+        "type FiltrarClanesPor ÑAN\n"
+        "frames 2\n"
+        "expect-text inf_TodosLosClanes/row0/nombre Ñandúes del Chaco\n");
+    // The second clan's row went back to the list's pool.
+    engine::GameObject* second = host->GetRuntime().Find("inf_TodosLosClanes/row1");
+    EXPECT_TRUE(second == nullptr || !second->ActiveInHierarchy());
+    Play(
+        "type FiltrarClanesPor zzz\n"
+        "frames 2\n"
+        "expect-text tabClanes/t_Mensajes No se encontraron clanes.\n"
+        "type FiltrarClanesPor nan\n"
+        "frames 2\n"
+        "click inf_TodosLosClanes/row0\n"
+        "wait-until-shown popupClan/btnUnionClan 10\n"
+        "expect-text popupClan/nombreClan Ñandúes del Chaco\n"
+        "expect-text popupClan/miembrosClan 1\n"
+        "expect-text inf_PopupClan/row0/nombre Luis Gómez\n"
+        "click popupClan/btnUnionClan\n"
+        "wait-until-shown popupSimple 5\n"
+        "click popupSimple/btnSi\n"
+        "wait-until-shown popupClan/imgSolicitudUnionHecha 10\n"
+        "expect-hidden popupClan/btnUnionClan\n"
+        "expect-hidden popupSimple\n"
+        "screenshot " +
+        Shot("popup_clan") + "\n");
+    bool asked = false;
+    const nlohmann::json requests = Client({"ObtenerPeticionesClan", std::to_string(nandues)});
+    for (const auto& p : requests["result"])
+        asked = asked || p.value("idUsuario", 0) == eva.userId;
+    EXPECT_TRUE(asked) << "the service holds the player's request: " << requests.dump()
+                       << " player " << eva.userId;
+}
+
+}  // namespace
+}  // namespace game
