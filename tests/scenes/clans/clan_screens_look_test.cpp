@@ -1,10 +1,12 @@
 // The clan screens drawn headless: the browser with long names, the details popup, the form
 // with its error box, the clan page with its members and the inbox over it. The pictures go to
-// $ARBOLADA_SHOTS (a temporary folder by default) for a person to look at.
+// $ARBOLADA_SHOTS for a person to look at (by default they are only drawn and checked).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+
+#include <unistd.h>
 
 #include "tests/scenes/clans/clan_test_support.h"
 
@@ -15,9 +17,18 @@ TEST(ClanScreensLook, EveryScreenDrawsToAPicture) {
     ClanHarness h;
     ASSERT_TRUE(h.Ready());
     const char* env = std::getenv("ARBOLADA_SHOTS");
+    // Without a folder to keep them in, the pictures are drawn and then removed with the test.
     const std::filesystem::path dir =
-        env ? std::filesystem::path(env) : std::filesystem::temp_directory_path() / "clan-shots";
+        env ? std::filesystem::path(env)
+            : std::filesystem::temp_directory_path() /
+                  ("arbolada-clan-shots-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
+    struct Cleanup {
+        std::filesystem::path dir;
+        ~Cleanup() {
+            if (!dir.empty()) std::filesystem::remove_all(dir);
+        }
+    } cleanup{env ? std::filesystem::path() : dir};
     auto shot = [&](const std::string& name) {
         const std::filesystem::path png = dir / (name + ".png");
         EXPECT_EQ(h.Screenshot(png.string()), "") << name;
