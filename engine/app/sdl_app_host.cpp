@@ -103,7 +103,8 @@ std::string SdlAppHost::Open() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return std::string("cannot start SDL: ") + SDL_GetError();
     std::string error;
-    renderer_ = SdlRenderer::OpenWindow(config_.title, config_.width, config_.height, &error);
+    renderer_ = SdlRenderer::OpenWindow(config_.title, config_.width, config_.height, &error,
+                                        config_.drawing);
     if (!renderer_) return "cannot open the window: " + error;
     Screen::SetSize(renderer_->Width(), renderer_->Height());
     text_ = std::make_unique<SdlText>(*renderer_);

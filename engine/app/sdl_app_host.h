@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/app/script_driver.h"
+#include "engine/render/sdl_renderer.h"
 
 namespace engine {
 
@@ -20,7 +21,6 @@ class SdlAudioDevice;
 class TestDriver;
 class SdlDrawList;
 class SdlInput;
-class SdlRenderer;
 class SdlSceneDrawer;
 class SdlText;
 
@@ -32,6 +32,8 @@ public:
         int width = 720;
         int height = 1280;
         std::string title = "Arbolada";
+        // How the window draws (the `render.driver` setting).
+        SdlRenderer::WindowDrawing drawing = SdlRenderer::WindowDrawing::Auto;
     };
 
     explicit SdlAppHost(Config config);

@@ -15,6 +15,9 @@ constexpr SettingInfo SETTINGS[] = {
      "self-signed certificate); empty for none"},
     {"service.timeout", "30", SettingKind::Seconds,
      "seconds a service request may take before it fails"},
+    {"render.driver", "auto", SettingKind::Text,
+     "how the window draws: auto (accelerated when the machine can) or software (SDL's own "
+     "renderer, no GL driver loaded: far less memory where GL is a software rasteriser)"},
     {"packages.dir", "variants", SettingKind::Text,
      "folder of the game's content packages, as the start-up screen logs it"},
     {"data.dir", "", SettingKind::Text,

@@ -22,7 +22,7 @@ SDL_FRect ToSdl(PixelRect r) {
 }  // namespace
 
 std::unique_ptr<SdlRenderer> SdlRenderer::OpenWindow(const std::string& title, int w, int h,
-                                                     std::string* error) {
+                                                     std::string* error, WindowDrawing drawing) {
     std::unique_ptr<SdlRenderer> r(new SdlRenderer());
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -32,14 +32,19 @@ std::unique_ptr<SdlRenderer> SdlRenderer::OpenWindow(const std::string& title, i
         r->ownsVideo_ = true;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    const bool software = drawing == WindowDrawing::Software;
+    // Otherwise SDL opens a hidden GL context to decide how to present a software frame, which
+    // loads the whole GL driver.
+    if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     r->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
                                   h, SDL_WINDOW_RESIZABLE);
     if (!r->window_) {
         if (error) *error = SDL_GetError();
         return nullptr;
     }
-    r->renderer_ =
-        SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!software)
+        r->renderer_ = SDL_CreateRenderer(r->window_, -1,
+                                          SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     r->accelerated_ = r->renderer_ != nullptr;
     if (!r->renderer_) r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_SOFTWARE);
     if (!r->renderer_) {

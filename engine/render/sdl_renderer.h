@@ -34,9 +34,17 @@ public:
     // Which texture to draw: the id Upload returned. 0 is never a texture.
     using TextureId = int;
 
+    // How a window draws.
+    enum class WindowDrawing {
+        Auto,      // SDL's accelerated renderer, its software one when there is none
+        Software,  // SDL's software renderer only, without loading the GL driver at all
+    };
     // Opens a resizable window of w × h pixels; null and `error` set when SDL cannot.
+    // Software drawing suits machines whose GL is itself a software rasteriser (a virtual
+    // display): it draws as fast and needs far less memory.
     static std::unique_ptr<SdlRenderer> OpenWindow(const std::string& title, int w, int h,
-                                                   std::string* error);
+                                                   std::string* error,
+                                                   WindowDrawing drawing = WindowDrawing::Auto);
     // A software renderer drawing into a w × h surface; needs no display.
     static std::unique_ptr<SdlRenderer> OpenOffscreen(int w, int h, std::string* error);
 

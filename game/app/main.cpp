@@ -51,6 +51,13 @@ int main(int argc, char** argv) {
     config.fast = options.fast;
     config.width = options.width;
     config.height = options.height;
+    const std::string& driver = settings.Get("render.driver");
+    if (driver != "auto" && driver != "software") {
+        std::fprintf(stderr, "arbolada: render.driver must be auto or software, not \"%s\"\n",
+                     driver.c_str());
+        return 2;
+    }
+    if (driver == "software") config.drawing = engine::SdlRenderer::WindowDrawing::Software;
     engine::SdlAppHost host(config);
     if (std::string error = host.Open(); !error.empty()) {
         std::fprintf(stderr, "arbolada: %s\n", error.c_str());
