@@ -20,15 +20,18 @@ namespace {
 constexpr float PRESCALE_MIN_AREA = 120000.0f;
 constexpr std::size_t PRESCALE_KEEP = 6;
 
-// Bilinear resampling of straight-alpha RGBA.
-std::vector<std::uint8_t> Resample(const PixelSource& src, int w, int h) {
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 4);
+// Bilinear resampling of straight-alpha RGBA to w × h, keeping only the part `part` of the
+// result (a picture larger than the screen is kept only where it is seen).
+std::vector<std::uint8_t> Resample(const PixelSource& src, int w, int h, const PixelBox& part) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(part.w) * part.h * 4);
     const float sx = static_cast<float>(src.width) / w, sy = static_cast<float>(src.height) / h;
-    for (int y = 0; y < h; ++y) {
+    for (int py = 0; py < part.h; ++py) {
+        const int y = py + part.y;
         float fy = std::clamp((y + 0.5f) * sy - 0.5f, 0.0f, src.height - 1.0f);
         int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, src.height - 1);
         float ty = fy - y0;
-        for (int x = 0; x < w; ++x) {
+        for (int px = 0; px < part.w; ++px) {
+            const int x = px + part.x;
             float fx = std::clamp((x + 0.5f) * sx - 0.5f, 0.0f, src.width - 1.0f);
             int x0 = static_cast<int>(fx), x1 = std::min(x0 + 1, src.width - 1);
             float tx = fx - x0;
@@ -40,7 +43,7 @@ std::vector<std::uint8_t> Resample(const PixelSource& src, int w, int h) {
                 src.pixels + (static_cast<std::size_t>(y1) * src.width + x0) * 4;
             const std::uint8_t* d =
                 src.pixels + (static_cast<std::size_t>(y1) * src.width + x1) * 4;
-            std::uint8_t* o = &out[(static_cast<std::size_t>(y) * w + x) * 4];
+            std::uint8_t* o = &out[(static_cast<std::size_t>(py) * part.w + px) * 4];
             for (int k = 0; k < 4; ++k) {
                 float top = a[k] + (b[k] - a[k]) * tx, bottom = c[k] + (d[k] - c[k]) * tx;
                 o[k] = static_cast<std::uint8_t>(top + (bottom - top) * ty + 0.5f);
@@ -53,17 +56,18 @@ std::vector<std::uint8_t> Resample(const PixelSource& src, int w, int h) {
 }  // namespace
 
 SdlRenderer::TextureId SdlDrawList::Prescaled(SdlRenderer& renderer, const PixelSource& source,
-                                              int w, int h) {
+                                              int w, int h, const PixelBox& part) {
     for (std::size_t i = 0; i < scaled_.size(); ++i)
-        if (scaled_[i].key == source.key && scaled_[i].width == w && scaled_[i].height == h) {
+        if (scaled_[i].key == source.key && scaled_[i].width == w && scaled_[i].height == h &&
+            scaled_[i].part == part) {
             Scaled hit = scaled_[i];
             scaled_.erase(scaled_.begin() + static_cast<std::ptrdiff_t>(i));
             scaled_.push_back(hit);
             return hit.texture;
         }
-    std::vector<std::uint8_t> pixels = Resample(source, w, h);
-    SdlRenderer::TextureId id = renderer.Upload(w, h, pixels.data());
-    scaled_.push_back({source.key, w, h, id});
+    std::vector<std::uint8_t> pixels = Resample(source, w, h, part);
+    SdlRenderer::TextureId id = renderer.Upload(part.w, part.h, pixels.data());
+    scaled_.push_back({source.key, w, h, part, id});
     if (scaled_.size() > PRESCALE_KEEP) {
         renderer.Release(scaled_.front().texture);
         scaled_.erase(scaled_.begin());
@@ -90,9 +94,21 @@ void SdlDrawList::Play(SdlRenderer& renderer, TextRasteriser* text, DrawTint bac
                     item.rect.w * item.rect.h >= PRESCALE_MIN_AREA &&
                     (w != item.source.width || h != item.source.height) && w > 0 && h > 0 &&
                     w <= 4096 && h <= 4096) {
-                    renderer.Draw(Prescaled(renderer, item.source, w, h),
-                                  {std::round(item.rect.x), std::round(item.rect.y),
-                                   static_cast<float>(w), static_cast<float>(h)},
+                    const int x = static_cast<int>(std::round(item.rect.x));
+                    const int y = static_cast<int>(std::round(item.rect.y));
+                    // only what lies on the output is stretched (an unflipped picture; a
+                    // flipped one is kept whole)
+                    PixelBox part{0, 0, w, h};
+                    if (!item.flipX && !item.flipY) {
+                        const int x0 = std::clamp(-x, 0, w), y0 = std::clamp(-y, 0, h);
+                        const int x1 = std::clamp(renderer.Width() - x, x0, w);
+                        const int y1 = std::clamp(renderer.Height() - y, y0, h);
+                        part = {x0, y0, x1 - x0, y1 - y0};
+                    }
+                    if (part.w <= 0 || part.h <= 0) break;  // entirely off the output
+                    renderer.Draw(Prescaled(renderer, item.source, w, h, part),
+                                  {static_cast<float>(x + part.x), static_cast<float>(y + part.y),
+                                   static_cast<float>(part.w), static_cast<float>(part.h)},
                                   0, item.flipX, item.flipY, item.tint);
                     break;
                 }

@@ -43,6 +43,12 @@ struct PixelSource {
     const std::uint8_t* pixels = nullptr;
 };
 
+// A whole-pixel part of a picture stretched to some size, from its top left.
+struct PixelBox {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const PixelBox&) const = default;
+};
+
 enum class TextAlign {
     TopLeft,
     Top,
@@ -97,11 +103,12 @@ private:
     SdlRenderer::TextureId Texture(SdlRenderer& renderer, const PixelSource& source);
     // On the software renderer a large picture drawn at another size is stretched once into a
     // texture of that size and then only copied (stretching every frame costs several ms).
-    SdlRenderer::TextureId Prescaled(SdlRenderer& renderer, const PixelSource& source, int w,
-                                     int h);
+    SdlRenderer::TextureId Prescaled(SdlRenderer& renderer, const PixelSource& source, int w, int h,
+                                     const PixelBox& part);
     struct Scaled {
         std::uint64_t key;
         int width, height;
+        PixelBox part;
         SdlRenderer::TextureId texture;
     };
     std::vector<Scaled> scaled_;  // the most recent last; a few at most
