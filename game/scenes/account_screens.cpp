@@ -286,8 +286,8 @@ void BuildSettingsLogin(engine::GameObject& settings, SessionManager& s, LoginVi
 }
 
 // The leaderboard screen's log-in parts, added to the screen the leaderboard tabs built: the
-// friends tab's social-network prompt, the service log-in panel over the pages and the
-// social-network prompt above the bottom row.
+// friends tab's social-network prompt, the service log-in panel in its own row below the pages
+// and the social-network prompt above the bottom row.
 TabManager& BuildLeaderboards(GameController& c, SessionManager& s, LoginView& view) {
     ENGINE_ASSERT(c.leaderboards && c.leaderboardsTabManager,
                   "BuildAccountScreens: build the leaderboard screen (BuildMenuScreens) first");
@@ -301,20 +301,22 @@ TabManager& BuildLeaderboards(GameController& c, SessionManager& s, LoginView& v
                         {0, 55}, InputValidation::colorBtnFB, [&s] { s.ClickOnFB(); });
 
     engine::GameObject& login =
-        ui::MakeCard(l, "pantallaLogin", CENTRE, {660, 210}, {0, -165}, ui::NAVY);
+        ui::MakeCard(l, "pantallaLogin", CENTRE, {660, 100}, {0, -324}, ui::NAVY);
     view.pantallaLogin = &login;
-    view.ingresarPeticion = &ui::MakeLabel(login, "ingresarPeticion",
-                                           "Ingresa para sumar tus árboles y unirte a un clan.",
-                                           CENTRE, {600, 70}, {0, 50}, 28, ui::CREAM)
-                                 .gameObject();
+    // one row: the request on two lines at the left, the button at the right
+    view.ingresarPeticion =
+        &ui::MakeLabel(login, "ingresarPeticion",
+                       "Ingresa para sumar tus árboles y unirte a un clan.", {0, 0.5f}, {390, 90},
+                       {20, 0}, 26, ui::CREAM, engine::TextAnchor::MiddleLeft)
+             .gameObject();
     view.btnIngresar_leaderboards =
-        &ui::MakeButton(login, "btnIngresar_leaderboards", "Ingresar", "", CENTRE, {420, 90},
-                        {0, -45}, InputValidation::colorBtnBlue, [&s] { s.ClickLoginLogoutBD(); });
+        &ui::MakeButton(login, "btnIngresar_leaderboards", "Ingresar", "", {1, 0.5f}, {220, 80},
+                        {-15, 0}, InputValidation::colorBtnBlue, [&s] { s.ClickLoginLogoutBD(); });
     view.fbPeticion = &ui::MakeLabel(l, "fbPeticion", "Conecta tu Facebook para ver tu ranking.",
-                                     CENTRE, {600, 50}, {0, -370}, 28, ui::SUN)
+                                     CENTRE, {600, 44}, {0, -406}, 28, ui::SUN)
                            .gameObject();
     view.btnFB_leaderboards =
-        &ui::MakeButton(l, "btnFB_leaderboards", "Facebook", "", CENTRE, {420, 90}, {0, -460},
+        &ui::MakeButton(l, "btnFB_leaderboards", "Facebook", "", CENTRE, {420, 90}, {0, -473},
                         InputValidation::colorBtnFB, [&s] { s.ClickOnFB(); });
     return *c.leaderboardsTabManager;
 }

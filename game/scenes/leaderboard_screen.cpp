@@ -30,9 +30,10 @@ constexpr Vector2 TOP{0.5f, 1.0f};
 constexpr Vector2 LEFT{0.0f, 0.5f};
 constexpr Vector2 RIGHT{1.0f, 0.5f};
 
-// The page area below the tab bar, where each tab shows its page.
-constexpr Vector2 PAGE_SIZE{660, 600};
-constexpr Vector2 PAGE_OFFSET{0, -20};
+// The page area below the tab bar, where each tab shows its page; below it the log-in panel
+// (account screens) has its own row, then the Facebook prompt and the way back.
+constexpr Vector2 PAGE_SIZE{660, 586};
+constexpr Vector2 PAGE_OFFSET{0, 29};
 
 // One friend's row: the tinted shape, position, picture, name, points and the medal holder.
 engine::GameObject& BuildRankingRow(engine::GameObject& parent, GameController& controller) {
@@ -81,7 +82,7 @@ void BuildFriendsPage(engine::GameObject& page, TabManager& tabs, GameController
     friends.t_Mensajes = page.Find("t_Mensajes")->GetComponent<engine::Text>();
     // the list's light sheet, hidden until the first ranking arrives
     engine::GameObject& sheet =
-        ui::MakeCard(page, "itemListaView", TOP, {640, 400}, {0, -110}, ui::CREAM);
+        ui::MakeCard(page, "itemListaView", TOP, {640, 386}, {0, -110}, ui::CREAM);
     friends.itemListaView = &sheet.AddComponent<UserPointsNuevoOLargo>();
     engine::GameObject& view = ui::MakePanel(sheet, "verticalScroll");
     view.AddComponent<engine::RectMask>();
@@ -122,11 +123,13 @@ TabManager& BuildLeaderboardScreen(engine::GameObject& canvas, GameController& c
     auto& tabs = l.AddComponent<TabManager>();
     l.AddComponent<LeaderBoardView>();
     c.leaderboardsTabManager = &tabs;
-    ui::MakeImage(l, "icono", "icon_trophy", CENTRE, {110, 110}, {0, 560}, ui::SUN);
-    ui::MakeLabel(l, "titulo", "Clasificación", CENTRE, {600, 80}, {0, 460}, ui::TITLE_SIZE,
+    ui::MakeImage(l, "icono", "icon_trophy", CENTRE, {110, 110}, {0, 570}, ui::SUN);
+    // the title on its own card: the menu's sky (its moon) must not show through the letters
+    ui::MakeCard(l, "tituloFondo", CENTRE, {660, 80}, {0, 478}, ui::NAVY);
+    ui::MakeLabel(l, "titulo", "Clasificación", CENTRE, {600, 80}, {0, 478}, ui::TITLE_SIZE,
                   ui::CREAM, engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
 
-    engine::GameObject& bar = ui::MakeCard(l, "pestanas", CENTRE, {660, 100}, {0, 350}, ui::NAVY);
+    engine::GameObject& bar = ui::MakeCard(l, "pestanas", CENTRE, {660, 96}, {0, 380}, ui::NAVY);
     engine::Button& amigos = TabButton(bar, "btnTabAmigos", "Amigos", -215);
     engine::Button& clanes = TabButton(bar, "VerTabClanes", "Clanes", 0);
     engine::Button& miClan = TabButton(bar, "VerTabMiClan", "Crear", 215);
@@ -170,9 +173,9 @@ TabManager& BuildLeaderboardScreen(engine::GameObject& canvas, GameController& c
 
     // the shares at both sides of the trophy, the way back alone at the bottom (the log-in
     // prompts sit above it)
-    ui::MakeButton(l, "ShareOnFB", "Compartir", "", CENTRE, {230, 84}, {-225, 560},
+    ui::MakeButton(l, "ShareOnFB", "Compartir", "", CENTRE, {230, 84}, {-225, 570},
                    InputValidation::colorBtnFB, [&c] { c.ShareOnFB(); });
-    ui::MakeButton(l, "ShareOnTwitter", "Twittear", "", CENTRE, {230, 84}, {225, 560}, ui::TEAL,
+    ui::MakeButton(l, "ShareOnTwitter", "Twittear", "", CENTRE, {230, 84}, {225, 570}, ui::TEAL,
                    [&c] { c.ShareOnTwitter(); });
     ui::MakeButton(l, "ClickBackToMain", "Volver", "icon_back", CENTRE, {440, 96}, {0, -580},
                    ui::STEEL, [&c] { c.ClickBackToMain(); });
