@@ -301,7 +301,7 @@ TabManager& BuildLeaderboards(GameController& c, SessionManager& s, LoginView& v
                         {0, 55}, InputValidation::colorBtnFB, [&s] { s.ClickOnFB(); });
 
     engine::GameObject& login =
-        ui::MakeCard(l, "pantallaLogin", CENTRE, {660, 100}, {0, -324}, ui::NAVY);
+        ui::MakeCard(l, "pantallaLogin", CENTRE, {660, 100}, {0, -318}, ui::NAVY);
     view.pantallaLogin = &login;
     // one row: the request on two lines at the left, the button at the right
     view.ingresarPeticion =
@@ -313,7 +313,7 @@ TabManager& BuildLeaderboards(GameController& c, SessionManager& s, LoginView& v
         &ui::MakeButton(login, "btnIngresar_leaderboards", "Ingresar", "", {1, 0.5f}, {220, 80},
                         {-15, 0}, InputValidation::colorBtnBlue, [&s] { s.ClickLoginLogoutBD(); });
     view.fbPeticion = &ui::MakeLabel(l, "fbPeticion", "Conecta tu Facebook para ver tu ranking.",
-                                     CENTRE, {600, 44}, {0, -406}, 28, ui::SUN)
+                                     CENTRE, {600, 44}, {0, -398}, 28, ui::SUN)
                            .gameObject();
     view.btnFB_leaderboards =
         &ui::MakeButton(l, "btnFB_leaderboards", "Facebook", "", CENTRE, {420, 90}, {0, -473},

@@ -41,7 +41,7 @@ constexpr Vector2 TOP{0.5f, 1.0f};
 constexpr Vector2 CENTRE{0.5f, 0.5f};
 constexpr Vector2 LEFT{0.0f, 0.5f};
 constexpr Vector2 RIGHT{1.0f, 0.5f};
-// The leaderboard's tab pages are cards of this width (586 units tall); rows fill the lists.
+// The leaderboard's tab pages are cards of this width (580 units tall); rows fill the lists.
 constexpr float PAGE_WIDTH = 660;
 constexpr float ROW_WIDTH = 620;
 
@@ -201,7 +201,7 @@ TabClanesController& BuildTabClanes(GameObject& page, GameObject& overlay,
         [&controller](const std::string& palabra) { controller.FiltrarClanesPor(palabra); },
         engine::ListenerKind::Scene);
     view.inf_TodosLosClanes =
-        &MakeList(panel, "inf_TodosLosClanes", {PAGE_WIDTH - 20, 386}, 190, 88, ClanRow);
+        &MakeList(panel, "inf_TodosLosClanes", {PAGE_WIDTH - 20, 380}, 190, 88, ClanRow);
     // The message line sits over the list, which is empty whenever there is something to say.
     view.t_Mensajes = &PageLabel(page, "t_Mensajes", CENTRE, {600, 90}, {0, -60}, ui::BODY_SIZE);
     view.t_Mensajes->text = Textos::Feedback_Cargando;
@@ -333,7 +333,7 @@ MiClanView& BuildMiClan(GameObject& page) {
     // The member rows find the controller three levels above the list: list → panel →
     // miClanView → page.
     GameObject& members = ui::MakePanel(o, "miembrosPanel");
-    view.lista = &MakeList(members, "lista", {PAGE_WIDTH - 20, 218}, 274, 84, MemberRow);
+    view.lista = &MakeList(members, "lista", {PAGE_WIDTH - 20, 210}, 274, 84, MemberRow);
     view.T_mensajes = &Label(members, "T_mensajes", Textos::Feedback_Cargando, TOP, {600, 60},
                              {0, -356}, ui::BODY_SIZE, TextAnchor::MiddleCenter);
 

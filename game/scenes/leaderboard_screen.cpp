@@ -32,8 +32,8 @@ constexpr Vector2 RIGHT{1.0f, 0.5f};
 
 // The page area below the tab bar, where each tab shows its page; below it the log-in panel
 // (account screens) has its own row, then the Facebook prompt and the way back.
-constexpr Vector2 PAGE_SIZE{660, 586};
-constexpr Vector2 PAGE_OFFSET{0, 29};
+constexpr Vector2 PAGE_SIZE{660, 580};
+constexpr Vector2 PAGE_OFFSET{0, 32};
 
 // One friend's row: the tinted shape, position, picture, name, points and the medal holder.
 engine::GameObject& BuildRankingRow(engine::GameObject& parent, GameController& controller) {
@@ -82,7 +82,7 @@ void BuildFriendsPage(engine::GameObject& page, TabManager& tabs, GameController
     friends.t_Mensajes = page.Find("t_Mensajes")->GetComponent<engine::Text>();
     // the list's light sheet, hidden until the first ranking arrives
     engine::GameObject& sheet =
-        ui::MakeCard(page, "itemListaView", TOP, {640, 386}, {0, -110}, ui::CREAM);
+        ui::MakeCard(page, "itemListaView", TOP, {640, 375}, {0, -110}, ui::CREAM);
     friends.itemListaView = &sheet.AddComponent<UserPointsNuevoOLargo>();
     engine::GameObject& view = ui::MakePanel(sheet, "verticalScroll");
     view.AddComponent<engine::RectMask>();
@@ -124,8 +124,9 @@ TabManager& BuildLeaderboardScreen(engine::GameObject& canvas, GameController& c
     l.AddComponent<LeaderBoardView>();
     c.leaderboardsTabManager = &tabs;
     ui::MakeImage(l, "icono", "icon_trophy", CENTRE, {110, 110}, {0, 570}, ui::SUN);
-    // the title on its own card: the menu's sky (its moon) must not show through the letters
-    ui::MakeCard(l, "tituloFondo", CENTRE, {660, 80}, {0, 478}, ui::NAVY);
+    // the title and the tab bar share one card: the menu's sky (its moon) must not show
+    // through the letters
+    ui::MakeCard(l, "tituloFondo", CENTRE, {660, 192}, {0, 422}, ui::NAVY);
     ui::MakeLabel(l, "titulo", "Clasificación", CENTRE, {600, 80}, {0, 478}, ui::TITLE_SIZE,
                   ui::CREAM, engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
 
