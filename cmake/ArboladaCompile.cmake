@@ -42,8 +42,13 @@ function(arbolada_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
                                           arbolada_warnings)
+    # An empty LABELS value would swallow the next word ("TIMEOUT") as a label.
+    set(properties TIMEOUT 300)
+    if(ARG_LABELS)
+        list(APPEND properties LABELS "${ARG_LABELS}")
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+                         PROPERTIES ${properties})
 endfunction()
 
 # arbolada_bench(NAME SOURCES... [DEPS targets...])
