@@ -33,6 +33,7 @@
 #include "game/shell/player_data.h"
 #include "game/social/social_controller.h"
 #include "tests/e2e/server/server_process.h"
+#include "tests/support/headless_game.h"
 #include "tools/arbolada_social_sim/social_sim.h"
 
 namespace game {
@@ -135,28 +136,16 @@ protected:
     }
 
     void Start() {
-        engine::Log::ClearCaptured();
-        engine::PackageLoader::Reset();
-        engine::SdlAppHost::Config config;
-        config.headless = true;
-        config.fast = true;
-        host = std::make_unique<engine::SdlAppHost>(config);
-        ASSERT_EQ(host->Open(), "");
-        SceneSettings scene;
-        scene.dataDir = dataDir.string();
-        RegisterGameScenes(host->GetRuntime(), scene);
-        host->GetRuntime().LoadScene("first");
+        host = test_support::OpenHeadlessGame(dataDir);
+        ASSERT_NE(host, nullptr);
         host->StepFrame();
         Play("wait-until-shown mainMenu 15\nframes 60\n");
     }
 
     // Plays `script` on the running game; a failed line fails the test with the driver's text.
     void Play(const std::string& script) {
-        engine::ParsedScript parsed = engine::ParseScript(script);
-        ASSERT_TRUE(parsed.Ok()) << parsed.error;
         std::string messages;
-        engine::ScriptDriver driver(*host, [&](const std::string& m) { messages += m; });
-        EXPECT_EQ(driver.Run(parsed.commands), 0) << messages;
+        EXPECT_EQ(test_support::PlayScript(*host, script, messages), 0) << messages;
     }
 
     // Where a screenshot goes: $ARBOLADA_SHOTS for a person to look at, else the data folder.

@@ -21,6 +21,7 @@
 #include "game/microgames/touchable.h"
 #include "game/scenes/startup_scenes.h"
 #include "game/session/lose_animation.h"
+#include "tests/support/headless_game.h"
 
 namespace game {
 namespace {
@@ -37,21 +38,7 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dataDir); }
 
     // The game started afresh, headless on the fixed clock, as a new run of the program would.
-    std::unique_ptr<engine::SdlAppHost> Start() {
-        engine::Log::ClearCaptured();
-        engine::PackageLoader::Reset();
-        engine::SdlAppHost::Config config;
-        config.headless = true;
-        config.fast = true;
-        auto host = std::make_unique<engine::SdlAppHost>(config);
-        EXPECT_EQ(host->Open(), "");
-        engine::Log::SetConsoleEnabled(false);
-        SceneSettings settings;
-        settings.dataDir = dataDir.string();
-        RegisterGameScenes(host->GetRuntime(), settings);
-        host->GetRuntime().LoadScene("first");
-        return host;
-    }
+    std::unique_ptr<engine::SdlAppHost> Start() { return test_support::OpenHeadlessGame(dataDir); }
 
     // Starts the game, plays `script`, then lets `check` look at the scene as the script left
     // it.
@@ -70,9 +57,7 @@ protected:
 
     // Plays more of a script on a game already started, adding what it prints to `messages`.
     static int PlayOn(engine::SdlAppHost& host, const std::string& script, std::string& messages) {
-        engine::ParsedScript parsed = engine::ParseScript(script);
-        engine::ScriptDriver driver(host, [&](const std::string& m) { messages += m; });
-        return driver.Run(parsed.commands);
+        return test_support::PlayScript(host, script, messages);
     }
 
     // From the menu into the first micro-game, playing: the explanation is tapped away, which

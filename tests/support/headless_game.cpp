@@ -1,0 +1,42 @@
+#include "tests/support/headless_game.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/app/script.h"
+#include "engine/app/script_driver.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/platform/package_loader.h"
+#include "game/scenes/startup_scenes.h"
+
+namespace test_support {
+
+std::unique_ptr<engine::SdlAppHost> OpenHeadlessGame(const std::filesystem::path& dataDir) {
+    engine::Log::ClearCaptured();
+    engine::PackageLoader::Reset();
+    engine::SdlAppHost::Config config;
+    config.headless = true;
+    config.fast = true;
+    auto host = std::make_unique<engine::SdlAppHost>(config);
+    const std::string error = host->Open();
+    EXPECT_EQ(error, "");
+    if (!error.empty()) return nullptr;
+    engine::Log::SetConsoleEnabled(false);
+    game::SceneSettings scene;
+    scene.dataDir = dataDir.string();
+    game::RegisterGameScenes(host->GetRuntime(), scene);
+    host->GetRuntime().LoadScene("first");
+    return host;
+}
+
+int PlayScript(engine::SdlAppHost& host, const std::string& script, std::string& messages) {
+    engine::ParsedScript parsed = engine::ParseScript(script);
+    if (!parsed.Ok()) {
+        messages += parsed.error;
+        return 2;
+    }
+    engine::ScriptDriver driver(host, [&](const std::string& m) { messages += m; });
+    return driver.Run(parsed.commands);
+}
+
+}  // namespace test_support

@@ -1,0 +1,23 @@
+// tests/support/headless_game.h — the real game, headless, for scene and end-to-end tests.
+//
+// `OpenHeadlessGame` starts the game as a new run of the program would (fixed clock, save file
+// in `dataDir`, the three scenes registered, the first one loaded); `PlayScript` plays a script
+// on it, as `arbolada --script` does, leaving the game running afterwards.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/app/sdl_app_host.h"
+
+namespace test_support {
+
+// The game started afresh; nullptr (and a test failure) when the host cannot open.
+std::unique_ptr<engine::SdlAppHost> OpenHeadlessGame(const std::filesystem::path& dataDir);
+
+// Plays `script` on a running game: 0 when it ran to its end or `quit`, else non-zero. What the
+// driver prints (the failed line, expected and seen) is added to `messages`.
+int PlayScript(engine::SdlAppHost& host, const std::string& script, std::string& messages);
+
+}  // namespace test_support
