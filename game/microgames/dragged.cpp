@@ -34,6 +34,21 @@ void Dragged::Start() {
     if (mainCamera == nullptr) mainCamera = engine::Camera::Main();
 }
 
+void Dragged::OnEnable() {
+    // The object is reused: whatever its last appearance left (a flick's speed, doubled at
+    // every step outside the play area, and the drag switched off there) must not carry over,
+    // or it would leave the screen again at once without a touch.
+    touched = false;
+    directionChosen = false;
+    if (rb == nullptr) return;
+    rb->SetVelocity({0.0f, 0.0f});
+    rb->SetAngularVelocity(0.0f);
+    if (outsideArea) {
+        rb->SetDrag(savedDrag);
+        outsideArea = false;
+    }
+}
+
 void Dragged::SetBounds(engine::Vector2 min, engine::Vector2 max) {
     boundsMin = min;
     boundsMax = max;

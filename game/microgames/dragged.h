@@ -5,7 +5,8 @@
 // screen pixels. Inside the play area the object slows down by its own drag; once entirely
 // outside it the drag is off and its speed doubles at every physics step, so it leaves the
 // screen at once; entirely off screen it is removed ("ShouldAddEnergy" up the hierarchy) and
-// hidden. Coming back inside the play area restores the drag it had before. In rising mode it
+// hidden. Coming back inside the play area restores the drag it had before, and so does being
+// shown again, which also starts the object at rest and unheld. In rising mode it
 // walks to its target, and arriving there sends "LostGame" up the hierarchy. Objects tagged
 // "enemy_destroyable" pass through each other from their first contact on.
 #pragma once
@@ -55,6 +56,7 @@ public:
 
     void Awake() override;
     void Start() override;
+    void OnEnable() override;
     void Update() override;
     void FixedUpdate() override;
     void OnCollisionEnter2D(const engine::Collision2D& collision) override;

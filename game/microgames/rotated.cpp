@@ -36,6 +36,11 @@ void Rotated::OnDisable() {
 }
 
 void Rotated::RoundTime(float time) {
+    if (!sceneMinAngularSpeed) sceneMinAngularSpeed = minAngularSpeedForPoints;
+    // In the first round every micro-game comes once: this is the game's first play.
+    if (games != nullptr && games->Helper() != nullptr && games->Helper()->isFirstRound()) {
+        minAngularSpeedForPoints = *sceneMinAngularSpeed;
+    }
     minAngularSpeedForPoints = minPointsMultiplierPerRound * minAngularSpeedForPoints;
     const float interval = time / roundTimeChecksForPoints;
     InvokeRepeating("CheckRotation", interval, interval);

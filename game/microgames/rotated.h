@@ -5,8 +5,12 @@
 // the finger still keeps pushing). During a play the turbine's angular speed is checked
 // `roundTimeChecksForPoints` times; every check strictly above the threshold, in either
 // direction, plays the turbine sound and adds to the energy meter. The threshold grows by
-// `minPointsMultiplierPerRound` at every start and is never reset.
+// `minPointsMultiplierPerRound` at every start within a game (104, 135.2, 175.76 … with the
+// defaults); the first start of each game, in its first round, grows it from the scene's value
+// again, so a long sitting never makes the turbine unwinnable.
 #pragma once
+
+#include <optional>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
@@ -24,7 +28,8 @@ class Rotated : public engine::Component {
 public:
     /// From pixels of finger movement to impulse.
     float touchForce = 0.1f;
-    /// Threshold of angular speed, degrees per second (raised before every play).
+    /// Threshold of angular speed, degrees per second (raised before every play; the value at
+    /// the first play is the scene's value, from which every game starts).
     float minAngularSpeedForPoints = 80.0f;
     float minPointsMultiplierPerRound = 1.3f;
     /// Checks per play; the last falls at the end of the time limit.
@@ -56,6 +61,8 @@ private:
     engine::Vector2 direction;
     bool touched = false;
     engine::Camera* mainCamera = nullptr;
+    // `minAngularSpeedForPoints` as the scene set it, kept at the first play.
+    std::optional<float> sceneMinAngularSpeed;
 };
 
 }  // namespace game

@@ -190,6 +190,10 @@ void Games::NextGame() {
     gamesCollEnabler[static_cast<std::size_t>(c)]->EnableColliders(false);
     Show(gamesPanel, true);
     Show(sliderTiempo, true);
+    // The meter shows the coming micro-game's full time from its explanation on, not what the
+    // last one left.
+    sliderTCurrentValue = 1.0f;
+    if (sliderT != nullptr) sliderT->SetNormalizedValue(1.0f);
     Show(sliderEnergia, false);
     shouldHideGamesPanel = false;
 

@@ -30,7 +30,7 @@ struct TurbinePlay : MicroHarness {
     engine::Rigidbody2D* rb = nullptr;
 };
 
-TEST(AeolianGame, ThresholdGrowsByAThirdAtEveryStart) {
+TEST(AeolianGame, ThresholdGrowsByAThirdAtEveryStartOfAGameAndStartsAfreshInTheNext) {
     TurbinePlay play;
     play.Play();
     std::vector<float> thresholds{play.rotated->minAngularSpeedForPoints};
@@ -44,6 +44,12 @@ TEST(AeolianGame, ThresholdGrowsByAThirdAtEveryStart) {
     EXPECT_FLOAT_EQ(thresholds[0], 104.0f);
     EXPECT_FLOAT_EQ(thresholds[1], 135.2f);
     EXPECT_FLOAT_EQ(thresholds[2], 175.76f);
+
+    // The next game starts again from the scene's value.
+    play.Leave();
+    play.Enter();
+    play.Play();
+    EXPECT_FLOAT_EQ(play.rotated->minAngularSpeedForPoints, 104.0f);
 }
 
 TEST(AeolianGame, EnergyOnlyStrictlyAboveTheThresholdInEitherDirection) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/game_object.h"
 #include "engine/physics/collider_2d.h"
 #include "engine/physics/physics_2d.h"
@@ -24,6 +26,18 @@ struct DragPlay : MicroHarness {
             n += d->gameObject().ActiveSelf() ? 1 : 0;
         return n;
     }
+    // Flicks whichever piece is shown off the screen until none is left (pieces may lie on top
+    // of each other).
+    void ClearAll() {
+        for (int tries = 0; tries < 40 && Shown() > 0; ++tries) {
+            for (Dragged* piece : drag->Pieces()) {
+                if (!piece->gameObject().ActiveSelf()) continue;
+                Flick(*piece, 150);
+                break;
+            }
+            Frames(5);
+        }
+    }
     // Grabs a piece, drags it `dx` pixels to the right and lets go.
     void Flick(Dragged& piece, float dx) {
         const engine::Vector2 p = ScreenOf(piece.gameObject());
@@ -42,15 +56,7 @@ TEST(DragOutGame, EveryPieceFlickedOffScreenWins) {
     play.Play();
     play.Frames(10);  // they appear within the first frames
     ASSERT_EQ(play.Shown(), 8);
-    // Pieces may lie on top of each other: flick whichever is shown until none is left.
-    for (int tries = 0; tries < 40 && play.Shown() > 0; ++tries) {
-        for (Dragged* piece : play.drag->Pieces()) {
-            if (!piece->gameObject().ActiveSelf()) continue;
-            play.Flick(*piece, 150);
-            break;
-        }
-        play.Frames(5);
-    }
+    play.ClearAll();
     ASSERT_TRUE(play.driver.RunUntil([&] { return play.games->GameEnd(); }, 2));
     EXPECT_EQ(play.Shown(), 0);
     play.Frames(1);
@@ -129,6 +135,42 @@ TEST(DragOutGame, PiecesPassThroughEachOtherAndGetTheirDragBackInsideTheArea) {
     piece.transform().SetPosition({0, 0, 0});
     play.Frames(3);
     EXPECT_EQ(rb->Drag(), drag);
+}
+
+// The pieces are reused: each appearance starts them at rest with their own drag, however the
+// last one left them (flicked away at speed, drag switched off outside the play area).
+TEST(DragOutGame, PiecesComeBackAtRestInTheNextRoundAndTheNextGame) {
+    DragPlay play;
+    const float sceneDrag =
+        play.drag->Pieces()[0]->gameObject().GetComponent<engine::Rigidbody2D>()->drag;
+    auto expectAtRestAndUnwon = [&](const char* when) {
+        SCOPED_TRACE(when);
+        play.Seconds(0.5);  // no touch
+        EXPECT_FALSE(play.games->GameEnd());
+        EXPECT_EQ(play.Shown(), 8);
+        for (Dragged* piece : play.drag->Pieces()) {
+            auto* rb = piece->gameObject().GetComponent<engine::Rigidbody2D>();
+            EXPECT_FALSE(piece->OnBorderOfScreen());
+            EXPECT_EQ(rb->Drag(), sceneDrag);
+            EXPECT_LT(std::fabs(rb->Velocity().x) + std::fabs(rb->Velocity().y), 1e-3f);
+        }
+    };
+    play.Play();
+    play.Frames(10);
+    play.ClearAll();
+    ASSERT_TRUE(play.driver.RunUntil([&] { return play.games->GameEnd(); }, 2));
+    // The only micro-game comes again in the next round, with no explanation.
+    ASSERT_TRUE(play.driver.RunUntil([&] { return play.games->CorriendoTiempo(); }, 15));
+    play.Frames(2);
+    expectAtRestAndUnwon("next round");
+
+    play.ClearAll();
+    ASSERT_TRUE(play.driver.RunUntil([&] { return play.games->GameEnd(); }, 2));
+    play.Leave();
+    play.Enter();
+    play.Play();
+    play.Frames(2);
+    expectAtRestAndUnwon("next game");
 }
 
 MicroGameBuilder RisingDragOutGame() {

@@ -29,6 +29,12 @@ void MicroHarness::Enter() {
     driver.RunUntil([this] { return driver.IsShown("areaExplicacion"); }, 5);
 }
 
+void MicroHarness::Leave() {
+    scene.juegos->SetActive(false);
+    scene.sessionPanels->SetActive(false);
+    Frames(1);
+}
+
 void MicroHarness::Play() {
     games->PararExplicacion();
     Frames(1);

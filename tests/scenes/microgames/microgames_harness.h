@@ -26,6 +26,8 @@ public:
     // explanation is up; Play() then skips it as a tap would, and play starts.
     void Enter();
     void Play();
+    // Hides the session, as leaving to the main menu does.
+    void Leave();
 
     void Frames(int n) { driver.Frames(n); }
     void Seconds(double s);

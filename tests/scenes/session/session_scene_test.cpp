@@ -133,6 +133,31 @@ TEST(SessionSceneTest, TimeMeterRunsOutAfterTenSecondsLostOrWonByLasting) {
     EXPECT_EQ(h.MicroGame(1).ended, 1);
 }
 
+TEST(SessionSceneTest, TimeMeterShowsTheComingMicroGamesFullTimeFromItsExplanationOn) {
+    SessionHarness h(ThreeGames());
+    EnterAndReachFirstGame(h);
+    TapExplanation(h);
+    h.Seconds(3.0);
+    // Ended with time left (won, then lost): the next explanation shows a full meter, which
+    // holds still until play starts.
+    for (int next : {1, 2}) {
+        SCOPED_TRACE(next);
+        const float left = h.games->sliderT->NormalizedValue();
+        ASSERT_LT(left, 0.8f);
+        if (next == 1)
+            h.Playing()->ReportWon();
+        else
+            h.Playing()->ReportLost();
+        ASSERT_TRUE(h.RunUntil([&] { return h.PlayingIndex() == next; }, 15));
+        EXPECT_TRUE(h.Shown("areaExplicacion"));
+        EXPECT_TRUE(h.Shown("sliderTiempo"));
+        EXPECT_FLOAT_EQ(h.games->sliderT->NormalizedValue(), 1.0f);
+        h.Seconds(2.0);
+        EXPECT_FLOAT_EQ(h.games->sliderT->NormalizedValue(), 1.0f);
+        TapExplanation(h);
+        h.Seconds(3.0);
+    }
+}
 TEST(SessionSceneTest, EnergyMeterWinsAtTheTenthReportOrAfterTotalReports) {
     std::vector<MicroGameSettings> games = {{"energia", "", "", true, false},
                                             {"total", "", "", true, false}};
