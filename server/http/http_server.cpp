@@ -37,6 +37,35 @@ HttpResponse ErrorReply(int status, std::string_view message) {
     return HttpResponse{status, std::move(body)};
 }
 
+// True when the head frames its body in one way only, so that no body can pass for the next
+// request (request smuggling): a Transfer-Encoding must be exactly "chunked", the one coding we
+// read, on HTTP/1.1 and without a Content-Length; several Content-Lengths must agree (the parser
+// refuses those that differ, and a Content-Length after a chunked one).
+template <class Header>
+bool FramingIsSafe(const Header& header) {
+    std::vector<std::string_view> codings;
+    auto [first, last] = header.equal_range(http::field::transfer_encoding);
+    for (auto field = first; field != last; ++field) {
+        std::string_view value(field->value().data(), field->value().size());
+        while (!value.empty()) {
+            size_t comma = value.find(',');
+            std::string_view coding = value.substr(0, comma);
+            value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+            while (!coding.empty() && (coding.front() == ' ' || coding.front() == '\t'))
+                coding.remove_prefix(1);
+            while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t'))
+                coding.remove_suffix(1);
+            if (!coding.empty()) codings.push_back(coding);
+        }
+        if (field->value().empty()) return false;  // an empty coding list frames nothing
+    }
+    bool hasLength = header.find(http::field::content_length) != header.end();
+    bool hasCoding = header.find(http::field::transfer_encoding) != header.end();
+    if (!hasCoding) return true;
+    return !hasLength && header.version() == 11 && codings.size() == 1 &&
+           beast::iequals(beast::string_view(codings[0].data(), codings[0].size()), "chunked");
+}
+
 }  // namespace
 
 // What the server keeps of a connection so that a stop can close it when it is idle.
@@ -175,6 +204,12 @@ private:
     void OnHeader(beast::error_code ec) {
         if (ec) return OnReadError(ec);
         busy_ = true;
+        // A body we cannot delimit for sure is refused, and the connection closed: what follows
+        // on it could be read as a request nobody sent.
+        if (!FramingIsSafe(parser_->get())) {
+            return Reply(ErrorReply(400, "Solicitud no válida."),
+                         std::string(parser_->get().method_string()), "-", false);
+        }
         Lowest().expires_after(server_.settings.requestTimeout);
         http::async_read(stream_, buffer_, *parser_,
                          [self = this->shared_from_this()](beast::error_code readEc, size_t) {
@@ -209,6 +244,7 @@ private:
             request.query = std::string(target.substr(q + 1));
         request.body = std::move(message.body());
         bool keepAlive = message.keep_alive();
+        head_ = message.method() == http::verb::head;
 
         if (!server_.limiter.Allow(address_)) {
             return Reply(ErrorReply(429, "Demasiadas solicitudes; inténtalo de nuevo más tarde."),
@@ -221,8 +257,9 @@ private:
         }
         if (match.handler == nullptr) {
             if (match.methodNotAllowed) {
-                return Reply(ErrorReply(405, "Método no permitido."), request.method,
-                             match.routeName, keepAlive);
+                HttpResponse refusal = ErrorReply(405, "Método no permitido.");
+                refusal.allow = std::move(match.allow);
+                return Reply(std::move(refusal), request.method, match.routeName, keepAlive);
             }
             return Reply(ErrorReply(404, "Operación no encontrada."), request.method, "-",
                          keepAlive);
@@ -258,15 +295,23 @@ private:
         response_.emplace(static_cast<http::status>(response.status), 11);
         response_->set(http::field::content_type, response.contentType);
         if (!response.location.empty()) response_->set(http::field::location, response.location);
+        if (!response.allow.empty()) response_->set(http::field::allow, response.allow);
         response_->keep_alive(keepAlive && !server_.stopping);
         response_->body() = std::move(response.body);
         response_->prepare_payload();
         Lowest().expires_after(server_.settings.requestTimeout);
         logEntry_ = AccessLogEntry{method, route, response.status, 0};
-        http::async_write(stream_, *response_,
-                          [self = this->shared_from_this()](beast::error_code ec, size_t) {
-                              self->OnWritten(ec);
-                          });
+        auto written = [self = this->shared_from_this()](beast::error_code ec, size_t) {
+            self->OnWritten(ec);
+        };
+        if (head_) {
+            // The head a GET would get, with its Content-Length, and never the body: the next
+            // reply on the connection starts right after it.
+            headOnly_.emplace(*response_);
+            http::async_write_header(stream_, *headOnly_, std::move(written));
+        } else {
+            http::async_write(stream_, *response_, std::move(written));
+        }
     }
 
     void OnWritten(beast::error_code ec) {
@@ -277,7 +322,9 @@ private:
         busy_ = false;
         ++served_;
         bool keepAlive = response_->keep_alive();
+        headOnly_.reset();
         response_.reset();
+        head_ = false;
         if (ec || !keepAlive) return Close();
         ReadNext();
     }
@@ -305,6 +352,8 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::optional<http::response<http::string_body>> response_;
+    std::optional<http::response_serializer<http::string_body>> headOnly_;  // a HEAD's reply
+    bool head_ = false;  // the request being answered is a HEAD
     AccessLogEntry logEntry_;
     Clock::time_point started_{};
     uint64_t served_ = 0;

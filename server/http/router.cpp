@@ -15,6 +15,8 @@ void Router::AddWithParam(std::string method, std::string prefix, HttpHandler ha
 
 Router::Match Router::Find(std::string_view method, std::string_view path) const {
     Match match;
+    // HEAD is GET without the body: the same handler answers it.
+    std::string_view wanted = method == "HEAD" ? std::string_view("GET") : method;
     for (const Route& route : routes_) {
         std::string_view rest;
         if (route.hasParam) {
@@ -28,12 +30,15 @@ Router::Match Router::Find(std::string_view method, std::string_view path) const
         } else if (path != route.path) {
             continue;
         }
-        if (route.method != method) {
+        if (route.method != wanted) {
             match.methodNotAllowed = true;
             match.routeName = route.hasParam ? route.path + "/{param}" : route.path;
+            if (!match.allow.empty()) match.allow += ", ";
+            match.allow += route.method == "GET" ? "GET, HEAD" : route.method;
             continue;
         }
         match.methodNotAllowed = false;
+        match.allow.clear();
         match.routeName = route.hasParam ? route.path + "/{param}" : route.path;
         if (route.hasParam) {
             std::optional<std::string> decoded = PercentDecode(rest);

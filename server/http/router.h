@@ -29,6 +29,7 @@ struct HttpResponse {
     std::string body;
     std::string contentType = "application/json; charset=utf-8";
     std::string location = {};  // sent as the Location header of a redirect when not empty
+    std::string allow = {};     // sent as the Allow header (a 405) when not empty
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
@@ -38,7 +39,8 @@ using HttpQuickAnswer = std::function<std::optional<HttpResponse>(const HttpRequ
 
 class Router {
 public:
-    // Answers METHOD on exactly PATH.
+    // Answers METHOD on exactly PATH. A GET route answers HEAD too (the server sends its head
+    // without the body).
     void Add(std::string method, std::string path, HttpHandler handler, HttpQuickAnswer quick = {});
     // Answers METHOD on PREFIX + "/" + one segment (possibly empty); the decoded segment arrives
     // as request.param.
@@ -51,6 +53,7 @@ public:
         std::string param;
         std::string routeName;  // the route as the access log shows it (no parameter values)
         bool methodNotAllowed = false;  // the path exists, under another method
+        std::string allow;              // then: the methods it has ("GET, HEAD", "POST")
         bool badParam = false;          // the parameter segment is not valid percent-encoded UTF-8
     };
     Match Find(std::string_view method, std::string_view path) const;

@@ -64,8 +64,11 @@ protected:
         server_.reset();
         server_ = std::make_unique<ServerProcess>(database_->Url(), extra);
         ASSERT_TRUE(server_->Running());
-        client_ = std::make_unique<Client>(server_->Port());
+        client_ = std::make_unique<Client>(server_->Port(),
+                                           server_->Plain() ? Transport::PLAIN : Transport::TLS);
     }
+    // The HTTP layer is the same on both engines: its own cases run once, on SQLite.
+    bool HttpLayerOnly() const { return GetParam() == Engine::POSTGRES; }
 
     // Registers a player and returns their id (read back through login).
     int NewPlayer(const std::string& nombre, const std::string& facebookId = "") {
@@ -563,6 +566,108 @@ TEST_P(ServerTest, SigtermAnswersTheRequestsInFlight) {
     Restart({"--set", "access_log=off"});
     EXPECT_EQ(UserById(ana)["userPuntaje"].get<int64_t>(), confirmed.load());
     EXPECT_GT(confirmed.load(), 0);
+}
+
+const std::string USERS = "/VIVERERIDADIREDIVE/Services/UsuarioServices.svc/";
+
+TEST_P(ServerTest, AmbiguousBodyFramingIsRefusedAndClosesTheConnection) {
+    if (HttpLayerOnly()) GTEST_SKIP() << "the HTTP layer is the same on both engines";
+    Start({"--plain"});
+    int ana = NewPlayer("Ana");
+    // A score report hidden where a body that is framed two ways could end: served as a second
+    // request, it would grant trees nobody asked for.
+    std::string report = json{{"id", std::to_string(ana)}, {"puntaje", "1000"}}.dump();
+    std::string hidden = "POST " + USERS + "actualizarPuntaje HTTP/1.1\r\nHost: localhost\r\n" +
+                         "Content-Length: " + std::to_string(report.size()) + "\r\n\r\n" + report;
+    struct Case {
+        const char* name;
+        std::string head;  // the framing lines of the log-in
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"gzip", "Transfer-Encoding: gzip\r\n", ""},
+        {"chunked not last", "Transfer-Encoding: chunked, gzip\r\n", ""},
+        {"chunked after an unknown coding", "Transfer-Encoding: gzip, chunked\r\n", "0\r\n\r\n"},
+        {"codings over two lines", "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n",
+         "0\r\n\r\n"},
+        {"coding and length", "Transfer-Encoding: gzip\r\nContent-Length: 2\r\n", "{}"},
+        {"chunked and length", "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n", "0\r\n\r\n"},
+        {"differing lengths", "Content-Length: 2\r\nContent-Length: 9\r\n", "{}"},
+        {"chunked twice", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n",
+         "0\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        RawConnection raw(server_->Port());
+        ASSERT_TRUE(raw.Connected());
+        raw.Send("POST " + USERS + "login HTTP/1.1\r\nHost: localhost\r\n" + c.head + "\r\n" +
+                 c.body + hidden);
+        bool closed = false;
+        std::string text = raw.ReadAll(std::chrono::seconds(5), &closed);
+        SplitReply reply = TakeReply(text);
+        EXPECT_EQ(reply.status, 400) << c.name << ": " << reply.head;
+        EXPECT_FALSE(Mensaje(json::parse(reply.body, nullptr, false)).empty()) << c.name;
+        EXPECT_EQ(HeaderValue(reply.head, "Connection"), "close") << c.name;
+        EXPECT_EQ(text, "") << c.name << ": a second reply came";
+        EXPECT_TRUE(closed) << c.name;
+    }
+    // HTTP/1.0 knows no chunked coding: a message claiming one is framed badly.
+    RawConnection old(server_->Port());
+    old.Send("POST " + USERS +
+             "login HTTP/1.0\r\nConnection: keep-alive\r\nTransfer-Encoding: chunked\r\n\r\n"
+             "0\r\n\r\n" +
+             hidden);
+    EXPECT_TRUE(old.ReadAll(std::chrono::seconds(5)).starts_with("HTTP/1.1 400"));
+
+    EXPECT_EQ(UserById(ana)["userPuntaje"], 0);
+    // A plain chunked body is still read, and the connection stays open for the next request.
+    RawConnection chunked(server_->Port());
+    std::string login =
+        json{{"nombre", "Ana"}, {"apellido", "Gómez"}, {"correo", "ana@example.org"}}.dump();
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", login.size());
+    chunked.Send("POST " + USERS + "login HTTP/1.1\r\nHost: localhost\r\n" +
+                 "Transfer-Encoding: chunked\r\n\r\n" + size + "\r\n" + login + "\r\n0\r\n\r\n");
+    std::string first = chunked.ReadReply(std::chrono::seconds(5));
+    SplitReply logged = TakeReply(first);
+    EXPECT_EQ(logged.status, 200);
+    EXPECT_NE(logged.body.find("userId"), std::string::npos) << logged.body;
+    chunked.Send("GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    std::string second = chunked.ReadReply(std::chrono::seconds(5));
+    EXPECT_EQ(TakeReply(second).status, 200);
+}
+
+TEST_P(ServerTest, HeadRepliesCarryNoBody) {
+    if (HttpLayerOnly()) GTEST_SKIP() << "the HTTP layer is the same on both engines";
+    Start({"--plain"});
+    int ana = NewPlayer("Ana");
+    struct Case {
+        std::string path;
+        int status;
+        std::string allow;  // the Allow header of a 405
+    };
+    const std::vector<Case> cases = {
+        {"/health", 200, ""},
+        {USERS + "GetUsuario/" + std::to_string(ana), 200, ""},
+        {USERS + "getRankingFromUser", 200, ""},
+        {USERS + "login", 405, "POST"},
+        {USERS + "noSuchOperation", 404, ""},
+    };
+    for (const Case& c : cases) {
+        // The HEAD and a GET after it on one connection: the GET's reply must start right
+        // after the HEAD's head, and the HEAD's Content-Length is the GET's body length.
+        RawConnection raw(server_->Port());
+        raw.Send("HEAD " + c.path + " HTTP/1.1\r\nHost: localhost\r\n\r\nGET " + c.path +
+                 " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
+        std::string text = raw.ReadAll(std::chrono::seconds(5));
+        SplitReply head = TakeReply(text, true);
+        SplitReply get = TakeReply(text);
+        EXPECT_EQ(head.status, c.status) << c.path << "\n" << head.head;
+        EXPECT_EQ(get.status, c.status) << c.path << ": the GET's reply does not follow the head";
+        EXPECT_EQ(HeaderValue(head.head, "Content-Length"), std::to_string(get.body.size()))
+            << c.path;
+        EXPECT_EQ(HeaderValue(head.head, "Allow"), c.allow) << c.path;
+        EXPECT_EQ(text, "") << c.path;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerTest, ::testing::Values(Engine::SQLITE, Engine::POSTGRES),

@@ -1,10 +1,15 @@
 #include "server_process.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,8 +110,11 @@ const TestCertificate& Certificate() {
     return CERTIFICATE;
 }
 
-ServerProcess::ServerProcess(const std::string& databaseUrl, std::vector<std::string> extra)
+ServerProcess::ServerProcess(const std::string& databaseUrl, std::vector<std::string> extra,
+                             int descriptors)
     : output_(std::make_shared<std::string>()), outputMutex_(std::make_shared<std::mutex>()) {
+    for (const std::string& arg : extra)
+        plain_ = plain_ || arg == "--plain";
     const TestCertificate& cert = Certificate();
     std::vector<std::string> args = {ARBOLADA_SERVER_PATH, "--db",        databaseUrl,
                                      "--listen",           "127.0.0.1:0", "--cert",
@@ -118,6 +126,10 @@ ServerProcess::ServerProcess(const std::string& databaseUrl, std::vector<std::st
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
     pid_t pid = fork();
     if (pid == 0) {
+        if (descriptors > 0) {
+            rlimit limit{static_cast<rlim_t>(descriptors), static_cast<rlim_t>(descriptors)};
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+        }
         dup2(pipeFds[1], STDOUT_FILENO);
         dup2(pipeFds[1], STDERR_FILENO);
         close(pipeFds[0]);
@@ -136,7 +148,8 @@ ServerProcess::ServerProcess(const std::string& databaseUrl, std::vector<std::st
     // background so that the server never blocks on a full pipe.
     std::string seen;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    const std::string marker = "listening on https://127.0.0.1:";
+    const std::string marker =
+        plain_ ? "listening on http://127.0.0.1:" : "listening on https://127.0.0.1:";
     while (std::chrono::steady_clock::now() < deadline) {
         char buffer[512];
         ssize_t n = read(outFd_, buffer, sizeof buffer);
@@ -184,17 +197,19 @@ std::string ServerProcess::Output() const {
 }
 
 struct Client::Impl {
-    explicit Impl(int port) : http("127.0.0.1", port) {
+    Impl(int port, Transport transport)
+        : http((transport == Transport::TLS ? "https://127.0.0.1:" : "http://127.0.0.1:") +
+               std::to_string(port)) {
         http.set_ca_cert_path(Certificate().certFile.c_str());
         http.enable_server_certificate_verification(true);
         http.set_keep_alive(true);
         http.set_tcp_nodelay(true);
         http.set_read_timeout(30, 0);
     }
-    httplib::SSLClient http;
+    httplib::Client http;
 };
 
-Client::Client(int port) : impl_(std::make_unique<Impl>(port)) {}
+Client::Client(int port, Transport transport) : impl_(std::make_unique<Impl>(port, transport)) {}
 Client::~Client() = default;
 
 RawReply Client::Get(const std::string& path,
@@ -236,6 +251,102 @@ nlohmann::json Client::Call(const std::string& service, const std::string& opera
     auto inner = nlohmann::json::parse(outer[key].get<std::string>(), nullptr, false);
     EXPECT_FALSE(inner.is_discarded()) << operation << ": inner text is not JSON: " << reply.body;
     return inner;
+}
+
+RawConnection::RawConnection(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        fd_ = fd;
+    } else if (fd >= 0) {
+        close(fd);
+    }
+}
+
+RawConnection::~RawConnection() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool RawConnection::Send(const std::string& bytes) {
+    size_t sent = 0;
+    while (fd_ >= 0 && sent < bytes.size()) {
+        ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<size_t>(n);
+    }
+    return fd_ >= 0;
+}
+
+std::string RawConnection::ReadAll(std::chrono::milliseconds wait, bool* closed) {
+    std::string text = std::move(pending_);
+    pending_.clear();
+    if (closed) *closed = false;
+    while (fd_ >= 0) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(wait.count())) <= 0) break;
+        char buffer[4096];
+        ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            if (closed) *closed = true;
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return text;
+}
+
+std::string RawConnection::ReadReply(std::chrono::milliseconds wait) {
+    while (fd_ >= 0) {
+        std::string copy = pending_;
+        SplitReply reply = TakeReply(copy);
+        if (reply.status != 0) {
+            size_t used = pending_.size() - copy.size();
+            std::string whole = pending_.substr(0, used);
+            pending_.erase(0, used);
+            return whole;
+        }
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(wait.count())) <= 0) return "";
+        char buffer[4096];
+        ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+        if (n <= 0) return "";
+        pending_.append(buffer, static_cast<size_t>(n));
+    }
+    return "";
+}
+
+SplitReply TakeReply(std::string& text, bool head) {
+    SplitReply reply;
+    size_t end = text.find("\r\n\r\n");
+    if (end == std::string::npos || !text.starts_with("HTTP/1.1 ")) return reply;
+    std::string headText = text.substr(0, end + 2);
+    size_t length = 0;
+    if (!head) {
+        length = static_cast<size_t>(std::atoll(HeaderValue(headText, "Content-Length").c_str()));
+        if (text.size() < end + 4 + length) return reply;
+    }
+    reply.status = std::atoi(text.c_str() + 9);
+    reply.head = headText;
+    reply.body = text.substr(end + 4, length);
+    text.erase(0, end + 4 + length);
+    return reply;
+}
+
+std::string HeaderValue(const std::string& head, const std::string& name) {
+    std::string lowerHead = head;
+    std::string lowerName = "\r\n" + name + ":";
+    for (char& c : lowerHead)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lowerName)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    size_t at = lowerHead.find(lowerName);
+    if (at == std::string::npos) return "";
+    size_t start = head.find_first_not_of(' ', at + lowerName.size());
+    size_t stop = head.find("\r\n", start);
+    return head.substr(start, stop - start);
 }
 
 std::string Mensaje(const nlohmann::json& answer) {

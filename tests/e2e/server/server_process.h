@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -42,11 +43,15 @@ const TestCertificate& Certificate();
 
 class ServerProcess {
 public:
-    // Starts arbolada-server on DATABASE_URL at 127.0.0.1, a free port, with EXTRA arguments.
-    ServerProcess(const std::string& databaseUrl, std::vector<std::string> extra = {});
+    // Starts arbolada-server on DATABASE_URL at 127.0.0.1, a free port, with EXTRA arguments
+    // (HTTPS, or plain HTTP when they hold "--plain"). DESCRIPTORS > 0 starts it with that
+    // descriptor limit (soft and hard), as a small machine would.
+    ServerProcess(const std::string& databaseUrl, std::vector<std::string> extra = {},
+                  int descriptors = 0);
     ~ServerProcess();  // SIGTERM and wait
 
     bool Running() const { return pid_ > 0; }
+    bool Plain() const { return plain_; }
     int Port() const { return port_; }
     pid_t Pid() const { return pid_; }
     // Sends SIGNAL and waits for the process to end; returns its exit status.
@@ -56,6 +61,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    bool plain_ = false;
     int port_ = 0;
     int outFd_ = -1;
     std::thread reader_;
@@ -69,10 +75,12 @@ struct RawReply {
     std::string body;
 };
 
-// An HTTPS client for one server; each call is one request.
+enum class Transport { TLS, PLAIN };
+
+// An HTTPS (or plain HTTP) client for one server; each call is one request.
 class Client {
 public:
-    explicit Client(int port);
+    explicit Client(int port, Transport transport = Transport::TLS);
     ~Client();
     // EXTRA_HEADERS are sent along (names and values as they are).
     RawReply Get(const std::string& path,
@@ -92,6 +100,39 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// A bare TCP connection to a plain-HTTP server (--plain), for bytes no well-behaved client sends.
+class RawConnection {
+public:
+    explicit RawConnection(int port);
+    ~RawConnection();
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+    bool Connected() const { return fd_ >= 0; }
+    bool Send(const std::string& bytes);
+    // Reads until the server closes the connection or WAIT passes without a byte; CLOSED (when
+    // given) tells which of the two ended it.
+    std::string ReadAll(std::chrono::milliseconds wait, bool* closed = nullptr);
+    // Reads one whole reply (its head and Content-Length bytes of body); "" when the connection
+    // ends first or WAIT passes without a byte.
+    std::string ReadReply(std::chrono::milliseconds wait);
+
+private:
+    int fd_ = -1;
+    std::string pending_;  // bytes read past the last reply
+};
+
+// One reply of a raw exchange, split into its parts.
+struct SplitReply {
+    int status = 0;
+    std::string head;  // the status line and the header lines
+    std::string body;  // the Content-Length bytes after the head
+};
+// Takes the first reply off the front of TEXT; a reply to HEAD has no body whatever its
+// Content-Length says. Status 0 when TEXT holds no whole head.
+SplitReply TakeReply(std::string& text, bool head = false);
+// The value of header NAME (any letter case) in HEAD, or "" when absent.
+std::string HeaderValue(const std::string& head, const std::string& name);
 
 // The "mensaje" of an answer, or "" when it has none.
 std::string Mensaje(const nlohmann::json& answer);

@@ -32,6 +32,11 @@ TEST(Router, MatchesExactAndParameterRoutesByMethod) {
     Router::Match wrongMethod = router.Find("GET", "/svc/login");
     EXPECT_EQ(wrongMethod.handler, nullptr);
     EXPECT_TRUE(wrongMethod.methodNotAllowed);
+    EXPECT_EQ(wrongMethod.allow, "POST");
+    // HEAD is answered by the GET route; a route without GET has none.
+    EXPECT_EQ(router.Find("HEAD", "/svc/one/7").param, "7");
+    EXPECT_EQ(router.Find("HEAD", "/svc/login").handler, nullptr);
+    EXPECT_EQ(router.Find("POST", "/svc/all").allow, "GET, HEAD");
 
     EXPECT_TRUE(router.Find("GET", "/svc/one/%zz").badParam);
     EXPECT_TRUE(router.Find("GET", "/svc/one/%C3").badParam);  // half a character
