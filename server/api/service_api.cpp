@@ -70,6 +70,28 @@ size_t CodePoints(const std::string& text) {
     return count;
 }
 
+// Whether a text may hold line breaks and tabs (a clan's description) or no control character
+// at all (names, e-mail, ids).
+enum class Lines { REFUSED, ALLOWED };
+
+// True when TEXT (valid UTF-8) holds a control character: C0 (U+0000 to U+001F), DEL or C1
+// (U+0080 to U+009F). PostgreSQL cuts a text at NUL where SQLite keeps it whole, and none of
+// them belongs in a name, so both engines refuse them alike.
+bool HasControl(std::string_view text, Lines lines) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            if (lines == Lines::ALLOWED && (c == '\t' || c == '\n')) continue;
+            return true;
+        }
+        if (c == 0xC2 && i + 1 < text.size()) {
+            auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) return true;
+        }
+    }
+    return false;
+}
+
 // Reads the members of a request body: texts may be strings or null (null and absent read as
 // ""); integers may be JSON numbers or decimal strings. The first problem is kept as the refusal.
 class BodyReader {
@@ -83,7 +105,7 @@ public:
         if (!json_.is_object()) error_ = messages::BAD_REQUEST;
     }
 
-    std::string Text(const char* key) {
+    std::string Text(const char* key, Lines lines = Lines::REFUSED) {
         if (!error_.empty()) return "";
         auto it = json_.find(key);
         if (it == json_.end() || it->is_null()) return "";
@@ -91,10 +113,7 @@ public:
             error_ = messages::BAD_REQUEST;
             return "";
         }
-        std::string text = it->get<std::string>();
-        if (CodePoints(text) > static_cast<size_t>(maxTextLength_))
-            error_ = messages::TEXT_TOO_LONG;
-        return text;
+        return Checked(it->get<std::string>(), lines);
     }
 
     int64_t Integer(const char* key, int64_t low, int64_t high) {
@@ -132,11 +151,15 @@ public:
         if (!ReadJson(json_, payload).empty()) error_ = messages::BAD_REQUEST;
     }
 
-    // A text of a payload: absent reads as "", and the length limit applies.
-    std::string Checked(const std::optional<std::string>& text) {
+    // A text of a payload: absent reads as "", and the length and character limits apply.
+    std::string Checked(const std::optional<std::string>& text, Lines lines = Lines::REFUSED) {
         if (!text) return "";
-        if (CodePoints(*text) > static_cast<size_t>(maxTextLength_))
+        if (!error_.empty()) return *text;
+        if (CodePoints(*text) > static_cast<size_t>(maxTextLength_)) {
             error_ = messages::TEXT_TOO_LONG;
+        } else if (HasControl(*text, lines)) {
+            error_ = messages::TEXT_CONTROL;
+        }
         return *text;
     }
 
@@ -303,6 +326,9 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
         if (CodePoints(r.param) > static_cast<size_t>(maxText)) {
             return Message("GetUsuarioxFacebook", messages::TEXT_TOO_LONG);
         }
+        if (HasControl(r.param, Lines::REFUSED)) {
+            return Message("GetUsuarioxFacebook", messages::TEXT_CONTROL);
+        }
         return api->Record("GetUsuarioxFacebook", api->store_.UserByFacebookId(r.param));
     });
     getById(users, "GetUsuario",
@@ -388,7 +414,7 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
         c.nombre = body.Text("clanNombre");
         c.propietario = static_cast<int32_t>(body.Id("clanPropietario"));
         c.tag = body.Text("clanTag");
-        c.descripcion = body.Text("clanDescripcion");
+        c.descripcion = body.Text("clanDescripcion", Lines::ALLOWED);
         if (!body.Error().empty()) return HttpResponse{};
         return a.Number("createClan", a.store_.CreateClan(c));
     });

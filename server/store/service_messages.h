@@ -45,6 +45,8 @@ inline constexpr const char* CLAN_NOT_EMPTY =
 // Requests the service cannot read, and its own trouble.
 inline constexpr const char* BAD_REQUEST = "Solicitud no válida.";
 inline constexpr const char* TEXT_TOO_LONG = "Un texto de la solicitud es demasiado largo.";
+inline constexpr const char* TEXT_CONTROL =
+    "Un texto de la solicitud contiene caracteres no permitidos.";
 inline constexpr const char* SERVER_ERROR = "Error del servidor; inténtalo de nuevo más tarde.";
 
 }  // namespace server::messages

@@ -670,6 +670,61 @@ TEST_P(ServerTest, HeadRepliesCarryNoBody) {
     }
 }
 
+TEST_P(ServerTest, ControlCharactersAreRefusedInEveryText) {
+    Start();
+    int nul = NewPlayer("Nul", "777");
+    const std::string refusal = "caracteres no permitidos";
+    // Each text as JSON would carry it ("\u0000" arrives as a NUL byte), in each operation.
+    struct Case {
+        const char* operation;
+        json body;
+    };
+    const std::string nulByte(1, '\0');
+    const std::vector<Case> cases = {
+        {"addUser", {{"userNombre", nulByte}, {"userApellido", "a"}, {"userCorreo", "c"}}},
+        {"addUser", {{"userNombre", "Eva"}, {"userApellido", "a" + nulByte}, {"userCorreo", "c"}}},
+        {"addUser", {{"userNombre", "Eva"}, {"userCorreo", "eva@x.org\r\nBcc: y"}}},
+        {"addUser", {{"userNombre", "Eva"}, {"userFacebookId", "777" + nulByte + "999"}}},
+        {"addUser", {{"userNombre", "Eva"}, {"location", "Lima\t"}}},
+        {"addUser", {{"userNombre", "Eva"}, {"userfechaN", "01/02/2000\x7f"}}},
+        {"addUser", {{"userNombre", "Eva\xc2\x85"}}},  // NEXT LINE, a C1 control
+        {"addUser", {{"userNombre", "Eva"}, {"publicidadArboles", "S\n"}}},
+        {"editUser",
+         {{"userId", nul}, {"userNombre", "Nul"}, {"userFacebookId", "777" + nulByte + "1"}}},
+        {"login",
+         {{"nombre", "Nul" + nulByte + "anything"},
+          {"apellido", "Gómez"},
+          {"correo", "Nul@example.org"}}},
+    };
+    for (const Case& c : cases) {
+        ExpectRefusal(client_->User(c.operation, c.body.dump()), refusal);
+    }
+    for (const std::string& nombre : {nulByte, std::string("Roble\n")}) {
+        ExpectRefusal(client_->Clan("createClan", json{{"clanNombre", nombre},
+                                                       {"clanPropietario", nul},
+                                                       {"clanTag", "T"},
+                                                       {"clanDescripcion", "d"}}
+                                                      .dump()),
+                      refusal);
+    }
+    ExpectRefusal(client_->User("GetUsuarioxFacebook", "", "777%00999"), refusal);
+    // Nothing of it was stored: the list holds only the one player, unchanged.
+    json all = client_->User("GetAllUsuarios");
+    ASSERT_EQ(all.size(), 1u) << all.dump();
+    EXPECT_EQ(all[0]["userFacebookId"], "777");
+    EXPECT_EQ(client_->Clan("getRankingFromClans").size(), 0u);
+
+    // A clan's description may hold line breaks and tabs, nothing else.
+    json made = client_->Clan("createClan", json{{"clanNombre", "Robles"},
+                                                 {"clanPropietario", nul},
+                                                 {"clanTag", "T"},
+                                                 {"clanDescripcion", "Somos\n\tlos robles"}}
+                                                .dump());
+    int clan = std::atoi(Mensaje(made).c_str());
+    ASSERT_GT(clan, 0) << made.dump();
+    EXPECT_EQ(ClanById(clan)["clanDescripcion"], "Somos\n\tlos robles");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ServerTest, ::testing::Values(Engine::SQLITE, Engine::POSTGRES),
                          [](const ::testing::TestParamInfo<Engine>& param) {
                              return param.param == Engine::SQLITE ? "Sqlite" : "Postgres";
