@@ -17,6 +17,14 @@ void TabManager::Awake() {
 void TabManager::PrepareTabs(const std::string& titleTabMyClan) {
     if (btnSTabAmigos == nullptr && btnTabAmigos != nullptr)
         btnSTabAmigos = btnTabAmigos->gameObject().GetComponent<ButtonSelection>();
+    if (gameObject().ActiveInHierarchy() && lastTab != nullptr) {
+        // The screen is open (a log-in finished while the player looks at it): the player's
+        // tab stays. Only the friends tab, when it is the one shown, loads again for the
+        // account that is now logged in.
+        if (tituloTabMiClan != nullptr) tituloTabMiClan->text = titleTabMyClan;
+        if (lastTab == btnSTabAmigos && btnTabAmigos != nullptr) btnTabAmigos->onClick.Invoke();
+        return;
+    }
     if (btnTabAmigos != nullptr) btnTabAmigos->onClick.Invoke();
     // The flag matters when the button has not had its first frame yet: its Start shows the
     // state the flag asks for and would otherwise undo the selection below.

@@ -1,9 +1,12 @@
 // game/leaderboard/tab_manager.h — the leaderboard screen's tab bar: which tab button looks
 // selected, the own-clan tab's caption, and the service's full user list the clan tabs read.
 //
-// Opening the screen with an account (GameController::ClickToLeaderboards, the session manager
-// after a log-in) calls PrepareTabs: the friends tab opens as if pressed and the own-clan tab
-// reads "Crear" or "Mi Clan". The tab buttons' own clicks call ButtonSelected with their look.
+// Opening the screen with an account (GameController::ClickToLeaderboards) calls PrepareTabs:
+// the friends tab opens as if pressed and the own-clan tab reads "Crear" or "Mi Clan". The
+// session manager calls it too after every log-in, also the one that restores the stored session
+// a second after start-up: while the screen is open that keeps the player's tab and only
+// refreshes the caption (and reloads the friends tab when it is the one shown). The tab buttons'
+// own clicks call ButtonSelected with their look.
 #pragma once
 
 #include <functional>
@@ -39,7 +42,8 @@ public:
     // start.
     void OnDisable() override { obteniendoUsuarios = false; }
 
-    // Opens the friends tab and captions the own-clan tab with `titleTabMyClan`.
+    // Opens the friends tab and captions the own-clan tab with `titleTabMyClan`; on the open
+    // screen with a tab chosen, only captions it (see above).
     void PrepareTabs(const std::string& titleTabMyClan);
     // Shows `newTab` as the selected tab and the previous one as not selected; the same tab
     // again changes nothing.

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "engine/core/log.h"
 #include "game/account/textos.h"
 #include "game/service/json_helper.h"
 #include "game/service/web_service.h"
@@ -23,9 +24,14 @@ std::string ResultKey(std::string_view mainName) {
 }
 
 // The transport check every decoder starts with: the error text of a failed request, absent
-// when a reply of status 200 arrived.
+// when a reply of status 200 arrived. A request that got no reply at all (refused, time-out,
+// certificate not trusted) gives the player our own Spanish text; the network library's text,
+// in English and with host and port, goes to the log for whoever looks into it.
 std::optional<std::string> TransportFailure(const engine::HttpResponse& www) {
-    if (www.error) return www.error;
+    if (www.error) {
+        engine::Log::Warning("El servicio no respondió: " + *www.error);
+        return Textos::Feedback_Error;
+    }
     if (www.status != WebService::STATUS_OK) return www.body;
     return std::nullopt;
 }

@@ -4,6 +4,9 @@
 // controller and the social network's local emulation, whose pages a headless person answers.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
@@ -18,9 +21,11 @@
 #include "engine/platform/url_opener.h"
 #include "game/account/session_manager.h"
 #include "game/account/textos.h"
+#include "game/leaderboard/tab_manager.h"
 #include "game/scenes/main_scene.h"
 #include "game/scenes/startup_scenes.h"
 #include "game/service/web_service.h"
+#include "game/shell/button_selection.h"
 #include "game/shell/data_manager.h"
 #include "game/shell/game_controller.h"
 #include "game/shell/save_file.h"
@@ -310,6 +315,62 @@ TEST_F(Accounts, StartUpRestoresTheSavedSessionAndTheRefreshStopsDuringAGame) {
     session->Logueado(*Held());
     Settle();
     EXPECT_TRUE(session->IsInvoking("GetUserDataPeriodically"));
+}
+
+// The stored session comes back about a second after start-up; a player who opened the
+// leaderboard screen and chose a tab before that keeps the tab.
+TEST_F(Accounts, ATabChosenBeforeTheStoredSessionIsRestoredStaysChosen) {
+    Start();
+    RegisterByForm("Eva", "Ríos", "eva@example.org");
+    ASSERT_TRUE(Held());
+
+    driver.reset();
+    engine::Log::ClearCaptured();
+    driver = std::make_unique<engine::TestDriver>();
+    SceneSettings scene;
+    scene.dataDir = dataDir.string();
+    driver->LoadScene("main", [scene](engine::Scene& s) { BuildMainScene(s, scene); });
+    driver->Frames(2);
+    session = driver->Get("GameController").GetComponent<SessionManager>();
+    Click("ClickToLeaderboards");
+    Click("VerTabClanes");
+    ASSERT_FALSE(session->IsInvoking("GetUserDataPeriodically")) << "not restored yet";
+    ASSERT_TRUE(
+        driver->RunUntil([&] { return session->IsInvoking("GetUserDataPeriodically"); }, 30));
+    driver->RunFor(1.0);
+    EXPECT_TRUE(Shown("tabClanes"));
+    EXPECT_FALSE(Shown("tabAmigos"));
+    auto* tabs = driver->Get("leaderboards").GetComponent<TabManager>();
+    EXPECT_EQ(tabs->lastTab, driver->Get("VerTabClanes").GetComponent<ButtonSelection>());
+    EXPECT_EQ(Text("tituloTabMiClan"), Textos::Titulo_CrearClan);
+}
+
+// With the service down the player reads our own text; the network library's (English, with
+// host and port) goes to the log.
+TEST_F(Accounts, ServiceDownShowsOurErrorTextAndLogsTheLibrarysOne) {
+    // A bound port that does not listen: every connection to it is refused.
+    const int refusing = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(refusing, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    getsockname(refusing, reinterpret_cast<sockaddr*>(&address), &length);
+    engine::Settings down;
+    ASSERT_FALSE(
+        down.Set("service.url=https://localhost:" + std::to_string(ntohs(address.sin_port)) +
+                 "/VIVERERIDADIREDIVE/Services/"));
+    WebService::Configure(down);
+
+    Start();
+    OpenFormFromSettings();
+    FillForm("Eva", "Ríos", "eva@example.org");
+    Click("loginBtn");
+    ASSERT_TRUE(WaitUntilHidden("feedback_loading"));
+    EXPECT_TRUE(Shown("popupSimple"));
+    EXPECT_EQ(Text("tMensaje"), Textos::Feedback_Error);
+    EXPECT_TRUE(engine::Log::Contains("El servicio no respondió: Failed to connect to localhost"));
+    close(refusing);
 }
 
 TEST_F(Accounts, ARefreshAnswerDuringAFacebookScoreSaveOrAfterALogOutIsDropped) {

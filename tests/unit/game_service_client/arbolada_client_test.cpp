@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@ using testing_support::LoopbackServer;
 struct ClientRun {
     int status = -1;
     std::string output;
+    std::string errors;  // what the tool wrote on stderr (its log)
 };
 
 std::string ShellQuoted(const std::string& text) {
@@ -31,7 +36,9 @@ ClientRun RunClient(const std::vector<std::string>& args) {
     std::string command = ARBOLADA_CLIENT_PATH;
     for (const std::string& arg : args)
         command += " " + ShellQuoted(arg);
-    command += " 2>/dev/null";
+    const std::filesystem::path errors = std::filesystem::temp_directory_path() /
+                                         ("arbolada_client_stderr_" + std::to_string(::getpid()));
+    command += " 2>" + ShellQuoted(errors.string());
     ClientRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -41,6 +48,9 @@ ClientRun RunClient(const std::vector<std::string>& args) {
     }
     const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(errors);
+    run.errors.assign(std::istreambuf_iterator<char>(in), {});
+    std::filesystem::remove(errors);
     return run;
 }
 
@@ -154,13 +164,15 @@ TEST_F(ArboladaClient, BadArgumentsExitTwoAndSendNothing) {
     EXPECT_EQ(server_.Requests().size(), 0u);
 }
 
-TEST(ArboladaClientTransport, RefusedConnectionExitsOneWithTheTransportError) {
+TEST(ArboladaClientTransport, RefusedConnectionExitsOneWithTheTransportErrorInTheLog) {
     const std::string url =
         "http://127.0.0.1:" + std::to_string(testing_support::UnusedLoopbackPort()) + "/S/";
     const ClientRun run = RunClient({"--url", url, "ObtenerUsuarios"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output.rfind(R"({"result":null,"error":"Failed to connect)", 0), 0u)
-        << run.output;
+    EXPECT_EQ(run.output, R"({"result":null,"error":"Ocurrió un error, intenta de nuevo."})"
+                          "\n");
+    EXPECT_NE(run.errors.find("El servicio no respondió: Failed to connect"), std::string::npos)
+        << run.errors;
 }
 
 TEST(ArboladaClientTransport, HttpsWithTheServersCaFile) {

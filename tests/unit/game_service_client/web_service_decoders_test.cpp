@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 
+#include "engine/core/log.h"
 #include "engine/net/http_client.h"
 #include "game/account/textos.h"
 #include "game/service/json_helper.h"
@@ -106,21 +107,23 @@ TEST_F(Decoders, RecordFailuresAlwaysCarryAnErrorText) {
     }
 }
 
-TEST_F(Decoders, NetworkErrorIsTheTransportText) {
+TEST_F(Decoders, NoReplyGivesTheGeneralErrorAndLogsTheTransportText) {
     HttpResponse refused;
     refused.error = "Failed to connect to localhost port 8443";
+    engine::Log::ClearCaptured();
     UserOutcome user;
     WebService::DevolverUsuario(refused, WebService::GET_USUARIO, user.Callback());
     EXPECT_FALSE(user.result);
-    EXPECT_EQ(user.error, refused.error);
+    EXPECT_EQ(user.error, Textos::Feedback_Error);
     Outcome<std::int32_t> number;
     WebService::DevolverEntero(refused, WebService::POST_CREAR_CLAN, number.Callback());
     EXPECT_EQ(number.result, -1);
-    EXPECT_EQ(number.error, refused.error);
+    EXPECT_EQ(number.error, Textos::Feedback_Error);
     Outcome<bool> confirmed;
     WebService::DevolverConfirmacion(refused, WebService::POST_ELIMINAR_CLAN, confirmed.Callback());
     EXPECT_FALSE(confirmed.result);
-    EXPECT_EQ(confirmed.error, refused.error);
+    EXPECT_EQ(confirmed.error, Textos::Feedback_Error);
+    EXPECT_TRUE(engine::Log::Contains("El servicio no respondió: " + *refused.error));
 }
 
 TEST_F(Decoders, Lists) {

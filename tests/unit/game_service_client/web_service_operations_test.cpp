@@ -10,6 +10,7 @@
 #include "engine/app/test_driver.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/net/http_client.h"
 #include "game/account/textos.h"
@@ -256,14 +257,15 @@ TEST_F(Operations, TheFixedClockWaitsForATransferInFlight) {
     EXPECT_NEAR(driver.runtime().GameTime() - gameTimeBefore, driver.FrameStep(), 1e-6);
 }
 
-TEST(OperationsTransport, RefusedConnectionAndTimeOutAreFailuresWithTheirText) {
+TEST(OperationsTransport, RefusedConnectionAndTimeOutAreFailuresWithTheirTextInTheLog) {
     ConfigureFor("http://127.0.0.1:" + std::to_string(testing_support::UnusedLoopbackPort()) + "/");
+    engine::Log::ClearCaptured();
     Outcome<std::optional<game::User>> refused;
     engine::RunTaskToEnd(WebService::Login("Ana", "Pé", "a@b.c", refused.Callback()));
     EXPECT_EQ(refused.calls, 1);
     EXPECT_FALSE(refused.result);
-    ASSERT_TRUE(refused.error);
-    EXPECT_NE(refused.error->find("Failed to connect"), std::string::npos) << *refused.error;
+    EXPECT_EQ(refused.error, Textos::Feedback_Error);
+    EXPECT_TRUE(engine::Log::Contains("El servicio no respondió: Failed to connect"));
 
     LoopbackServer slow;
     slow.ReplyToAll({200, R"({"mensaje":"Se guardo corectamente"})", 5.0});
@@ -272,8 +274,8 @@ TEST(OperationsTransport, RefusedConnectionAndTimeOutAreFailuresWithTheirText) {
     engine::RunTaskToEnd(WebService::EliminarClan(9, late.Callback()));
     EXPECT_EQ(late.calls, 1);
     EXPECT_FALSE(late.result);
-    ASSERT_TRUE(late.error);
-    EXPECT_NE(late.error->find("timed out"), std::string::npos) << *late.error;
+    EXPECT_EQ(late.error, Textos::Feedback_Error);
+    EXPECT_TRUE(engine::Log::Contains("timed out"));
     WebService::Configure(engine::Settings());
 }
 
