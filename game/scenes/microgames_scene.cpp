@@ -1,5 +1,7 @@
 #include "game/scenes/microgames_scene.h"
 
+#include <algorithm>
+
 #include "game/assets/game_content.h"
 
 #include "engine/core/game_object.h"
@@ -47,11 +49,34 @@ engine::Vector2 SpriteSize(const std::string& name) {
 
 using engine::AnimatedProperty;
 
-// Where the close-up of a losing animation is drawn: a band low on the screen, in 0..1 of the
-// screen from the lower left, clear of the meters at the top.
-constexpr engine::Rect CLOSE_UP_RECT{0.08f, 0.05f, 0.84f, 0.3f};
+// The size of a losing animation's close-up, in 0..1 of the screen: a wide band.
+constexpr engine::Vector2 CLOSE_UP_SIZE{0.84f, 0.3f};
 // The close-up's frame, canvas units.
 constexpr float CLOSE_UP_BORDER = 8.0f;
+
+// Puts a close-up's band over its subject as the main camera shows it, each time the close-up
+// is shown (the screen's shape decides where that is): the subject is then seen once, larger,
+// rather than once in the play and again in a band beside it. The band stays on the screen.
+class CloseUpPlacement : public engine::Component {
+public:
+    engine::Vector2 focus;  // world point the close-up looks at
+    engine::Vector2 size = CLOSE_UP_SIZE;
+    engine::Camera* closeUp = nullptr;
+    engine::RectTransform* frame = nullptr;
+
+    void OnEnable() override {
+        const engine::Camera* main = engine::Camera::Main();
+        if (main == nullptr || closeUp == nullptr) return;
+        const engine::Vector3 at = main->WorldToViewportPoint({focus.x, focus.y, 0.0f});
+        const engine::Rect r{std::clamp(at.x - size.x / 2, 0.0f, 1.0f - size.x),
+                             std::clamp(at.y - size.y / 2, 0.0f, 1.0f - size.y), size.x, size.y};
+        closeUp->rect = r;
+        if (frame != nullptr) {
+            frame->anchorMin = {r.x, r.y};
+            frame->anchorMax = {r.x + r.width, r.y + r.height};
+        }
+    }
+};
 
 // A picture of a losing animation at a place under `parent`.
 engine::GameObject& Piece(engine::GameObject& parent, std::string name, const std::string& art,
@@ -78,9 +103,11 @@ void FrameEdge(engine::GameObject& frame, const char* name, engine::Vector2 anch
 
 // The close-up camera of a losing animation: the micro-game's direct child tagged "deathCam"
 // (the losing animation shows it while it plays), a second camera drawn over the main one in
-// a framed band, looking at `focus` with `halfHeight` world units above and below. Its
-// animation nudges it about the focus, as a hand-held camera would.
-void AddCloseUp(engine::GameObject& game, engine::Vector2 focus, float halfHeight, float length) {
+// a framed band of `size` (0..1 of the screen) laid over the subject, looking at `focus` with
+// `halfHeight` world units above and below. Its animation nudges it about the focus, as a
+// hand-held camera would.
+void AddCloseUp(engine::GameObject& game, engine::Vector2 focus, float halfHeight, float length,
+                engine::Vector2 size = CLOSE_UP_SIZE) {
     engine::GameObject& cam = game.CreateChild("deathCam");
     cam.SetTag("deathCam");
     cam.SetActive(false);
@@ -88,7 +115,7 @@ void AddCloseUp(engine::GameObject& game, engine::Vector2 focus, float halfHeigh
     auto& camera = cam.AddComponent<engine::Camera>();
     camera.orthographicSize = halfHeight;
     camera.depth = 1.0f;
-    camera.rect = CLOSE_UP_RECT;
+    camera.rect = {0.5f - size.x / 2, 0.5f - size.y / 2, size.x, size.y};
     camera.backgroundColor = ui::NAVY;
     const float x = focus.x, y = focus.y, d = halfHeight * 0.04f;
     cam.AddComponent<engine::Animator>().controller =
@@ -103,14 +130,19 @@ void AddCloseUp(engine::GameObject& game, engine::Vector2 focus, float halfHeigh
     engine::GameObject& canvas = ui::MakeCanvas(cam, "marcoCanvas", 15);
     engine::GameObject& frame = canvas.CreateChild("marco");
     auto& rt = frame.AddComponent<engine::RectTransform>();
-    const engine::Rect r = CLOSE_UP_RECT;
-    rt.anchorMin = {r.x, r.y};
-    rt.anchorMax = {r.x + r.width, r.y + r.height};
+    rt.anchorMin = {camera.rect.x, camera.rect.y};
+    rt.anchorMax = {camera.rect.x + size.x, camera.rect.y + size.y};
     rt.sizeDelta = {2 * CLOSE_UP_BORDER, 2 * CLOSE_UP_BORDER};
     FrameEdge(frame, "izquierda", {0, 0}, {0, 1}, {0, 0.5f}, {CLOSE_UP_BORDER, 0});
     FrameEdge(frame, "derecha", {1, 0}, {1, 1}, {1, 0.5f}, {CLOSE_UP_BORDER, 0});
     FrameEdge(frame, "abajo", {0, 0}, {1, 0}, {0.5f, 0}, {0, CLOSE_UP_BORDER});
     FrameEdge(frame, "arriba", {0, 1}, {1, 1}, {0.5f, 1}, {0, CLOSE_UP_BORDER});
+
+    auto& placement = cam.AddComponent<CloseUpPlacement>();
+    placement.focus = focus;
+    placement.size = size;
+    placement.closeUp = &camera;
+    placement.frame = &rt;
 }
 
 // The touch game is lost when a bug reaches the tree: the bugs climb on it and it shakes and
@@ -253,7 +285,8 @@ void AddDontTouchGameLoss(engine::GameObject& game, engine::GameObject& bateria)
     lose->obj = &chispazo;
     lose->secondObj = &sacudida;
     lose->hideObjsOnAnim = {&bateria};
-    AddCloseUp(game, {at.x, at.y + 0.35f}, 1.4f, LENGTH);
+    // A taller band: the sparks fly above and below the battery, and it must cover them all.
+    AddCloseUp(game, {at.x, at.y + 0.35f}, 1.4f, LENGTH, {CLOSE_UP_SIZE.x, 0.36f});
 }
 
 }  // namespace
