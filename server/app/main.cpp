@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "server/api/service_api.h"
@@ -14,12 +15,16 @@
 namespace {
 
 // Thousands of keep-alive connections need as many descriptors as the system allows us.
-void RaiseDescriptorLimit() {
+// Returns the limit in force afterwards.
+uint64_t RaiseDescriptorLimit() {
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
     }
+    return limit.rlim_cur == RLIM_INFINITY ? UINT64_MAX : static_cast<uint64_t>(limit.rlim_cur);
 }
 
 }  // namespace
@@ -38,7 +43,11 @@ int main(int argc, char** argv) {
                      server::ServerUsage().c_str());
         return 2;
     }
-    RaiseDescriptorLimit();
+    uint64_t descriptors = RaiseDescriptorLimit();
+    if (options.http.maxConnections == 0) {
+        options.http.maxConnections =
+            server::DefaultMaxConnections(descriptors, options.http.workerThreads);
+    }
     signal(SIGPIPE, SIG_IGN);  // a peer gone mid-write is an error value, not an exit
     // Every line reaches the log at once, also when the output is a pipe (journald, a test).
     spdlog::flush_on(spdlog::level::info);

@@ -1,5 +1,6 @@
 #include "server/app/server_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <map>
@@ -59,6 +60,8 @@ const std::map<std::string, Setter>& Setters() {
          IntSetter(&ServerOptions::http, &HttpServerSettings::bodyLimit, 64, 1 << 30)},
         {"header_limit",
          IntSetter(&ServerOptions::http, &HttpServerSettings::headerLimit, 256, 1 << 20)},
+        {"max_connections",
+         IntSetter(&ServerOptions::http, &HttpServerSettings::maxConnections, 0, 10000000)},
         {"db_threads", IntSetter(&ServerOptions::http, &HttpServerSettings::workerThreads, 1, 256)},
         {"request_timeout_ms", MsSetter(&ServerOptions::http, &HttpServerSettings::requestTimeout)},
         {"idle_timeout_ms", MsSetter(&ServerOptions::http, &HttpServerSettings::idleTimeout)},
@@ -78,6 +81,15 @@ const std::map<std::string, Setter>& Setters() {
 }
 
 }  // namespace
+
+size_t DefaultMaxConnections(uint64_t descriptorLimit, int databaseConnections) {
+    constexpr uint64_t MARGIN = 64;
+    constexpr uint64_t LOWEST = 16;
+    constexpr uint64_t HIGHEST = 10'000'000;
+    uint64_t reserved = MARGIN + 3 * static_cast<uint64_t>(std::max(0, databaseConnections));
+    uint64_t room = descriptorLimit > reserved ? descriptorLimit - reserved : 0;
+    return static_cast<size_t>(std::clamp(room, LOWEST, HIGHEST));
+}
 
 const std::vector<std::string> SETTING_KEYS = [] {
     std::vector<std::string> keys;

@@ -7,6 +7,7 @@
 // --plain serves HTTP without TLS (behind a proxy that terminates TLS, or for benchmarks); the
 // --set keys are listed in the README ("arbolada-server settings") and in SETTING_KEYS below.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct ServerOptions {
     HttpServerSettings http;
     StoreRules rules;
 };
+
+// The connection limit when max_connections is not set: the descriptor limit less room for the
+// database connections (up to three files each with SQLite), the listeners, the log and a margin.
+size_t DefaultMaxConnections(uint64_t descriptorLimit, int databaseConnections);
 
 // Every key --set accepts, for the usage text.
 extern const std::vector<std::string> SETTING_KEYS;

@@ -11,6 +11,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <list>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -118,13 +119,53 @@ public:
     void Stop();
     void CheckDrained();
 
+    // A new connection starts idle (it has sent no request yet).
     void Register(uint64_t id, std::weak_ptr<SessionBase> session) {
         std::lock_guard lock(sessionsMutex);
-        sessions.emplace(id, std::move(session));
+        Tracked& tracked = sessions[id];
+        tracked.session = std::move(session);
+        tracked.idle = true;
+        tracked.idleAt = idleOrder.insert(idleOrder.end(), id);
     }
     void Unregister(uint64_t id) {
         std::lock_guard lock(sessionsMutex);
-        sessions.erase(id);
+        auto it = sessions.find(id);
+        if (it == sessions.end()) return;
+        if (it->second.idle) idleOrder.erase(it->second.idleAt);
+        sessions.erase(it);
+    }
+    // Idle: waiting for the start of a request (or for the TLS handshake); busy: reading a
+    // request's body, running its handler or writing its reply.
+    void SetIdle(uint64_t id, bool idle) {
+        std::lock_guard lock(sessionsMutex);
+        auto it = sessions.find(id);
+        if (it == sessions.end() || it->second.idle == idle) return;
+        it->second.idle = idle;
+        if (idle) {
+            it->second.idleAt = idleOrder.insert(idleOrder.end(), id);
+        } else {
+            idleOrder.erase(it->second.idleAt);
+        }
+    }
+    // Makes room for one more connection: at the limit, the connection idle for the longest
+    // time is closed. False when the limit is reached and none is idle: the new one is refused.
+    bool MakeRoom() {
+        std::shared_ptr<SessionBase> oldest;
+        {
+            std::lock_guard lock(sessionsMutex);
+            if (settings.maxConnections == 0 || sessions.size() < settings.maxConnections) {
+                return true;
+            }
+            while (!oldest && !idleOrder.empty()) {
+                Tracked& tracked = sessions.at(idleOrder.front());
+                idleOrder.pop_front();
+                tracked.idle = false;
+                oldest = tracked.session.lock();
+            }
+        }
+        if (!oldest) return false;
+        oldest->CloseIfIdle();
+        return true;
     }
 
     HttpServerSettings settings;
@@ -141,8 +182,14 @@ public:
     Clock::time_point drainDeadline;
     std::atomic<bool> stopping{false};
     std::atomic<uint64_t> nextSessionId{1};
+    struct Tracked {
+        std::weak_ptr<SessionBase> session;
+        bool idle = false;
+        std::list<uint64_t>::iterator idleAt;  // its place in idleOrder while idle
+    };
     std::mutex sessionsMutex;
-    std::unordered_map<uint64_t, std::weak_ptr<SessionBase>> sessions;
+    std::unordered_map<uint64_t, Tracked> sessions;
+    std::list<uint64_t> idleOrder;  // the idle connections, the longest idle first
     uint16_t port = 0;
 };
 
@@ -189,6 +236,7 @@ private:
 
     void ReadNext() {
         if (server_.stopping) return Close();
+        SetIdle(true);
         parser_.emplace();
         parser_->header_limit(static_cast<uint32_t>(server_.settings.headerLimit));
         parser_->body_limit(server_.settings.bodyLimit);
@@ -204,6 +252,7 @@ private:
     void OnHeader(beast::error_code ec) {
         if (ec) return OnReadError(ec);
         busy_ = true;
+        SetIdle(false);
         // A body we cannot delimit for sure is refused, and the connection closed: what follows
         // on it could be read as a request nobody sent.
         if (!FramingIsSafe(parser_->get())) {
@@ -292,6 +341,7 @@ private:
                bool keepAlive) {
         if (started_ == Clock::time_point{}) started_ = Clock::now();
         busy_ = true;
+        SetIdle(false);
         response_.emplace(static_cast<http::status>(response.status), 11);
         response_->set(http::field::content_type, response.contentType);
         if (!response.location.empty()) response_->set(http::field::location, response.location);
@@ -329,6 +379,13 @@ private:
         ReadNext();
     }
 
+    // Tells the server when the connection turns idle or busy (only on a change: it locks).
+    void SetIdle(bool idle) {
+        if (listedIdle_ == idle) return;
+        listedIdle_ = idle;
+        server_.SetIdle(id_, idle);
+    }
+
     void Close() {
         if (closed_) return;
         closed_ = true;
@@ -358,6 +415,7 @@ private:
     Clock::time_point started_{};
     uint64_t served_ = 0;
     bool busy_ = false;
+    bool listedIdle_ = true;  // as the server's list of idle connections has it
     bool closed_ = false;
 };
 
@@ -421,6 +479,13 @@ void HttpServerImpl::Accept(Listener& listener) {
             });
             return;
         }
+        if (!MakeRoom()) {
+            // Every connection is busy with a request: refuse this one at once rather than
+            // let it wait unanswered.
+            beast::error_code closeEc;
+            socket.close(closeEc);
+            return Accept(listener);
+        }
         beast::error_code addressEc;
         std::string address = socket.remote_endpoint(addressEc).address().to_string();
         socket.set_option(tcp::no_delay(true), addressEc);
@@ -453,8 +518,8 @@ void HttpServerImpl::Stop() {
         std::vector<std::shared_ptr<SessionBase>> open;
         {
             std::lock_guard lock(sessionsMutex);
-            for (auto& [id, weak] : sessions) {
-                if (auto session = weak.lock()) open.push_back(std::move(session));
+            for (auto& [id, tracked] : sessions) {
+                if (auto session = tracked.session.lock()) open.push_back(std::move(session));
             }
         }
         for (auto& session : open)

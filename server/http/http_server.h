@@ -50,6 +50,9 @@ struct HttpServerSettings {
     // Requests per second per client address (0 = no limit); bursts of up to rateBurst.
     double rateLimit = 0;
     double rateBurst = 0;  // 0 = twice rateLimit
+    // Open connections at most (0 = no limit). Past it the connection idle for the longest time
+    // is closed for the new one; when none is idle, the new one is closed at once.
+    size_t maxConnections = 0;
     // How long a graceful stop waits for requests in flight before it cuts the rest.
     std::chrono::milliseconds drainTimeout{10'000};
     bool handleSignals = false;                            // stop gracefully on SIGTERM and SIGINT

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "server_process.h"
@@ -723,6 +724,75 @@ TEST_P(ServerTest, ControlCharactersAreRefusedInEveryText) {
     int clan = std::atoi(Mensaje(made).c_str());
     ASSERT_GT(clan, 0) << made.dump();
     EXPECT_EQ(ClanById(clan)["clanDescripcion"], "Somos\n\tlos robles");
+}
+
+// Opens a keep-alive connection and asks /health on it; null when no reply came in time.
+std::unique_ptr<RawConnection> IdleConnection(int port) {
+    auto raw = std::make_unique<RawConnection>(port);
+    raw->Send("GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    std::string text = raw->ReadReply(std::chrono::seconds(3));
+    if (TakeReply(text).status != 200) return nullptr;
+    return raw;
+}
+
+TEST_P(ServerTest, PastTheDescriptorLimitTheOldestIdleConnectionsMakeRoom) {
+    if (HttpLayerOnly()) GTEST_SKIP() << "the HTTP layer is the same on both engines";
+    // A soft limit of 256 that the server raises to the hard one, 512: with no max_connections
+    // set, the limit follows from those 512, and 700 idle connections would run out of them.
+    client_.reset();
+    server_ = std::make_unique<ServerProcess>(
+        database_->Url(),
+        std::vector<std::string>{"--plain", "--set", "access_log=off", "--set",
+                                 "idle_timeout_ms=120000"},
+        256, 512);
+    ASSERT_TRUE(server_->Running());
+    std::ifstream limits("/proc/" + std::to_string(server_->Pid()) + "/limits");
+    std::string line;
+    while (std::getline(limits, line) && !line.starts_with("Max open files")) {
+    }
+    EXPECT_NE(line.find(" 512 "), std::string::npos) << line;
+    EXPECT_EQ(line.find(" 256 "), std::string::npos) << line;
+
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 700; ++i) {
+        idle.push_back(IdleConnection(server_->Port()));
+        ASSERT_NE(idle.back(), nullptr) << "connection " << i << " was not answered";
+    }
+    // The first ones made room for the later ones; the latest still serves.
+    bool closed = false;
+    idle.front()->ReadAll(std::chrono::seconds(3), &closed);
+    EXPECT_TRUE(closed);
+    idle.back()->Send("GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    std::string text = idle.back()->ReadReply(std::chrono::seconds(3));
+    EXPECT_EQ(TakeReply(text).status, 200);
+}
+
+TEST_P(ServerTest, ANewConnectionIsRefusedOnlyWhenNoneIsIdle) {
+    if (HttpLayerOnly()) GTEST_SKIP() << "the HTTP layer is the same on both engines";
+    Start({"--plain", "--set", "max_connections=8", "--set", "request_timeout_ms=60000"});
+    // Eight connections in the middle of a request body: none of them idle.
+    const std::string start =
+        "POST " + USERS + "login HTTP/1.1\r\nHost: localhost\r\nContent-Length: 4\r\n\r\n{}";
+    std::vector<std::unique_ptr<RawConnection>> busy;
+    for (int i = 0; i < 8; ++i) {
+        busy.push_back(std::make_unique<RawConnection>(server_->Port()));
+        busy.back()->Send(start);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // their heads are read
+    RawConnection refused(server_->Port());
+    refused.Send("GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    bool closed = false;
+    std::string text = refused.ReadAll(std::chrono::seconds(5), &closed);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(text, "");
+
+    // One request ends and its connection waits idle: the next newcomer takes its place.
+    busy.front()->Send("  ");
+    text = busy.front()->ReadReply(std::chrono::seconds(5));
+    EXPECT_EQ(TakeReply(text).status, 200);
+    EXPECT_NE(IdleConnection(server_->Port()), nullptr);
+    busy.front()->ReadAll(std::chrono::seconds(3), &closed);
+    EXPECT_TRUE(closed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerTest, ::testing::Values(Engine::SQLITE, Engine::POSTGRES),

@@ -111,7 +111,7 @@ const TestCertificate& Certificate() {
 }
 
 ServerProcess::ServerProcess(const std::string& databaseUrl, std::vector<std::string> extra,
-                             int descriptors)
+                             int softDescriptors, int hardDescriptors)
     : output_(std::make_shared<std::string>()), outputMutex_(std::make_shared<std::mutex>()) {
     for (const std::string& arg : extra)
         plain_ = plain_ || arg == "--plain";
@@ -126,8 +126,9 @@ ServerProcess::ServerProcess(const std::string& databaseUrl, std::vector<std::st
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
     pid_t pid = fork();
     if (pid == 0) {
-        if (descriptors > 0) {
-            rlimit limit{static_cast<rlim_t>(descriptors), static_cast<rlim_t>(descriptors)};
+        if (softDescriptors > 0) {
+            rlimit limit{static_cast<rlim_t>(softDescriptors),
+                         static_cast<rlim_t>(std::max(softDescriptors, hardDescriptors))};
             if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
         }
         dup2(pipeFds[1], STDOUT_FILENO);

@@ -44,10 +44,11 @@ const TestCertificate& Certificate();
 class ServerProcess {
 public:
     // Starts arbolada-server on DATABASE_URL at 127.0.0.1, a free port, with EXTRA arguments
-    // (HTTPS, or plain HTTP when they hold "--plain"). DESCRIPTORS > 0 starts it with that
-    // descriptor limit (soft and hard), as a small machine would.
+    // (HTTPS, or plain HTTP when they hold "--plain"). SOFT_DESCRIPTORS > 0 starts it with that
+    // descriptor limit (and HARD_DESCRIPTORS, else the same, as the hard one), as a small
+    // machine would.
     ServerProcess(const std::string& databaseUrl, std::vector<std::string> extra = {},
-                  int descriptors = 0);
+                  int softDescriptors = 0, int hardDescriptors = 0);
     ~ServerProcess();  // SIGTERM and wait
 
     bool Running() const { return pid_ > 0; }

@@ -50,5 +50,19 @@ TEST(ServerOptions, RefusesWrongCommandLines) {
     }
 }
 
+TEST(ServerOptions, DefaultConnectionLimitLeavesRoomForTheDatabase) {
+    struct Case {
+        uint64_t descriptors;
+        int databaseConnections;
+        size_t limit;
+    };
+    for (Case c : {Case{1024, 9, 1024 - 64 - 27}, Case{1048576, 4, 1048576 - 64 - 12},
+                   Case{100, 9, 16},  // too few descriptors: a small floor, not zero
+                   Case{UINT64_MAX, 4, 10'000'000}}) {
+        EXPECT_EQ(DefaultMaxConnections(c.descriptors, c.databaseConnections), c.limit)
+            << c.descriptors;
+    }
+}
+
 }  // namespace
 }  // namespace server
