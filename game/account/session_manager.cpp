@@ -9,7 +9,6 @@
 #include "game/leaderboard/tab_manager.h"
 #include "game/service/web_service.h"
 #include "game/shell/data_manager.h"
-#include "game/shell/game_controller.h"
 #include "game/social/social_controller.h"
 
 namespace game {
@@ -449,8 +448,7 @@ engine::Task SessionManager::ShowLogueado() {
 
 void SessionManager::GetUserDataPeriodically() {
     const bool savingScore = SavingScore();
-    if (!GameController::gameVisible || GameController::isPlaying || savingScore || registering ||
-        !HoldsUser()) {
+    if ((refreshMayRun && !refreshMayRun()) || savingScore || registering || !HoldsUser()) {
         CancelInvoke(REFRESH_CALL);
         return;
     }

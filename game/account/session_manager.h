@@ -15,6 +15,7 @@
 // and hides the loading indicator.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "engine/core/task.h"
 #include "game/account/popup_simple.h"
 #include "game/service/user.h"
+#include "game/social/social_host.h"
 
 namespace engine {
 class GameObject;
@@ -35,7 +37,7 @@ class PopupTerminosYCondiciones;
 class SocialController;
 class TabManager;
 
-class SessionManager : public engine::Component {
+class SessionManager : public engine::Component, public SocialLoginListener {
 public:
     SessionManager();
     ~SessionManager() override;
@@ -52,6 +54,9 @@ public:
     TabManager* leaderboardsTabManager = nullptr;
     // Seconds between two refreshes of the player's record.
     int secondsQueryData = 36;
+    // Whether the periodic refresh may run now; the main menu controller sets it (the game is
+    // on screen and not being played). Unset, the refresh may always run.
+    std::function<bool()> refreshMayRun;
 
     // A registration is under way (terms shown, medal not yet shown).
     bool registering = false;
@@ -75,14 +80,14 @@ public:
 
     // --- The social controller ------------------------------------------------------------
     // A Facebook log-in began: shows the loading indicator.
-    void StartedSocialLogin();
+    void StartedSocialLogin() override;
     // Once per log-in attempt and once at start-up: `worked` when logged in to Facebook (after
     // an attempt, only with the publishing permission).
-    void SocialLoginResult(bool worked);
+    void SocialLoginResult(bool worked) override;
     // Shows the connections on the login view.
     void ShowLoginStatusFeedback();
     // A Facebook log-out has completed: shows the connections.
-    void SocialLoggedOut();
+    void SocialLoggedOut() override;
 
     // --- Others -----------------------------------------------------------------------------
     // A yes/no question; with any argument missing the dialog stays hidden.

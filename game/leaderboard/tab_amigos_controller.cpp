@@ -11,7 +11,6 @@
 #include "game/leaderboard/user_points_nuevo_o_largo.h"
 #include "game/service/web_service.h"
 #include "game/shell/data_manager.h"
-#include "game/shell/game_controller.h"
 
 namespace game {
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "game/leaderboard/friends_source.h"
 #include "game/leaderboard/i_user_data_provider.h"
 #include "game/service/user.h"
 
@@ -25,7 +26,6 @@ class Text;
 
 namespace game {
 
-class GameController;
 class TabManager;
 class UserPointsNuevoOLargo;
 
@@ -33,7 +33,7 @@ class TabAmigosController : public engine::Component, public IUserDataProvider {
 public:
     // Scene settings.
     engine::RecyclingList* verticalScroll = nullptr;
-    GameController* gameController = nullptr;
+    FriendsSource* gameController = nullptr;
     // The list's view, hidden until the first ranking arrives.
     UserPointsNuevoOLargo* itemListaView = nullptr;
     TabManager* tabManager = nullptr;

@@ -6,7 +6,6 @@
 #include "engine/ui/graphic.h"
 #include "game/account/input_validation.h"
 #include "game/shell/data_manager.h"
-#include "game/shell/game_controller.h"
 
 namespace game {
 

@@ -12,6 +12,7 @@
 
 #include "engine/core/component.h"
 #include "engine/ui/recycling_list.h"
+#include "game/leaderboard/friends_source.h"
 #include "game/service/user.h"
 
 namespace engine {
@@ -20,8 +21,6 @@ class Text;
 }  // namespace engine
 
 namespace game {
-
-class GameController;
 
 class UserPointsNuevoOLargo : public engine::Component, public engine::RecyclingRow {
 public:
@@ -33,7 +32,7 @@ public:
     engine::Text* medallas = nullptr;
     engine::Image* imagen = nullptr;
     engine::Image* imgForma = nullptr;
-    GameController* gC = nullptr;
+    FriendsSource* gC = nullptr;
 
     // Replaces the list every row reads (shared, so later changes to it show at the next
     // reload); null shows nothing.

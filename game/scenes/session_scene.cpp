@@ -16,6 +16,7 @@
 #include "game/session/panel_fin.h"
 #include "game/session/pausa_panel.h"
 #include "game/session/win.h"
+#include "game/shell/game_controller.h"
 
 namespace game {
 namespace {

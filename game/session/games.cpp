@@ -18,7 +18,6 @@
 #include "game/session/pausa_panel.h"
 #include "game/session/win.h"
 #include "game/shell/data_manager.h"
-#include "game/shell/game_controller.h"
 #include "game/shell/rate_us.h"
 #include "game/shell/sound_manager.h"
 

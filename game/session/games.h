@@ -16,8 +16,9 @@
 // micro-game of a round, and either `NextGame` or the game over.
 //
 // The game over writes `actualScore`, `bestScore` and `gamesPlayed` to the player record and
-// saves it, tells `GameController` about a new best score and the game's score, fills the
-// game-over panel and asks for the rate prompt until the player has rated or declined.
+// saves it, tells its score listener (`GameController`) about a new best score and the game's
+// score, fills the game-over panel and asks for the rate prompt until the player has rated or
+// declined.
 //
 // Every wait runs in game time: a time scale of 0 (pause) freezes meters, waits and the
 // scheduled explanation end. Hiding the session object stops every timed task and scheduled call
@@ -33,6 +34,7 @@
 #include "engine/core/task.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
+#include "game/session/game_score_listener.h"
 #include "game/session/games_helper.h"
 
 namespace game {
@@ -42,7 +44,6 @@ class CollidersEnabler;
 class ExplanationShow;
 class FinJuegoBG;
 class Fin_Juego_Win_Anim;
-class GameController;
 class IGameBehaviour;
 class Instruction;
 class LoseAnimation;
@@ -117,7 +118,8 @@ public:
     engine::GameObject* newRoundPanelBG = nullptr;
     Panel_fin* gameOver = nullptr;
     engine::GameObject* gameOverBG = nullptr;
-    GameController* gameController = nullptr;
+    // Hears about the scores at each game over (the main menu controller in the game).
+    GameScoreListener* gameController = nullptr;
 
     // Tunable values (construction defaults; the scene may override them).
     float aumentoDeEnergiaPorEvento = 0.1f;

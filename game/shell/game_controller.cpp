@@ -25,6 +25,7 @@ void GameController::Awake() {
     gameVisible = true;
     isPlaying = false;
     if (session == nullptr) session = gameObject().GetComponent<SessionManager>();
+    if (session != nullptr) session->refreshMayRun = [] { return gameVisible && !isPlaying; };
     ClickBackToMain();
     StartTask(CreateSocialController(), "CreateSocialController");
 }

@@ -20,7 +20,10 @@
 #include "engine/core/component.h"
 #include "engine/core/task.h"
 #include "engine/render/sprite.h"
+#include "game/leaderboard/friends_source.h"
 #include "game/service/user.h"
+#include "game/session/game_score_listener.h"
+#include "game/social/social_host.h"
 
 namespace engine {
 class GameObject;
@@ -34,7 +37,10 @@ class SessionManager;
 class SocialController;
 class TabManager;
 
-class GameController : public engine::Component {
+class GameController : public engine::Component,
+                       public GameScoreListener,
+                       public SocialHost,
+                       public FriendsSource {
 public:
     static constexpr const char* ACTIVADO = "SI";
     static constexpr const char* DESACTIVADO = "NO";
@@ -85,7 +91,10 @@ public:
     void StartGame();
     // The social network's pages cover (false) or uncover (true) the game: freezes or resumes
     // the game clock.
-    void OnHideGame(bool isGameShown);
+    void OnHideGame(bool isGameShown) override;
+
+    // The social controller's timed tasks are this component's.
+    engine::Component& SocialTaskOwner() override { return *this; }
 
     // The social gateway; null until one second after start-up.
     SocialController* SoController() const { return soController_.get(); }
@@ -100,19 +109,19 @@ public:
 
     // The best score rose at this game over: brings the social network's score in step when a
     // session with the publish permission is open.
-    void PublicNewBestScore();
+    void PublicNewBestScore() override;
     // A game ended with the record's `actualScore`: posts it to the service when the player has
     // an account; the trees it grants reach PuntajeActualizado.
-    void PublicGameScore();
+    void PublicGameScore() override;
     // The service's answer to the score: adds the trees to the account's medals (the record is
     // not saved here) and shows them on the game-over panel.
     void PuntajeActualizado(std::int32_t arbolesMedallas, std::optional<std::string> error);
     // The best score is stored on the social network (also called before the connection
     // notice when reading it failed). Does nothing.
-    void MejorPuntajeGuardado() {}
+    void MejorPuntajeGuardado() override {}
     // Reading the social network's score failed: shows the connection notice for
     // `tiempoFeedbackConexion` seconds.
-    void ErrorConexionCargandoPuntajes();
+    void ErrorConexionCargandoPuntajes() override;
     // Hides the connection notice (a call by name scheduled by ErrorConexionCargandoPuntajes).
     void FinFeedbackConexion();
 
@@ -123,14 +132,15 @@ public:
     void ShareOnFB();
     void ShareOnTwitter();
     // Logged in on the social network with the publish permission.
-    bool ConnectedToFB() const;
+    bool ConnectedToFB() const override;
     // The game's scores of the player and the friends; absent on failure; never answered while
     // a score save is in flight.
-    void LoadFriendsScores(std::function<void(std::optional<std::vector<User>>)> usersDescargados);
+    void LoadFriendsScores(
+        std::function<void(std::optional<std::vector<User>>)> usersDescargados) override;
     // `load`: starts loading `id`'s picture as a task owned by `g` (a list row), which gets the
     // sprite when one arrives; else stops every task of `g` (the row's previous load).
     void LoadPicture(bool load, engine::Component& g, const std::string& id,
-                     std::function<void(engine::SpritePtr)> img);
+                     std::function<void(engine::SpritePtr)> img) override;
 
     // Hides every screen and the game, then shows `objects`.
     void ActivateOnly(std::initializer_list<engine::GameObject*> objects);

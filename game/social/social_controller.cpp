@@ -5,13 +5,12 @@
 
 #include "engine/app/settings.h"
 #include "engine/core/assert.h"
+#include "engine/core/component.h"
 #include "engine/core/log.h"
 #include "engine/net/url.h"
 #include "engine/platform/url_opener.h"
-#include "game/account/session_manager.h"
 #include "game/service/web_service.h"
 #include "game/shell/data_manager.h"
-#include "game/shell/game_controller.h"
 
 namespace game {
 
@@ -87,7 +86,7 @@ const SocialSettings& SocialController::Settings() {
     return CurrentSettings();
 }
 
-SocialController::SocialController(GameController* callback, SessionManager* loginCallback)
+SocialController::SocialController(SocialHost* callback, SocialLoginListener* loginCallback)
     : callback_(callback), loginCallback_(loginCallback) {
     ENGINE_ASSERT(callback_ != nullptr && loginCallback_ != nullptr,
                   "SocialController needs its GameController and its SessionManager");
@@ -127,7 +126,7 @@ void SocialController::Activate() {
 
 void SocialController::StartCheckLogin() {
     FB().ActivateApp();
-    callback_->StartTask(WaitAndCheckLogin(), "WaitAndCheckLogin");
+    callback_->SocialTaskOwner().StartTask(WaitAndCheckLogin(), "WaitAndCheckLogin");
 }
 
 void SocialController::InitCallback() {
@@ -177,7 +176,7 @@ void SocialController::PublishCallback(const engine::FacebookResult&) {
 void SocialController::LogOut() {
     logingOut = true;
     FB().LogOut();
-    callback_->StartTask(CheckLoggedOut(), "CheckLoggedOut");
+    callback_->SocialTaskOwner().StartTask(CheckLoggedOut(), "CheckLoggedOut");
 }
 
 engine::Task SocialController::CheckLoggedOut() {

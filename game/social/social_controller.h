@@ -6,8 +6,9 @@
 // permission); reads the player's profile into a registration payload for the accounts; keeps
 // the best score stored on the social network in step with the device's; loads the game's
 // scores of the player and friends and their profile pictures; and opens the feed-share dialog
-// and the tweet page. It is a plain object: `GameController` creates the one instance, runs its
-// timed tasks, and hands it to `SessionManager`. Everything happens on the main thread.
+// and the tweet page. It is a plain object: its host (`GameController`) creates the one instance
+// and runs its timed tasks, and hands it to its log-in listener (`SessionManager`). Everything
+// happens on the main thread.
 #pragma once
 
 #include <cstdint>
@@ -24,15 +25,13 @@
 #include "engine/render/sprite.h"
 #include "game/service/parcial_user_con_fn.h"
 #include "game/service/user.h"
+#include "game/social/social_host.h"
 
 namespace engine {
 class Settings;
 }
 
 namespace game {
-
-class GameController;
-class SessionManager;
 
 // The installation's social settings (see engine/app/settings.cpp for keys and defaults).
 struct SocialSettings {
@@ -62,7 +61,7 @@ public:
     bool logingOut = false;
 
     // Stores both owners and clears `savingScore` and the start-up check's flag.
-    SocialController(GameController* callback, SessionManager* loginCallback);
+    SocialController(SocialHost* callback, SocialLoginListener* loginCallback);
 
     // True while the start-up login check runs.
     static bool isCheckingLogin();
@@ -76,7 +75,7 @@ public:
 
     // Start-up: initialises the client and checks for an open session.
     void Activate();
-    // The interactive login, reported through SessionManager::SocialLoginResult.
+    // The interactive login, reported through the log-in listener's SocialLoginResult.
     void Login();
     // Reads the user's profile into the login user, then calls `Terminado`.
     void ObtenerDatosUser(std::function<void()> Terminado);
@@ -110,8 +109,8 @@ private:
     void ObtenerUserPuntajeCallback(const engine::FacebookResult& result);
     void FBShareCallback(const engine::FacebookResult& result);
 
-    GameController* callback_;
-    SessionManager* loginCallback_;
+    SocialHost* callback_;
+    SocialLoginListener* loginCallback_;
     static bool checkingLogin;
     static std::optional<ParcialUserConFN> loginUser;
 };
