@@ -9,6 +9,7 @@
 #include "engine/render/sprite_renderer.h"
 #include "game/microgames/camera_extensions.h"
 #include "game/microgames/dragged.h"
+#include "game/microgames/play_area.h"
 #include "game/session/colliders_enabler.h"
 #include "game/session/games.h"
 
@@ -122,14 +123,22 @@ void DragOutGame::ShowNextEnemy() {
     if (piece != nullptr) {
         engine::Transform& t = piece->transform();
         const float z = t.Position().z;
-        if (areaForEnemyCreation == nullptr) {
-            t.SetPosition(engine::Vector3{engine::Random::Range(-0.5f * width, 0.5f * width),
-                                          engine::Random::Range(-0.5f * height, 0.5f * height), z});
-        } else {
+        WorldArea start{{-0.5f * width, -0.5f * height}, {0.5f * width, 0.5f * height}};
+        if (areaForEnemyCreation != nullptr) {
             const engine::Bounds area = areaForEnemyCreation->GetBounds();
-            t.SetPosition(engine::Vector3{engine::Random::Range(area.Min().x, area.Max().x),
-                                          engine::Random::Range(area.Min().y, area.Max().y), z});
+            start = {{area.Min().x, area.Min().y}, {area.Max().x, area.Max().y}};
         }
+        // The whole piece starts where a finger can reach it: on the screen (whatever its
+        // shape) and clear of the meters.
+        if (mainCamera != nullptr) {
+            start = start.Intersect(ReachablePlayArea(*mainCamera, game));
+            if (enemiesRenderers[i] != nullptr) {
+                const engine::Vector3 size = enemiesRenderers[i]->GetBounds().Size();
+                start = start.Inset({size.x / 2, size.y / 2});
+            }
+        }
+        t.SetPosition(engine::Vector3{engine::Random::Range(start.min.x, start.max.x),
+                                      engine::Random::Range(start.min.y, start.max.y), z});
         if (enemiesMoveFromDown && !targets.empty()) {
             const float w =
                 enemiesRenderers[i] != nullptr ? enemiesRenderers[i]->GetBounds().Size().x : 0.0f;

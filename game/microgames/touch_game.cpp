@@ -9,6 +9,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
 #include "game/microgames/camera_extensions.h"
+#include "game/microgames/play_area.h"
 #include "game/microgames/touchable.h"
 #include "game/session/colliders_enabler.h"
 #include "game/session/games.h"
@@ -17,10 +18,6 @@ namespace game {
 namespace {
 constexpr const char* ENEMY_TAG = "enemy_destroyable";
 
-// Uniform between two bounds given in either order.
-float Between(float a, float b) {
-    return engine::Random::Range(std::min(a, b), std::max(a, b));
-}
 }  // namespace
 
 TouchGame::TouchGame() {
@@ -119,20 +116,36 @@ void TouchGame::ShowNextEnemy() {
         ++currentNumOfEnemies;
         return;
     }
+    // Measured in the normal look: a reused enemy may still be squashed (smaller) or mirrored,
+    // and would then start partly on the screen, cut by its edge.
+    enemy->ResetAspect();
     engine::Vector2 size{0.0f, 0.0f};
     if (renderer != nullptr) {
         const engine::Vector3 s = renderer->GetBounds().Size();
         size = {s.x, s.y};
     }
     const float w = size.x, h = size.y;
+    // The heights a finger can reach the whole enemy at: on the screen, clear of the meters.
+    float reachLow = -height + h / 2, reachHigh = height - h / 2;
+    if (mainCamera != nullptr) {
+        const WorldArea reach = ReachablePlayArea(*mainCamera, game).Inset({w / 2, h / 2});
+        reachLow = reach.min.y;
+        reachHigh = reach.max.y;
+    }
+    // Uniform between two heights given in either order, kept to the reachable ones.
+    auto reachableBetween = [&](float a, float b) {
+        float lo = std::max(std::min(a, b), reachLow);
+        float hi = std::min(std::max(a, b), reachHigh);
+        if (lo > hi) lo = hi = std::clamp(std::min(a, b), reachLow, reachHigh);
+        return engine::Random::Range(lo, hi);
+    };
     engine::Transform& t = enemy->transform();
     engine::Vector3 start{
         0.0f, engine::Random::Range(0.5f * height - height / 5.0f, 0.5f * height + height / 5.0f),
         t.LocalPosition().z};
     startRight = engine::Random::Range(0, 2) == 1;
-    enemy->ResetAspect();
     if (enemiesMoveDefaultLeftRightFromThere) {
-        start.y = engine::Random::Range(-height / 3.0f, height / 3.0f);
+        start.y = reachableBetween(-height / 3.0f, height / 3.0f);
         enemy->moveToTarget = false;
         if (startRight) {
             enemy->setMovementType(&left);
@@ -142,7 +155,8 @@ void TouchGame::ShowNextEnemy() {
             start.x = -(width + w);
         }
     } else if (!enemiesMoveToTargetsFromDown.empty()) {
-        start.y = Between(-height / 3.0f, -(height + h));
+        // They walk in through the side edge, never from below the screen.
+        start.y = reachableBetween(-height / 3.0f, -(height + h));
         start.z = t.Position().z;
         if (startRight) {
             start.x = -width - w;

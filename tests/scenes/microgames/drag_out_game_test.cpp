@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "engine/core/game_object.h"
 #include "engine/physics/collider_2d.h"
@@ -16,7 +18,9 @@ namespace game::testing {
 namespace {
 
 struct DragPlay : MicroHarness {
-    explicit DragPlay(MicroGameBuilder builder = BuildDragOutGame) : MicroHarness({builder}) {
+    explicit DragPlay(MicroGameBuilder builder = BuildDragOutGame, int width = 720,
+                      int height = 1280)
+        : MicroHarness({builder}, width, height) {
         Enter();
         drag = driver.Get(DRAG_OUT_GAME_NAME).GetComponent<DragOutGame>();
     }
@@ -171,6 +175,33 @@ TEST(DragOutGame, PiecesComeBackAtRestInTheNextRoundAndTheNextGame) {
     play.Play();
     play.Frames(2);
     expectAtRestAndUnwon("next game");
+}
+
+// Phones of every common shape: every piece starts wholly on the screen and clear of the
+// meters, where a finger can take it.
+TEST(DragOutGame, EveryPieceStartsWhollyWithinReachOnEveryScreen) {
+    const std::pair<int, int> screens[] = {{720, 1280}, {480, 854}, {1080, 2400}, {1200, 1920}};
+    for (auto [w, h] : screens) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        DragPlay play(BuildDragOutGame, w, h);
+        for (int game = 0; game < 3; ++game) {
+            if (game > 0) {
+                play.Leave();
+                play.Enter();
+            }
+            play.Play();
+            play.Frames(10);
+            ASSERT_EQ(play.Shown(), 8);
+            const engine::Rect reach = play.PlayScreenRect();
+            for (Dragged* piece : play.drag->Pieces()) {
+                const engine::Rect r = play.ScreenRectOf(piece->gameObject());
+                EXPECT_GE(r.x, reach.x);
+                EXPECT_GE(r.y, reach.y);
+                EXPECT_LE(r.x + r.width, reach.x + reach.width);
+                EXPECT_LE(r.y + r.height, reach.y + reach.height) << "under the meters";
+            }
+        }
+    }
 }
 
 MicroGameBuilder RisingDragOutGame() {

@@ -1,17 +1,24 @@
 #include "tests/scenes/microgames/microgames_harness.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/random.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "game/session/games.h"
 
 namespace game::testing {
 
-MicroHarness::MicroHarness(std::vector<MicroGameBuilder> builders) : driver(FRAME) {
-    engine::Screen::Configure({});
+MicroHarness::MicroHarness(std::vector<MicroGameBuilder> builders, int width, int height)
+    : driver(FRAME) {
+    engine::ScreenSettings screen;
+    screen.width = width;
+    screen.height = height;
+    engine::Screen::Configure(screen);
     engine::Random::Seed(7);
     driver.LoadScene("micro", [this, builders](engine::Scene& s) {
         engine::GameObject& cam = s.CreateObject("mainCamera");
@@ -51,6 +58,26 @@ engine::Vector2 MicroHarness::ScreenOfWorld(engine::Vector3 world) const {
 
 engine::Vector2 MicroHarness::ScreenOf(const engine::GameObject& object) const {
     return ScreenOfWorld(object.transform().Position());
+}
+
+engine::Rect MicroHarness::ScreenRectOf(const engine::GameObject& sprite) const {
+    const engine::Bounds b = sprite.GetComponent<engine::SpriteRenderer>()->GetBounds();
+    const engine::Vector3 lo = engine::Camera::Main()->WorldToScreenPoint(b.Min());
+    const engine::Vector3 hi = engine::Camera::Main()->WorldToScreenPoint(b.Max());
+    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+engine::Rect MicroHarness::PlayScreenRect() const {
+    // Below the lowest of the meters and the bar's controls.
+    float top = static_cast<float>(engine::Screen::Height());
+    std::vector<const engine::GameObject*> hud{games->sliderTiempo, games->sliderEnergia};
+    for (const engine::GameObject* control : games->generalPanel->Children())
+        hud.push_back(control);
+    for (const engine::GameObject* o : hud) {
+        if (const auto* rt = o->GetComponent<engine::RectTransform>())
+            top = std::min(top, rt->ScreenRect().y);
+    }
+    return {0.0f, 0.0f, static_cast<float>(engine::Screen::Width()), top};
 }
 
 int MicroHarness::Lifes() const {

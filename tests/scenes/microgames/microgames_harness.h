@@ -1,5 +1,5 @@
 // A headless session holding real micro-games: the session scene with a main camera, physics,
-// a 720 × 1280 screen and a seeded random source, driven frame by frame.
+// a 720 × 1280 screen (or another size) and a seeded random source, driven frame by frame.
 #pragma once
 
 #include <string>
@@ -20,7 +20,8 @@ class MicroHarness {
 public:
     static constexpr double FRAME = 1.0 / 60.0;
 
-    explicit MicroHarness(std::vector<MicroGameBuilder> builders);
+    explicit MicroHarness(std::vector<MicroGameBuilder> builders, int width = 720,
+                          int height = 1280);
 
     // Shows the session (as the main menu does) and runs until the first micro-game's
     // explanation is up; Play() then skips it as a tap would, and play starts.
@@ -36,6 +37,11 @@ public:
     engine::Vector2 ScreenOf(const engine::GameObject& object) const;
     // The same for a world point.
     engine::Vector2 ScreenOfWorld(engine::Vector3 world) const;
+
+    // The screen rectangle (pixels from the lower left) of a sprite as the main camera draws
+    // it, and the one left to the play below the bar and the meters.
+    engine::Rect ScreenRectOf(const engine::GameObject& sprite) const;
+    engine::Rect PlayScreenRect() const;
 
     int Lifes() const;
     int Points() const;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "game/microgames/touch_game.h"
@@ -21,7 +24,9 @@ MicroGameBuilder HorizontalTouchGame() {
 }
 
 struct TouchPlay : MicroHarness {
-    explicit TouchPlay(MicroGameBuilder builder = BuildTouchGame) : MicroHarness({builder}) {
+    explicit TouchPlay(MicroGameBuilder builder = BuildTouchGame, int width = 720,
+                       int height = 1280)
+        : MicroHarness({builder}, width, height) {
         Enter();
         touch = driver.Get(TOUCH_GAME_NAME).GetComponent<TouchGame>();
     }
@@ -45,6 +50,41 @@ struct TouchPlay : MicroHarness {
     }
     TouchGame* touch = nullptr;
 };
+
+// The enemies walk in from beside the screen: each appears wholly off it, never cut by its edge
+// (also when it was squashed or mirrored the play before), at a height a finger can reach,
+// clear of the meters.
+TEST(TouchGame, EveryEnemyAppearsWhollyBesideTheScreenAtAReachableHeight) {
+    const std::pair<int, int> screens[] = {{720, 1280}, {1080, 2400}, {1200, 1920}};
+    for (auto [w, h] : screens) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        TouchPlay play(BuildTouchGame, w, h);
+        play.Play();
+        const engine::Rect reach = play.PlayScreenRect();
+        // Two plays of the micro-game (rounds one and two): every enemy is squashed as soon as
+        // it has appeared, which wins the first.
+        std::vector<bool> seen(play.touch->Enemies().size(), false);
+        int appeared = 0;
+        for (int frame = 0; frame < 60 * 40 && appeared < 30; ++frame) {
+            play.Frames(1);
+            for (std::size_t i = 0; i < seen.size(); ++i) {
+                Touchable* enemy = play.touch->Enemies()[i];
+                const bool shown = enemy->gameObject().ActiveSelf();
+                if (shown && !seen[i]) {
+                    ++appeared;
+                    const engine::Rect r = play.ScreenRectOf(enemy->gameObject());
+                    EXPECT_TRUE(r.x >= reach.x + reach.width || r.x + r.width <= reach.x)
+                        << "enemy " << i << " cut by the side edge at x " << r.x;
+                    EXPECT_GE(r.y, reach.y) << "enemy " << i;
+                    EXPECT_LE(r.y + r.height, reach.y + reach.height) << "enemy " << i;
+                    enemy->DestroyEnemy();
+                }
+                seen[i] = shown;
+            }
+        }
+        EXPECT_EQ(appeared, 30);
+    }
+}
 
 TEST(TouchGame, SquashingAllFifteenWinsThroughTheEnergyMeter) {
     TouchPlay play;
