@@ -2,6 +2,8 @@
 
 #include <cassert>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 
 namespace engine {
@@ -14,7 +16,7 @@ constexpr SettingInfo SETTINGS[] = {
      "PEM file of a certificate authority trusted besides the system's (the local server's "
      "self-signed certificate); empty for none"},
     {"service.timeout", "30", SettingKind::Seconds,
-     "seconds a service request may take before it fails"},
+     "seconds a service request may take before it fails", 0.01, 3600},
     {"render.driver", "auto", SettingKind::Text,
      "how the window draws: auto (accelerated when the machine can) or software (SDL's own "
      "renderer, no GL driver loaded: far less memory where GL is a software rasteriser)"},
@@ -22,6 +24,9 @@ constexpr SettingInfo SETTINGS[] = {
      "folder of the game's content packages, as the start-up screen logs it"},
     {"data.dir", "", SettingKind::Text,
      "folder of the save file; empty for $XDG_DATA_HOME/arbolada (~/.local/share/arbolada)"},
+    {"save.bad_files_kept", "3", SettingKind::Count,
+     "damaged save files kept beside the save (savedData.dat.bad.N), the oldest removed first", 1,
+     100},
     {"store.package_id", "com.arbolada.juego", SettingKind::Text,
      "the game's package id in the application store; the rate prompt opens its page"},
     {"social.app_id", "1500000000000001", SettingKind::Text,
@@ -35,7 +40,8 @@ constexpr SettingInfo SETTINGS[] = {
     {"social.feed_url", "http://127.0.0.1:8444/dialog/feed", SettingKind::Text,
      "the social network's feed-share dialog, opened in the system browser"},
     {"social.dialog_timeout", "120", SettingKind::Seconds,
-     "seconds a login or share page may stay unanswered before it counts as cancelled"},
+     "seconds a login or share page may stay unanswered before it counts as cancelled", 0.01,
+     86400},
     {"social.landing_page", "http://127.0.0.1:8444/landing", SettingKind::Text,
      "the sponsor's page about the game, linked by the feed share"},
     {"social.share_picture", "http://127.0.0.1:8444/share.png", SettingKind::Text,
@@ -62,13 +68,32 @@ std::string_view Trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-std::optional<double> ParseSeconds(std::string_view text) {
+// The number a Seconds or Count setting holds, when `text` is one inside the row's range.
+// from_chars also reads "inf", "infinity" and "nan": the range check refuses them, since no
+// comparison with a non-finite bound passes.
+std::optional<double> ParseNumber(const SettingInfo& info, std::string_view text) {
     double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !(value > 0)) {
+    const char* last = text.data() + text.size();
+    std::from_chars_result read{};
+    if (info.kind == SettingKind::Count) {
+        long long whole = 0;
+        const auto r = std::from_chars(text.data(), last, whole);
+        read = {r.ptr, r.ec};
+        value = static_cast<double>(whole);
+    } else {
+        read = std::from_chars(text.data(), last, value);
+    }
+    if (text.empty() || read.ec != std::errc() || read.ptr != last) return std::nullopt;
+    if (!std::isfinite(value) || !(value >= info.minimum && value <= info.maximum)) {
         return std::nullopt;
     }
     return value;
+}
+
+std::string FormatBound(double bound) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", bound);
+    return text;
 }
 
 }  // namespace
@@ -85,9 +110,10 @@ Settings::Settings() {
 std::optional<std::string> Settings::Assign(std::string_view key, std::string_view value) {
     const SettingInfo* info = Find(key);
     if (!info) return "unknown setting '" + std::string(key) + "'";
-    if (info->kind == SettingKind::Seconds && !ParseSeconds(value)) {
-        return "setting '" + std::string(key) +
-               "' needs a number of seconds greater than 0, not '" + std::string(value) + "'";
+    if (info->kind != SettingKind::Text && !ParseNumber(*info, value)) {
+        return "setting '" + std::string(key) + "' is '" + std::string(value) + "', not " +
+               (info->kind == SettingKind::Seconds ? "a number of seconds" : "a whole number") +
+               " from " + FormatBound(info->minimum) + " to " + FormatBound(info->maximum);
     }
     values_.find(key)->second = std::string(value);
     return std::nullopt;
@@ -166,7 +192,14 @@ double Settings::GetSeconds(std::string_view key) const {
     assert(info && info->kind == SettingKind::Seconds &&
            "GetSeconds on a setting that is not of kind Seconds");
     (void)info;
-    return ParseSeconds(Get(key)).value_or(1.0);
+    return ParseNumber(*info, Get(key)).value_or(info->minimum);
+}
+
+long long Settings::GetCount(std::string_view key) const {
+    const SettingInfo* info = Find(key);
+    assert(info && info->kind == SettingKind::Count &&
+           "GetCount on a setting that is not of kind Count");
+    return static_cast<long long>(ParseNumber(*info, Get(key)).value_or(info->minimum));
 }
 
 }  // namespace engine

@@ -23,15 +23,20 @@ namespace engine {
 
 enum class SettingKind {
     Text,
-    Seconds,  // a decimal number of seconds, greater than 0
+    Seconds,  // a decimal number of seconds from `minimum` to `maximum`
+    Count,    // a whole number from `minimum` to `maximum`
 };
 
 // One row of the table: the key, its default, what its value must be and what it is for.
+// Every number has a range: a value outside it, one that is not finite (inf, nan) or not a
+// number at all is refused with one line that names the key, the value and the range.
 struct SettingInfo {
     std::string_view key;
     std::string_view defaultValue;
     SettingKind kind;
     std::string_view meaning;
+    double minimum = 0;
+    double maximum = 0;
 };
 
 // Every setting a program may read, with its default.
@@ -56,6 +61,8 @@ public:
     const std::string& Get(std::string_view key) const;
     // The value of a Seconds setting as a number.
     double GetSeconds(std::string_view key) const;
+    // The value of a Count setting as a number.
+    long long GetCount(std::string_view key) const;
 
 private:
     std::optional<std::string> Assign(std::string_view key, std::string_view value);

@@ -10,8 +10,20 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 namespace engine {
+
+// A time-out given in seconds as a whole number of milliseconds, at least 1 and at most about
+// 31 years: a huge, infinite or NaN value cannot overflow a conversion (a cast or lround past
+// the range of the integer is undefined and turned "wait forever" into "give up at once").
+inline std::chrono::milliseconds TimeoutFromSeconds(double seconds) {
+    constexpr double MAX_MS = 1e12;
+    double ms = seconds * 1000.0;
+    if (!(ms >= 1.0)) ms = 1.0;  // also NaN
+    if (!(ms <= MAX_MS)) ms = MAX_MS;
+    return std::chrono::milliseconds(static_cast<std::int64_t>(ms + 0.5));
+}
 
 class Clock {
 public:

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/core/clock.h"
 #include "engine/core/runtime.h"
 #include "engine/net/http_transfer.h"
 
@@ -122,7 +123,8 @@ void HttpClient::Start(HttpRequest::Transfer& transfer) {
     // Setting the CA file keeps libcurl's default CA directory, so the system's authorities
     // stay trusted beside it.
     if (!settings_.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, settings_.caFile.c_str());
-    const long timeoutMs = std::max(1L, std::lround(settings_.timeoutSeconds * 1000.0));
+    const long timeoutMs =
+        static_cast<long>(engine::TimeoutFromSeconds(settings_.timeoutSeconds).count());
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
 
     if (transfer.method == HttpMethod::Post) {

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "engine/core/assert.h"
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/net/http_client.h"
@@ -192,8 +193,7 @@ public:
             ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
             return "cannot listen for the login's answer on 127.0.0.1";
         port_ = ntohs(addr.sin_port);
-        auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(static_cast<long>(timeoutSeconds * 1000));
+        auto deadline = std::chrono::steady_clock::now() + TimeoutFromSeconds(timeoutSeconds);
         thread_ = std::thread([this, deadline] { Serve(deadline); });
         return std::nullopt;
     }

@@ -111,6 +111,26 @@ bool Storage::Exists(const std::filesystem::path& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
+StorageValue<Storage::Kind> Storage::KindOf(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return {Kind::Missing, {}};
+    if (ec) return {Kind::Other, Describe("cannot look at", path, ec)};
+    return {status.type() == std::filesystem::file_type::regular ? Kind::File : Kind::Other, {}};
+}
+
+StorageValue<std::vector<std::string>> Storage::ListFiles(const std::filesystem::path& dir) {
+    StorageValue<std::vector<std::string>> names;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::error_code typeEc;
+        if (it->is_regular_file(typeEc)) names.value.push_back(it->path().filename().string());
+    }
+    if (ec) names.error = Describe("cannot list the folder", dir, ec);
+    return names;
+}
+
 StorageStatus Storage::Create(const std::filesystem::path& path) {
     return WriteAll(path, {});
 }
@@ -186,7 +206,14 @@ StorageStatus Storage::ReplaceAtomically(const std::filesystem::path& path,
         ::unlink(temp.c_str());
         return {"cannot replace " + path.string() + ": " + std::strerror(err)};
     }
-    return SyncDirectory(dir);
+    StorageStatus synced = SyncDirectory(dir);
+    if (!synced.Ok()) {
+        synced.error = "the new content of " + path.string() +
+                       " is in place, but its folder could not be synced (" + synced.error +
+                       "): it may not survive a power cut";
+        synced.contentInPlace = true;
+    }
+    return synced;
 }
 
 }  // namespace engine

@@ -16,12 +16,19 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
 /// Outcome of a storage operation that returns nothing: an empty `error` means success.
 struct StorageStatus {
+    StorageStatus() = default;
+    StorageStatus(std::string why) : error(std::move(why)) {}  // NOLINT: `return {text};`
+
     std::string error;
+    /// Set with an error of ReplaceAtomically when the new content is in place and only the
+    /// last step failed (syncing the folder): the data is written, its durability is in doubt.
+    bool contentInPlace = false;
 
     bool Ok() const { return error.empty(); }
     explicit operator bool() const { return Ok(); }
@@ -94,6 +101,19 @@ public:
     /// True when `path` names an existing regular file.
     static bool Exists(const std::filesystem::path& path);
 
+    /// What stands at a path.
+    enum class Kind {
+        Missing,  ///< nothing
+        File,     ///< a regular file (or a link to one)
+        Other,    ///< a folder, a device, ...
+    };
+    /// What stands at `path`; an error when the system cannot tell (an I/O error, a folder
+    /// that may not be searched), which is not the same as Missing.
+    static StorageValue<Kind> KindOf(const std::filesystem::path& path);
+
+    /// The names of the regular files directly inside the folder `dir`.
+    static StorageValue<std::vector<std::string>> ListFiles(const std::filesystem::path& dir);
+
     /// Creates `path` empty, replacing an existing file's content (as a fresh save does).
     static StorageStatus Create(const std::filesystem::path& path);
 
@@ -119,7 +139,8 @@ public:
     /// Replaces the content of `path` with `bytes` so that a crash at any moment leaves either
     /// the complete old content or the complete new one: temporary file in the same folder,
     /// fsync, rename over `path`, fsync of the folder. On failure the old file is untouched and
-    /// no temporary file is left behind.
+    /// no temporary file is left behind, except when only the folder's fsync failed: then the
+    /// new content is in place (`contentInPlace`), but it may not survive a power cut.
     static StorageStatus ReplaceAtomically(const std::filesystem::path& path,
                                            std::string_view bytes);
 

@@ -20,8 +20,9 @@
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     engine::Settings settings;
+    // A refused setting is one line naming the key, the value and its range.
     if (auto error = settings.TakeFromCommandLine(args)) {
-        std::fprintf(stderr, "arbolada: %s\n%s", error->c_str(), engine::GameUsage());
+        std::fprintf(stderr, "arbolada: %s\n", error->c_str());
         return 2;
     }
     engine::ParsedGameOptions parsed = engine::ParseGameOptions(args);
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
         engine::Log::Error("The data folder cannot be used, the game will not be saved: " +
                            made.error);
     sceneSettings.dataDir = dataDir.string();
+    sceneSettings.badFilesKept = static_cast<int>(settings.GetCount("save.bad_files_kept"));
     sceneSettings.packagesLocation = settings.Get("packages.dir");
     game::SocialController::Configure(settings, dataDir);
     game::RegisterGameScenes(host.GetRuntime(), sceneSettings);

@@ -81,7 +81,8 @@ void BuildMainScene(engine::Scene& scene, const SceneSettings& settings) {
 
     // The record and the audio first: the controller's start-up plays music and reads the
     // sound choices.
-    scene.CreateObject("DataManager").AddComponent<DataManager>(settings.dataDir);
+    scene.CreateObject("DataManager")
+        .AddComponent<DataManager>(settings.dataDir, settings.badFilesKept);
     BuildSoundManager(scene);
 
     engine::GameObject& controllerObject = scene.CreateObject("GameController");

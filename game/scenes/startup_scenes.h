@@ -19,6 +19,8 @@ struct SceneSettings {
     std::string packagesLocation = "variants";
     // The folder of the save file.
     std::string dataDir;
+    // Damaged save files kept beside the save (setting save.bad_files_kept).
+    int badFilesKept = 3;
 };
 
 // Registers "first", "loading" and "main" with the runtime and the package manifest with the

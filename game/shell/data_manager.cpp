@@ -8,8 +8,8 @@ namespace game {
 
 DataManager* DataManager::dataControl = nullptr;
 
-DataManager::DataManager(std::filesystem::path persistentDataPath)
-    : file_(persistentDataPath.string() + fileName) {}
+DataManager::DataManager(std::filesystem::path persistentDataPath, int badFilesKept)
+    : file_(persistentDataPath.string() + fileName, badFilesKept) {}
 
 DataManager::~DataManager() {
     if (dataControl == this) dataControl = nullptr;
@@ -33,19 +33,10 @@ void DataManager::OnApplicationQuit() {
 
 void DataManager::load() {
     SaveFile::LoadResult loaded = file_.Load();
-    switch (loaded.outcome) {
-        case SaveFile::LoadResult::Outcome::Missing:
-            return;
-        case SaveFile::LoadResult::Outcome::Damaged:
-            engine::Log::Warning(loaded.message);
-            break;
-        case SaveFile::LoadResult::Outcome::Unreadable:
-            engine::Log::Error(loaded.message);
-            break;
-        case SaveFile::LoadResult::Outcome::Loaded:
-            break;
-    }
-    // A damaged or unreadable file gives the defaults, the same as a first start.
+    if (!loaded.message.empty()) engine::Log::Warning(loaded.message);
+    if (loaded.outcome == SaveFile::LoadResult::Outcome::Missing) return;
+    // A damaged or unreadable file gives the defaults (or what was saved beside an unreadable
+    // one), the same as a first start.
     const PlayerData& d = loaded.data;
     actualScore = d.actualScore;
     bestScore = d.bestScore;
@@ -60,8 +51,15 @@ void DataManager::load() {
 
 bool DataManager::Save() {
     engine::StorageStatus saved = file_.Save(ToPlayerData());
+    if (saved.contentInPlace) {
+        // Still a failure (the safe side), but the record is there: only a power cut now could
+        // lose it.
+        engine::Log::Error("The player record was written to " + file_.SavePath().string() +
+                           ", but only its durability is in doubt: " + saved.error);
+        return false;
+    }
     if (!saved.Ok()) {
-        engine::Log::Error("The player record could not be saved to " + file_.Path().string() +
+        engine::Log::Error("The player record could not be saved to " + file_.SavePath().string() +
                            ": " + saved.error);
         return false;
     }

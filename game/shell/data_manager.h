@@ -7,8 +7,9 @@
 // quits. Callers that change the record call Save() themselves.
 //
 // Saving is crash-safe (see SaveFile): a failed save logs an error and leaves both the old file
-// and the record in memory as they were. A damaged file is kept as "savedData.dat.bad", logged
-// as a warning, and the record starts from the defaults.
+// and the record in memory as they were. A damaged file is kept as "savedData.dat.bad.N", an
+// unreadable one is left alone for the run (saves go beside it); both are logged as warnings,
+// and the record starts from the defaults.
 //
 // Put it on a root object of the main scene (it moves itself into the scene that survives scene
 // loads); a second instance that a later scene brings destroys its own object after loading.
@@ -36,8 +37,10 @@ public:
     static constexpr const char* fileName = "/savedData.dat";
 
     // `persistentDataPath` is the application's persistent data directory (Storage's
-    // PersistentDataPath()); the file is read when the object is first shown.
-    explicit DataManager(std::filesystem::path persistentDataPath);
+    // PersistentDataPath()); the file is read when the object is first shown. At most
+    // `badFilesKept` damaged files are kept (setting save.bad_files_kept).
+    explicit DataManager(std::filesystem::path persistentDataPath,
+                         int badFilesKept = SaveFile::DEFAULT_BAD_FILES_KEPT);
     ~DataManager() override;
 
     // Kept in the save file; no operation of the game reads or changes it.

@@ -1,38 +1,135 @@
 #include "game/shell/save_file.h"
 
-namespace game {
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
-SaveFile::LoadResult SaveFile::Load() const {
+namespace game {
+namespace {
+
+// The number N of a name "<save>.bad.N"; the unnumbered "<save>.bad" of earlier versions counts
+// as 0, the oldest. Nothing for any other name.
+std::optional<unsigned long> BadNumber(std::string_view name, std::string_view badPrefix) {
+    if (!name.starts_with(badPrefix)) return std::nullopt;
+    name.remove_prefix(badPrefix.size());
+    if (name.empty()) return 0;
+    if (name.front() != '.' || name.size() == 1) return std::nullopt;
+    name.remove_prefix(1);
+    unsigned long n = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), n);
+    if (error != std::errc() || end != name.data() + name.size() || name.front() == '+') {
+        return std::nullopt;
+    }
+    return n;
+}
+
+// True for ".<save>.tmp-XXXXXX", the name the storage's atomic replace gives its temporary
+// file (mkstemp's six letters and digits).
+bool IsOwnTemporary(std::string_view name, std::string_view tempPrefix) {
+    if (!name.starts_with(tempPrefix) || name.size() != tempPrefix.size() + 6) return false;
+    return std::all_of(
+        name.begin() + static_cast<std::ptrdiff_t>(tempPrefix.size()), name.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
+}
+
+}  // namespace
+
+SaveFile::SaveFile(std::filesystem::path path, int badFilesKept)
+    : path_(std::move(path)), savePath_(path_), badFilesKept_(std::max(1, badFilesKept)) {}
+
+void SaveFile::RemoveStaleTemporaries() const {
+    const std::string prefix = "." + path_.filename().string() + ".tmp-";
+    engine::StorageValue<std::vector<std::string>> names =
+        engine::Storage::ListFiles(path_.parent_path());
+    for (const std::string& name : names.value) {
+        if (IsOwnTemporary(name, prefix)) (void)engine::Storage::Remove(path_.parent_path() / name);
+    }
+}
+
+std::filesystem::path SaveFile::KeepDamaged(std::string& message) const {
+    const std::string badPrefix = path_.filename().string() + BAD_SUFFIX;
+    std::vector<std::pair<unsigned long, std::string>> kept;
+    for (const std::string& name : engine::Storage::ListFiles(path_.parent_path()).value) {
+        if (auto n = BadNumber(name, badPrefix)) kept.emplace_back(*n, name);
+    }
+    std::sort(kept.begin(), kept.end());
+    const unsigned long next = kept.empty() ? 1 : kept.back().first + 1;
+    std::filesystem::path bad = path_;
+    bad += std::string(BAD_SUFFIX) + "." + std::to_string(next);
+    if (engine::StorageStatus moved = engine::Storage::Rename(path_, bad); !moved.Ok()) {
+        message += "could not keep it aside (" + moved.error + "); starting from the defaults.";
+        return {};
+    }
+    message += "kept it as " + bad.string() + " and started from the defaults.";
+    // The oldest go first, so that at most badFilesKept_ remain with the one just kept.
+    const std::size_t keep = static_cast<std::size_t>(badFilesKept_);
+    for (std::size_t k = 0; k + keep < kept.size() + 1; ++k) {
+        (void)engine::Storage::Remove(path_.parent_path() / kept[k].second);
+    }
+    return bad;
+}
+
+SaveFile::LoadResult SaveFile::Load() {
     using Outcome = LoadResult::Outcome;
     LoadResult result;
-    if (!engine::Storage::Exists(path_)) return result;
-    engine::StorageValue<std::string> bytes = engine::Storage::ReadAll(path_);
+    savePath_ = path_;
+    RemoveStaleTemporaries();
+    std::filesystem::path beside = path_;
+    beside += WHILE_UNREADABLE_SUFFIX;
+
+    engine::StorageValue<engine::Storage::Kind> kind = engine::Storage::KindOf(path_);
+    if (kind.Ok() && kind.value == engine::Storage::Kind::Missing) return result;
+    engine::StorageValue<std::string> bytes;
+    if (!kind.Ok()) {
+        bytes.error = kind.error;
+    } else if (kind.value != engine::Storage::Kind::File) {
+        bytes.error = "it is not a regular file";
+    } else {
+        bytes = engine::Storage::ReadAll(path_);
+    }
     if (!bytes.Ok()) {
+        // Not damage: the record may well be whole on a disk that reads again later, so this
+        // run must not write over it.
         result.outcome = Outcome::Unreadable;
+        savePath_ = beside;
         result.message = "The save file " + path_.string() + " could not be read (" + bytes.error +
-                         "); starting from the defaults.";
+                         "); it is left as it is, and this run saves to " + beside.string();
+        engine::StorageValue<std::string> besideBytes;
+        if (engine::Storage::Exists(beside)) besideBytes = engine::Storage::ReadAll(beside);
+        DecodedPlayerData earlier = DecodePlayerData(besideBytes.value);
+        if (besideBytes.Ok() && !besideBytes.value.empty() && earlier.Ok()) {
+            result.data = std::move(earlier.data);
+            result.message += ", going on from the record saved there while it could not be read.";
+        } else {
+            result.message += ", starting from the defaults.";
+        }
         return result;
     }
     DecodedPlayerData decoded = DecodePlayerData(bytes.value);
     if (decoded.Ok()) {
         result.outcome = Outcome::Loaded;
         result.data = std::move(decoded.data);
+        if (engine::Storage::Exists(beside)) {
+            result.message = "The save file " + path_.string() +
+                             " can be read again; the record saved while it could not be read "
+                             "is kept in " +
+                             beside.string() + ".";
+        }
         return result;
     }
     result.outcome = Outcome::Damaged;
-    std::filesystem::path bad = path_;
-    bad += BAD_SUFFIX;
-    engine::StorageStatus moved = engine::Storage::Rename(path_, bad);
     result.message = "The save file " + path_.string() + " is damaged (" + decoded.error + "); ";
-    result.message +=
-        moved.Ok() ? "kept it as " + bad.string() + " and started from the defaults."
-                   : "could not keep it aside (" + moved.error + "); starting from the defaults.";
+    result.keptAs = KeepDamaged(result.message);
     return result;
 }
 
 engine::StorageStatus SaveFile::Save(const PlayerData& data) {
     EncodePlayerData(data, buffer_);
-    return engine::Storage::ReplaceAtomically(path_, buffer_);
+    return engine::Storage::ReplaceAtomically(savePath_, buffer_);
 }
 
 }  // namespace game

@@ -2,11 +2,18 @@
 // atomically.
 //
 // The one place that reads and writes "savedData.dat" (DataManager and arbolada-save both go
-// through it). A save never leaves a half-written file: the bytes go through the storage's
-// atomic replace, so a crash or a full disk during a save keeps the previous file whole. A file
-// that cannot be read as a record (damaged, truncated, written by something else) is not
-// silently overwritten by the next save: it is moved aside as "savedData.dat.bad" and the game
-// starts from the defaults.
+// through it). Nothing a player saved is lost:
+// - A save never leaves a half-written file: the bytes go through the storage's atomic
+//   replace, so a crash or a full disk during a save keeps the previous file whole. The
+//   temporaries a killed save leaves behind (".savedData.dat.tmp-XXXXXX") are removed by the
+//   next Load, before it reads.
+// - A file that cannot be read as a record (damaged, truncated, written by something else) is
+//   moved aside as "savedData.dat.bad.N" (N counting up; at most `badFilesKept` of them, the
+//   oldest removed first) and the game starts from the defaults.
+// - A file that exists but cannot be read at all (an I/O error) is left alone for the whole
+//   run: the game starts from the defaults and saves into "savedData.dat.while-unreadable"
+//   beside it. The next start that can read the save file finds the player's record again;
+//   one that still cannot read it goes on from the record saved beside it.
 #pragma once
 
 #include <filesystem>
@@ -19,35 +26,51 @@ namespace game {
 
 class SaveFile {
 public:
-    // Where a damaged file is kept: the save file's name with this suffix.
+    // Where damaged files are kept: the save file's name with this suffix and a number.
     static constexpr const char* BAD_SUFFIX = ".bad";
+    // Where the saves of a run go while the save file cannot be read.
+    static constexpr const char* WHILE_UNREADABLE_SUFFIX = ".while-unreadable";
+    // Damaged files kept unless the caller says otherwise (setting save.bad_files_kept).
+    static constexpr int DEFAULT_BAD_FILES_KEPT = 3;
 
-    explicit SaveFile(std::filesystem::path path) : path_(std::move(path)) {}
+    explicit SaveFile(std::filesystem::path path, int badFilesKept = DEFAULT_BAD_FILES_KEPT);
 
+    // The save file.
     const std::filesystem::path& Path() const { return path_; }
+    // Where Save() writes: the save file, or the file beside it after an unreadable Load.
+    const std::filesystem::path& SavePath() const { return savePath_; }
 
     struct LoadResult {
         enum class Outcome {
             Missing,     // no file: `data` holds the defaults
             Loaded,      // `data` holds the file's record
-            Damaged,     // not a record: moved aside to the .bad file, `data` holds the defaults
-            Unreadable,  // the file exists but could not be read; left in place, defaults
+            Damaged,     // not a record: moved aside to `keptAs`, `data` holds the defaults
+            Unreadable,  // exists but could not be read: left alone, saves go beside it
         };
         Outcome outcome = Outcome::Missing;
         PlayerData data;
-        // For Damaged and Unreadable: what was wrong, ready for the log.
+        // For Damaged: where the file is kept now (empty when it could not be moved).
+        std::filesystem::path keptAs;
+        // What was wrong or unusual, ready for the log as a warning; empty when all was well.
         std::string message;
     };
 
-    // Reads the file; never fails, never crashes: see LoadResult for what happened.
-    LoadResult Load() const;
+    // Removes stale temporaries, then reads the file; never fails, never crashes: see
+    // LoadResult for what happened. Decides where the following saves go.
+    LoadResult Load();
 
-    // Replaces the file with `data`. On failure the old file is untouched and the error says
-    // why. Reuses one buffer, so saving allocates nothing once the record's size is reached.
+    // Replaces the file (see SavePath()) with `data`. On failure the old file is untouched and
+    // the error says why. Reuses one buffer, so saving allocates nothing once the record's size
+    // is reached.
     engine::StorageStatus Save(const PlayerData& data);
 
 private:
+    void RemoveStaleTemporaries() const;
+    std::filesystem::path KeepDamaged(std::string& message) const;
+
     std::filesystem::path path_;
+    std::filesystem::path savePath_;
+    int badFilesKept_;
     std::string buffer_;
 };
 

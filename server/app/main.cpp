@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
     }
     server::ServerOptions options;
     if (std::string error = server::ParseServerOptions(args, options); !error.empty()) {
-        std::fprintf(stderr, "arbolada-server: %s\n%s", error.c_str(),
-                     server::ServerUsage().c_str());
+        // One line (a refused setting names its key, value and range); --help has the rest.
+        std::fprintf(stderr, "arbolada-server: %s (--help lists the arguments)\n", error.c_str());
         return 2;
     }
     uint64_t descriptors = RaiseDescriptorLimit();

@@ -15,26 +15,31 @@ bool ParseInt(const std::string& text, int64_t low, int64_t high, int64_t& out) 
            out <= high;
 }
 
-using Setter = std::function<bool(ServerOptions&, const std::string&)>;
+// Applies one value; an empty text when it is taken, else the range it must lie in.
+using Setter = std::function<std::string(ServerOptions&, const std::string&)>;
+
+std::string WholeNumberRange(int64_t low, int64_t high) {
+    return "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+}
 
 template <class T>
 Setter IntSetter(T ServerOptions::*group, auto member, int64_t low, int64_t high) {
-    return [group, member, low, high](ServerOptions& o, const std::string& v) {
+    return [group, member, low, high](ServerOptions& o, const std::string& v) -> std::string {
         int64_t value;
-        if (!ParseInt(v, low, high, value)) return false;
+        if (!ParseInt(v, low, high, value)) return WholeNumberRange(low, high);
         (o.*group).*member =
             static_cast<std::remove_reference_t<decltype((o.*group).*member)>>(value);
-        return true;
+        return "";
     };
 }
 
 template <class T>
 Setter MsSetter(T ServerOptions::*group, std::chrono::milliseconds T::*member) {
-    return [group, member](ServerOptions& o, const std::string& v) {
+    return [group, member](ServerOptions& o, const std::string& v) -> std::string {
         int64_t value;
-        if (!ParseInt(v, 1, 86'400'000, value)) return false;
+        if (!ParseInt(v, 1, 86'400'000, value)) return WholeNumberRange(1, 86'400'000);
         (o.*group).*member = std::chrono::milliseconds(value);
-        return true;
+        return "";
     };
 }
 
@@ -71,10 +76,10 @@ const std::map<std::string, Setter>& Setters() {
         {"rate_burst",
          IntSetter(&ServerOptions::http, &HttpServerSettings::rateBurst, 0, 10000000)},
         {"access_log",
-         [](ServerOptions& o, const std::string& v) {
-             if (v != "on" && v != "off") return false;
+         [](ServerOptions& o, const std::string& v) -> std::string {
+             if (v != "on" && v != "off") return "on or off";
              o.accessLog = v == "on";
-             return true;
+             return "";
          }},
     };
     return SETTERS;
@@ -153,8 +158,9 @@ std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptio
                 std::string key = v.substr(0, equals);
                 auto it = Setters().find(key);
                 if (it == Setters().end()) return "unknown setting '" + key + "'";
-                if (!it->second(o, v.substr(equals + 1))) {
-                    return "bad value for setting '" + key + "'";
+                const std::string given = v.substr(equals + 1);
+                if (std::string range = it->second(o, given); !range.empty()) {
+                    return "setting '" + key + "' is '" + given + "', not " + range;
                 }
             }
         } else {

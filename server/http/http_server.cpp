@@ -3,6 +3,7 @@
 // Before Asio: its coroutine header uses std::exchange without including <utility>.
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -108,8 +109,8 @@ public:
     }
 
     std::optional<std::string> Start();
-    // One listening socket per I/O context (SO_REUSEPORT): the kernel spreads the connections,
-    // and each context accepts and serves its own without handing sockets across threads.
+    // One listening socket, shared by every I/O context through a duplicate descriptor: each
+    // context accepts and serves its own connections without handing sockets across threads.
     struct Listener {
         explicit Listener(asio::io_context& context) : acceptor(context), retry(context) {}
         tcp::acceptor acceptor;
@@ -435,20 +436,33 @@ std::optional<std::string> HttpServerImpl::Start() {
         return "cannot load the certificate or key: " + std::string(e.what());
     }
     try {
+        // One socket is bound, without SO_REUSEPORT, so that a second server on the same
+        // address fails here instead of silently sharing the port (and splitting the players
+        // between two databases). Each further I/O context accepts on its own duplicate of that
+        // socket: its connections are still served by the context that accepted them.
         tcp::endpoint endpoint(asio::ip::make_address(settings.address), settings.port);
         for (auto& context : contexts) {
             auto listener = std::make_unique<Listener>(*context);
             tcp::acceptor& acceptor = listener->acceptor;
-            acceptor.open(endpoint.protocol());
-            acceptor.set_option(asio::socket_base::reuse_address(true));
-            int one = 1;
-            if (setsockopt(acceptor.native_handle(), SOL_SOCKET, SO_REUSEPORT, &one, sizeof one)) {
-                throw boost::system::system_error(errno, boost::system::system_category());
+            if (listeners.empty()) {
+                acceptor.open(endpoint.protocol());
+                acceptor.set_option(asio::socket_base::reuse_address(true));
+                boost::system::error_code bound;
+                acceptor.bind(endpoint, bound);
+                if (bound == asio::error::address_in_use) {
+                    return "cannot listen on " + settings.address + ":" +
+                           std::to_string(settings.port) + ": the address is already in use";
+                }
+                if (bound) throw boost::system::system_error(bound);
+                acceptor.listen(asio::socket_base::max_listen_connections);
+                endpoint.port(acceptor.local_endpoint().port());
+            } else {
+                int shared =
+                    ::fcntl(listeners.front()->acceptor.native_handle(), F_DUPFD_CLOEXEC, 0);
+                if (shared < 0)
+                    throw boost::system::system_error(errno, boost::system::system_category());
+                acceptor.assign(endpoint.protocol(), shared);
             }
-            acceptor.bind(endpoint);
-            acceptor.listen(asio::socket_base::max_listen_connections);
-            // With port 0 the first socket picks the port; the others join it.
-            endpoint.port(acceptor.local_endpoint().port());
             listeners.push_back(std::move(listener));
         }
         port = endpoint.port();

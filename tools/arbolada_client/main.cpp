@@ -303,7 +303,8 @@ int main(int argc, char** argv) {
         WebService::Configure(settings);
         starter = Prepare(operation, operands);
     } catch (const BadArguments& bad) {
-        std::cerr << "arbolada-client: " << bad.reason << "\n" << USAGE;
+        // One line (a refused setting names its key, value and range); --help has the rest.
+        std::cerr << "arbolada-client: " << bad.reason << " (--help lists the arguments)\n";
         return 2;
     }
 

@@ -58,9 +58,9 @@ TEST_F(SettingsFile, RefusalsNameTheCauseAndChangeNothing) {
     } cases[] = {
         {"service.url = http://a/\nno equals sign\n", ":2: expected 'key = value'"},
         {"service.url = http://a/\nservice.urll = http://b/\n", "unknown setting 'service.urll'"},
-        {"service.timeout = soon\n", "needs a number of seconds"},
-        {"service.timeout = 0\n", "needs a number of seconds"},
-        {"service.timeout = 3s\n", "needs a number of seconds"},
+        {"service.timeout = soon\n", "not a number of seconds from 0.01 to 3600"},
+        {"service.timeout = 0\n", "not a number of seconds from 0.01 to 3600"},
+        {"service.timeout = 3s\n", "not a number of seconds from 0.01 to 3600"},
     };
     for (const auto& testCase : cases) {
         Settings settings;
@@ -68,6 +68,58 @@ TEST_F(SettingsFile, RefusalsNameTheCauseAndChangeNothing) {
         ASSERT_TRUE(error) << testCase.fileText;
         EXPECT_NE(error->find(testCase.expectedPart), std::string::npos) << *error;
         EXPECT_EQ(settings.Get("service.url"), Settings().Get("service.url"));
+    }
+}
+
+TEST(Settings, EveryNumberHasARangeAndItsDefaultIsInside) {
+    for (const engine::SettingInfo& info : engine::KnownSettings()) {
+        if (info.kind == engine::SettingKind::Text) continue;
+        EXPECT_LT(info.minimum, info.maximum) << info.key;
+        Settings settings;
+        EXPECT_EQ(settings.Set(std::string(info.key) + "=" + std::string(info.defaultValue)),
+                  std::nullopt)
+            << info.key;
+    }
+    Settings settings;
+    EXPECT_EQ(settings.GetCount("save.bad_files_kept"), 3);
+    ASSERT_EQ(settings.Set("save.bad_files_kept=100"), std::nullopt);
+    ASSERT_EQ(settings.Set("service.timeout=3600"), std::nullopt);
+    ASSERT_EQ(settings.Set("social.dialog_timeout=0.01"), std::nullopt);
+    EXPECT_EQ(settings.GetCount("save.bad_files_kept"), 100);
+    EXPECT_EQ(settings.GetSeconds("service.timeout"), 3600.0);
+    EXPECT_EQ(settings.GetSeconds("social.dialog_timeout"), 0.01);
+}
+
+TEST(Settings, NumbersOutsideTheirRangeOrNotFiniteAreRefusedInOneLine) {
+    const struct {
+        std::string key;
+        std::string value;
+        std::string range;
+    } cases[] = {
+        {"service.timeout", "inf", "a number of seconds from 0.01 to 3600"},
+        {"service.timeout", "infinity", "a number of seconds from 0.01 to 3600"},
+        {"service.timeout", "-inf", "a number of seconds from 0.01 to 3600"},
+        {"service.timeout", "nan", "a number of seconds from 0.01 to 3600"},
+        {"service.timeout", "1e300", "a number of seconds from 0.01 to 3600"},
+        {"service.timeout", "9.3e15", "a number of seconds from 0.01 to 3600"},
+        {"service.timeout", "3600.5", "a number of seconds from 0.01 to 3600"},
+        {"service.timeout", "0.001", "a number of seconds from 0.01 to 3600"},
+        {"service.timeout", "", "a number of seconds from 0.01 to 3600"},
+        {"social.dialog_timeout", "1e10", "a number of seconds from 0.01 to 86400"},
+        {"social.dialog_timeout", "-1", "a number of seconds from 0.01 to 86400"},
+        {"save.bad_files_kept", "0", "a whole number from 1 to 100"},
+        {"save.bad_files_kept", "101", "a whole number from 1 to 100"},
+        {"save.bad_files_kept", "2.5", "a whole number from 1 to 100"},
+        {"save.bad_files_kept", "1e1", "a whole number from 1 to 100"},
+        {"save.bad_files_kept", "99999999999999999999", "a whole number from 1 to 100"},
+        {"save.bad_files_kept", "tres", "a whole number from 1 to 100"},
+    };
+    for (const auto& c : cases) {
+        Settings settings;
+        const auto error = settings.Set(c.key + "=" + c.value);
+        ASSERT_TRUE(error) << c.key << "=" << c.value << " was taken";
+        EXPECT_EQ(*error, "setting '" + c.key + "' is '" + c.value + "', not " + c.range);
+        EXPECT_EQ(settings.Get(c.key), Settings().Get(c.key));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -153,6 +154,20 @@ TEST(HttpClient, SlowReplyEndsAtTheTimeOut) {
     EXPECT_NE(request.Error()->find("timed out"), std::string::npos) << *request.Error();
     EXPECT_EQ(request.Status(), 0);
     EXPECT_EQ(request.Body(), "");
+}
+
+TEST(HttpClient, AHugeTimeOutNeverEndsARequestEarly) {
+    // Each of these overflowed the conversion to milliseconds and ended requests after 1 ms.
+    LoopbackServer server;
+    server.ReplyToAll({200, "in time", 0.1});
+    for (double timeout : {1e300, 9.3e15, std::numeric_limits<double>::infinity()}) {
+        HttpClient client(HttpClientSettings{.caFile = "", .timeoutSeconds = timeout});
+        HttpRequest request = HttpRequest::Get(server.BaseUrl() + "slow");
+        request.Send(client);
+        PumpUntilDone(client, {&request});
+        EXPECT_FALSE(request.Error()) << timeout << ": " << *request.Error();
+        EXPECT_EQ(request.Body(), "in time") << timeout;
+    }
 }
 
 TEST(HttpClient, AbandonedRequestLeavesTheClientAndNeverCallsBack) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 #include "engine/app/test_driver.h"
@@ -188,6 +189,18 @@ TEST_F(FacebookClientTest, CancelAndTimeOutEndWithoutErrorOrSession) {
     EXPECT_EQ(hides, (std::vector<bool>{false, true}));
     EXPECT_NE(AnswerBrowserPage(opener->LastOpened(), "1001", {}), "")
         << "the receiver is closed after the time-out";
+}
+
+TEST_F(FacebookClientTest, AHugeTimeOutStillWaitsForTheAnswer) {
+    // Far beyond what a clock's nanoseconds hold: the page must stay open, not close at once.
+    for (double timeout : {1e10, 1e300, std::numeric_limits<double>::infinity()}) {
+        client = MakeClient(timeout);
+        hides.clear();
+        FacebookResult read = LogIn("1001");
+        EXPECT_FALSE(read.error) << timeout;
+        EXPECT_TRUE(client->IsLoggedIn()) << timeout << " ended the login as cancelled";
+        client->LogOut();
+    }
 }
 
 TEST_F(FacebookClientTest, AnswerFromAnotherLoginIsAProtocolError) {

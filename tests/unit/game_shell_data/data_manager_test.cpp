@@ -2,7 +2,12 @@
 // at quit, the singleton rule, and the failures that must not lose the player's record.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +18,22 @@
 #include "engine/core/log.h"
 #include "game/shell/data_manager.h"
 #include "tests/unit/game_shell_data/file_size_limit.h"
+
+// Fault injection for one system call: while `failFolderSync` is set, fsync of a folder fails
+// with EIO, as on a disk that fails at that moment (no file system here can be told to). Every
+// other fsync is the real one.
+namespace {
+std::atomic<bool> failFolderSync{false};
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    struct stat st {};
+    if (failFolderSync && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace game {
 namespace {
@@ -131,7 +152,7 @@ TEST_F(DataManagerTest, ADamagedFileGivesTheDefaultsKeepsItAsBadAndWarns) {
     DataManager& dm = LoadMain(driver, dir_);
     EXPECT_EQ(dm.bestScore, 0);
     EXPECT_FALSE(dm.BdUser().has_value());
-    EXPECT_EQ(ReadBytes(dir_ / "savedData.dat.bad"), full.substr(0, 300));
+    EXPECT_EQ(ReadBytes(dir_ / "savedData.dat.bad.1"), full.substr(0, 300));
     bool warned = false;
     for (const engine::LogEntry& e : engine::Log::Captured()) {
         warned = warned || (e.level == engine::LogLevel::Warning &&
@@ -141,7 +162,7 @@ TEST_F(DataManagerTest, ADamagedFileGivesTheDefaultsKeepsItAsBadAndWarns) {
     // The next save starts a fresh file beside the kept one.
     EXPECT_TRUE(dm.Save());
     EXPECT_TRUE(DecodePlayerData(ReadBytes(SavePath())).Ok());
-    EXPECT_EQ(ReadBytes(dir_ / "savedData.dat.bad"), full.substr(0, 300));
+    EXPECT_EQ(ReadBytes(dir_ / "savedData.dat.bad.1"), full.substr(0, 300));
 }
 
 TEST_F(DataManagerTest, AFailedSaveLogsAnErrorAndKeepsTheRecordAndTheOldFile) {
@@ -158,6 +179,56 @@ TEST_F(DataManagerTest, AFailedSaveLogsAnErrorAndKeepsTheRecordAndTheOldFile) {
     EXPECT_TRUE(driver.LogContains("could not be saved"));
     EXPECT_EQ(dm.bestScore, 20);
     EXPECT_EQ(ReadBytes(SavePath()), before);
+}
+
+TEST_F(DataManagerTest, AnUnreadableSaveFileIsLeftAloneAndFoundAgainAtTheNextStart) {
+    // Every read of /proc/self/mem at offset 0 fails with EIO, as a failing disk does; the
+    // link gives it the save file's name. Pointing the link at the good file is the disk
+    // reading again.
+    const fs::path disk = dir_ / "disk.dat";
+    fs::copy_file(fs::path(NRBF_FIXTURES_DIR) / "full.dat", disk);
+    const std::string onDisk = ReadBytes(disk);
+    fs::create_symlink("/proc/self/mem", SavePath());
+    {
+        engine::TestDriver driver;
+        DataManager& dm = LoadMain(driver, dir_);
+        EXPECT_EQ(dm.bestScore, 0);
+        bool warned = false;
+        for (const engine::LogEntry& e : engine::Log::Captured()) {
+            warned = warned || (e.level == engine::LogLevel::Warning &&
+                                e.text.find("could not be read") != std::string::npos);
+        }
+        EXPECT_TRUE(warned);
+        dm.bestScore = 7;
+        EXPECT_TRUE(dm.Save());
+        driver.runtime().Quit();
+    }
+    ASSERT_TRUE(fs::is_symlink(SavePath())) << "the save at quit wrote over the save file";
+    EXPECT_EQ(fs::read_symlink(SavePath()), "/proc/self/mem");
+
+    fs::remove(SavePath());
+    fs::create_symlink(disk, SavePath());
+    engine::TestDriver driver;
+    DataManager& dm = LoadMain(driver, dir_);
+    EXPECT_EQ(dm.bestScore, 98765);
+    EXPECT_EQ(dm.gamesPlayed, 42);
+    EXPECT_EQ(ReadBytes(disk), onDisk);
+}
+
+TEST_F(DataManagerTest, AFailedFolderSyncSaysTheRecordIsWrittenAndOnlyItsDurabilityInDoubt) {
+    engine::TestDriver driver;
+    DataManager& dm = LoadMain(driver, dir_);
+    dm.bestScore = 321;
+    failFolderSync = true;
+    const bool saved = dm.Save();
+    failFolderSync = false;
+    EXPECT_FALSE(saved) << "still reported as a failure: the safe side";
+    EXPECT_TRUE(driver.LogContains("was written to " + SavePath().string()));
+    EXPECT_TRUE(driver.LogContains("only its durability is in doubt"));
+    EXPECT_FALSE(driver.LogContains("could not be saved"));
+    SaveFile::LoadResult back = SaveFile(SavePath()).Load();
+    EXPECT_EQ(back.outcome, SaveFile::LoadResult::Outcome::Loaded);
+    EXPECT_EQ(back.data.bestScore, 321);
 }
 
 }  // namespace

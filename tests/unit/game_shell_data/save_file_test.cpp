@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -115,16 +116,110 @@ TEST_F(SaveFileTest, DamagedFilesGiveTheDefaultsAndAreKeptAsBad) {
     for (std::size_t n = 0; n < full.size(); ++n) {
         cases.emplace_back("full.dat cut at " + std::to_string(n), full.substr(0, n));
     }
-    const fs::path bad = path_.string() + ".bad";
     for (const auto& [what, bytes] : cases) {
         WriteBytes(path_, bytes);
         SaveFile::LoadResult r = SaveFile(path_).Load();
         EXPECT_EQ(r.outcome, Outcome::Damaged) << what;
         EXPECT_EQ(r.data, PlayerData{}) << what;
-        EXPECT_NE(r.message.find("savedData.dat.bad"), std::string::npos) << r.message;
+        EXPECT_NE(r.message.find(r.keptAs.string()), std::string::npos) << r.message;
         EXPECT_FALSE(fs::exists(path_)) << what;
-        EXPECT_EQ(ReadBytes(bad), bytes) << what;
+        EXPECT_EQ(ReadBytes(r.keptAs), bytes) << what;
     }
+}
+
+TEST_F(SaveFileTest, EachDamagedFileIsKeptUnderItsOwnNumberAndTheOldestGoFirst) {
+    for (int keep : {3, 1}) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        WriteBytes(dir_ / "savedData.dat.bad", "kept by an earlier version");
+        WriteBytes(dir_ / "savedData.dat.bad.x", "not one of ours");
+        std::vector<std::string> expected = {"savedData.dat.bad"};
+        for (int n = 1; n <= 5; ++n) {
+            const std::string damage = "damaged file " + std::to_string(n);
+            WriteBytes(path_, damage);
+            SaveFile::LoadResult r = SaveFile(path_, keep).Load();
+            ASSERT_EQ(r.outcome, Outcome::Damaged);
+            EXPECT_EQ(r.keptAs, dir_ / ("savedData.dat.bad." + std::to_string(n)));
+            EXPECT_EQ(ReadBytes(r.keptAs), damage);
+            expected.push_back(r.keptAs.filename().string());
+            while (expected.size() > static_cast<std::size_t>(keep))
+                expected.erase(expected.begin());
+            std::vector<std::string> found;
+            for (const auto& e : fs::directory_iterator(dir_)) {
+                const std::string name = e.path().filename().string();
+                if (name.starts_with("savedData.dat.bad") && name != "savedData.dat.bad.x") {
+                    found.push_back(name);
+                }
+            }
+            std::sort(found.begin(), found.end());
+            EXPECT_EQ(found, expected) << "keeping " << keep << ", after damage " << n;
+        }
+        EXPECT_EQ(ReadBytes(dir_ / "savedData.dat.bad.x"), "not one of ours");
+    }
+}
+
+TEST_F(SaveFileTest, StaleTemporariesOfKilledSavesAreRemovedBeforeReading) {
+    ASSERT_TRUE(SaveFile(path_).Save(SampleRecord()).Ok());
+    const std::vector<std::string> stale = {".savedData.dat.tmp-Ab3xYz",
+                                            ".savedData.dat.tmp-000000"};
+    const std::vector<std::string> others = {
+        ".savedData.dat.tmp-abc",   ".savedData.dat.tmp-Ab3xYz7", ".savedData.dat.tmp-Ab3_Yz",
+        ".other.dat.tmp-Ab3xYz",    "savedData.dat.tmp-Ab3xYz",   "savedData.dat.bad.1",
+        ".savedData.dat.tmp-Ab3xY",
+    };
+    for (const auto& name : stale)
+        WriteBytes(dir_ / name, "half a save");
+    for (const auto& name : others)
+        WriteBytes(dir_ / name, "someone else's");
+    SaveFile::LoadResult r = SaveFile(path_).Load();
+    EXPECT_EQ(r.outcome, Outcome::Loaded);
+    EXPECT_EQ(r.data, SampleRecord());
+    for (const auto& name : stale)
+        EXPECT_FALSE(fs::exists(dir_ / name)) << name;
+    for (const auto& name : others)
+        EXPECT_EQ(ReadBytes(dir_ / name), "someone else's") << name;
+}
+
+// A file whose every read fails with EIO, as on a failing disk: /proc/self/mem at offset 0 (no
+// page is mapped there), reached through a link with the save file's name. Pointing the link
+// at a good file afterwards is the disk reading again.
+TEST_F(SaveFileTest, AnUnreadableFileIsNeverWrittenOverAndItsRecordFoundAgain) {
+    const fs::path disk = dir_ / "disk.dat";
+    PlayerData record = SampleRecord();
+    record.bestScore = 98765;
+    ASSERT_TRUE(SaveFile(disk).Save(record).Ok());
+    const std::string onDisk = ReadBytes(disk);
+    fs::create_symlink("/proc/self/mem", path_);
+
+    SaveFile file(path_);
+    SaveFile::LoadResult r = file.Load();
+    ASSERT_EQ(r.outcome, Outcome::Unreadable);
+    EXPECT_EQ(r.data, PlayerData{});
+    EXPECT_NE(r.message.find("Input/output error"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("savedData.dat.while-unreadable"), std::string::npos) << r.message;
+    PlayerData progress;
+    progress.bestScore = 12;
+    ASSERT_TRUE(file.Save(progress).Ok());
+    ASSERT_TRUE(file.Save(progress).Ok());
+    EXPECT_TRUE(fs::is_symlink(path_)) << "the save file was written over";
+    EXPECT_EQ(fs::read_symlink(path_), "/proc/self/mem");
+
+    // Still unreadable at the next start: the run goes on from what it saved beside it.
+    SaveFile again(path_);
+    r = again.Load();
+    EXPECT_EQ(r.outcome, Outcome::Unreadable);
+    EXPECT_EQ(r.data, progress);
+
+    // The disk reads again: the player's record is back, the saves go to the file again.
+    fs::remove(path_);
+    fs::create_symlink(disk, path_);
+    SaveFile healed(path_);
+    r = healed.Load();
+    EXPECT_EQ(r.outcome, Outcome::Loaded);
+    EXPECT_EQ(r.data, record);
+    EXPECT_EQ(healed.SavePath(), path_);
+    EXPECT_NE(r.message.find("savedData.dat.while-unreadable"), std::string::npos) << r.message;
+    EXPECT_EQ(ReadBytes(disk), onDisk);
 }
 
 TEST_F(SaveFileTest, AMemberOfTheWrongTypeMakesTheFileDamaged) {

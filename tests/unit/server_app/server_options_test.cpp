@@ -64,5 +64,30 @@ TEST(ServerOptions, DefaultConnectionLimitLeavesRoomForTheDatabase) {
     }
 }
 
+TEST(ServerOptions, SettingValuesOutsideTheirRangeAreRefusedNamingKeyValueAndRange) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"clan_max_members=-3",
+         "setting 'clan_max_members' is '-3', not a whole number from 1 to "
+         "100000"},
+        {"request_timeout_ms=inf",
+         "setting 'request_timeout_ms' is 'inf', not a whole number from 1 to 86400000"},
+        {"idle_timeout_ms=9.3e15",
+         "setting 'idle_timeout_ms' is '9.3e15', not a whole number from 1 to 86400000"},
+        {"db_threads=nan", "setting 'db_threads' is 'nan', not a whole number from 1 to 256"},
+        {"body_limit=1e300",
+         "setting 'body_limit' is '1e300', not a whole number from 64 to "
+         "1073741824"},
+        {"max_score=99999999999999999999",
+         "setting 'max_score' is '99999999999999999999', not a whole number from 0 to "
+         "9223372036854775807"},
+        {"rate_limit=", "setting 'rate_limit' is '', not a whole number from 0 to 10000000"},
+        {"access_log=maybe", "setting 'access_log' is 'maybe', not on or off"},
+    };
+    for (const auto& [assignment, message] : cases) {
+        ServerOptions o;
+        EXPECT_EQ(ParseServerOptions({"--plain", "--set", assignment}, o), message);
+    }
+}
+
 }  // namespace
 }  // namespace server

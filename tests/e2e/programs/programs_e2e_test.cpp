@@ -1,0 +1,191 @@
+// The programs as an operator starts them: a setting outside its range stops every program at
+// start with one line, and a server refuses an address that another process already serves.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A program started with its output (stdout and stderr together) on a pipe.
+class Program {
+public:
+    explicit Program(std::vector<std::string> args) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::dup2(fds[1], STDERR_FILENO);
+            std::vector<char*> argv;
+            for (std::string& arg : args)
+                argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        fd_ = fds[0];
+    }
+    ~Program() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    // Reads the output until `done` holds for it, the output ends or `seconds` have passed.
+    template <typename Done>
+    void ReadUntil(Done done, double seconds) {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (!done(output_) && Clock::now() < deadline) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            output_.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+    // Waits for the program to end by itself (killing it after `seconds`); its exit code, or
+    // -1 when it had to be killed.
+    int Finish(double seconds = 30) {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        ReadUntil([](const std::string&) { return false; }, seconds);
+        int status = 0;
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (Clock::now() >= deadline) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+                pid_ = -1;
+                return -1;
+            }
+            ::usleep(10'000);
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The port in the first line that contains `marker` followed by a port number.
+    int PortAfter(const std::string& marker, double seconds = 20) {
+        ReadUntil(
+            [&](const std::string& out) {
+                const auto at = out.find(marker);
+                return at != std::string::npos && out.find('\n', at) != std::string::npos;
+            },
+            seconds);
+        const auto at = output_.find(marker);
+        return at == std::string::npos ? 0 : std::atoi(output_.c_str() + at + marker.size());
+    }
+
+    const std::string& Output() const { return output_; }
+
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::string output_;
+};
+
+long Lines(const std::string& text) {
+    return std::count(text.begin(), text.end(), '\n');
+}
+
+class Programs : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("arbolada_programs_" + std::to_string(::getpid()) + "_" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_F(Programs, ASettingOutsideItsRangeStopsEveryProgramWithOneLine) {
+    const std::string settingsFile = (dir_ / "arbolada.conf").string();
+    std::ofstream(settingsFile) << "# too long to wait\nsocial.dialog_timeout = 1e10\n";
+    const std::string data = (dir_ / "data").string();
+    const struct {
+        std::vector<std::string> args;
+        std::string line;  // what the one line must hold
+    } cases[] = {
+        {{ARBOLADA_PROGRAM, "--headless", "--fast", "--data-dir", data, "--set",
+          "service.timeout=inf"},
+         "setting 'service.timeout' is 'inf', not a number of seconds from 0.01 to 3600"},
+        {{ARBOLADA_PROGRAM, "--headless", "--data-dir", data, "--set", "service.timeout=9.3e15"},
+         "setting 'service.timeout' is '9.3e15', not a number of seconds from 0.01 to 3600"},
+        {{ARBOLADA_PROGRAM, "--headless", "--data-dir", data, "--settings", settingsFile},
+         settingsFile +
+             ":2: setting 'social.dialog_timeout' is '1e10', not a number of seconds from 0.01 "
+             "to 86400"},
+        {{ARBOLADA_PROGRAM, "--headless", "--data-dir", data, "--set", "save.bad_files_kept=0"},
+         "setting 'save.bad_files_kept' is '0', not a whole number from 1 to 100"},
+        {{ARBOLADA_CLIENT_PATH, "--set", "service.timeout=infinity", "ObtenerRankingClanes"},
+         "setting 'service.timeout' is 'infinity', not a number of seconds from 0.01 to 3600"},
+        {{ARBOLADA_CLIENT_PATH, "--set", "service.timeout=1e300", "ObtenerRankingClanes"},
+         "setting 'service.timeout' is '1e300', not a number of seconds from 0.01 to 3600"},
+        {{ARBOLADA_SERVER_PATH, "--plain", "--db", "sqlite:" + (dir_ / "s.db").string(), "--set",
+          "request_timeout_ms=inf"},
+         "setting 'request_timeout_ms' is 'inf', not a whole number from 1 to 86400000"},
+        {{ARBOLADA_SERVER_PATH, "--plain", "--db", "sqlite:" + (dir_ / "s.db").string(), "--set",
+          "max_trees_per_game=nan"},
+         "setting 'max_trees_per_game' is 'nan', not a whole number from 0 to 1000000"},
+    };
+    for (const auto& c : cases) {
+        Program program(c.args);
+        EXPECT_EQ(program.Finish(), 2) << c.args.back() << ": " << program.Output();
+        EXPECT_EQ(Lines(program.Output()), 1) << program.Output();
+        EXPECT_NE(program.Output().find(c.line), std::string::npos) << program.Output();
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "s.db")) << "the server stopped before opening its database";
+}
+
+TEST_F(Programs, AServerRefusesAnAddressAnotherProcessServes) {
+    const std::string first = "sqlite:" + (dir_ / "first.db").string();
+    const std::string second = "sqlite:" + (dir_ / "second.db").string();
+    Program running({ARBOLADA_SERVER_PATH, "--plain", "--db", first, "--listen", "127.0.0.1:0",
+                     "--threads", "4", "--set", "access_log=off"});
+    const int port = running.PortAfter("listening on http://127.0.0.1:");
+    ASSERT_GT(port, 0) << running.Output();
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+
+    Program refused({ARBOLADA_SERVER_PATH, "--plain", "--db", second, "--listen", address, "--set",
+                     "access_log=off"});
+    EXPECT_EQ(refused.Finish(10), 1) << refused.Output();
+    EXPECT_EQ(Lines(refused.Output()), 1) << refused.Output();
+    EXPECT_NE(refused.Output().find("cannot listen on " + address), std::string::npos)
+        << refused.Output();
+
+    // The emulation of the social network runs on the same HTTP layer.
+    Program sim({ARBOLADA_SOCIAL_SIM_PATH, "--listen", "127.0.0.1:0", "--users", SAMPLE_USERS});
+    const int simPort = sim.PortAfter("serving http://127.0.0.1:");
+    ASSERT_GT(simPort, 0) << sim.Output();
+    const std::string simAddress = "127.0.0.1:" + std::to_string(simPort);
+    for (const std::string& taken : {address, simAddress}) {
+        Program again({ARBOLADA_SOCIAL_SIM_PATH, "--listen", taken, "--users", SAMPLE_USERS});
+        EXPECT_EQ(again.Finish(10), 1) << again.Output();
+        EXPECT_EQ(Lines(again.Output()), 1) << again.Output();
+        EXPECT_NE(again.Output().find("cannot listen on " + taken), std::string::npos)
+            << again.Output();
+    }
+}
+
+}  // namespace
