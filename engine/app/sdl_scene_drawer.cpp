@@ -190,21 +190,16 @@ void SdlSceneDrawer::AddWidgets(SdlDrawList& list, int height) {
         const Graphic* g = w.graphic;
         if (g->color.a <= 0.0f) continue;  // an invisible graphic (a touch area) draws nothing
         PixelRect rect = FromBottomLeft(w.rect, height);
-        DrawTint tint = Tint(g->color);
+        Color colour = g->color;
         // a button's look follows its state
         if (const Selectable* s = g->gameObject().GetComponent<Selectable>();
             s && s->targetGraphic == g) {
-            if (!s->IsInteractable()) {
-                tint.r *= 0.6f;
-                tint.g *= 0.6f;
-                tint.b *= 0.6f;
-                tint.a *= 0.5f;
-            } else if (std::find(pressed_.begin(), pressed_.end(), s) != pressed_.end()) {
-                tint.r *= 0.78f;
-                tint.g *= 0.78f;
-                tint.b *= 0.78f;
-            }
+            if (!s->IsInteractable())
+                colour = StateTint(colour, SelectionState::Disabled);
+            else if (std::find(pressed_.begin(), pressed_.end(), s) != pressed_.end())
+                colour = StateTint(colour, SelectionState::Pressed);
         }
+        DrawTint tint = Tint(colour);
         if (const auto* image = dynamic_cast<const Image*>(g)) {
             DrawItem item;
             item.tint = tint;

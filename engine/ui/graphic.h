@@ -19,6 +19,16 @@ namespace engine {
 
 class RectTransform;
 
+/// The relative luminance of a colour (0 black … 1 white, alpha ignored), as the readability
+/// guidelines for text define it.
+float RelativeLuminance(Color c);
+/// How well text of one colour reads on the other: 1 (the same) … 21 (black on white). Text
+/// wants at least TEXT_CONTRAST.
+float ContrastRatio(Color a, Color b);
+inline constexpr float TEXT_CONTRAST = 4.5f;
+/// What `top` looks like drawn with its alpha over the opaque `under`.
+Color Over(Color top, Color under);
+
 class Graphic : public Component {
 public:
     Color color{1.0f, 1.0f, 1.0f, 1.0f};

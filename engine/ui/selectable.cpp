@@ -15,6 +15,18 @@ Selectable::~Selectable() {
     Ui::Forget(this);
 }
 
+Color StateTint(Color c, SelectionState state) {
+    switch (state) {
+        case SelectionState::Normal:
+            return c;
+        case SelectionState::Pressed:
+            return {c.r * 0.78f, c.g * 0.78f, c.b * 0.78f, c.a};
+        case SelectionState::Disabled:
+            return {c.r * 0.6f, c.g * 0.6f, c.b * 0.6f, c.a * 0.5f};
+    }
+    return c;
+}
+
 bool Selectable::IsInteractable() const {
     return interactable && IsActiveAndEnabled();
 }

@@ -19,6 +19,14 @@ namespace engine {
 class Graphic;
 class RectTransform;
 
+/// The looks of a widget: as it is, held down by a finger, or not operable now.
+enum class SelectionState { Normal, Pressed, Disabled };
+
+/// The colour a widget's target graphic of colour `c` is drawn in for `state`: held down a
+/// little darker, not operable greyed and half see-through. The renderer draws with it; a
+/// caption that must stay readable over the graphic checks against it.
+Color StateTint(Color c, SelectionState state);
+
 class Selectable : public Component {
 public:
     ~Selectable() override;

@@ -119,7 +119,7 @@ PopupRegistro& BuildForm(engine::GameObject& canvas, SessionManager& s) {
     ui::MakeLabel(card, "titulo", "Tu cuenta", CENTRE, {520, 80}, {0, 330}, ui::HEADING_SIZE,
                   ui::CREAM, engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
     ui::MakeButton(card, "ClickCancelLoginRegister", "×", "", TOP_RIGHT, {80, 80}, {-50, -50},
-                   ui::CORAL, [&s] { s.ClickCancelLoginRegister(); });
+                   ui::BRICK, [&s] { s.ClickCancelLoginRegister(); });
     ui::MakeLabel(card, "explicacion", "Con tu cuenta guardas tus árboles y juegas en clanes.",
                   CENTRE, {560, 70}, {0, 260}, 26, ui::SUN);
     struct FieldRow {
@@ -146,7 +146,7 @@ PopupRegistro& BuildForm(engine::GameObject& canvas, SessionManager& s) {
     form.email->onValueChanged.AddListener(
         [&form](const std::string& v) { form.EmailValueEdited(v); }, engine::ListenerKind::Scene);
     engine::GameObject& errorBox =
-        ui::MakeCard(card, "cajaError", CENTRE, {580, 90}, {0, -195}, ui::CORAL);
+        ui::MakeCard(card, "cajaError", CENTRE, {580, 90}, {0, -195}, ui::BRICK);
     form.mensajeError =
         &ui::MakeLabel(errorBox, "mensajeError", "", CENTRE, {560, 84}, {0, 0}, 24, ui::CREAM);
     form.registroBtn =
@@ -220,11 +220,11 @@ PopupSimple& BuildPopupSimple(engine::GameObject& canvas) {
     popup.iMedalla = &ui::MakeImage(medalGroup, "iMedalla", "medal", CENTRE, {150, 150}, {0, -120});
     engine::GameObject& buttons = ui::MakePanel(card, "grupoBotones");
     popup.btnSi = &ui::MakeButton(buttons, "btnSi", "Sí", "", CENTRE, {230, 96}, {-130, -170},
-                                  ui::LEAF, nullptr);
+                                  ui::FOREST, nullptr);
     popup.btnNo = &ui::MakeButton(buttons, "btnNo", "No", "", CENTRE, {230, 96}, {130, -170},
                                   ui::STEEL, nullptr);
     popup.btnCerrar = &ui::MakeButton(card, "Cerrar", "×", "", TOP_RIGHT, {76, 76}, {-46, -46},
-                                      ui::CORAL, [&popup] { popup.Cerrar(); });
+                                      ui::BRICK, [&popup] { popup.Cerrar(); });
     o.SetActive(false);
     return popup;
 }
@@ -249,7 +249,7 @@ void BuildWelcome(engine::GameObject& mainMenu, SessionManager& s) {
     ui::MakeLabel(o, "texto", "¡Hola! Regístrate o conecta Facebook para guardar tus árboles.",
                   {0.5f, 1}, {560, 80}, {-20, -14}, 26, ui::CREAM);
     auto close = [&o] { engine::SetActiveSafe(&o, false); };
-    ui::MakeButton(o, "CerrarBienvenida", "×", "", TOP_RIGHT, {64, 64}, {-14, -14}, ui::CORAL,
+    ui::MakeButton(o, "CerrarBienvenida", "×", "", TOP_RIGHT, {64, 64}, {-14, -14}, ui::BRICK,
                    close);
     SmallCaption(ui::MakeButton(o, "ClickLoginLogoutBD", "Registrarme", "", {0.5f, 0}, {200, 72},
                                 {-220, 16}, InputValidation::colorBtnBlue,

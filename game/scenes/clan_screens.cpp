@@ -165,14 +165,14 @@ PopupInfoClan& BuildPopupClan(GameObject& overlay) {
                                 TextAnchor::MiddleLeft, ui::SUN, engine::FontStyle::Bold);
     popup.inf_PopupClan = &MakeList(card, "inf_PopupClan", {580, 500}, 430, 72, MiembroRow);
     popup.btnUnionClan = &ui::MakeButton(card, "btnUnionClan", "Unirme al clan", "", {0.5f, 0.0f},
-                                         {300, 84}, {-150, 40}, ui::LEAF, {});
+                                         {300, 84}, {-150, 40}, ui::FOREST, {});
     GameObject& mark = ui::MakeCard(card, "imgSolicitudUnionHecha", {0.5f, 0.0f}, {300, 84},
                                     {-150, 40}, ui::STEEL);
     Label(mark, "Text", "Solicitud enviada", CENTRE, {280, 80}, {0, 0}, 28,
           TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
     popup.imgSolicitudUnionHecha = &mark;
     ui::MakeButton(card, "CerrarPopupClan", "Cerrar", "", {0.5f, 0.0f}, {240, 84}, {160, 40},
-                   ui::CORAL, [&o] { engine::SetActiveSafe(&o, false); });
+                   ui::BRICK, [&o] { engine::SetActiveSafe(&o, false); });
     o.SetActive(false);
     return popup;
 }
@@ -184,6 +184,8 @@ engine::Text& PageLabel(GameObject& page, const char* name, Vector2 anchor, Vect
     GameObject* o = page.Find(name);
     if (o && o->Parent() == &page && o->GetComponent<engine::Text>()) {
         o->GetComponent<engine::RectTransform>()->Pin(anchor, size, offset);
+        // drawn after (over) what the page got since: a message is never hidden by its list
+        o->SetParent(&page);
         return *o->GetComponent<engine::Text>();
     }
     return Label(page, name, "", anchor, size, offset, fontSize, TextAnchor::MiddleCenter);
@@ -216,22 +218,23 @@ GameObject& MemberRow(GameObject& parent) {
     auto& view = row.AddComponent<UserPointsConBotones>();
     view.imgForma = row.GetComponent<engine::Image>();
     // The row's shape is tinted (the player's own row darker) and shows through the
-    // translucent blue strip over it.
+    // translucent blue strip over it; the row's parts lie on the strip.
     GameObject& strip =
         ui::MakeCard(row, "fondo", CENTRE, {ROW_WIDTH, 84}, {0, 0}, ui::BLUE.WithAlpha(0.82f));
     strip.GetComponent<engine::Image>()->raycastTarget = false;
-    view.posicion = &Label(row, "posicion", "", LEFT, {56, 70}, {6, 0}, 26,
+    view.posicion = &Label(strip, "posicion", "", LEFT, {56, 70}, {6, 0}, 26,
                            TextAnchor::MiddleCenter, ui::SUN, engine::FontStyle::Bold);
-    view.imgAdmin = &ui::MakeImage(row, "imgAdmin", "medal", LEFT, {34, 42}, {62, 0});
-    view.nombre = &Label(row, "nombre", "", LEFT, {236, 80}, {100, 0}, 20);
-    GameObject& medals = ui::MakeCard(row, "medallasBox", LEFT, {84, 46}, {342, 0}, ui::TEAL);
+    view.imgAdmin = &ui::MakeImage(strip, "imgAdmin", "medal", LEFT, {34, 42}, {62, 0});
+    view.nombre = &Label(strip, "nombre", "", LEFT, {236, 80}, {100, 0}, 20);
+    GameObject& medals = ui::MakeCard(strip, "medallasBox", LEFT, {84, 46}, {342, 0}, ui::TEAL);
     view.medallas = &Label(medals, "medallas", "", CENTRE, {80, 44}, {0, 0}, 22,
                            TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
-    auto& ceder = ui::MakeButton(row, "btnCederAdmin", "Ceder", "", RIGHT, {86, 54}, {-80, 0},
+    auto& ceder = ui::MakeButton(strip, "btnCederAdmin", "Ceder", "", RIGHT, {86, 54}, {-80, 0},
                                  ui::SUN, [&view] { view.ClickBtnCederAdmin(); });
+    ceder.gameObject().Find("Text")->GetComponent<engine::Text>()->color = ui::NIGHT;
     view.btnCederAdmin = &ceder;
-    auto& expulsar = ui::MakeButton(row, "btnEliminarUsuario", "X", "", RIGHT, {58, 54}, {-12, 0},
-                                    ui::CORAL, [&view] { view.ClickBtnEliminarUsuario(); });
+    auto& expulsar = ui::MakeButton(strip, "btnEliminarUsuario", "X", "", RIGHT, {58, 54}, {-12, 0},
+                                    ui::BRICK, [&view] { view.ClickBtnEliminarUsuario(); });
     view.btnEliminarUsuario = &expulsar;
     for (engine::Button* b : {&ceder, &expulsar})
         if (GameObject* t = b->gameObject().Find("Text"))
@@ -244,9 +247,9 @@ GameObject& RequestRow(GameObject& parent, PopupInbox& inbox) {
     auto& view = row.AddComponent<InboxItemView>();
     view.t = &inbox;
     view.nombre = &Label(row, "nombre", "", LEFT, {330, 80}, {16, 0}, 24);
-    auto& si = ui::MakeButton(row, "btnAceptar", "Sí", "", RIGHT, {90, 64}, {-116, 0}, ui::LEAF,
+    auto& si = ui::MakeButton(row, "btnAceptar", "Sí", "", RIGHT, {90, 64}, {-116, 0}, ui::FOREST,
                               [&view] { view.ClickBtnRespuesta(true); });
-    auto& no = ui::MakeButton(row, "btnRechazar", "No", "", RIGHT, {90, 64}, {-16, 0}, ui::CORAL,
+    auto& no = ui::MakeButton(row, "btnRechazar", "No", "", RIGHT, {90, 64}, {-16, 0}, ui::BRICK,
                               [&view] { view.ClickBtnRespuesta(false); });
     view.btnAceptar = &si;
     view.btnAceptarImg = si.GetComponent<engine::Image>();
@@ -267,7 +270,7 @@ PopupInbox& BuildInbox(GameObject& overlay, TabMiClanController& controller) {
         [&inbox](GameObject& parent) -> GameObject& { return RequestRow(parent, inbox); });
     inbox.t_Mensajes = &Label(card, "t_Mensajes", Textos::Feedback_Cargando, TOP, {560, 60},
                               {0, -170}, ui::BODY_SIZE, TextAnchor::MiddleCenter);
-    ui::MakeButton(card, "CerrarInbox", "Cerrar", "", {0.5f, 0.0f}, {240, 84}, {0, 70}, ui::CORAL,
+    ui::MakeButton(card, "CerrarInbox", "Cerrar", "", {0.5f, 0.0f}, {240, 84}, {0, 70}, ui::BRICK,
                    [&o] { engine::SetActiveSafe(&o, false); });
     o.SetActive(false);
     return inbox;
@@ -298,11 +301,11 @@ CrearClanView& BuildCrearClan(GameObject& page, TabMiClanController& controller)
         *f.slot = &field;
         y += 86;
     }
-    GameObject& box = ui::MakeCard(o, "errorBox", TOP, {600, 84}, {0, 0}, ui::CORAL);
+    GameObject& box = ui::MakeCard(o, "errorBox", TOP, {600, 84}, {0, 0}, ui::BRICK);
     HangFromTop(box, y + 4);
     form.mensajeError =
         &Label(box, "mensajeError", "", CENTRE, {580, 80}, {0, 0}, 24, TextAnchor::MiddleCenter);
-    auto& listo = ui::MakeButton(o, "listoBtn", "Listo", "", TOP, {300, 84}, {0, 0}, ui::LEAF,
+    auto& listo = ui::MakeButton(o, "listoBtn", "Listo", "", TOP, {300, 84}, {0, 0}, ui::FOREST,
                                  [&controller] { controller.CrearNuevoClan(); });
     HangFromTop(listo.gameObject(), y + 100);
     form.listoBtn = &listo;
@@ -350,7 +353,7 @@ MiClanView& BuildMiClan(GameObject& page) {
         t->GetComponent<engine::Text>()->fontSize = 32;
     view.btnVerMensajes = &mensajes;
     GameObject& badge =
-        ui::MakeCard(mensajes.gameObject(), "numMensajes", {1, 1}, {52, 52}, {8, 16}, ui::CORAL);
+        ui::MakeCard(mensajes.gameObject(), "numMensajes", {1, 1}, {52, 52}, {8, 16}, ui::BRICK);
     view.T_numMensajes = &Label(badge, "T_numMensajes", "", CENTRE, {50, 50}, {0, 0}, 24,
                                 TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
     badge.SetActive(false);

@@ -55,7 +55,8 @@ engine::GameObject& BuildRankingRow(engine::GameObject& parent, GameController& 
     view.puntos =
         &ui::MakeLabel(row, "puntos", "", RIGHT, {95, 80}, {-130, 0}, ui::BODY_SIZE, ui::BLUE,
                        engine::TextAnchor::MiddleRight, engine::FontStyle::Bold);
-    engine::GameObject& holder = ui::MakeCard(row, "medalla", RIGHT, {100, 64}, {-15, 0}, ui::LEAF);
+    engine::GameObject& holder =
+        ui::MakeCard(row, "medalla", RIGHT, {100, 64}, {-15, 0}, ui::FOREST);
     ui::MakeImage(holder, "arbol", "tree", LEFT, {40, 46}, {8, 0});
     view.medallas = &ui::MakeLabel(holder, "medallas", "", RIGHT, {48, 60}, {-6, 0}, 26, ui::CREAM,
                                    engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
@@ -99,6 +100,8 @@ void BuildFriendsPage(engine::GameObject& page, TabManager& tabs, GameController
     };
     friends.verticalScroll = &list;
     sheet.SetActive(false);
+    // the message line is drawn over the sheet
+    friends.t_Mensajes->gameObject().SetParent(&page);
 }
 
 // A tab button with the selection look; its caption is the child "Text".
@@ -185,7 +188,7 @@ TabManager& BuildLeaderboardScreen(engine::GameObject& canvas, GameController& c
 
 void BuildConnectionNotice(engine::GameObject& canvas, GameController& c) {
     engine::GameObject& notice = ui::MakeCard(canvas, "feedback_error_conexion", {0.5f, 1.0f},
-                                              {640, 110}, {0, -90}, ui::CORAL);
+                                              {640, 110}, {0, -90}, ui::BRICK);
     ui::MakeLabel(notice, "texto", "No se pudo conectar con Facebook.", CENTRE, {600, 90}, {0, 0},
                   ui::BODY_SIZE, ui::CREAM, engine::TextAnchor::MiddleCenter,
                   engine::FontStyle::Bold);

@@ -68,8 +68,8 @@ void BuildMainMenu(engine::GameObject& canvas, GameController& c) {
                   ui::CREAM, engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
     ui::MakeLabel(menu, "lema", "Juega y planta árboles", CENTRE, {640, 50}, {0, 80}, ui::BODY_SIZE,
                   ui::SUN);
-    ui::MakeButton(menu, "StartGame", "Jugar", "icon_play", CENTRE, {440, 116}, {0, -90}, ui::LEAF,
-                   [&c] { c.StartGame(); });
+    ui::MakeButton(menu, "StartGame", "Jugar", "icon_play", CENTRE, {440, 116}, {0, -90},
+                   ui::FOREST, [&c] { c.StartGame(); });
     ui::MakeButton(menu, "ClickSettings", "Ajustes", "icon_settings", CENTRE, {440, 100}, {0, -230},
                    ui::STEEL, [&c] { c.ClickSettings(); });
     ui::MakeButton(menu, "ClickCredits", "Créditos", "icon_credits", CENTRE, {440, 100}, {0, -355},

@@ -98,6 +98,7 @@ void StyleButton(GameObject& o, const char* caption, const char* icon, Vector2 a
                                     {iconSpace * 0.6f, 0}, ui::BUTTON_SIZE, ui::CREAM,
                                     engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
         label.wrap = false;
+        if (auto* b = o.GetComponent<engine::Button>()) ui::KeepCaptionReadable(*b, label);
     }
 }
 
@@ -291,7 +292,7 @@ void DressPause(GameObject& panels) {
     ui::MakeLabel(pausa, "puntos", "Puntos", CENTRE, {600, 50}, {0, 170}, ui::BODY_SIZE, ui::SUN);
     StyleLabel(Child(pausa, "textopuntaje"), CENTRE, {600, 100}, {0, 100}, 72, ui::CREAM);
     StyleButton(Child(pausa, "BackToGame"), "Seguir", "icon_play", CENTRE, {360, 110}, {0, -100},
-                ui::LEAF);
+                ui::FOREST);
 }
 
 void DressResults(GameObject& panels) {
@@ -347,7 +348,7 @@ void DressResults(GameObject& panels) {
 void DressNewRound(GameObject& panels) {
     Fill(Child(panels, "newRoundPanelBG"), "bg_won_rays", Color(1, 1, 1, 0.9f));
     GameObject& banner = Child(panels, "newRoundPanel");
-    ui::MakeCard(banner, "cinta", CENTRE, {720, 220}, {0, 0}, ui::CORAL);
+    ui::MakeCard(banner, "cinta", CENTRE, {720, 220}, {0, 0}, ui::BRICK);
     ui::MakeLabel(banner, "titulo", "¡Nueva ronda!", CENTRE, {700, 100}, {0, 30}, ui::TITLE_SIZE,
                   ui::CREAM, engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
     ui::MakeLabel(banner, "mas", "Más rápido y más difícil", CENTRE, {700, 60}, {0, -50},
@@ -382,7 +383,7 @@ void DressGameOver(GameObject& panels, GameController& controller) {
                             ui::HEADING_SIZE, ui::CREAM, engine::FontStyle::Normal);
     word.alignment = engine::TextAnchor::MiddleLeft;
     StyleButton(Child(fin, "StartNewGame"), "Jugar otra vez", "icon_play", CENTRE, {440, 110},
-                {0, -230}, ui::LEAF);
+                {0, -230}, ui::FOREST);
     ui::MakeButton(fin, "ClickBackToMain", "Menú", "icon_back", CENTRE, {440, 100}, {0, -360},
                    ui::STEEL, [&controller] { controller.ClickBackToMain(); });
     ui::MakeButton(fin, "ShareOnFB", "Compartir", "", CENTRE, {260, 90}, {-140, -480},

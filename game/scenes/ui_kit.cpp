@@ -5,6 +5,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "game/assets/game_content.h"
+#include "game/shell/readable_caption.h"
 
 namespace game::ui {
 
@@ -88,7 +89,18 @@ engine::Button& MakeButton(engine::GameObject& parent, std::string name, std::st
                   {size.x - 2 * iconSpace - 24, size.y}, {iconSpace * 0.6f, 0}, BUTTON_SIZE, CREAM,
                   engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
     label.wrap = false;
+    KeepCaptionReadable(button, label);
     return button;
+}
+
+void KeepCaptionReadable(engine::Button& button, engine::Text& caption) {
+    auto& keep = button.gameObject().AddComponent<ReadableCaption>();
+    keep.button = &button;
+    keep.image = dynamic_cast<engine::Image*>(button.targetGraphic);
+    keep.caption = &caption;
+    keep.light = CREAM;
+    keep.dark = NIGHT;
+    keep.under = NAVY;
 }
 
 }  // namespace game::ui

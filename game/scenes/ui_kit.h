@@ -29,6 +29,10 @@ inline constexpr engine::Color BLUE = engine::Color::FromBytes(5, 51, 76);
 inline constexpr engine::Color STEEL = engine::Color::FromBytes(32, 78, 112);
 inline constexpr engine::Color TEAL = engine::Color::FromBytes(30, 120, 136);
 inline constexpr engine::Color LEAF = engine::Color::FromBytes(92, 178, 88);
+// The button colours under cream captions: a deep green for going on, a brick red for closing
+// and refusing (the leaf green and the coral are too light for light text).
+inline constexpr engine::Color FOREST = engine::Color::FromBytes(40, 120, 64);
+inline constexpr engine::Color BRICK = engine::Color::FromBytes(190, 64, 58);
 inline constexpr engine::Color SUN = engine::Color::FromBytes(255, 206, 86);
 inline constexpr engine::Color CORAL = engine::Color::FromBytes(240, 106, 94);
 inline constexpr engine::Color CREAM = engine::Color::FromBytes(250, 244, 230);
@@ -60,10 +64,15 @@ engine::Text& MakeLabel(engine::GameObject& parent, std::string name, std::strin
                         engine::FontStyle style = engine::FontStyle::Normal);
 // A rounded button with a bold caption (and an icon at its left when `icon` is not empty).
 // The object is named `name` (the operation it runs, or the field that refers to it); its
-// caption label is its child "Text".
+// caption label is its child "Text". The caption stays readable whatever colour the button
+// takes later (KeepCaptionReadable).
 engine::Button& MakeButton(engine::GameObject& parent, std::string name, std::string caption,
                            std::string_view icon, engine::Vector2 anchor, engine::Vector2 size,
                            engine::Vector2 offset, engine::Color colour,
                            std::function<void()> onClick);
+
+// Gives the caption the dark or the light caption colour whenever the button's colour or state
+// would make it hard to read (a form's white enabled button, a greyed locked one).
+void KeepCaptionReadable(engine::Button& button, engine::Text& caption);
 
 }  // namespace game::ui

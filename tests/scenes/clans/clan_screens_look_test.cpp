@@ -8,7 +8,9 @@
 
 #include <unistd.h>
 
+#include "engine/ui/graphic.h"
 #include "tests/scenes/clans/clan_test_support.h"
+#include "tests/support/screen_look.h"
 
 namespace game::testing {
 namespace {
@@ -29,10 +31,20 @@ TEST(ClanScreensLook, EveryScreenDrawsToAPicture) {
             if (!dir.empty()) std::filesystem::remove_all(dir);
         }
     } cleanup{env ? std::filesystem::path() : dir};
+    test_support::Player player;
+    player.frame = [&h] { h.driver().Frames(1); };
+    player.touchDown = [&h](float x, float y) { h.driver().TouchDown(x, y); };
+    player.touchUp = [&h] { h.driver().TouchUp(); };
+    // Each screen is drawn to a picture, and every caption on it reads in every look of its
+    // button.
     auto shot = [&](const std::string& name) {
         const std::filesystem::path png = dir / (name + ".png");
         EXPECT_EQ(h.Screenshot(png.string()), "") << name;
         EXPECT_TRUE(std::filesystem::exists(png)) << name;
+        const auto looks = test_support::CaptionLooks(h.driver().runtime(), player);
+        EXPECT_FALSE(looks.empty()) << name;
+        for (const auto& look : looks)
+            EXPECT_GE(look.contrast, engine::TEXT_CONTRAST) << name << ": " << look.ToString();
     };
 
     const User ana = h.Player("Ana María", "Pérez de la Fuente y Sotomayor");

@@ -53,11 +53,11 @@ PopupSimple& BuildDialog(engine::GameObject& canvas) {
         &ui::MakeImage(medal, "iMedalla", "medal", {0.5f, 0.5f}, {150, 150}, {0, -120});
     engine::GameObject& buttons = ui::MakePanel(card, "grupoBotones");
     popup.btnSi = &ui::MakeButton(buttons, "btnSi", "Sí", "", {0.5f, 0.5f}, {230, 96}, {-130, -170},
-                                  ui::LEAF, nullptr);
+                                  ui::FOREST, nullptr);
     popup.btnNo = &ui::MakeButton(buttons, "btnNo", "No", "", {0.5f, 0.5f}, {230, 96}, {130, -170},
                                   ui::STEEL, nullptr);
     popup.btnCerrar = &ui::MakeButton(card, "Cerrar", "×", "", {1, 1}, {76, 76}, {-46, -46},
-                                      ui::CORAL, [&popup] { popup.Cerrar(); });
+                                      ui::BRICK, [&popup] { popup.Cerrar(); });
     o.SetActive(false);
     return popup;
 }

@@ -1,0 +1,129 @@
+// How the screens look to a player, drawn headless and read back from the pixels: every
+// button's caption reads in each of the button's looks, and a page's message line is never
+// hidden under the page's own content.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "engine/app/sdl_app_host.h"
+#include "engine/core/runtime.h"
+#include "engine/ui/graphic.h"
+#include "game/service/user.h"
+#include "game/shell/player_data.h"
+#include "tests/support/headless_game.h"
+#include "tests/support/screen_look.h"
+
+namespace game {
+namespace {
+
+class ScreenLook : public testing::Test {
+protected:
+    void SetUp() override {
+        dataDir = std::filesystem::temp_directory_path() /
+                  ("arbolada_screen_look_" + std::to_string(::getpid()) + "_" +
+                   testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dataDir);
+        std::filesystem::create_directories(dataDir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dataDir); }
+
+    // A player logged in to the service (in no clan) who has played and answered the rate
+    // prompt.
+    void WriteAccount() {
+        PlayerData data;
+        data.gamesPlayed = 1;
+        data.seemsToHaveRated = true;
+        data.termsAccepted = true;
+        User eva;
+        eva.userId = 7;
+        eva.userNombre = "Eva";
+        eva.userApellido = "Luna";
+        eva.userCorreo = "eva@example.com";
+        eva.userClanId = -1;
+        data.bdUser = eva;
+        std::ofstream(dataDir / "savedData.dat", std::ios::binary) << EncodePlayerData(data);
+    }
+
+    void Start() {
+        host = test_support::OpenHeadlessGame(dataDir);
+        ASSERT_NE(host, nullptr);
+        host->StepFrame();
+    }
+    void Play(const std::string& script) {
+        std::string messages;
+        ASSERT_EQ(test_support::PlayScript(*host, script, messages), 0) << messages;
+    }
+
+    // Every caption shown now, in every look of its button, reads at least 4.5:1.
+    void ExpectReadableCaptions(const std::string& screen) {
+        test_support::Player player;
+        player.frame = [this] { host->StepFrame(); };
+        player.touchDown = [this](float x, float y) { host->TouchDown(x, y); };
+        player.touchUp = [this] { host->TouchUp(); };
+        const auto looks = test_support::CaptionLooks(host->GetRuntime(), player);
+        EXPECT_FALSE(looks.empty()) << screen << ": no button found";
+        for (const auto& look : looks) {
+            EXPECT_GE(look.contrast, engine::TEXT_CONTRAST) << screen << ": " << look.ToString();
+            EXPECT_EQ(look.look.find("not drawn"), std::string::npos) << look.ToString();
+        }
+        ++screens;
+    }
+
+    std::filesystem::path dataDir;
+    std::unique_ptr<engine::SdlAppHost> host;
+    int screens = 0;
+};
+
+TEST_F(ScreenLook, EveryCaptionReadsInEveryLookOfItsButton) {
+    Start();
+    Play("wait-until-shown popupBienvenida 15\nframes 30\n");
+    ExpectReadableCaptions("main menu with the welcome panel");
+    Play("click ClickSettings\nframes 30\n");
+    ExpectReadableCaptions("settings");
+    Play("click settings/ClickBackToMain\nclick ClickToLeaderboards\nframes 30\n");
+    ExpectReadableCaptions("leaderboards, friends tab");
+    Play("click VerTabClanes\nframes 30\n");
+    ExpectReadableCaptions("leaderboards, clans tab");
+    Play("click btnIngresar_leaderboards\nwait-until-shown popupRegistroLogin 5\nframes 30\n");
+    ExpectReadableCaptions("empty registration form");
+    Play(
+        "type popupRegistroLogin/nombre Eva\ntype popupRegistroLogin/apellido Luna\n"
+        "type popupRegistroLogin/email eva@example.com\nframes 5\n");
+    ExpectReadableCaptions("filled registration form");
+    Play("click ClickCancelLoginRegister\nclick leaderboards/ClickBackToMain\nframes 5\n");
+    Play(
+        "click StartGame\nwait-until-shown sessionPanels 10\nwait-until-shown ClickPause 10\n"
+        "click ClickPause\nwait-until-shown pausaPanel 5\nframes 30\n");
+    ExpectReadableCaptions("pause");
+    Play("click BackToGame\nwait-until-shown gameOver 600\nframes 60\n");
+    ExpectReadableCaptions("game over");
+    host.reset();
+
+    WriteAccount();
+    Start();
+    Play(
+        "wait-until-shown mainMenu 15\nframes 90\nclick ClickToLeaderboards\n"
+        "click VerTabMiClan\nwait-until-shown crearClanView 5\n"
+        "type crearClanView/nombreClan Robles del Sur\n"
+        "type crearClanView/descripcion Plantamos juntos\ntype crearClanView/tagClan RBL\n"
+        "frames 30\n");
+    ExpectReadableCaptions("the filled form of a new clan");
+    EXPECT_EQ(screens, 9);
+}
+
+TEST_F(ScreenLook, TheClansTabShowsItsMessageOverItsPage) {
+    Start();
+    Play(
+        "wait-until-shown mainMenu 15\nclick ClickToLeaderboards\nclick VerTabClanes\n"
+        "frames 10\nexpect-text tabClanes/t_Mensajes Cargando...\n");
+    const auto covering = test_support::CoveredBy(host->GetRuntime(), "tabClanes/t_Mensajes");
+    EXPECT_TRUE(covering.empty()) << "the message lies under " << covering.front();
+}
+
+}  // namespace
+}  // namespace game
