@@ -2,11 +2,14 @@
 #
 # ARBOLADA_WERROR   warnings are errors (on by default; the test command keeps it on)
 # ARBOLADA_SANITIZE AddressSanitizer + UndefinedBehaviorSanitizer on every target
+# ARBOLADA_TSAN     ThreadSanitizer on every target (the tsan tree builds only the server's
+#                   threaded parts and their tests: the target arbolada_tsan_tests)
 # ARBOLADA_BENCH    build the Google Benchmark programs under bench/
 # ARBOLADA_FUZZ     build the libFuzzer targets (needs clang)
 
 option(ARBOLADA_WERROR "Treat warnings as errors" ON)
 option(ARBOLADA_SANITIZE "Build with ASan and UBSan" OFF)
+option(ARBOLADA_TSAN "Build with ThreadSanitizer" OFF)
 option(ARBOLADA_BENCH "Build benchmarks" ON)
 option(ARBOLADA_FUZZ "Build libFuzzer targets (clang only)" OFF)
 
@@ -26,6 +29,21 @@ if(ARBOLADA_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(ARBOLADA_TSAN)
+    if(ARBOLADA_SANITIZE)
+        message(FATAL_ERROR "ARBOLADA_TSAN and ARBOLADA_SANITIZE cannot share a tree")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+    # ThreadSanitizer does not model Asio's stand-alone fences around handler calls (gcc refuses
+    # them under -Werror); the scheduler's own mutex already orders those calls.
+    add_compile_definitions(BOOST_ASIO_DISABLE_FENCED_BLOCK)
+endif()
+
+# The tests the ThreadSanitizer tree runs: the server's HTTP layer (worker pool), its storage
+# (connection pool and locks) and the server end to end.
+set(ARBOLADA_TSAN_TESTS server_http_test server_storage_test server_e2e_test)
+
 # arbolada_library(NAME SOURCES... [DEPS targets...])
 # One static library per module; DEPS are linked PUBLIC so users inherit them.
 function(arbolada_library name)
@@ -44,6 +62,11 @@ function(arbolada_test name)
                                           arbolada_warnings)
     # An empty LABELS value would swallow the next word ("TIMEOUT") as a label.
     set(properties TIMEOUT 300)
+    # The tsan tree labels its tests "tsan" alone: a second label would reach ctest as a
+    # property name.
+    if(ARBOLADA_TSAN AND name IN_LIST ARBOLADA_TSAN_TESTS)
+        set(ARG_LABELS tsan)
+    endif()
     if(ARG_LABELS)
         list(APPEND properties LABELS "${ARG_LABELS}")
     endif()

@@ -181,6 +181,11 @@ ServerProcess::~ServerProcess() {
     if (pid_ > 0) StopWith(SIGTERM);
     if (reader_.joinable()) reader_.join();
     if (outFd_ >= 0) close(outFd_);
+    // In the ThreadSanitizer tree a race in the server is a failure of the test that ran it,
+    // even when the server went on answering.
+    const std::string output = Output();
+    if (output.find("WARNING: ThreadSanitizer") != std::string::npos)
+        ADD_FAILURE() << "arbolada-server reported a data race:\n" << output;
 }
 
 int ServerProcess::StopWith(int signal) {
