@@ -1,5 +1,6 @@
 // The playable game's figures: start-up to the main menu (headless, art and sound made afresh),
-// and one frame of each busy screen drawn by the software renderer at 720 × 1280.
+// and one frame of each busy screen drawn by the software renderer at 720 × 1280 and at
+// 1080 × 2400.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -19,11 +20,13 @@
 
 namespace {
 
-std::unique_ptr<engine::SdlAppHost> StartGame() {
+std::unique_ptr<engine::SdlAppHost> StartGame(int width = 720, int height = 1280) {
     engine::PackageLoader::Reset();
     engine::SdlAppHost::Config config;
     config.headless = true;
     config.fast = true;
+    config.width = width;
+    config.height = height;
     auto host = std::make_unique<engine::SdlAppHost>(config);
     host->Open();
     engine::Log::SetConsoleEnabled(false);
@@ -60,14 +63,21 @@ const char* const SCREENS[] = {
     "wait-until-shown mainMenu 15\nclick StartGame\nwait-until-shown sessionPanels 10\nwait 8\n",
     "wait-until-shown mainMenu 15\nclick StartGame\nwait-until-shown gameResultLose 60\nwait 0.3\n",
     "wait-until-shown mainMenu 15\nclick StartGame\nwait-until-shown gameOver 300\nwait 1\n",
+    "wait-until-shown mainMenu 15\nclick ClickSettings\nwait 1\n",
+    "wait-until-shown mainMenu 15\nclick ClickCredits\nwait 1\n",
+    "wait-until-shown mainMenu 15\nclick ClickToLeaderboards\nwait 1\n",
 };
-const char* const SCREEN_NAMES[] = {"main menu", "playing", "lost micro-game", "game over"};
+const char* const SCREEN_NAMES[] = {"main menu", "playing", "lost micro-game", "game over",
+                                    "settings",  "credits", "leaderboards"};
+
+const int SIZES[][2] = {{720, 1280}, {1080, 2400}};
 
 void BM_SoftwareFrame(benchmark::State& state) {
-    auto host = StartGame();
+    const int w = SIZES[state.range(1)][0], h = SIZES[state.range(1)][1];
+    auto host = StartGame(w, h);
     Play(*host, SCREENS[state.range(0)]);
     std::string error;
-    auto renderer = engine::SdlRenderer::OpenOffscreen(720, 1280, &error);
+    auto renderer = engine::SdlRenderer::OpenOffscreen(w, h, &error);
     if (!renderer) {
         state.SkipWithError(error.c_str());
         return;
@@ -76,16 +86,18 @@ void BM_SoftwareFrame(benchmark::State& state) {
     engine::SdlDrawList list;
     engine::SdlSceneDrawer drawer;
     // the first frame uploads the textures; the figure is for the frames after it
-    drawer.Build(list, 720, 1280);
+    drawer.Build(list, w, h);
     list.Play(*renderer, &text, drawer.Background());
     for (auto _ : state) {
-        drawer.Build(list, 720, 1280);
+        drawer.Build(list, w, h);
         list.Play(*renderer, &text, drawer.Background());
     }
-    state.SetLabel(SCREEN_NAMES[state.range(0)] + std::string(", ") +
-                   std::to_string(list.Items().size()) + " items");
+    state.SetLabel(SCREEN_NAMES[state.range(0)] + std::string(" at ") + std::to_string(w) + "x" +
+                   std::to_string(h) + ", " + std::to_string(list.Items().size()) + " items");
 }
-BENCHMARK(BM_SoftwareFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoftwareFrame)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,7 +6,10 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 #include "engine/app/sdl_scene_drawer.h"
 #include "engine/audio/audio_source.h"
@@ -30,6 +33,9 @@
 namespace engine {
 
 namespace {
+
+// Frames a second of a headless run on the real clock.
+constexpr double HEADLESS_RATE = 60.0;
 
 int SystemMemoryMb() {
     long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
@@ -98,6 +104,8 @@ std::string SdlAppHost::Open() {
     Log::SetConsoleEnabled(true);  // the driver silences it for tests; a program shows it
     drawList_ = std::make_unique<SdlDrawList>();
     drawer_ = std::make_unique<SdlSceneDrawer>();
+    // the fast clock goes as fast as the machine; headless on the real clock keeps 60 a second
+    pacer_.SetRate(config_.fast ? 0.0 : HEADLESS_RATE);
     if (config_.headless) return {};
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
@@ -107,6 +115,24 @@ std::string SdlAppHost::Open() {
                                         config_.drawing);
     if (!renderer_) return "cannot open the window: " + error;
     Screen::SetSize(renderer_->Width(), renderer_->Height());
+    Log::Info("drawing with " + renderer_->Description());
+    // an idle screen sleeps on the event queue, so input ends its wait at once
+    pacer_ = FramePacer(FramePacer::Hooks{
+        [] {
+            return static_cast<double>(SDL_GetPerformanceCounter()) /
+                   static_cast<double>(SDL_GetPerformanceFrequency());
+        },
+        [](double seconds, bool wakeOnInput) {
+            if (wakeOnInput)
+                SDL_WaitEventTimeout(nullptr, static_cast<int>(seconds * 1000.0));
+            else
+                std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        }});
+    if (!config_.fast) {
+        pacer_.SetRate(renderer_->RefreshRate());
+        pacer_.SetVsync(renderer_->VSync());
+        pacer_.SetIdleRate(config_.idleRate);
+    }
     text_ = std::make_unique<SdlText>(*renderer_);
     if (!text_->Ready()) Log::Warning(text_->Error());
     input_ = std::make_unique<SdlInput>();
@@ -175,10 +201,41 @@ void SdlAppHost::PumpWindowEvents() {
     InputInjector::SetAcceleration({ax, ay, az});
 }
 
-void SdlAppHost::Draw() {
+void SdlAppHost::Draw(bool force) {
     if (!renderer_) return;
-    drawer_->Build(*drawList_, renderer_->Width(), renderer_->Height());
-    drawList_->Play(*renderer_, text_.get(), drawer_->Background());
+    if (!force && renderer_->Hidden()) {
+        shownValid_ = false;  // drawn afresh once the window is back
+        return;
+    }
+    const int w = renderer_->Width(), h = renderer_->Height();
+    drawer_->Build(*drawList_, w, h);
+    const DrawTint bg = drawer_->Background();
+    std::uint64_t fingerprint = drawList_->Fingerprint();
+    for (float v : {static_cast<float>(w), static_cast<float>(h), bg.r, bg.g, bg.b, bg.a})
+        fingerprint = (fingerprint ^ std::hash<float>{}(v)) * 1099511628211ull;
+    const bool redraw = renderer_->TakeRedrawRequest();
+    if (!force && !redraw && shownValid_ && fingerprint == shownFingerprint_) {
+        ++unchangedFrames_;
+        return;
+    }
+    unchangedFrames_ = 0;
+    shownFingerprint_ = fingerprint;
+    shownValid_ = true;
+    drawList_->Play(*renderer_, text_.get(), bg);
+    ++drawnFrames_;
+}
+
+bool SdlAppHost::Idle() const {
+    if (unchangedFrames_ < IDLE_AFTER_FRAMES) return false;
+    // a finger on the screen is about to change something
+    for (const Touch& t : Input::Touches())
+        if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) return false;
+    return true;
+}
+
+void SdlAppHost::RunOneFrame() {
+    runtime_->Step();
+    pacer_.EndFrame(Idle());
 }
 
 int SdlAppHost::RunUntilQuit() {
@@ -186,13 +243,12 @@ int SdlAppHost::RunUntilQuit() {
     if (renderer_ && !renderer_->Offscreen())
         NativeDialog::Install(std::make_unique<SdlNativeDialog>());
     while (!QuitRequested())
-        runtime_->Step();
+        RunOneFrame();
     return 0;
 }
 
 int SdlAppHost::RunScript(const std::vector<ScriptCommand>& commands, ScriptDriver::Output out) {
-    if (renderer_) renderer_->KeepFrames(true);
-    runtime_->Step();  // the first frame is on screen before the first command
+    RunOneFrame();  // the first frame is on screen before the first command
     ScriptDriver driver(*this, std::move(out));
     int code = driver.Run(commands);
     if (!runtime_->QuitRequested()) runtime_->Quit();
@@ -200,7 +256,7 @@ int SdlAppHost::RunScript(const std::vector<ScriptCommand>& commands, ScriptDriv
 }
 
 void SdlAppHost::StepFrame() {
-    runtime_->Step();
+    RunOneFrame();
 }
 
 double SdlAppHost::ClockSeconds() {
@@ -324,7 +380,11 @@ std::string SdlAppHost::Screenshot(const std::string& path) {
         if (!renderer_) return "cannot draw offscreen: " + error;
         text_ = std::make_unique<SdlText>(*renderer_);
     }
-    Draw();  // the state after this frame's changes (a window's last frame may predate them)
+    // the state after this frame's changes (a window's last frame may predate them), read back
+    // as it is presented
+    renderer_->KeepFrames(true);
+    Draw(true);
+    renderer_->KeepFrames(false);
     return renderer_->SavePng(path);
 }
 

@@ -4,13 +4,22 @@
 // A person plays with RunUntilQuit(); a script plays with RunScript(), which answers the
 // script driver's questions from the live scene through the test driver (objects by name or
 // path, widgets, fingers, the log), with or without a window. The clock is real time unless
-// `fast` asks for the fixed step.
+// `fast` asks for the fixed step. Both loops are RunOneFrame() over and over, so a platform
+// whose own loop calls back once per frame (a browser) can run the same frames.
+//
+// On the real clock frames are paced (FramePacer): at the display's rate with a window (vsync
+// where the driver gives it), at 60 a second headless, at `idleRate` while nothing on screen
+// changes; `fast` runs as fast as the machine goes. A frame whose drawing is the same as the one
+// on screen is not drawn again, and a minimised or hidden window draws nothing while the game
+// goes on ticking.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/app/frame_pacer.h"
 #include "engine/app/script_driver.h"
 #include "engine/render/sdl_renderer.h"
 
@@ -34,7 +43,11 @@ public:
         std::string title = "Arbolada";
         // How the window draws (the `render.driver` setting).
         SdlRenderer::WindowDrawing drawing = SdlRenderer::WindowDrawing::Auto;
+        // Frames a second while the screen stays unchanged (the `render.idle_fps` setting).
+        double idleRate = 30;
     };
+    // Unchanged frames in a row after which a screen counts as idle (about half a second).
+    static constexpr int IDLE_AFTER_FRAMES = 30;
 
     explicit SdlAppHost(Config config);
     ~SdlAppHost() override;
@@ -44,8 +57,15 @@ public:
     std::string Open();
     Runtime& GetRuntime();
 
+    // One frame: input, the game, drawing (when something changed), then the wait the pacing
+    // asks for.
+    void RunOneFrame();
     // Plays until the game quits (back key on a menu, window closed); returns the exit code.
     int RunUntilQuit();
+    // The window's or the offscreen surface's renderer; null headless before any screenshot.
+    SdlRenderer* Renderer() { return renderer_.get(); }
+    // Frames actually drawn and presented so far (an unchanged or hidden frame is not).
+    std::int64_t DrawnFrames() const { return drawnFrames_; }
     // Plays `commands` after the first frame; returns the script's exit code.
     int RunScript(const std::vector<ScriptCommand>& commands, ScriptDriver::Output out);
 
@@ -76,7 +96,9 @@ public:
 private:
     class GameObject* FindUnique(const std::string& name, std::string* error);
     void PumpWindowEvents();
-    void Draw();
+    // Draws the frame unless it is the one on screen already (or `force`), or nobody sees it.
+    void Draw(bool force = false);
+    bool Idle() const;
 
     Config config_;
     std::unique_ptr<TestDriver> driver_;
@@ -88,6 +110,11 @@ private:
     std::unique_ptr<SdlInput> input_;
     std::shared_ptr<SdlAudioDevice> audio_;
     bool windowClosed_ = false;
+    FramePacer pacer_;
+    std::uint64_t shownFingerprint_ = 0;
+    bool shownValid_ = false;
+    int unchangedFrames_ = 0;
+    std::int64_t drawnFrames_ = 0;
 };
 
 }  // namespace engine

@@ -18,8 +18,13 @@ constexpr SettingInfo SETTINGS[] = {
     {"service.timeout", "30", SettingKind::Seconds,
      "seconds a service request may take before it fails", 0.01, 3600},
     {"render.driver", "auto", SettingKind::Text,
-     "how the window draws: auto (accelerated when the machine can) or software (SDL's own "
-     "renderer, no GL driver loaded: far less memory where GL is a software rasteriser)"},
+     "how the window draws: auto (accelerated on a real GPU, software where GL would rasterise "
+     "on the CPU), software (SDL's own renderer, no GL driver loaded: far less memory where GL "
+     "is a software rasteriser) or accelerated (SDL's GL renderer whatever GL is)"},
+    {"render.idle_fps", "30", SettingKind::Count,
+     "frames a second while nothing on the screen changes (at most the display's rate); input "
+     "is still answered at once",
+     1, 240},
     {"packages.dir", "variants", SettingKind::Text,
      "folder of the game's content packages, as the start-up screen logs it"},
     {"data.dir", "", SettingKind::Text,

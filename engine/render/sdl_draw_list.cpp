@@ -75,6 +75,62 @@ SdlRenderer::TextureId SdlDrawList::Prescaled(SdlRenderer& renderer, const Pixel
     return id;
 }
 
+namespace {
+
+// FNV-1a over the bytes of each value.
+struct Hasher {
+    std::uint64_t h = 14695981039346656037ull;
+    void Bytes(const void* data, std::size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
+    }
+    template <typename T>
+    void Add(const T& value) {
+        Bytes(&value, sizeof value);
+    }
+};
+
+}  // namespace
+
+std::uint64_t SdlDrawList::Fingerprint() const {
+    Hasher h;
+    h.Add(items_.size());
+    for (const DrawItem& item : items_) {
+        h.Add(item.kind);
+        h.Add(item.source.key);
+        h.Add(item.source.width);
+        h.Add(item.source.height);
+        h.Add(item.rect.x);
+        h.Add(item.rect.y);
+        h.Add(item.rect.w);
+        h.Add(item.rect.h);
+        h.Add(item.degrees);
+        h.Add(item.flipX);
+        h.Add(item.flipY);
+        h.Add(item.tint.r);
+        h.Add(item.tint.g);
+        h.Add(item.tint.b);
+        h.Add(item.tint.a);
+        if (item.kind == DrawItem::Kind::NineSlice) {
+            h.Add(item.corner);
+            h.Add(item.dstCorner);
+            h.Add(item.solidMiddle);
+        }
+        if (item.kind == DrawItem::Kind::Text) {
+            if (item.text) h.Bytes(item.text->data(), item.text->size());
+            h.Add(item.text ? item.text->size() : std::size_t{0});
+            h.Add(item.fontSize);
+            h.Add(item.bold);
+            h.Add(item.wrap);
+            h.Add(item.align);
+            h.Add(item.caret);
+            h.Add(item.caretChars);
+        }
+    }
+    return h.h;
+}
+
 void SdlDrawList::Forget(SdlRenderer& renderer, std::uint64_t key) {
     auto it = textures_.find(key);
     if (it == textures_.end()) return;

@@ -91,6 +91,9 @@ public:
                      items_.begin() + static_cast<std::ptrdiff_t>(std::min(count, items_.size())));
     }
     const std::vector<DrawItem>& Items() const { return items_; }
+    // A hash of everything the items draw (texts by their content): two lists with the same
+    // fingerprint draw the same frame, so a host may keep the frame on screen instead.
+    std::uint64_t Fingerprint() const;
 
     // Draws every item in order; `text` may be null (text items are then skipped).
     void Play(SdlRenderer& renderer, TextRasteriser* text, DrawTint background);

@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
 
 namespace engine {
 
@@ -21,6 +25,69 @@ SDL_FRect ToSdl(PixelRect r) {
 
 }  // namespace
 
+bool SdlRenderer::GpuUnavailable() {
+    const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (forced && *forced && std::string_view(forced) != "0") return true;
+#if defined(__linux__) && !defined(__ANDROID__)
+    // Mesa reaches a GPU through a DRM device; without one its GL is llvmpipe or softpipe.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return false;
+    }
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool SdlRenderer::SoftwareGlRenderer(const std::string& glRenderer) {
+    std::string text = glRenderer;
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader",
+                             "microsoft basic render", "gdi generic"})
+        if (text.find(name) != std::string::npos) return true;
+    return false;
+}
+
+namespace {
+
+// GL's own name for what draws (GL_RENDERER), when `renderer` is one of SDL's GL renderers; its
+// context is current right after it is made.
+std::string GlRendererText(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return {};
+    if (std::string_view(info.name).rfind("opengl", 0) != 0) return {};
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return {};
+    constexpr unsigned int GL_RENDERER_NAME = 0x1F01;
+    const unsigned char* text = getString(GL_RENDERER_NAME);
+    return text ? reinterpret_cast<const char*>(text) : std::string();
+}
+
+}  // namespace
+
+int SdlRenderer::WatchWindow(void* self, SDL_Event* event) {
+    auto* r = static_cast<SdlRenderer*>(self);
+    if (event->type != SDL_WINDOWEVENT || !r->window_ ||
+        event->window.windowID != SDL_GetWindowID(r->window_))
+        return 0;
+    switch (event->window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            r->redrawRequested_ = true;
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
 std::unique_ptr<SdlRenderer> SdlRenderer::OpenWindow(const std::string& title, int w, int h,
                                                      std::string* error, WindowDrawing drawing) {
     std::unique_ptr<SdlRenderer> r(new SdlRenderer());
@@ -32,27 +99,74 @@ std::unique_ptr<SdlRenderer> SdlRenderer::OpenWindow(const std::string& title, i
         r->ownsVideo_ = true;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    const bool software = drawing == WindowDrawing::Software;
-    // Otherwise SDL opens a hidden GL context to decide how to present a software frame, which
-    // loads the whole GL driver.
-    if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    r->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                                  h, SDL_WINDOW_RESIZABLE);
-    if (!r->window_) {
+    bool software =
+        drawing == WindowDrawing::Software || (drawing == WindowDrawing::Auto && GpuUnavailable());
+    auto openWindow = [&] {
+        // Otherwise SDL opens a hidden GL context to decide how to present a software frame,
+        // which loads the whole GL driver.
+        if (software)
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        else
+            SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+        r->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      w, h, SDL_WINDOW_RESIZABLE);
+        return r->window_ != nullptr;
+    };
+    if (!openWindow()) {
         if (error) *error = SDL_GetError();
         return nullptr;
     }
-    if (!software)
+    if (!software) {
         r->renderer_ = SDL_CreateRenderer(r->window_, -1,
                                           SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        const std::string gl = r->renderer_ ? GlRendererText(r->renderer_) : std::string();
+        if (!gl.empty()) r->description_ = "GL: " + gl;
+        if (r->renderer_ && drawing == WindowDrawing::Auto && SoftwareGlRenderer(gl)) {
+            // GL that rasterises on the CPU: SDL's software renderer does the same work for far
+            // less; the window is made again so that the GL driver is let go.
+            SDL_DestroyRenderer(r->renderer_);
+            r->renderer_ = nullptr;
+            SDL_DestroyWindow(r->window_);
+            r->window_ = nullptr;
+            software = true;
+            if (!openWindow()) {
+                if (error) *error = SDL_GetError();
+                return nullptr;
+            }
+        }
+    }
     r->accelerated_ = r->renderer_ != nullptr;
     if (!r->renderer_) r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_SOFTWARE);
     if (!r->renderer_) {
         if (error) *error = SDL_GetError();
         return nullptr;
     }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r->renderer_, &info) == 0) {
+        r->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        const std::string name = info.name ? info.name : "?";
+        r->description_ = r->description_.empty() ? name : name + ", " + r->description_;
+    }
     SDL_SetRenderDrawBlendMode(r->renderer_, SDL_BLENDMODE_BLEND);
+    SDL_AddEventWatch(&SdlRenderer::WatchWindow, r.get());
     return r;
+}
+
+double SdlRenderer::RefreshRate() const {
+    SDL_DisplayMode mode;
+    const int display = window_ ? SDL_GetWindowDisplayIndex(window_) : -1;
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    return 60.0;
+}
+
+bool SdlRenderer::Hidden() const {
+    if (!window_) return false;
+    return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+}
+
+bool SdlRenderer::TakeRedrawRequest() {
+    return redrawRequested_.exchange(false);
 }
 
 std::unique_ptr<SdlRenderer> SdlRenderer::OpenOffscreen(int w, int h, std::string* error) {
@@ -74,6 +188,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::OpenOffscreen(int w, int h, std::strin
 }
 
 SdlRenderer::~SdlRenderer() {
+    if (window_) SDL_DelEventWatch(&SdlRenderer::WatchWindow, this);
     for (Slot& s : textures_)
         if (s.texture) SDL_DestroyTexture(s.texture);
     if (renderer_) SDL_DestroyRenderer(renderer_);

@@ -7,6 +7,7 @@
 // a nine-slice. Coordinates are output pixels from the top left.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
+union SDL_Event;
 
 namespace engine {
 
@@ -36,9 +38,18 @@ public:
 
     // How a window draws.
     enum class WindowDrawing {
-        Auto,      // SDL's accelerated renderer, its software one when there is none
-        Software,  // SDL's software renderer only, without loading the GL driver at all
+        // SDL's accelerated renderer on a real GPU; SDL's software renderer when there is none
+        // or when the GL driver is itself a software rasteriser (llvmpipe under a virtual
+        // display), where the software renderer is both cheaper and far smaller
+        Auto,
+        Software,     // SDL's software renderer only, without loading the GL driver at all
+        Accelerated,  // SDL's accelerated renderer whatever it runs on (its software one if none)
     };
+    // Whether Auto should not even try GL: told so (LIBGL_ALWAYS_SOFTWARE), or a Linux machine
+    // without a GPU render node, where GL can only be a software rasteriser.
+    static bool GpuUnavailable();
+    // Whether a GL_RENDERER text names a software rasteriser (llvmpipe, softpipe, swrast, …).
+    static bool SoftwareGlRenderer(const std::string& glRenderer);
     // Opens a resizable window of w × h pixels; null and `error` set when SDL cannot.
     // Software drawing suits machines whose GL is itself a software rasteriser (a virtual
     // display): it draws as fast and needs far less memory.
@@ -59,6 +70,17 @@ public:
     bool Accelerated() const { return accelerated_; }
     bool Offscreen() const { return surface_ != nullptr; }
     SDL_Window* Window() const { return window_; }
+    // Whether Present waits for the display's vertical blank.
+    bool VSync() const { return vsync_; }
+    // The display's refresh rate in frames a second (60 when the display does not say).
+    double RefreshRate() const;
+    // Whether the window is minimised or hidden (nothing drawn is seen).
+    bool Hidden() const;
+    // Whether the window system asked for the frame again (exposed, shown, restored, resized)
+    // since the last call: a host that skips unchanged frames must draw this one.
+    bool TakeRedrawRequest();
+    // What drew the window: SDL's renderer name, and GL's renderer text when GL was tried.
+    const std::string& Description() const { return description_; }
 
     // Uploads straight-alpha RGBA pixels (rows top to bottom) and returns the new texture.
     TextureId Upload(int width, int height, const std::uint8_t* rgba);
@@ -103,7 +125,11 @@ private:
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     bool accelerated_ = false;
+    bool vsync_ = false;
     bool ownsVideo_ = false;
+    std::atomic<bool> redrawRequested_{true};
+    std::string description_;
+    static int WatchWindow(void* self, SDL_Event* event);
     struct Slot {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;

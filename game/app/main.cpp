@@ -53,12 +53,15 @@ int main(int argc, char** argv) {
     config.width = options.width;
     config.height = options.height;
     const std::string& driver = settings.Get("render.driver");
-    if (driver != "auto" && driver != "software") {
-        std::fprintf(stderr, "arbolada: render.driver must be auto or software, not \"%s\"\n",
+    if (driver != "auto" && driver != "software" && driver != "accelerated") {
+        std::fprintf(stderr,
+                     "arbolada: render.driver must be auto, software or accelerated, not \"%s\"\n",
                      driver.c_str());
         return 2;
     }
     if (driver == "software") config.drawing = engine::SdlRenderer::WindowDrawing::Software;
+    if (driver == "accelerated") config.drawing = engine::SdlRenderer::WindowDrawing::Accelerated;
+    config.idleRate = static_cast<double>(settings.GetCount("render.idle_fps"));
     engine::SdlAppHost host(config);
     if (std::string error = host.Open(); !error.empty()) {
         std::fprintf(stderr, "arbolada: %s\n", error.c_str());

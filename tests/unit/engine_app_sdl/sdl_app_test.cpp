@@ -3,10 +3,16 @@
 #include <memory>
 #include <vector>
 
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "engine/app/sdl_app_host.h"
 #include "engine/app/sdl_scene_drawer.h"
 #include "engine/app/sdl_url_opener.h"
 #include "engine/app/test_driver.h"
 #include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/sdl_draw_list.h"
@@ -137,6 +143,46 @@ TEST(SdlSceneDrawer, SkipsWhatAnOpaqueFullScreenPictureHides) {
     cover->color = Color(1, 1, 1, 0.5f);
     drawer.Build(list, 100, 200);
     EXPECT_EQ(list.Items().size(), 2u) << "the square shows through";
+}
+
+// A window (SDL's dummy video driver: no display needed) draws a frame only when what it shows
+// changed, and nothing while it is hidden; the game goes on ticking meanwhile, and the window
+// is drawn again once it is back.
+TEST(SdlAppHost, DrawsOnlyChangedFramesAndNothingWhileHidden) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SdlAppHost host({.headless = false, .fast = true, .width = 200, .height = 400});
+    ASSERT_EQ(host.Open(), "");
+    Text* label = nullptr;
+    host.GetRuntime().RegisterScene("s", [&](Scene& s) {
+        GameObject& canvas = s.CreateObject("Canvas");
+        canvas.AddComponent<RectTransform>().Stretch();
+        canvas.AddComponent<Canvas>().referenceResolution = {200, 400};
+        GameObject& t = canvas.CreateChild("label");
+        t.AddComponent<RectTransform>().Pin({0.5f, 0.5f}, {180, 40}, {0, 0});
+        label = &t.AddComponent<Text>();
+        label->text = "Hola";
+    });
+    host.GetRuntime().LoadScene("s");
+    for (int i = 0; i < 5; ++i)
+        host.StepFrame();
+    EXPECT_EQ(host.DrawnFrames(), 1) << "an unchanged screen is drawn once";
+    label->text = "Adiós";
+    host.StepFrame();
+    host.StepFrame();
+    EXPECT_EQ(host.DrawnFrames(), 2);
+
+    SDL_Window* window = host.Renderer()->Window();
+    SDL_HideWindow(window);
+    const std::int64_t frame = host.GetRuntime().FrameCount();
+    label->text = "Hola otra vez";
+    for (int i = 0; i < 3; ++i)
+        host.StepFrame();
+    EXPECT_EQ(host.DrawnFrames(), 2) << "a hidden window draws nothing";
+    EXPECT_EQ(host.GetRuntime().FrameCount(), frame + 3) << "the game goes on";
+    SDL_ShowWindow(window);
+    host.StepFrame();
+    EXPECT_EQ(host.DrawnFrames(), 3);
 }
 
 }  // namespace

@@ -147,5 +147,53 @@ TEST(SdlDrawList, UploadsEachSourceOnceClipsNestedAndAlignsText) {
     EXPECT_GT(lit, 10);
 }
 
+TEST(SdlRenderer, RecognisesGlThatRasterisesOnTheCpu) {
+    for (const char* software :
+         {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Mesa X11 swrast", "Software Rasterizer",
+          "Google SwiftShader", "Microsoft Basic Render Driver"})
+        EXPECT_TRUE(SdlRenderer::SoftwareGlRenderer(software)) << software;
+    for (const char* gpu :
+         {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "AMD Radeon RX 6600 (radeonsi)",
+          "NVIDIA GeForce GTX 1060/PCIe/SSE2", "Mali-G52", ""})
+        EXPECT_FALSE(SdlRenderer::SoftwareGlRenderer(gpu)) << gpu;
+}
+
+// Two lists that draw the same frame share a fingerprint; any change a player would see (a
+// text's content behind the same pointer, a place, a tint, a picture) gives another.
+TEST(SdlDrawList, FingerprintFollowsWhatIsDrawn) {
+    std::string label = "Hola";
+    DrawItem picture;
+    picture.source = {7, 2, 2, nullptr};
+    picture.rect = {0, 0, 10, 10};
+    DrawItem text;
+    text.kind = DrawItem::Kind::Text;
+    text.text = &label;
+    text.fontSize = 20;
+    auto fingerprint = [&](const DrawItem& a, const DrawItem& b) {
+        SdlDrawList list;
+        list.Add(a);
+        list.Add(b);
+        return list.Fingerprint();
+    };
+    const std::uint64_t base = fingerprint(picture, text);
+    EXPECT_EQ(fingerprint(picture, text), base);
+    std::string copy = label;
+    DrawItem sameText = text;
+    sameText.text = &copy;
+    EXPECT_EQ(fingerprint(picture, sameText), base) << "texts compare by content";
+    label = "Adiós";
+    EXPECT_NE(fingerprint(picture, text), base);
+    label = "Hola";
+    DrawItem moved = picture;
+    moved.rect.x = 1;
+    DrawItem tinted = picture;
+    tinted.tint.a = 0.5f;
+    DrawItem other = picture;
+    other.source.key = 8;
+    for (const DrawItem& changed : {moved, tinted, other})
+        EXPECT_NE(fingerprint(changed, text), base);
+    EXPECT_NE(fingerprint(text, picture), base) << "order matters";
+}
+
 }  // namespace
 }  // namespace engine
