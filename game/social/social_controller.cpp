@@ -3,6 +3,8 @@
 #include <limits>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/app/settings.h"
 #include "engine/core/assert.h"
 #include "engine/core/component.h"
