@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -81,7 +83,7 @@ std::size_t DecodeUtf8(const std::uint8_t* p, std::size_t n, char32_t& cp) {
 class Reader {
 public:
     Reader(std::span<const std::uint8_t> bytes, ReadLimits limits)
-        : bytes_(bytes), limits_(limits) {}
+        : bytes_(bytes), limits_(limits), memoryLeft_(MemoryBudget(bytes.size(), limits)) {}
 
     ReadResult Run() {
         ReadResult result;
@@ -168,6 +170,35 @@ private:
     }
 
     // ---- values --------------------------------------------------------------------------
+
+    static std::size_t MemoryBudget(std::size_t inputSize, const ReadLimits& limits) {
+        const std::size_t most = std::numeric_limits<std::size_t>::max();
+        if (limits.memoryPerInputByte != 0 &&
+            inputSize > (most - limits.memoryBase) / limits.memoryPerInputByte) {
+            return most;
+        }
+        return limits.memoryBase + inputSize * limits.memoryPerInputByte;
+    }
+
+    // Takes `items` × `each` bytes from the memory budget, before they are allocated.
+    bool Charge(std::size_t items, std::size_t each) {
+        if (each != 0 && items > memoryLeft_ / each) {
+            return Fail("a graph larger than a stream of " + std::to_string(bytes_.size()) +
+                        " bytes may hold");
+        }
+        memoryLeft_ -= items * each;
+        return true;
+    }
+
+    // What a copy of a class layout takes.
+    static std::size_t LayoutBytes(const ClassMetadata& meta) {
+        std::size_t total = sizeof(ClassMetadata) + meta.className.size() + meta.libraryName.size();
+        for (const std::string& name : meta.memberNames)
+            total += sizeof(std::string) + name.size();
+        for (const MemberType& type : meta.memberTypes)
+            total += sizeof(MemberType) + type.className.size();
+        return total;
+    }
 
     bool CountValue() {
         if (++valueCount_ > limits_.maxValues) return Fail("more values than the reader allows");
@@ -422,15 +453,21 @@ private:
         return true;
     }
 
-    bool ClassValues(std::int32_t id, const ClassMetadata& meta, int depth) {
+    bool ClassValues(std::int32_t id, std::shared_ptr<const ClassMetadata> layout, int depth) {
+        const ClassMetadata& meta = *layout;
+        const std::size_t count = meta.memberNames.size();
+        // Each object holds its own copy of the layout (a ClassWithId record of a few bytes
+        // repeats a long one) and one value per member.
+        if (!Charge(1, sizeof(Object) + LayoutBytes(meta)) || !Charge(count, sizeof(Value))) {
+            return false;
+        }
         Object* object = nullptr;
         if (!NewObject(id, Object::Kind::Class, object)) return false;
         object->className = meta.className;
         object->libraryName = meta.libraryName;
         object->memberNames = meta.memberNames;
         object->memberTypes = meta.memberTypes;
-        metadata_[id] = meta;
-        const std::size_t count = meta.memberNames.size();
+        metadata_[id] = layout;
         std::vector<Value> values(count);
         const MemberType untyped;  // a record per member
         for (std::size_t k = 0; k < count; ++k) {
@@ -451,8 +488,11 @@ private:
         } else if (count > limits_.maxValues) {
             return Fail("more values than the reader allows");
         }
+        // Null runs fill an array of any length from a few bytes: its values are paid for
+        // before they are made.
+        if (!Charge(count, sizeof(Value))) return false;
         std::vector<Value> values;
-        values.reserve(std::min(count, Remaining() + 256));
+        values.reserve(count);
         for (std::size_t k = 0; k < count; ++k) {
             Value v;
             if (!TypedValue(elementType, v, depth)) return false;
@@ -471,7 +511,8 @@ private:
             case RecordType::ClassWithMembers:
             case RecordType::SystemClassWithMembersAndTypes:
             case RecordType::SystemClassWithMembers: {
-                ClassMetadata meta;
+                auto layout = std::make_shared<ClassMetadata>();
+                ClassMetadata& meta = *layout;
                 if (!ClassInfo(id, meta)) return false;
                 const bool typed = type == RecordType::ClassWithMembersAndTypes ||
                                    type == RecordType::SystemClassWithMembersAndTypes;
@@ -486,7 +527,7 @@ private:
                         return false;
                     }
                 }
-                return ClassValues(id, meta, depth);
+                return ClassValues(id, std::move(layout), depth);
             }
             case RecordType::ClassWithId: {
                 std::int32_t metadataId = 0;
@@ -495,8 +536,7 @@ private:
                 if (it == metadata_.end()) {
                     return Fail("class metadata of unknown object " + std::to_string(metadataId));
                 }
-                const ClassMetadata meta = it->second;
-                return ClassValues(id, meta, depth);
+                return ClassValues(id, it->second, depth);
             }
             case RecordType::BinaryObjectString: {
                 std::string text;
@@ -621,10 +661,12 @@ private:
     std::string error_;
     Graph graph_;
     std::unordered_map<std::int32_t, std::string> libraries_;
-    std::unordered_map<std::int32_t, ClassMetadata> metadata_;
+    // The layout of every class object so far, by object id, for ClassWithId records.
+    std::unordered_map<std::int32_t, std::shared_ptr<const ClassMetadata>> metadata_;
     std::vector<std::int32_t> references_;
     std::int32_t nullsPending_ = 0;
     std::size_t valueCount_ = 0;
+    std::size_t memoryLeft_;
 };
 
 }  // namespace

@@ -25,6 +25,12 @@ struct ReadLimits {
     int maxDepth = 64;
     // Member and element values in the whole graph (null runs make many from a few bytes).
     std::size_t maxValues = std::size_t{1} << 20;
+    // Memory the graph's values and class layouts may take: this much, plus so much for every
+    // byte of input. Runs of nulls and reused class layouts make large graphs from a few bytes;
+    // checking each allocation against this before it is made means a damaged stream is
+    // refused in little more memory than a good one of its size needs.
+    std::size_t memoryBase = std::size_t{1} << 20;
+    std::size_t memoryPerInputByte = 128;
 };
 
 struct ReadResult {

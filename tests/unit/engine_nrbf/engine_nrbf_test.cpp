@@ -313,6 +313,48 @@ TEST(NrbfReader, DamagedAndHostileStreamsAreErrors) {
     }
 }
 
+TEST(NrbfReader, GraphsLargerThanTheirInputCanHoldAreRefusedBeforeTheyAreMade) {
+    auto header = [] { return Bytes().Header(1).Library(2); };
+    // Each of these is a few dozen bytes that would make tens of megabytes of values or class
+    // layouts, within the value limit.
+    Bytes layouts = header();
+    layouts.U8(5).I32(1).Str("C").I32(100);
+    for (int k = 0; k < 100; ++k)
+        layouts.Str(std::to_string(k) + std::string(120, 'm'));
+    for (int k = 0; k < 100; ++k)
+        layouts.U8(2);  // every member an Object
+    layouts.I32(2).U8(14).I32(100);
+    for (int k = 2; k < 2000; ++k)
+        layouts.U8(1).I32(k).I32(1).U8(14).I32(100);  // ClassWithId: the long layout again
+    layouts.U8(11);
+    const std::pair<const char*, std::string> cases[] = {
+        {"an array of half a million nulls",
+         header().U8(16).I32(1).I32(500000).U8(14).I32(500000).U8(11).s},
+        {"many objects of a class of 200 null members",
+         [] {
+             Bytes b = Bytes().Header(1).Library(2);
+             b.U8(3).I32(1).Str("C").I32(200);
+             for (int k = 0; k < 200; ++k)
+                 b.Str("m" + std::to_string(k));
+             b.I32(2).U8(14).I32(200);
+             for (int k = 2; k < 2500; ++k)
+                 b.U8(1).I32(k).I32(1).U8(14).I32(200);
+             return b.U8(11).s;
+         }()},
+        {"a long class layout reused", layouts.s},
+    };
+    for (const auto& [what, bytes] : cases) {
+        ReadResult r = Read(bytes);
+        EXPECT_FALSE(r.Ok()) << what << " (" << bytes.size() << " bytes) was read";
+        EXPECT_NE(r.error.find("larger than a stream of " + std::to_string(bytes.size())),
+                  std::string::npos)
+            << what << ": " << r.error;
+        // A caller that expects such graphs may allow them.
+        ReadResult allowed = Read(bytes, ReadLimits{.memoryPerInputByte = 1 << 20});
+        EXPECT_TRUE(allowed.Ok()) << what << ": " << allowed.error;
+    }
+}
+
 TEST(NrbfReader, DeepNestingStopsAtTheLimit) {
     Bytes b;
     b.Header(1).Library(2);
