@@ -114,14 +114,14 @@ engine::Toggle& MakeToggle(engine::GameObject& parent, const char* name, const c
 PopupRegistro& BuildForm(engine::GameObject& canvas, SessionManager& s) {
     engine::GameObject& o = ModalPanel(canvas, "popupRegistroLogin");
     auto& form = o.AddComponent<PopupRegistro>();
-    engine::GameObject& card = ui::MakeCard(o, "panel", CENTRE, {640, 800}, {0, 0}, ui::NAVY);
+    engine::GameObject& card = ui::MakeCard(o, "panel", CENTRE, {640, 820}, {0, 0}, ui::NAVY);
     AddAppearing(card);
-    ui::MakeLabel(card, "titulo", "Tu cuenta", CENTRE, {520, 80}, {0, 330}, ui::HEADING_SIZE,
+    ui::MakeLabel(card, "titulo", "Tu cuenta", CENTRE, {420, 80}, {0, 350}, ui::HEADING_SIZE,
                   ui::CREAM, engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
-    ui::MakeButton(card, "ClickCancelLoginRegister", "×", "", TOP_RIGHT, {80, 80}, {-50, -50},
+    ui::MakeButton(card, "ClickCancelLoginRegister", "×", "", TOP_RIGHT, {80, 80}, {-20, -20},
                    ui::BRICK, [&s] { s.ClickCancelLoginRegister(); });
     ui::MakeLabel(card, "explicacion", "Con tu cuenta guardas tus árboles y juegas en clanes.",
-                  CENTRE, {560, 70}, {0, 260}, 26, ui::SUN);
+                  CENTRE, {500, 64}, {0, 275}, 26, ui::SUN);
     struct FieldRow {
         const char* name;
         const char* caption;
@@ -129,9 +129,9 @@ PopupRegistro& BuildForm(engine::GameObject& canvas, SessionManager& s) {
         engine::InputContentType type;
         engine::InputField** slot;
     } rows[] = {
-        {"nombre", "Nombre", 170, engine::InputContentType::Standard, &form.nombre},
-        {"apellido", "Apellido", 40, engine::InputContentType::Standard, &form.apellido},
-        {"email", "Correo", -90, engine::InputContentType::EmailAddress, &form.email},
+        {"nombre", "Nombre", 150, engine::InputContentType::Standard, &form.nombre},
+        {"apellido", "Apellido", 20, engine::InputContentType::Standard, &form.apellido},
+        {"email", "Correo", -110, engine::InputContentType::EmailAddress, &form.email},
     };
     for (const FieldRow& r : rows) {
         ui::MakeLabel(card, std::string("t_") + r.name, r.caption, CENTRE, {560, 40}, {0, r.y + 58},
@@ -146,14 +146,14 @@ PopupRegistro& BuildForm(engine::GameObject& canvas, SessionManager& s) {
     form.email->onValueChanged.AddListener(
         [&form](const std::string& v) { form.EmailValueEdited(v); }, engine::ListenerKind::Scene);
     engine::GameObject& errorBox =
-        ui::MakeCard(card, "cajaError", CENTRE, {580, 90}, {0, -195}, ui::BRICK);
+        ui::MakeCard(card, "cajaError", CENTRE, {560, 80}, {0, -205}, ui::BRICK);
     form.mensajeError =
-        &ui::MakeLabel(errorBox, "mensajeError", "", CENTRE, {560, 84}, {0, 0}, 24, ui::CREAM);
+        &ui::MakeLabel(errorBox, "mensajeError", "", CENTRE, {540, 76}, {0, 0}, 24, ui::CREAM);
     form.registroBtn =
-        &ui::MakeButton(card, "registroBtn", "Registrarme", "", CENTRE, {270, 96}, {-145, -310},
+        &ui::MakeButton(card, "registroBtn", "Registrarme", "", CENTRE, {270, 96}, {-145, -320},
                         InputValidation::colorBtnEnabled, [&s] { s.ClickRegistrar(); });
     form.loginBtn =
-        &ui::MakeButton(card, "loginBtn", "Ingresar", "", CENTRE, {270, 96}, {145, -310},
+        &ui::MakeButton(card, "loginBtn", "Ingresar", "", CENTRE, {270, 96}, {145, -320},
                         InputValidation::colorBtnEnabled, [&s] { s.ClickLogin(); });
     DarkCaption(SmallCaption(*form.registroBtn, 32));
     DarkCaption(*form.loginBtn);
@@ -239,8 +239,9 @@ engine::GameObject& BuildLoading(engine::GameObject& canvas) {
     return o;
 }
 
-// The welcome panel sits over the lower edge of the main menu: not modal, the menu's buttons
-// above it stay usable; it goes away with the main menu.
+// The welcome panel sits below the main menu's buttons: not modal, the buttons above it stay
+// usable; it goes away with the main menu. Registering is the way it offers first, in the
+// go-on green.
 void BuildWelcome(engine::GameObject& mainMenu, SessionManager& s) {
     engine::GameObject& o =
         ui::MakeCard(mainMenu, "popupBienvenida", {0.5f, 0}, {680, 196}, {0, 22}, ui::NAVY);
@@ -252,7 +253,7 @@ void BuildWelcome(engine::GameObject& mainMenu, SessionManager& s) {
     ui::MakeButton(o, "CerrarBienvenida", "×", "", TOP_RIGHT, {64, 64}, {-14, -14}, ui::BRICK,
                    close);
     SmallCaption(ui::MakeButton(o, "ClickLoginLogoutBD", "Registrarme", "", {0.5f, 0}, {200, 72},
-                                {-220, 16}, InputValidation::colorBtnBlue,
+                                {-220, 16}, ui::FOREST,
                                 [&s, close] {
                                     close();
                                     s.ClickLoginLogoutBD();

@@ -128,26 +128,27 @@ GameObject& ClanRow(GameObject& parent) {
 }
 
 GameObject& MiembroRow(GameObject& parent) {
-    GameObject& row = MakeRow(parent, {560, 72}, InputValidation::colorRegular);
-    auto& view = row.AddComponent<UserPointsNuevoOLargo>();
-    view.imgForma = row.GetComponent<engine::Image>();
     // As on the clan page: the tinted shape shows through a translucent blue strip.
-    GameObject& strip =
-        ui::MakeCard(row, "fondo", CENTRE, {560, 72}, {0, 0}, ui::BLUE.WithAlpha(0.82f));
-    strip.GetComponent<engine::Image>()->raycastTarget = false;
-    view.posicion = &Label(row, "posicion", "", LEFT, {64, 64}, {8, 0}, 26,
+    ui::TintedRow tinted = ui::MakeTintedRow(parent, {560, 72}, InputValidation::colorRegular);
+    GameObject& row = *tinted.row;
+    GameObject& strip = *tinted.strip;
+    auto& view = row.AddComponent<UserPointsNuevoOLargo>();
+    view.imgForma = tinted.shape;
+    view.posicion = &Label(strip, "posicion", "", LEFT, {64, 64}, {8, 0}, 26,
                            TextAnchor::MiddleCenter, ui::SUN, engine::FontStyle::Bold);
-    view.nombre = &Label(row, "nombre", "", LEFT, {330, 66}, {80, 0}, 22);
-    GameObject& medals = ui::MakeCard(row, "medallasBox", RIGHT, {110, 52}, {-12, 0}, ui::TEAL);
+    view.nombre = &Label(strip, "nombre", "", LEFT, {330, 66}, {80, 0}, 22);
+    GameObject& medals = ui::MakeCard(strip, "medallasBox", RIGHT, {110, 52}, {-12, 0}, ui::TEAL);
     view.medallas = &Label(medals, "medallas", "", CENTRE, {100, 48}, {0, 0}, 24,
                            TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
     return row;
 }
 
 PopupInfoClan& BuildPopupClan(GameObject& overlay) {
-    GameObject& o = ModalCard(overlay, "popupClan", {640, 1080});
+    GameObject& o = ModalCard(overlay, "popupClan", {640, 960});
     GameObject& card = *o.Find("card");
     auto& popup = o.AddComponent<PopupInfoClan>();
+    // the clan's name, tag, score and description on a header, as on the clan page
+    ui::MakeCard(card, "cabecera", TOP, {600, 370}, {0, -20}, ui::BLUE);
     // Up to three lines: the longest name the form takes fits.
     popup.nombreClan = &Label(card, "nombreClan", "", TOP, {580, 110}, {0, -24}, 30,
                               TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
@@ -159,11 +160,11 @@ PopupInfoClan& BuildPopupClan(GameObject& overlay) {
     // Five lines of a small size hold the longest description the form takes.
     popup.descripcionClan =
         &Label(card, "descripcionClan", "", TOP, {580, 160}, {0, -206}, 22, TextAnchor::UpperLeft);
-    Label(card, "miembrosTitulo", "Miembros:", TOP, {200, 44}, {-180, -376}, 28,
+    Label(card, "miembrosTitulo", "Miembros:", TOP, {200, 44}, {-180, -402}, 28,
           TextAnchor::MiddleLeft, ui::CREAM, engine::FontStyle::Bold);
-    popup.miembrosClan = &Label(card, "miembrosClan", "", TOP, {120, 44}, {-20, -376}, 28,
+    popup.miembrosClan = &Label(card, "miembrosClan", "", TOP, {120, 44}, {-20, -402}, 28,
                                 TextAnchor::MiddleLeft, ui::SUN, engine::FontStyle::Bold);
-    popup.inf_PopupClan = &MakeList(card, "inf_PopupClan", {580, 500}, 430, 72, MiembroRow);
+    popup.inf_PopupClan = &MakeList(card, "inf_PopupClan", {580, 340}, 456, 72, MiembroRow);
     popup.btnUnionClan = &ui::MakeButton(card, "btnUnionClan", "Unirme al clan", "", {0.5f, 0.0f},
                                          {300, 84}, {-150, 40}, ui::FOREST, {});
     GameObject& mark = ui::MakeCard(card, "imgSolicitudUnionHecha", {0.5f, 0.0f}, {300, 84},
@@ -214,14 +215,14 @@ TabClanesController& BuildTabClanes(GameObject& page, GameObject& overlay,
 // ---- my clan
 
 GameObject& MemberRow(GameObject& parent) {
-    GameObject& row = MakeRow(parent, {ROW_WIDTH, 84}, InputValidation::colorRegular);
-    auto& view = row.AddComponent<UserPointsConBotones>();
-    view.imgForma = row.GetComponent<engine::Image>();
     // The row's shape is tinted (the player's own row darker) and shows through the
     // translucent blue strip over it; the row's parts lie on the strip.
-    GameObject& strip =
-        ui::MakeCard(row, "fondo", CENTRE, {ROW_WIDTH, 84}, {0, 0}, ui::BLUE.WithAlpha(0.82f));
-    strip.GetComponent<engine::Image>()->raycastTarget = false;
+    ui::TintedRow tinted =
+        ui::MakeTintedRow(parent, {ROW_WIDTH, 84}, InputValidation::colorRegular);
+    GameObject& row = *tinted.row;
+    GameObject& strip = *tinted.strip;
+    auto& view = row.AddComponent<UserPointsConBotones>();
+    view.imgForma = tinted.shape;
     view.posicion = &Label(strip, "posicion", "", LEFT, {56, 70}, {6, 0}, 26,
                            TextAnchor::MiddleCenter, ui::SUN, engine::FontStyle::Bold);
     view.imgAdmin = &ui::MakeImage(strip, "imgAdmin", "medal", LEFT, {34, 42}, {62, 0});

@@ -35,28 +35,31 @@ constexpr Vector2 RIGHT{1.0f, 0.5f};
 constexpr Vector2 PAGE_SIZE{660, 580};
 constexpr Vector2 PAGE_OFFSET{0, 32};
 
-// One friend's row: the tinted shape, position, picture, name, points and the medal holder.
+// One friend's row: the tinted shape (white for others, darker for the player's own) under a
+// translucent blue strip that holds the position, picture, name, points and the medal holder.
 engine::GameObject& BuildRankingRow(engine::GameObject& parent, GameController& controller) {
-    engine::GameObject& row =
-        ui::MakeCard(parent, "row", TOP, {620, LEADERBOARD_ROW_HEIGHT - 8}, {0, 0}, ui::CREAM);
+    ui::TintedRow tinted =
+        ui::MakeTintedRow(parent, {620, LEADERBOARD_ROW_HEIGHT}, InputValidation::colorRegular);
+    engine::GameObject& row = *tinted.row;
+    engine::GameObject& strip = *tinted.strip;
     auto& view = row.AddComponent<UserPointsNuevoOLargo>();
-    view.imgForma = row.GetComponent<engine::Image>();
+    view.imgForma = tinted.shape;
     view.gC = &controller;
     // Left-anchored parts are placed by their left edge, right-anchored ones by their right.
     view.posicion =
-        &ui::MakeLabel(row, "posicion", "", LEFT, {70, 80}, {10, 0}, ui::BODY_SIZE, ui::BLUE,
+        &ui::MakeLabel(strip, "posicion", "", LEFT, {70, 80}, {4, 0}, ui::BODY_SIZE, ui::SUN,
                        engine::TextAnchor::MiddleRight, engine::FontStyle::Bold);
     // a little tree holds the picture's place until the friend's picture arrives; white, so
     // the picture shows in its own colours
-    view.imagen = &ui::MakeImage(row, "imagen", "tree", LEFT, {70, 70}, {95, 0});
-    view.nombre = &ui::MakeLabel(row, "nombre", "", LEFT, {230, 80}, {180, 0}, 28, ui::NIGHT,
+    view.imagen = &ui::MakeImage(strip, "imagen", "tree", LEFT, {70, 70}, {89, 0});
+    view.nombre = &ui::MakeLabel(strip, "nombre", "", LEFT, {230, 80}, {174, 0}, 28, ui::CREAM,
                                  engine::TextAnchor::MiddleLeft);
     view.nombre->wrap = false;
     view.puntos =
-        &ui::MakeLabel(row, "puntos", "", RIGHT, {95, 80}, {-130, 0}, ui::BODY_SIZE, ui::BLUE,
+        &ui::MakeLabel(strip, "puntos", "", RIGHT, {95, 80}, {-124, 0}, ui::BODY_SIZE, ui::CREAM,
                        engine::TextAnchor::MiddleRight, engine::FontStyle::Bold);
     engine::GameObject& holder =
-        ui::MakeCard(row, "medalla", RIGHT, {100, 64}, {-15, 0}, ui::FOREST);
+        ui::MakeCard(strip, "medalla", RIGHT, {100, 64}, {-10, 0}, ui::FOREST);
     ui::MakeImage(holder, "arbol", "tree", LEFT, {40, 46}, {8, 0});
     view.medallas = &ui::MakeLabel(holder, "medallas", "", RIGHT, {48, 60}, {-6, 0}, 26, ui::CREAM,
                                    engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
@@ -81,9 +84,9 @@ void BuildFriendsPage(engine::GameObject& page, TabManager& tabs, GameController
     friends.tabManager = &tabs;
     friends.gameController = &controller;
     friends.t_Mensajes = page.Find("t_Mensajes")->GetComponent<engine::Text>();
-    // the list's light sheet, hidden until the first ranking arrives
+    // the list's dark sheet, hidden until the first ranking arrives
     engine::GameObject& sheet =
-        ui::MakeCard(page, "itemListaView", TOP, {640, 375}, {0, -110}, ui::CREAM);
+        ui::MakeCard(page, "itemListaView", TOP, {640, 375}, {0, -110}, ui::NIGHT);
     friends.itemListaView = &sheet.AddComponent<UserPointsNuevoOLargo>();
     engine::GameObject& view = ui::MakePanel(sheet, "verticalScroll");
     view.AddComponent<engine::RectMask>();

@@ -57,25 +57,26 @@ engine::GameObject& Backdrop(engine::GameObject& canvas, const char* name, engin
 
 void BuildMainMenu(engine::GameObject& canvas, GameController& c) {
     c.mainMenuBG = &Backdrop(canvas, "mainMenuBG", engine::Color(0, 0, 0, 0));
-    // a soft band behind the buttons
-    ui::MakeCard(*c.mainMenuBG, "band", CENTRE, {520, 590}, {0, -290},
+    // a soft band behind the buttons; the column ends high enough for the welcome panel to
+    // fit below it
+    ui::MakeCard(*c.mainMenuBG, "band", CENTRE, {520, 500}, {0, -116},
                  engine::Color(0.02f, 0.06f, 0.12f, 0.35f));
 
     engine::GameObject& menu = ui::MakePanel(canvas, "mainMenu");
     c.mainMenu = &menu;
-    ui::MakeImage(menu, "logo", "logo", CENTRE, {300, 300}, {0, 350});
-    ui::MakeLabel(menu, "titulo", "Arbolada", CENTRE, {640, 96}, {0, 150}, ui::TITLE_SIZE,
+    ui::MakeImage(menu, "logo", "logo", CENTRE, {240, 240}, {0, 410});
+    ui::MakeLabel(menu, "titulo", "Arbolada", CENTRE, {640, 96}, {0, 245}, ui::TITLE_SIZE,
                   ui::CREAM, engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
-    ui::MakeLabel(menu, "lema", "Juega y planta árboles", CENTRE, {640, 50}, {0, 80}, ui::BODY_SIZE,
-                  ui::SUN);
-    ui::MakeButton(menu, "StartGame", "Jugar", "icon_play", CENTRE, {440, 116}, {0, -90},
-                   ui::FOREST, [&c] { c.StartGame(); });
-    ui::MakeButton(menu, "ClickSettings", "Ajustes", "icon_settings", CENTRE, {440, 100}, {0, -230},
+    ui::MakeLabel(menu, "lema", "Juega y planta árboles", CENTRE, {640, 50}, {0, 178},
+                  ui::BODY_SIZE, ui::SUN);
+    ui::MakeButton(menu, "StartGame", "Jugar", "icon_play", CENTRE, {440, 116}, {0, 60}, ui::FOREST,
+                   [&c] { c.StartGame(); });
+    ui::MakeButton(menu, "ClickSettings", "Ajustes", "icon_settings", CENTRE, {440, 100}, {0, -70},
                    ui::STEEL, [&c] { c.ClickSettings(); });
-    ui::MakeButton(menu, "ClickCredits", "Créditos", "icon_credits", CENTRE, {440, 100}, {0, -355},
+    ui::MakeButton(menu, "ClickCredits", "Créditos", "icon_credits", CENTRE, {440, 100}, {0, -185},
                    ui::STEEL, [&c] { c.ClickCredits(); });
     ui::MakeButton(menu, "ClickToLeaderboards", "Clasificación", "icon_trophy", CENTRE, {440, 100},
-                   {0, -480}, ui::TEAL, [&c] { c.ClickToLeaderboards(); });
+                   {0, -300}, ui::TEAL, [&c] { c.ClickToLeaderboards(); });
 }
 
 // A settings row: a name on the left and a button showing "SI"/"NO" on the right, whose caption

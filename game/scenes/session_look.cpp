@@ -358,37 +358,41 @@ void DressNewRound(GameObject& panels) {
 void DressGameOver(GameObject& panels, GameController& controller) {
     Fill(Child(panels, "gameOverBG"), "bg_menu", Color(1, 1, 1, 1));
     GameObject& fin = Child(panels, "gameOver");
-    ui::MakeCard(fin, "tarjeta", CENTRE, {620, 640}, {0, 120}, ui::SHADE);
+    // The card holds the points and the best score; the trees earned hang from its lower edge
+    // as a ribbon, so without trees the card still ends cleanly. The buttons sit below it.
+    ui::MakeCard(fin, "tarjeta", CENTRE, {620, 350}, {0, 225}, ui::NAVY.WithAlpha(0.92f));
     // everything the session put on the panel is drawn over the card
     for (const char* o : {"puntajeJuego", "mejorPuntaje", "fondoTextArboles", "numArboles",
                           "textArboles", "StartNewGame"})
         Child(fin, o).SetParent(&fin);
-    ui::MakeLabel(fin, "titulo", "Fin del juego", CENTRE, {600, 90}, {0, 380}, ui::TITLE_SIZE,
+    ui::MakeLabel(fin, "titulo", "Fin del juego", CENTRE, {600, 90}, {0, 450}, ui::TITLE_SIZE,
                   ui::CREAM, engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
-    ui::MakeLabel(fin, "puntos", "Puntos", CENTRE, {600, 50}, {0, 290}, ui::BODY_SIZE, ui::SUN);
-    StyleLabel(Child(fin, "puntajeJuego"), CENTRE, {600, 110}, {0, 220}, 88, ui::CREAM);
-    ui::MakeLabel(fin, "mejor", "Mejor puntaje", CENTRE, {600, 50}, {0, 130}, ui::BODY_SIZE,
+    ui::MakeLabel(fin, "puntos", "Puntos", CENTRE, {600, 50}, {0, 355}, ui::BODY_SIZE, ui::SUN);
+    StyleLabel(Child(fin, "puntajeJuego"), CENTRE, {600, 110}, {0, 290}, 88, ui::CREAM);
+    ui::MakeLabel(fin, "mejor", "Mejor puntaje", CENTRE, {600, 50}, {0, 205}, ui::BODY_SIZE,
                   ui::SUN);
-    StyleLabel(Child(fin, "mejorPuntaje"), CENTRE, {600, 80}, {0, 75}, 56, ui::CREAM);
-    // the tree line: a little tree, the number and the word
+    StyleLabel(Child(fin, "mejorPuntaje"), CENTRE, {600, 80}, {0, 145}, 56, ui::CREAM);
+    // the tree ribbon: a little tree, the number and the word
+    constexpr float RIBBON_Y = 50;
     GameObject& fondo = Child(fin, "fondoTextArboles");
-    Place(fondo, CENTRE, {520, 110}, {0, -40});
+    Place(fondo, CENTRE, {460, 100}, {0, RIBBON_Y});
     auto& band = fondo.AddComponent<engine::Image>();
     band.sprite = GameContent::Get().Sprite("ui_panel");
     band.color = ui::TEAL;
-    ui::MakeImage(fondo, "arbol", "tree", {0, 0.5f}, {80, 90}, {24, 0});
-    auto& num = StyleLabel(Child(fin, "numArboles"), CENTRE, {120, 90}, {-60, -40}, 56, ui::CREAM);
+    ui::MakeImage(fondo, "arbol", "tree", {0, 0.5f}, {76, 86}, {28, 0});
+    auto& num =
+        StyleLabel(Child(fin, "numArboles"), CENTRE, {120, 90}, {-50, RIBBON_Y}, 56, ui::CREAM);
     num.alignment = engine::TextAnchor::MiddleRight;
-    auto& word = StyleLabel(Child(fin, "textArboles"), CENTRE, {220, 90}, {110, -40},
+    auto& word = StyleLabel(Child(fin, "textArboles"), CENTRE, {220, 90}, {120, RIBBON_Y},
                             ui::HEADING_SIZE, ui::CREAM, engine::FontStyle::Normal);
     word.alignment = engine::TextAnchor::MiddleLeft;
     StyleButton(Child(fin, "StartNewGame"), "Jugar otra vez", "icon_play", CENTRE, {440, 110},
-                {0, -230}, ui::FOREST);
-    ui::MakeButton(fin, "ClickBackToMain", "Menú", "icon_back", CENTRE, {440, 100}, {0, -360},
+                {0, -110}, ui::FOREST);
+    ui::MakeButton(fin, "ClickBackToMain", "Menú", "icon_back", CENTRE, {440, 100}, {0, -235},
                    ui::STEEL, [&controller] { controller.ClickBackToMain(); });
-    ui::MakeButton(fin, "ShareOnFB", "Compartir", "", CENTRE, {260, 90}, {-140, -480},
+    ui::MakeButton(fin, "ShareOnFB", "Compartir", "", CENTRE, {260, 90}, {-140, -360},
                    InputValidation::colorBtnFB, [&controller] { controller.ShareOnFB(); });
-    ui::MakeButton(fin, "ShareOnTwitter", "Twittear", "", CENTRE, {260, 90}, {140, -480}, ui::TEAL,
+    ui::MakeButton(fin, "ShareOnTwitter", "Twittear", "", CENTRE, {260, 90}, {140, -360}, ui::TEAL,
                    [&controller] { controller.ShareOnTwitter(); });
 }
 

@@ -93,6 +93,24 @@ engine::Button& MakeButton(engine::GameObject& parent, std::string name, std::st
     return button;
 }
 
+TintedRow MakeTintedRow(engine::GameObject& parent, engine::Vector2 size, engine::Color shape) {
+    TintedRow r;
+    r.row = &Widget(parent, "row", {0.5f, 1.0f}, size, {0, 0});
+    engine::GameObject& forma = MakePanel(*r.row, "forma");
+    forma.GetComponent<engine::RectTransform>()->Stretch(8, 5, 8, 5);
+    r.shape = &forma.AddComponent<engine::Image>();
+    r.shape->sprite = GameContent::Get().Sprite("ui_panel");
+    r.shape->color = shape;
+    r.shape->raycastTarget = false;
+    r.strip = &MakePanel(*r.row, "fondo");
+    r.strip->GetComponent<engine::RectTransform>()->Stretch(6, 3, 6, 3);
+    auto& strip = r.strip->AddComponent<engine::Image>();
+    strip.sprite = GameContent::Get().Sprite("ui_panel");
+    strip.color = BLUE.WithAlpha(0.82f);
+    strip.raycastTarget = false;
+    return r;
+}
+
 void KeepCaptionReadable(engine::Button& button, engine::Text& caption) {
     auto& keep = button.gameObject().AddComponent<ReadableCaption>();
     keep.button = &button;

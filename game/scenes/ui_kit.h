@@ -71,6 +71,17 @@ engine::Button& MakeButton(engine::GameObject& parent, std::string name, std::st
                            engine::Vector2 offset, engine::Color colour,
                            std::function<void()> onClick);
 
+// A list row whose shape the game tints (white for other players, darker for the player's own)
+// seen through a translucent blue strip that holds the row's parts. The list sizes the row;
+// shape and strip keep a small margin inside it, the shape a little inside the strip so that
+// no rim of it shows around the strip's rounded edge.
+struct TintedRow {
+    engine::GameObject* row = nullptr;
+    engine::Image* shape = nullptr;
+    engine::GameObject* strip = nullptr;
+};
+TintedRow MakeTintedRow(engine::GameObject& parent, engine::Vector2 size, engine::Color shape);
+
 // Gives the caption the dark or the light caption colour whenever the button's colour or state
 // would make it hard to read (a form's white enabled button, a greyed locked one).
 void KeepCaptionReadable(engine::Button& button, engine::Text& caption);

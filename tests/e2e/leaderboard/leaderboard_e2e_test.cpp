@@ -252,10 +252,10 @@ TEST_F(LeaderboardFlow, FriendsRankingInTheSocialOrderWithMedalsAndTheOwnRowGrey
     EXPECT_TRUE(Shown("verticalScroll/row1/medalla"));
     EXPECT_FALSE(Shown("verticalScroll/row2/medalla"));
     EXPECT_FALSE(Shown("verticalScroll/row3/medalla"));
-    // the player's own row is grey, the others are not
+    // the player's own row is grey, the others are not (the row's tinted shape)
     auto tint = [&](const std::string& row) {
         return host->GetRuntime()
-            .Find("verticalScroll/" + row)
+            .Find("verticalScroll/" + row + "/forma")
             ->GetComponent<engine::Image>()
             ->color;
     };
@@ -289,7 +289,7 @@ TEST_F(LeaderboardFlow, OwnRowRecognisedBySocialIdAndClanMemberSeesMiClan) {
     Play(
         "click ClickToLeaderboards\nexpect-text tituloTabMiClan Mi Clan\n"
         "wait-until-shown verticalScroll/row1 10\n");
-    auto* row = host->GetRuntime().Find("verticalScroll/row1");
+    auto* row = host->GetRuntime().Find("verticalScroll/row1/forma");
     EXPECT_EQ(row->GetComponent<engine::Image>()->color.a, 0.5f);
 }
 
