@@ -11,7 +11,7 @@
 //   platform  dialog positive|neutral|negative|cancel · browser USER_ID [deny PERMISSION…] ·
 //             browser cancel · expect-opened-url PREFIX
 //   checks    expect-shown NAME · expect-hidden NAME · expect-text NAME TEXT ·
-//             expect-log TEXT · screenshot FILE.png · dump · quit
+//             expect-log TEXT · check-layout · screenshot FILE.png · dump · quit
 //
 // TEXT is the rest of the line after the name (it may hold blanks, and may be empty).
 #pragma once
@@ -44,6 +44,7 @@ enum class ScriptOp {
     ExpectHidden,
     ExpectText,
     ExpectLog,
+    CheckLayout,
     Screenshot,
     Dump,
     Quit,

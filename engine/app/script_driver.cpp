@@ -167,6 +167,15 @@ bool ScriptDriver::Execute(const ScriptCommand& c, bool* stop) {
             if (host_.LogContains(c.text)) return true;
             return Fail(c, "the log to contain \"" + c.text + "\"",
                         "last lines:\n" + host_.LogTail());
+        case ScriptOp::CheckLayout: {
+            std::vector<std::string> problems = host_.CheckLayout();
+            if (problems.empty()) return true;
+            std::string seen = std::to_string(problems.size()) + " problem(s):";
+            for (const std::string& p : problems)
+                seen += "\n    " + p;
+            return Fail(c, "nothing off screen, every text in its box, no controls overlapping",
+                        seen);
+        }
         case ScriptOp::Screenshot:
             return error(host_.Screenshot(c.name));
         case ScriptOp::Dump:

@@ -53,7 +53,10 @@ public:
     virtual bool LogContains(const std::string& text) = 0;
     virtual std::string LogTail() = 0;
     virtual std::string Screenshot(const std::string& path) = 0;
+    // The object tree, each shown widget with its screen rectangle.
     virtual std::string Dump() = 0;
+    // What is wrong with the layout shown now, one line each (engine/ui/layout_check.h).
+    virtual std::vector<std::string> CheckLayout() = 0;
 };
 
 class ScriptDriver {

@@ -28,7 +28,9 @@
 #include "engine/render/sdl_renderer.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/sdl_font_metrics.h"
 #include "engine/ui/sdl_text.h"
+#include "engine/ui/text_layout.h"
 
 namespace engine {
 
@@ -41,15 +43,6 @@ int SystemMemoryMb() {
     long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || size <= 0) return 2048;
     return static_cast<int>(static_cast<long long>(pages) * size / (1024 * 1024));
-}
-
-void DumpObject(const GameObject& o, int depth, std::ostringstream& out) {
-    out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << o.Name()
-        << (o.ActiveInHierarchy() ? "" : " (hidden)");
-    if (const auto* t = o.GetComponent<engine::Text>()) out << " \"" << t->text << "\"";
-    out << "\n";
-    for (const GameObject* child : o.Children())
-        DumpObject(*child, depth + 1, out);
 }
 
 // The input field that has the keyboard, if any (typing goes to it).
@@ -87,6 +80,8 @@ SdlAppHost::~SdlAppHost() {
     audio_.reset();
     drawList_.reset();
     text_.reset();
+    FontMetrics::Install(nullptr);
+    metrics_.reset();
     renderer_.reset();
     input_.reset();
     if (!config_.headless) SDL_Quit();
@@ -106,6 +101,11 @@ std::string SdlAppHost::Open() {
     drawer_ = std::make_unique<SdlSceneDrawer>();
     // the fast clock goes as fast as the machine; headless on the real clock keeps 60 a second
     pacer_.SetRate(config_.fast ? 0.0 : HEADLESS_RATE);
+    metrics_ = std::make_unique<SdlFontMetrics>(SdlText::DEFAULT_REGULAR, SdlText::DEFAULT_BOLD);
+    if (metrics_->Ready())
+        FontMetrics::Install(metrics_.get());
+    else
+        Log::Warning(metrics_->Error());
     if (config_.headless) return {};
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
@@ -389,11 +389,11 @@ std::string SdlAppHost::Screenshot(const std::string& path) {
 }
 
 std::string SdlAppHost::Dump() {
-    std::ostringstream out;
-    for (Scene* scene : {&runtime_->ActiveScene(), &runtime_->PersistentScene()})
-        for (const GameObject* root : scene->Roots())
-            DumpObject(*root, 0, out);
-    return out.str();
+    return driver_->Dump();
+}
+
+std::vector<std::string> SdlAppHost::CheckLayout() {
+    return driver_->CheckLayout();
 }
 
 }  // namespace engine

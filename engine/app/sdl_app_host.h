@@ -32,6 +32,7 @@ class SdlDrawList;
 class SdlInput;
 class SdlSceneDrawer;
 class SdlText;
+class SdlFontMetrics;
 
 class SdlAppHost : public ScriptHost {
 public:
@@ -92,6 +93,7 @@ public:
     std::string LogTail() override;
     std::string Screenshot(const std::string& path) override;
     std::string Dump() override;
+    std::vector<std::string> CheckLayout() override;
 
 private:
     class GameObject* FindUnique(const std::string& name, std::string* error);
@@ -105,6 +107,8 @@ private:
     Runtime* runtime_ = nullptr;
     std::unique_ptr<SdlRenderer> renderer_;
     std::unique_ptr<SdlText> text_;
+    // the font's sizes for fitting labels, headless too
+    std::unique_ptr<SdlFontMetrics> metrics_;
     std::unique_ptr<SdlDrawList> drawList_;
     std::unique_ptr<SdlSceneDrawer> drawer_;
     std::unique_ptr<SdlInput> input_;

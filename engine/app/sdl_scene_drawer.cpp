@@ -154,6 +154,73 @@ void SdlSceneDrawer::AddWorld(SdlDrawList& list, int width, int height) {
     }
 }
 
+void SdlSceneDrawer::AddText(SdlDrawList& list, const Text& text, const UiDrawItem& w,
+                             const PixelRect& rect, const DrawTint& tint) {
+    // The text is fitted at the canvas's scale; a widget scaled on the way in (a panel growing)
+    // stretches the fitted lines with it rather than fitting them again at each step.
+    const Canvas* canvas = text.rectTransform().GetCanvas();
+    const float f = canvas ? canvas->ScaleFactor() : 1.0f;
+    const float kx = w.unitScale.x != 0 ? std::abs(w.unitScale.x) / f : 1.0f;
+    const float ky = w.unitScale.y != 0 ? std::abs(w.unitScale.y) / f : 1.0f;
+    if (kx <= 0 || ky <= 0) return;
+    const TextFit& fit = text.Fitted({rect.w / kx, rect.h / ky}, f);
+    DrawItem item;
+    item.kind = DrawItem::Kind::Text;
+    item.text = &fit.shown;
+    item.fontSize = fit.pixelSize;
+    item.bold = text.fontStyle == FontStyle::Bold;
+    item.wrap = false;  // the lines come broken
+    item.align = AlignOf(text.alignment);
+    item.rect = rect;
+    item.tint = tint;
+    item.textScaleX = kx;
+    item.textScaleY = ky;
+    const auto* field = text.gameObject().GetComponentInParent<InputField>();
+    if (!field || field->textComponent != &text) {
+        list.Add(item);
+        return;
+    }
+    // An input field's one line scrolls inside its box to keep the caret in sight.
+    if (field->IsFocused()) {
+        // the caret of a focused field blinks after its text
+        item.caret = std::fmod(caretClock_, 1.0) < 0.5;
+        item.caretChars = field->CaretIndex();
+    }
+    const float boxWidth = rect.w / kx;
+    if (fit.width <= boxWidth) {
+        field->TextScroll(0, static_cast<float>(fit.width), boxWidth);
+        list.Add(item);
+        return;
+    }
+    float caretX = static_cast<float>(fit.width);
+    if (field->IsFocused() && field->CaretIndex() >= 0) {
+        caretPrefix_.clear();
+        const std::string& all = fit.shown;
+        std::size_t end = 0;
+        for (int n = 0; n < field->CaretIndex() && end < all.size(); ++n) {
+            ++end;
+            while (end < all.size() && (static_cast<unsigned char>(all[end]) & 0xC0) == 0x80)
+                ++end;
+        }
+        caretPrefix_.assign(all, 0, end);
+        caretX = static_cast<float>(
+            FontMetrics::Current().LineWidth(caretPrefix_, fit.pixelSize, item.bold));
+    }
+    const float scroll = field->TextScroll(caretX, static_cast<float>(fit.width), boxWidth);
+    DrawItem clip;
+    clip.kind = DrawItem::Kind::Clip;
+    clip.rect = rect;
+    list.Add(clip);
+    item.rect.x = rect.x - scroll * kx;
+    item.rect.w = static_cast<float>(fit.width) * kx;
+    // lined up on the left: the box shows a window onto the line
+    item.align = static_cast<TextAlign>(static_cast<int>(item.align) / 3 * 3);
+    list.Add(item);
+    DrawItem unclip;
+    unclip.kind = DrawItem::Kind::Unclip;
+    list.Add(unclip);
+}
+
 void SdlSceneDrawer::AddWidgets(SdlDrawList& list, int height) {
     caretClock_ = Time::Realtime();
     // the widgets a finger holds down now
@@ -229,24 +296,7 @@ void SdlSceneDrawer::AddWidgets(SdlDrawList& list, int height) {
             }
             list.Add(item);
         } else if (const auto* text = dynamic_cast<const Text*>(g)) {
-            const Canvas* canvas = g->rectTransform().GetCanvas();
-            float scale = canvas ? canvas->ScaleFactor() : 1.0f;
-            DrawItem item;
-            item.kind = DrawItem::Kind::Text;
-            item.text = &text->text;
-            item.fontSize = std::max(1, static_cast<int>(std::lround(text->fontSize * scale)));
-            item.bold = text->fontStyle == FontStyle::Bold;
-            item.wrap = text->wrap;
-            item.align = AlignOf(text->alignment);
-            item.rect = rect;
-            item.tint = tint;
-            // the caret of a focused field blinks after its text
-            if (const auto* field = g->gameObject().GetComponentInParent<InputField>();
-                field && field->textComponent == text && field->IsFocused()) {
-                item.caret = std::fmod(caretClock_, 1.0) < 0.5;
-                item.caretChars = field->CaretIndex();
-            }
-            list.Add(item);
+            AddText(list, *text, w, rect, tint);
         }
     }
     if (clipped) {

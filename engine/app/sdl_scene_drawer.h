@@ -5,13 +5,15 @@
 // every canvas over the world, in the widgets' draw order, with scroll views clipped. Images
 // whose sprite is a panel are drawn as nine-slices so their rounded corners keep their shape
 // at any size; a button that cannot be pressed shows its image greyed, and one held down
-// shows it darker; a focused input field shows a caret after its text.
+// shows it darker. Labels are fitted into their boxes (engine/ui/text_layout.h); an input
+// field's line longer than its box scrolls inside it, keeping the focused field's caret in sight.
 //
 // The drawer only reads the scene; it keeps its lists between frames, so drawing a screen
 // allocates nothing once the lists have grown to the busiest one.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +25,7 @@ namespace engine {
 class Camera;
 class Selectable;
 class SpriteRenderer;
+class Text;
 
 class SdlSceneDrawer {
 public:
@@ -39,6 +42,9 @@ private:
     // Whether a picture has no transparent pixel (worked out once per picture).
     bool Opaque(const PixelSource& source);
     void AddWidgets(SdlDrawList& list, int height);
+    // A label, fitted into its box; an input field's line scrolled to show its caret.
+    void AddText(SdlDrawList& list, const Text& text, const UiDrawItem& w, const PixelRect& rect,
+                 const DrawTint& tint);
 
     std::vector<Camera*> cameras_;
     std::vector<SpriteRenderer*> sprites_;
@@ -47,6 +53,7 @@ private:
     std::unordered_map<std::uint64_t, bool> opaque_;
     DrawTint background_{0, 0, 0, 1};
     double caretClock_ = 0;
+    std::string caretPrefix_;  // the part of a field's line before its caret, measured
 };
 
 }  // namespace engine

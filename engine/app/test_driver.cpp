@@ -1,5 +1,8 @@
 #include "engine/app/test_driver.h"
 
+#include <cstdio>
+#include <sstream>
+
 #include "engine/audio/audio_source.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
@@ -10,6 +13,7 @@
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/layout_check.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
@@ -224,6 +228,41 @@ std::string TestDriver::TapObject(std::string_view path) {
     std::string error = ScreenPosition(path, &x, &y);
     if (error.empty()) Tap(x, y);
     return error;
+}
+
+// ---- the screen as shown
+
+namespace {
+
+void DumpObject(const GameObject& o, int depth, std::ostringstream& out) {
+    out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << o.Name()
+        << (o.ActiveInHierarchy() ? "" : " (hidden)");
+    Rect r;
+    if (WidgetScreenRect(o, &r)) {
+        char buffer[96];
+        std::snprintf(buffer, sizeof buffer, " [%.0f,%.0f %.0fx%.0f]", r.x, r.y, r.width, r.height);
+        out << buffer;
+    }
+    if (const auto* t = o.GetComponent<engine::Text>()) out << " \"" << t->text << "\"";
+    out << "\n";
+    for (const GameObject* child : o.Children())
+        DumpObject(*child, depth + 1, out);
+}
+
+}  // namespace
+
+std::string TestDriver::Dump() {
+    std::ostringstream out;
+    if (runtime_->HasActiveScene())
+        for (const GameObject* root : runtime_->ActiveScene().Roots())
+            DumpObject(*root, 0, out);
+    for (const GameObject* root : runtime_->PersistentScene().Roots())
+        DumpObject(*root, 0, out);
+    return out.str();
+}
+
+std::vector<std::string> TestDriver::CheckLayout() {
+    return engine::CheckLayout();
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
@@ -79,6 +80,13 @@ public:
     std::string TapObject(std::string_view path);
 
     bool LogContains(std::string_view text) const;
+
+    // ---- the screen as shown
+    // The object tree of both scenes, one object a line: its name, "(hidden)", the screen
+    // rectangle of a shown widget [x,y wxh] in top-left pixels and a label's text.
+    std::string Dump();
+    // What is wrong with the layout shown now (engine/ui/layout_check.h); empty when nothing.
+    std::vector<std::string> CheckLayout();
 
 private:
     // The one object matching `path` in the active, then the persistent scene; null and

@@ -206,8 +206,9 @@ void SdlDrawList::Play(SdlRenderer& renderer, TextRasteriser* text, DrawTint bac
                     r = text->Render(*item.text, item.fontSize, item.bold, wrapWidth,
                                      static_cast<int>(item.align) % 3);
                 // an empty line still has a height, where the caret stands
-                float w = static_cast<float>(r.width);
-                float h = r.texture ? static_cast<float>(r.height) : item.fontSize * 1.2f;
+                float w = static_cast<float>(r.width) * item.textScaleX;
+                float h = (r.texture ? static_cast<float>(r.height) : item.fontSize * 1.2f) *
+                          item.textScaleY;
                 int column = static_cast<int>(item.align) % 3,
                     row = static_cast<int>(item.align) / 3;
                 float x = item.rect.x + (item.rect.w - w) * 0.5f * column;
@@ -216,7 +217,7 @@ void SdlDrawList::Play(SdlRenderer& renderer, TextRasteriser* text, DrawTint bac
                 if (item.caret) {
                     // after the last line, which is the bottom line of the text, or inside a
                     // one-line text after the characters before the caret
-                    float line = std::min(h, item.fontSize * 1.2f);
+                    float line = std::min(h, item.fontSize * 1.2f * item.textScaleY);
                     float at = w;
                     if (item.caretChars >= 0 && h <= line + 0.5f) {
                         caretPrefix_.clear();
@@ -234,7 +235,8 @@ void SdlDrawList::Play(SdlRenderer& renderer, TextRasteriser* text, DrawTint bac
                                      ? 0.0f
                                      : static_cast<float>(text->Render(caretPrefix_, item.fontSize,
                                                                        item.bold, 0, 0)
-                                                              .width);
+                                                              .width) *
+                                           item.textScaleX;
                         }
                     }
                     renderer.FillRect({x + at + 1.0f, y + h - line, 2.0f, line}, item.tint);

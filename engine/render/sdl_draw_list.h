@@ -77,7 +77,9 @@ struct DrawItem {
     bool bold = false;
     bool wrap = true;
     TextAlign align = TextAlign::Centre;
-    bool caret = false;   // Text: a caret after the last line (a focused input field)
+    float textScaleX = 1,
+          textScaleY = 1;  // Text: the rendered lines stretched (a widget growing in)
+    bool caret = false;    // Text: a caret after the last line (a focused input field)
     int caretChars = -1;  // Text: the caret after this many characters of one line (-1: at the end)
 };
 

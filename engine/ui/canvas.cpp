@@ -11,8 +11,18 @@ namespace engine {
 
 float Canvas::ScaleFactor() const {
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1.0f;
-    float w = std::log2(static_cast<float>(Screen::Width()) / referenceResolution.x);
-    float h = std::log2(static_cast<float>(Screen::Height()) / referenceResolution.y);
+    const float fw = static_cast<float>(Screen::Width()) / referenceResolution.x;
+    const float fh = static_cast<float>(Screen::Height()) / referenceResolution.y;
+    switch (screenMatchMode) {
+        case ScreenMatchMode::Expand:
+            return std::min(fw, fh);
+        case ScreenMatchMode::Shrink:
+            return std::max(fw, fh);
+        case ScreenMatchMode::MatchWidthOrHeight:
+            break;
+    }
+    float w = std::log2(fw);
+    float h = std::log2(fh);
     float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     return std::exp2(w + (h - w) * m);
 }

@@ -3,7 +3,9 @@
 // A Canvas covers the whole screen; its object carries a RectTransform too. Its widgets are laid
 // out in canvas units: the canvas is referenceResolution-sized on a screen of that size and scales
 // with the screen otherwise, matching the width (match 0), the height (match 1) or a blend of both
-// (the usual scale-with-screen-size rule, geometric mean of the two factors). Canvases draw in
+// (the usual scale-with-screen-size rule, geometric mean of the two factors); or, with Expand,
+// by the smaller of the two factors, so that the canvas is never smaller than the reference in
+// either direction and a screen laid out for the reference fits every shape. Canvases draw in
 // sortingOrder (higher on top); within a canvas, parents draw before children and earlier
 // siblings before later ones, and a touch goes to the topmost widget under it.
 #pragma once
@@ -15,13 +17,24 @@
 
 namespace engine {
 
+/// How the canvas scale follows a screen whose shape differs from the reference.
+enum class ScreenMatchMode {
+    /// Blends the width's and the height's factors by matchWidthOrHeight.
+    MatchWidthOrHeight,
+    /// The smaller factor: the canvas covers at least the reference size both ways.
+    Expand,
+    /// The larger factor: the canvas fits inside the reference size both ways.
+    Shrink,
+};
+
 class Canvas : public ShownComponent<Canvas> {
 public:
     /// Draw order among canvases: higher draws later, on top.
     int sortingOrder = 0;
     /// The screen size the screens were designed for, pixels.
     Vector2 referenceResolution{720, 1280};
-    /// 0 scales with the width, 1 with the height, between blends the two.
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
+    /// With MatchWidthOrHeight: 0 scales with the width, 1 with the height, between blends them.
     float matchWidthOrHeight = 0.5f;
 
     /// Screen pixels per canvas unit on the current screen.

@@ -39,4 +39,30 @@ RectTransform& Graphic::rectTransform() const {
     return *rt;
 }
 
+int Text::FloorSize() const {
+    if (!bestFit) return fontSize;
+    if (minFontSize > 0) return std::min(minFontSize, fontSize);
+    return std::max(1, static_cast<int>(std::ceil(fontSize * 0.6f)));
+}
+
+const TextFit& Text::Fitted(Vector2 boxPixels, float pixelsPerUnit) const {
+    FontMetrics& metrics = FontMetrics::Current();
+    const bool bold = fontStyle == FontStyle::Bold;
+    FitKey& k = fitKey_;
+    if (k.text == text && k.width == boxPixels.x && k.height == boxPixels.y &&
+        k.scale == pixelsPerUnit && k.fontSize == fontSize && k.minFontSize == minFontSize &&
+        k.wrap == wrap && k.bestFit == bestFit && k.bold == bold && k.metrics == &metrics)
+        return fit_;
+    k = {text,        boxPixels.x, boxPixels.y, pixelsPerUnit, fontSize,
+         minFontSize, wrap,        bestFit,     bold,          &metrics};
+    TextFitRules rules;
+    rules.pixelSize = std::max(1, static_cast<int>(std::lround(fontSize * pixelsPerUnit)));
+    rules.minPixelSize = std::max(1, static_cast<int>(std::lround(FloorSize() * pixelsPerUnit)));
+    rules.wrap = wrap;
+    rules.bold = bold;
+    rules.ellipsis = bestFit;
+    fit_ = FitText(text, boxPixels.x, boxPixels.y, rules, metrics);
+    return fit_;
+}
+
 }  // namespace engine

@@ -6,7 +6,8 @@
 // widgets under it and from the world: on by default for images, off for labels, so that a
 // score label over the play field never swallows a touch. Image draws a sprite (or a plain
 // rectangle without one); Text draws a string in a font size, with an alignment inside the
-// rectangle and optional wrapping at its width. Text is UTF-8.
+// rectangle and optional wrapping at its width, shrinking its font to fit the rectangle (best
+// fit, engine/ui/text_layout.h). Text is UTF-8.
 #pragma once
 
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/render/sprite.h"
+#include "engine/ui/text_layout.h"
 
 namespace engine {
 
@@ -69,10 +71,33 @@ public:
     int fontSize = 14;
     FontStyle fontStyle = FontStyle::Normal;
     TextAnchor alignment = TextAnchor::UpperLeft;
-    /// Breaks lines at the rectangle's width; off, a line runs on past the edge.
+    /// Breaks lines at the rectangle's width; off, the text keeps to its own lines.
     bool wrap = true;
+    /// Shrinks the font, down to the floor, until the text fits the rectangle; at the floor what
+    /// does not fit ends in "…". Off, the text is drawn at its font size whatever its box.
+    bool bestFit = true;
+    /// The floor of best fit in canvas units; 0 takes 60 % of fontSize.
+    int minFontSize = 0;
 
     Text() { raycastTarget = false; }
+
+    /// The smallest size best fit may draw, canvas units.
+    int FloorSize() const;
+    /// The text fitted into a box of `boxPixels` on a canvas of `pixelsPerUnit` screen pixels
+    /// per canvas unit, with the installed font metrics. Worked out again only when the text,
+    /// the box or the settings change, so asking every frame costs a comparison.
+    const TextFit& Fitted(Vector2 boxPixels, float pixelsPerUnit) const;
+
+private:
+    struct FitKey {
+        std::string text;
+        float width = -1, height = -1, scale = 0;
+        int fontSize = 0, minFontSize = 0;
+        bool wrap = false, bestFit = false, bold = false;
+        const FontMetrics* metrics = nullptr;
+    };
+    mutable FitKey fitKey_;
+    mutable TextFit fit_;
 };
 
 }  // namespace engine

@@ -169,8 +169,23 @@ void InputField::OnPointerClick() {
     if (IsInteractable()) Focus();
 }
 
+float InputField::TextScroll(float caretX, float lineWidth, float boxWidth) const {
+    constexpr float CARET_ROOM = 4;  // the caret's own width and a little air
+    if (lineWidth <= boxWidth || !focused_) {
+        scroll_ = 0;
+        return scroll_;
+    }
+    if (caretX - scroll_ > boxWidth - CARET_ROOM) scroll_ = caretX - boxWidth + CARET_ROOM;
+    if (caretX - scroll_ < 0) scroll_ = caretX;
+    scroll_ = std::clamp(scroll_, 0.0f, lineWidth - boxWidth + CARET_ROOM);
+    return scroll_;
+}
+
 void InputField::UpdateVisuals() {
     if (textComponent != nullptr) {
+        // one line at its own size: a long line scrolls rather than shrinks
+        textComponent->bestFit = false;
+        textComponent->wrap = false;
         if (contentType == InputContentType::Password) {
             size_t count = 0;
             for (size_t at = 0; at < text_.size(); ++count) {

@@ -9,6 +9,10 @@
 // A focused field has a caret: typing inserts at it, the caret keys move it a whole character
 // at a time (left, right, home, end) and the two delete keys remove the character before or
 // after it. Setting the text by code, or focusing the field, puts the caret at the end.
+//
+// The text keeps its font size on one line; a line longer than the box scrolls inside it (the
+// drawer asks TextScroll each frame): while the field is focused the caret stays in sight,
+// otherwise the start of the line shows.
 #pragma once
 
 #include <string>
@@ -71,6 +75,10 @@ public:
     void Focus();
     /// Ends editing: the field loses the keyboard and fires onEndEdit. Nothing if not focused.
     void EndEdit();
+    /// How far the line is moved left inside its box, pixels, given where the caret is on the
+    /// line, the line's width and the box's width; moves only as far as the caret needs.
+    float TextScroll(float caretX, float lineWidth, float boxWidth) const;
+
     /// A tap gives the field the keyboard.
     void OnPointerClick() override;
     ~InputField() override;
@@ -91,6 +99,7 @@ private:
     std::size_t caret_ = 0;  // byte offset into text_, always at a character's start
     int characterLimit_ = 0;
     bool focused_ = false;
+    mutable float scroll_ = 0;
 };
 
 }  // namespace engine

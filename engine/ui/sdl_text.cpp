@@ -53,7 +53,9 @@ TTF_Font* SdlText::Font(int pixelSize, bool bold) {
 SdlText::Rendered SdlText::Render(const std::string& text, int pixelSize, bool bold, int wrapWidth,
                                   int column) {
     if (text.empty() || pixelSize <= 0 || !Ready()) return {};
-    Key key{text, pixelSize, bold, wrapWidth, wrapWidth > 0 ? column : 0};
+    // lines of their own ('\n') are lined up like wrapped ones
+    const bool lines = wrapWidth > 0 || text.find('\n') != std::string::npos;
+    Key key{text, pixelSize, bold, wrapWidth, lines ? column : 0};
     auto it = cache_.find(key);
     if (it != cache_.end()) {
         it->second.lastUsed = frame_;
@@ -62,13 +64,13 @@ SdlText::Rendered SdlText::Render(const std::string& text, int pixelSize, bool b
     TTF_Font* font = Font(pixelSize, bold);
     if (!font) return {};
     SDL_Color white{255, 255, 255, 255};
-    if (wrapWidth > 0)
+    if (lines)
         TTF_SetFontWrappedAlign(font, column == 1   ? TTF_WRAPPED_ALIGN_CENTER
                                       : column == 2 ? TTF_WRAPPED_ALIGN_RIGHT
                                                     : TTF_WRAPPED_ALIGN_LEFT);
-    SDL_Surface* s = wrapWidth > 0 ? TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white,
-                                                                    static_cast<Uint32>(wrapWidth))
-                                   : TTF_RenderUTF8_Blended(font, text.c_str(), white);
+    SDL_Surface* s = lines ? TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white,
+                                                            static_cast<Uint32>(wrapWidth))
+                           : TTF_RenderUTF8_Blended(font, text.c_str(), white);
     if (!s) return {};
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
     SDL_FreeSurface(s);

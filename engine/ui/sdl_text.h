@@ -37,8 +37,8 @@ public:
     bool Ready();
     const std::string& Error() const { return error_; }
 
-    // The texture for `text` at `pixelSize`, wrapped at `wrapWidth` pixels (0: one line), lines
-    // lined up left (column 0), centred (1) or right (2).
+    // The texture for `text` at `pixelSize`, wrapped at `wrapWidth` pixels (0: only at its own
+    // line breaks), lines lined up left (column 0), centred (1) or right (2).
     Rendered Render(const std::string& text, int pixelSize, bool bold, int wrapWidth,
                     int column = 0) override;
     // Size of one line of text without rendering it.

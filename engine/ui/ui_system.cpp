@@ -38,7 +38,7 @@ void Collect(const GameObject& object, const Rect& parentRect, const UiSpace& pa
         Rect rect = RectTransform::ToScreen(layout, space);
         for (const auto& c : object.Components()) {
             const auto* g = dynamic_cast<const Graphic*>(c.get());
-            if (g != nullptr && g->Enabled()) out.push_back({g, rect, clipped, clip});
+            if (g != nullptr && g->Enabled()) out.push_back({g, rect, space.scale, clipped, clip});
         }
         if (object.GetComponent<RectMask>() != nullptr) {
             clip = clipped ? Intersect(clip, rect) : rect;

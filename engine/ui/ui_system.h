@@ -30,6 +30,8 @@ class RectMask : public Component {};
 struct UiDrawItem {
     const Graphic* graphic = nullptr;
     Rect rect;  ///< screen pixels, bottom-left origin
+    /// Screen pixels per canvas unit here: the canvas's scale times the local scales above.
+    Vector2 unitScale{1, 1};
     bool clipped = false;
     Rect clip;  ///< screen pixels; meaningful when `clipped`
 };

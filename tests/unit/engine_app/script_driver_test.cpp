@@ -63,6 +63,8 @@ public:
     std::string LogTail() override { return "loading sd\n"; }
     std::string Screenshot(const std::string&) override { return {}; }
     std::string Dump() override { return "mainMenu\n"; }
+    std::vector<std::string> layoutProblems;
+    std::vector<std::string> CheckLayout() override { return layoutProblems; }
 };
 
 int Play(RecordingHost& host, const char* script, std::string* out) {
@@ -117,6 +119,19 @@ TEST(ScriptDriver, FailedExpectationsNameTheLineTheExpectedAndTheSeen) {
         EXPECT_EQ(Play(host, c.script, &out), 1) << c.script;
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
     }
+}
+
+TEST(ScriptDriver, CheckLayoutListsEveryProblemAndPassesWithoutAny) {
+    RecordingHost host;
+    std::string out;
+    EXPECT_EQ(Play(host, "check-layout\n", &out), 0) << out;
+    host.layoutProblems = {"menu/a: overlaps menu/b", "menu/c: lies partly off screen"};
+    EXPECT_EQ(Play(host, "check-layout\n", &out), 1);
+    EXPECT_NE(out.find("script line 1: check-layout\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("2 problem(s):\n    menu/a: overlaps menu/b\n    menu/c: lies partly off "
+                       "screen"),
+              std::string::npos)
+        << out;
 }
 
 TEST(ScriptDriver, QuitStopsBeforeTheRest) {

@@ -33,9 +33,9 @@ TEST(Script, ParsesEveryCommandWithItsArguments) {
         "expect-text musicState SI\n"
         "expect-text vacio\n"
         "expect-log Finished loading scene main in\n"
-        "screenshot out/menu.png\ndump\nquit\n");
+        "check-layout\nscreenshot out/menu.png\ndump\nquit\n");
     ASSERT_TRUE(s.Ok()) << s.error;
-    ASSERT_EQ(s.commands.size(), 27u);
+    ASSERT_EQ(s.commands.size(), 28u);
     const auto& c = s.commands;
     EXPECT_EQ(c[0].op, ScriptOp::Wait);
     EXPECT_EQ(c[0].line, 2);
@@ -55,7 +55,8 @@ TEST(Script, ParsesEveryCommandWithItsArguments) {
     EXPECT_EQ(c[21].text, "SI");
     EXPECT_EQ(c[22].text, "") << "an empty expected text is allowed";
     EXPECT_EQ(c[23].text, "Finished loading scene main in");
-    EXPECT_EQ(c[26].op, ScriptOp::Quit);
+    EXPECT_EQ(c[24].op, ScriptOp::CheckLayout);
+    EXPECT_EQ(c[27].op, ScriptOp::Quit);
 }
 
 TEST(Script, ReportsTheFirstBadLineWithItsNumber) {

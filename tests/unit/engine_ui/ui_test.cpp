@@ -9,10 +9,12 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/layout_check.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/recycling_list.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/text_layout.h"
 #include "engine/ui/ui_event.h"
 #include "engine/ui/ui_system.h"
 
@@ -101,6 +103,17 @@ TEST_F(UiTest, AnchorsPlaceWidgetsOnAnyPortraitScreen) {
         ExpectRect(badge.ScreenRect(), {620 * s, 1120 * s, 80 * s, 60 * s}, what + " badge");
         ExpectRect(bar.ScreenRect(), {25 * s, 40 * s, 670 * s, 50 * s}, what + " bar");
     }
+    // Expand takes the smaller factor: the canvas is never smaller than the reference.
+    canvas->screenMatchMode = ScreenMatchMode::Expand;
+    for (const Case& c :
+         {Case{1080, 2400, 1.5f}, Case{1200, 1920, 1.5f}, Case{480, 854, 0.6672f}}) {
+        SetScreen(c.w, c.h);
+        EXPECT_NEAR(canvas->ScaleFactor(), c.scale, 1e-3) << c.w << "x" << c.h;
+        Rect r = canvas->CanvasRect();
+        EXPECT_GE(r.width, 720 - 1e-3);
+        EXPECT_GE(r.height, 1280 - 1e-3);
+    }
+    canvas->screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     // A taller phone: match 0.5 blends the width's and the height's factors.
     SetScreen(1080, 2340);
     float expected = std::sqrt(1.5f * (2340.0f / 1280.0f));
@@ -550,6 +563,162 @@ TEST_F(RecyclingListTest, TheViewportClipsTouchesAndDrawing) {
     EXPECT_FALSE(items.front().clipped);
     EXPECT_TRUE(items.back().clipped) << "the rows are clipped to the viewport";
     ExpectRect(items.back().clip, {0, 100, 720, 450}, "clip rectangle");
+}
+
+// Every letter half the pixel size wide, a line as tall as the pixel size: fits are worked out
+// by hand.
+class HalfWidthMetrics : public FontMetrics {
+public:
+    int LineWidth(std::string_view text, int px, bool) override {
+        int letters = 0;
+        for (unsigned char c : text)
+            letters += (c & 0xC0) != 0x80;
+        return letters * px / 2;
+    }
+    int LineHeight(int px, bool) override { return px; }
+    int LineSkip(int px, bool) override { return px; }
+};
+
+TEST(TextFit, ShrinksToTheFloorThenWrapsOrCuts) {
+    HalfWidthMetrics m;
+    struct Case {
+        const char* what;
+        const char* text;
+        float w, h;
+        int px, floor;
+        bool wrap;
+        int size;
+        const char* shown;
+        bool fits;
+    } cases[] = {
+        {"fits as it is", "Hola", 100, 30, 20, 12, true, 20, "Hola", true},
+        {"a caption shrinks on one line", "Registrarme", 176, 96, 40, 24, false, 32, "Registrarme",
+         true},
+        {"wraps at its size", "uno dos tres", 80, 50, 20, 12, true, 20, "uno dos\ntres", true},
+        {"shrinks to one line when two are too tall", "uno dos tres", 80, 25, 20, 12, true, 13,
+         "uno dos tres", true},
+        {"accented letters are one letter", "2 árboles", 90, 30, 20, 12, false, 20, "2 árboles",
+         true},
+        {"cut at the floor with an ellipsis", "Conectar Facebook", 60, 30, 20, 12, false, 12,
+         "Conectar\xE2\x80\xA6", false},
+        {"lines that do not fit are dropped", "uno dos tres cuatro", 50, 15, 10, 10, true, 10,
+         "uno dos\xE2\x80\xA6", false},
+        {"a word wider than the box breaks between letters", "abcdefghij", 30, 100, 10, 10, true,
+         10, "abcdef\nghij", true},
+        {"its own line breaks stay", "uno\ndos", 100, 100, 10, 10, false, 10, "uno\ndos", true},
+        {"a long number never wraps", "1.2733874", 100, 44, 34, 20, false, 22, "1.2733874", true},
+        {"empty text fits anything", "", 0, 0, 20, 12, true, 20, "", true},
+    };
+    for (const Case& c : cases) {
+        TextFitRules rules;
+        rules.pixelSize = c.px;
+        rules.minPixelSize = c.floor;
+        rules.wrap = c.wrap;
+        TextFit fit = FitText(c.text, c.w, c.h, rules, m);
+        EXPECT_EQ(fit.pixelSize, c.size) << c.what;
+        EXPECT_EQ(fit.shown, c.shown) << c.what;
+        EXPECT_EQ(fit.fits, c.fits) << c.what;
+        if (c.fits && *c.text) {
+            EXPECT_LE(fit.width, c.w) << c.what;
+            EXPECT_LE(fit.height, c.h) << c.what;
+        }
+    }
+}
+
+TEST_F(UiTest, LabelsFitAtTheCanvasScaleAndRefitWhenTheirTextChanges) {
+    HalfWidthMetrics m;
+    FontMetrics::Install(&m);
+    RectTransform& rt = Widget("tDificultad");
+    rt.Pin({0.5f, 0.5f}, {160, 44});
+    auto& label = rt.gameObject().AddComponent<Text>();
+    label.fontSize = 34;
+    label.wrap = false;
+    label.text = "1.2";
+    EXPECT_EQ(label.Fitted({240, 66}, 1.5f).pixelSize, 51) << "34 canvas units at 1.5 pixels each";
+    label.text = "1.2733874";
+    const TextFit& fit = label.Fitted({180, 66}, 1.5f);
+    EXPECT_EQ(fit.pixelSize, 40) << "shrunk to fit nine letters in 180 px";
+    EXPECT_EQ(fit.shown, "1.2733874") << "on one line";
+    EXPECT_TRUE(fit.fits);
+    label.bestFit = false;
+    EXPECT_FALSE(label.Fitted({180, 66}, 1.5f).fits) << "without best fit it keeps its size";
+    FontMetrics::Install(nullptr);
+}
+
+TEST_F(UiTest, AnInputFieldScrollsItsLineToKeepTheCaretInSight) {
+    RectTransform& box = Widget("email");
+    auto& field = box.gameObject().AddComponent<InputField>();
+    field.SetText("ana.perez.garcia@example.com");
+    EXPECT_EQ(field.TextScroll(300, 300, 100), 0) << "not focused: the start shows";
+    field.Focus();
+    struct Step {
+        float caretX, expected;
+    } steps[] = {
+        {300, 204},  // at the end: the end shows, with room for the caret
+        {250, 204},  // still in sight: no move
+        {150, 150},  // left of the window: the window follows
+        {180, 150}, {0, 0},
+    };
+    for (const Step& s : steps)
+        EXPECT_FLOAT_EQ(field.TextScroll(s.caretX, 300, 100), s.expected) << s.caretX;
+    EXPECT_EQ(field.TextScroll(50, 80, 100), 0) << "a short line does not scroll";
+}
+
+TEST_F(UiTest, TheLayoutCheckNamesWhatIsOffScreenCutOrOverlapping) {
+    HalfWidthMetrics m;
+    FontMetrics::Install(&m);
+    driver.Frames();
+    EXPECT_TRUE(CheckLayout().empty()) << "an empty canvas has nothing wrong";
+
+    MakeButton("izquierda", {110, 640});
+    MakeButton("encima", {250, 640});  // 60 units over "izquierda"
+    MakeButton("fuera", {700, 200});   // half past the right edge
+    Button& ok = MakeButton("ok", {360, 1000});
+    auto& caption = Widget("Text", &ok.gameObject());
+    caption.Pin({0.5f, 0.5f}, {180, 100});
+    auto& captionText = caption.gameObject().AddComponent<Text>();
+    captionText.text = "Aceptar";  // 14 px: 49 px wide
+    captionText.alignment = TextAnchor::MiddleCenter;
+    Button& wide = MakeButton("ancho", {360, 820});
+    auto& tooWide = Widget("Text", &wide.gameObject());
+    tooWide.Pin({0.5f, 0.5f}, {230, 100});  // wider than its button
+    auto& tooWideText = tooWide.gameObject().AddComponent<Text>();
+    tooWideText.text = std::string(40, 'x');  // shrunk to 11 px: 220 px, past the button's sides
+    tooWideText.wrap = false;
+    tooWideText.alignment = TextAnchor::MiddleCenter;
+    auto& cut = Widget("cortado");
+    cut.Pin({0.5f, 0.5f}, {60, 40}, {0, -300});
+    auto& cutText = cut.gameObject().AddComponent<Text>();
+    cutText.text = "Unirme al clan";
+    cutText.wrap = false;
+    // a modal shade over the screen: its button over "ok" is no overlap
+    RectTransform& shade = Widget("popup");
+    shade.Stretch();
+    shade.gameObject().AddComponent<Image>().color = {0, 0, 0, 0.5f};
+    MakeButton("cerrar", {360, 1000}, &shade.gameObject());
+    driver.Frames();
+
+    std::vector<std::string> problems = CheckLayout();
+    auto has = [&](const std::string& start) {
+        for (const std::string& p : problems)
+            if (p.rfind(start, 0) == 0) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("canvas/izquierda: overlaps canvas/encima"))
+        << ::testing::PrintToString(problems);
+    EXPECT_TRUE(has("canvas/fuera: lies partly off screen (600,1030 200x100"));
+    EXPECT_TRUE(has("canvas/cortado: text \"Unirme al clan\" does not fit its box"));
+    EXPECT_TRUE(has("canvas/ancho/Text: caption"));
+    EXPECT_FALSE(has("canvas/ok")) << "a caption well inside its button";
+    EXPECT_FALSE(has("canvas/popup")) << "a popup over its screen";
+    EXPECT_EQ(problems.size(), 4u) << ::testing::PrintToString(problems);
+
+    // hiding what is wrong leaves nothing to report
+    for (const char* name : {"encima", "fuera", "cortado", "ancho"})
+        driver.Get(name).SetActive(false);
+    driver.Frames();
+    EXPECT_TRUE(CheckLayout().empty()) << ::testing::PrintToString(CheckLayout());
+    FontMetrics::Install(nullptr);
 }
 
 }  // namespace

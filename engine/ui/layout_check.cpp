@@ -1,0 +1,231 @@
+#include "engine/ui/layout_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/game_object.h"
+#include "engine/platform/screen.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/ui_system.h"
+
+namespace engine {
+
+namespace {
+
+// Half a pixel either way is rounding, not a fault.
+constexpr float SLACK = 0.5f;
+// A caption keeps this many canvas units from its control's edge.
+constexpr float CAPTION_MARGIN = 4.0f;
+
+struct Node {
+    const GameObject* object = nullptr;
+    Rect rect;          // screen pixels, bottom-left origin
+    Vector2 unitScale;  // screen pixels per canvas unit here
+    float canvasScale = 1;
+    bool clipped = false;
+    Rect clip;
+    int layer = 0;
+    bool draws = false;  // has a graphic that shows something
+    const Text* text = nullptr;
+    const Selectable* control = nullptr;  // interactable
+    const Selectable* owner = nullptr;    // the nearest control at or above it (any state)
+    Rect textRect;                        // where the label's text is drawn
+};
+
+Rect Intersect(const Rect& a, const Rect& b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.x + a.width, b.x + b.width),
+          y1 = std::min(a.y + a.height, b.y + b.height);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+    Rect i = Intersect(a, b);
+    return i.width > 1.0f && i.height > 1.0f;
+}
+
+// The part of a node that can be seen (and touched): inside its scroll view's clip.
+Rect Visible(const Node& n, const Rect& r) {
+    return n.clipped ? Intersect(r, n.clip) : r;
+}
+
+std::string Describe(const Rect& r) {
+    // top-left pixels, as a script's coordinates are
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%.0f,%.0f %.0fx%.0f", r.x,
+                  static_cast<float>(Screen::Height()) - r.y - r.height, r.width, r.height);
+    return buffer;
+}
+
+bool Shows(const Graphic& g) {
+    return g.Enabled() && g.color.a > 0.0f;
+}
+
+class Walker {
+public:
+    std::vector<Node> nodes;
+
+    void Canvas(const engine::Canvas& canvas) {
+        canvasScale_ = canvas.ScaleFactor();
+        Rect screen{0, 0, static_cast<float>(Screen::Width()),
+                    static_cast<float>(Screen::Height())};
+        Walk(canvas.gameObject(), screen, {}, false, {}, nullptr);
+    }
+
+private:
+    void Walk(const GameObject& object, const Rect& parentRect, const UiSpace& parentSpace,
+              bool clipped, Rect clip, const Selectable* owner) {
+        if (!object.ActiveInHierarchy()) return;
+        Rect layout = parentRect;
+        UiSpace space = parentSpace;
+        if (const auto* rt = object.GetComponent<RectTransform>()) {
+            rt->ResolveIn(parentRect, parentSpace, layout, space);
+            Node n;
+            n.object = &object;
+            n.rect = RectTransform::ToScreen(layout, space);
+            n.unitScale = space.scale;
+            n.canvasScale = canvasScale_;
+            n.clipped = clipped;
+            n.clip = clip;
+            if (const auto* s = object.GetComponent<Selectable>(); s && s->Enabled()) {
+                owner = s;
+                if (s->IsInteractable()) n.control = s;
+            }
+            n.owner = owner;
+            bool blocks = false;
+            for (const auto& c : object.Components()) {
+                const auto* g = dynamic_cast<const Graphic*>(c.get());
+                if (!g || !g->Enabled()) continue;
+                if (Shows(*g)) n.draws = true;
+                if (const auto* t = dynamic_cast<const Text*>(g); t && Shows(*t)) n.text = t;
+                if (g->raycastTarget && !clipped && n.rect.x <= SLACK && n.rect.y <= SLACK &&
+                    n.rect.x + n.rect.width >= Screen::Width() - SLACK &&
+                    n.rect.y + n.rect.height >= Screen::Height() - SLACK)
+                    blocks = true;
+            }
+            if (blocks) ++layer_;
+            n.layer = layer_;
+            nodes.push_back(n);
+            if (object.GetComponent<RectMask>() != nullptr) {
+                clip = clipped ? Intersect(clip, n.rect) : n.rect;
+                clipped = true;
+            }
+        }
+        for (const GameObject* child : object.Children())
+            Walk(*child, layout, space, clipped, clip, owner);
+    }
+
+    float canvasScale_ = 1;
+    int layer_ = 0;
+};
+
+// Where a label's fitted text is drawn inside its box (the drawer's placement).
+Rect TextRect(const Node& n, const TextFit& fit) {
+    const float kx = std::abs(n.unitScale.x) / n.canvasScale;
+    const float ky = std::abs(n.unitScale.y) / n.canvasScale;
+    const float w = fit.width * kx, h = fit.height * ky;
+    const int a = static_cast<int>(n.text->alignment);
+    const int column = a % 3, row = a / 3;  // row 0 is the upper one
+    const float x = n.rect.x + (n.rect.width - w) * 0.5f * column;
+    const float y = n.rect.y + (n.rect.height - h) * 0.5f * (2 - row);
+    return {x, y, w, h};
+}
+
+bool IsFieldText(const Node& n) {
+    const auto* field = n.object->GetComponentInParent<InputField>();
+    return field && field->textComponent == n.text;
+}
+
+}  // namespace
+
+std::vector<std::string> CheckLayout() {
+    std::vector<engine::Canvas*> canvases;
+    engine::Canvas::AllCanvases(canvases);
+    Walker walker;
+    for (const engine::Canvas* canvas : canvases)
+        if (canvas->gameObject().GetComponent<RectTransform>()) walker.Canvas(*canvas);
+    std::vector<Node>& nodes = walker.nodes;
+    std::vector<std::string> problems;
+    const float width = static_cast<float>(Screen::Width());
+    const float height = static_cast<float>(Screen::Height());
+
+    for (Node& n : nodes) {
+        const std::string path = n.object->Path();
+        if ((n.draws || n.control) && !n.clipped && n.rect.width > 0 && n.rect.height > 0 &&
+            (n.rect.x < -SLACK || n.rect.y < -SLACK || n.rect.x + n.rect.width > width + SLACK ||
+             n.rect.y + n.rect.height > height + SLACK))
+            problems.push_back(path + ": lies partly off screen (" + Describe(n.rect) +
+                               " on a screen of " + std::to_string(Screen::Width()) + "x" +
+                               std::to_string(Screen::Height()) + ")");
+        if (!n.text || n.text->text.empty()) {
+            n.text = nullptr;
+            continue;
+        }
+        const float kx = std::abs(n.unitScale.x) / n.canvasScale;
+        const float ky = std::abs(n.unitScale.y) / n.canvasScale;
+        if (kx <= 0 || ky <= 0) {
+            n.text = nullptr;
+            continue;
+        }
+        const TextFit& fit = n.text->Fitted({n.rect.width / kx, n.rect.height / ky}, n.canvasScale);
+        n.textRect = TextRect(n, fit);
+        if (IsFieldText(n)) continue;  // a field's line scrolls inside its box
+        if (!fit.fits)
+            problems.push_back(path + ": text \"" + n.text->text + "\" does not fit its box (" +
+                               Describe(n.rect) + ") at " + std::to_string(fit.pixelSize) + " px");
+        if (n.owner && !dynamic_cast<const ScrollRect*>(n.owner) &&
+            n.owner->gameObject().GetComponent<RectTransform>()) {
+            // the owner's node comes earlier in the walk: it is above this label
+            for (const Node& o : nodes) {
+                if (o.object != &n.owner->gameObject()) continue;
+                const float m = CAPTION_MARGIN * n.canvasScale;
+                const Rect inner{o.rect.x + m, o.rect.y + m, o.rect.width - 2 * m,
+                                 o.rect.height - 2 * m};
+                const Rect& t = n.textRect;
+                if (t.x < inner.x - SLACK || t.y < inner.y - SLACK ||
+                    t.x + t.width > inner.x + inner.width + SLACK ||
+                    t.y + t.height > inner.y + inner.height + SLACK)
+                    problems.push_back(path + ": caption \"" + n.text->text +
+                                       "\" touches the edge of " + o.object->Path());
+                break;
+            }
+        }
+    }
+
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const Node& a = nodes[i];
+        if (!a.control && !a.text) continue;
+        for (std::size_t j = 0; j < nodes.size(); ++j) {
+            if (i == j) continue;
+            const Node& b = nodes[j];
+            if (!b.control || a.layer != b.layer) continue;
+            if (a.object->IsChildOf(*b.object) || b.object->IsChildOf(*a.object)) continue;
+            if (a.control && j > i) {
+                if (Overlap(Visible(a, a.rect), Visible(b, b.rect)))
+                    problems.push_back(a.object->Path() + ": overlaps " + b.object->Path() + " (" +
+                                       Describe(a.rect) + " and " + Describe(b.rect) + ")");
+            }
+            if (a.text && !IsFieldText(a) && Overlap(Visible(a, a.textRect), Visible(b, b.rect)))
+                problems.push_back(a.object->Path() + ": its text \"" + a.text->text +
+                                   "\" lies under " + b.object->Path());
+        }
+    }
+    return problems;
+}
+
+bool WidgetScreenRect(const GameObject& object, Rect* topLeftRect) {
+    const auto* rt = object.GetComponent<RectTransform>();
+    if (!rt || !object.ActiveInHierarchy()) return false;
+    Rect r = rt->ScreenRect();
+    r.y = static_cast<float>(Screen::Height()) - r.y - r.height;
+    *topLeftRect = r;
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+// engine/ui/layout_check.h — what is wrong with the screen as it is shown now: the script
+// driver's `check-layout`, and the widget rectangles of its `dump`.
+//
+// CheckLayout walks every shown canvas in draw order and reports, one line each and named by
+// the object's path:
+//   - a shown widget (one that draws something, or a control) lying partly off the screen;
+//     widgets inside a scroll view are clipped by it and not counted, the view itself is;
+//   - a label whose text does not fit its box at the size it is drawn (best fit shrank it to
+//     its floor and still had to cut it);
+//   - a caption that touches or crosses the edge of the control it belongs to;
+//   - two shown interactable controls that overlap, and a control lying over a label's text
+//     that is not its own.
+// A popup over its screen is not an overlap: a raycast-target graphic covering the whole
+// screen (a modal shade) starts a new layer, and only controls and labels of one layer are
+// compared, since what lies under the shade cannot be touched.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+class GameObject;
+
+/// One problem: "path: what is wrong".
+std::vector<std::string> CheckLayout();
+
+/// The screen rectangle of a shown widget in top-left pixels, as the script driver prints it;
+/// false when the object is not a widget or is not shown.
+bool WidgetScreenRect(const GameObject& object, Rect* topLeftRect);
+
+}  // namespace engine
