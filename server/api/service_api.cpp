@@ -288,49 +288,72 @@ public:
 
 }  // namespace
 
+std::vector<WorkerLane> ServiceLanes(const ServiceLaneSettings& s) {
+    std::vector<WorkerLane> lanes(3);
+    lanes[READS_LANE] = {s.databaseThreads, s.queueLimit, s.statementTimeout};
+    lanes[WRITES_LANE] = {s.databaseThreads, s.queueLimit, s.statementTimeout};
+    // One probe at a time (it has one connection); a few checks may wait for it.
+    lanes[HEALTH_LANE] = {1, 8, s.healthTimeout};
+    return lanes;
+}
+
 void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLog) {
     auto api = std::make_shared<Api>(store, std::move(failureLog));
     const int maxText = store.Rules().maxTextLength;
     const std::string users = std::string(SERVICE_ROOT) + USER_SERVICE;
     const std::string clans = std::string(SERVICE_ROOT) + CLAN_SERVICE;
 
+    // The lane of an operation; when it cannot wait there, the player reads the error message.
+    auto lane = [](size_t which, const std::string& operation) {
+        return RouteLane{which, Message(operation, messages::SERVER_ERROR)};
+    };
     // A POST operation: reads the body, answers BAD_REQUEST when it cannot, else runs RUN.
+    // Every POST writes but the log-in, which only reads.
     auto post = [&](const std::string& base, const std::string& operation, auto run) {
-        router.Add("POST", base + operation,
-                   [api, operation, maxText, run](const HttpRequest& request) {
-                       BodyReader body(request.body, maxText);
-                       HttpResponse response = run(*api, body);
-                       if (!body.Error().empty()) return Message(operation, body.Error());
-                       return response;
-                   });
+        router.Add(
+            "POST", base + operation,
+            [api, operation, maxText, run](const HttpRequest& request) {
+                BodyReader body(request.body, maxText);
+                HttpResponse response = run(*api, body);
+                if (!body.Error().empty()) return Message(operation, body.Error());
+                return response;
+            },
+            {}, lane(operation == "login" ? READS_LANE : WRITES_LANE, operation));
     };
     // A GET operation with an id in the path.
     auto getById = [&](const std::string& base, const std::string& operation, auto run) {
-        router.AddWithParam("GET", base + operation,
-                            [api, operation, run](const HttpRequest& request) {
-                                int64_t id = PathId(request.param);
-                                if (id == 0) return Message(operation, messages::BAD_REQUEST);
-                                return run(*api, id);
-                            });
+        router.AddWithParam(
+            "GET", base + operation,
+            [api, operation, run](const HttpRequest& request) {
+                int64_t id = PathId(request.param);
+                if (id == 0) return Message(operation, messages::BAD_REQUEST);
+                return run(*api, id);
+            },
+            lane(READS_LANE, operation));
     };
     // A GET operation without parameters.
     auto get = [&](const std::string& base, const std::string& operation, auto run) {
-        router.Add("GET", base + operation, [api, run](const HttpRequest&) { return run(*api); });
+        router.Add(
+            "GET", base + operation, [api, run](const HttpRequest&) { return run(*api); }, {},
+            lane(READS_LANE, operation));
     };
 
     // The body readers run first and the store only when they succeeded: each lambda below
     // reads every member, then checks body.Error() before it touches the store.
     get(users, "GetAllUsuarios",
         [](Api& a) { return a.Record("GetAllUsuarios", a.store_.AllUsers()); });
-    router.AddWithParam("GET", users + "GetUsuarioxFacebook", [api, maxText](const HttpRequest& r) {
-        if (CodePoints(r.param) > static_cast<size_t>(maxText)) {
-            return Message("GetUsuarioxFacebook", messages::TEXT_TOO_LONG);
-        }
-        if (HasControl(r.param, Lines::REFUSED)) {
-            return Message("GetUsuarioxFacebook", messages::TEXT_CONTROL);
-        }
-        return api->Record("GetUsuarioxFacebook", api->store_.UserByFacebookId(r.param));
-    });
+    router.AddWithParam(
+        "GET", users + "GetUsuarioxFacebook",
+        [api, maxText](const HttpRequest& r) {
+            if (CodePoints(r.param) > static_cast<size_t>(maxText)) {
+                return Message("GetUsuarioxFacebook", messages::TEXT_TOO_LONG);
+            }
+            if (HasControl(r.param, Lines::REFUSED)) {
+                return Message("GetUsuarioxFacebook", messages::TEXT_CONTROL);
+            }
+            return api->Record("GetUsuarioxFacebook", api->store_.UserByFacebookId(r.param));
+        },
+        lane(READS_LANE, "GetUsuarioxFacebook"));
     getById(users, "GetUsuario",
             [](Api& a, int64_t id) { return a.Record("GetUsuario", a.store_.UserById(id)); });
     post(users, "addUser", [](Api& a, BodyReader& body) {
@@ -440,10 +463,15 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
         return a.Confirmation("eliminarClan", a.store_.DeleteClan(clan));
     });
 
-    router.Add("GET", "/health", [api](const HttpRequest&) {
-        if (api->store_.Healthy()) return HttpResponse{200, "{\"status\":\"ok\"}"};
-        return HttpResponse{503, "{\"status\":\"unavailable\"}"};
-    });
+    // The health check runs off the operations' queues, with its own short time limit.
+    const HttpResponse unavailable{503, "{\"status\":\"unavailable\"}"};
+    router.Add(
+        "GET", "/health",
+        [api, unavailable](const HttpRequest&) {
+            if (api->store_.Healthy()) return HttpResponse{200, "{\"status\":\"ok\"}"};
+            return unavailable;
+        },
+        {}, RouteLane{HEALTH_LANE, unavailable});
 }
 
 }  // namespace server

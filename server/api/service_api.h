@@ -7,9 +7,12 @@
 // strings) and requests that cannot be read. Only the HTTP layer's own limits (size, rate,
 // unknown paths) answer with other statuses, and those bodies are {"mensaje":"…"} too.
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "server/http/http_server.h"
 #include "server/http/router.h"
 #include "server/store/arbolada_store.h"
 
@@ -22,7 +25,22 @@ inline constexpr const char* CLAN_SERVICE = "ClanesService.svc/";
 // Where storage failures are reported (the player only sees a generic message); may be empty.
 using FailureLog = std::function<void(const std::string& operation, const std::string& error)>;
 
-// Adds the operations and the health check to ROUTER; STORE must outlive it.
+// The worker lanes of the routes, in the order of HttpServerSettings::lanes: reads and writes
+// run apart (a write stalled on the database never holds up a read), and the health check has
+// a lane of its own.
+enum ServiceLane : size_t { READS_LANE = 0, WRITES_LANE = 1, HEALTH_LANE = 2 };
+
+struct ServiceLaneSettings {
+    int databaseThreads = 4;  // threads of the reads' lane, and as many for the writes
+    size_t queueLimit = 256;  // requests waiting in each of the two
+    std::chrono::milliseconds statementTimeout{5000};  // longest wait in their queues
+    std::chrono::milliseconds healthTimeout{1000};     // the health check's time limit
+};
+std::vector<WorkerLane> ServiceLanes(const ServiceLaneSettings& settings);
+
+// Adds the operations and the health check to ROUTER; STORE must outlive it. An operation that
+// cannot wait in its lane's queue answers the service's error message at once; the health
+// check answers 503.
 void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLog);
 
 }  // namespace server

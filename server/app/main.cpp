@@ -43,17 +43,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "arbolada-server: %s (--help lists the arguments)\n", error.c_str());
         return 2;
     }
+    server::DatabaseSettings databaseSettings;
+    databaseSettings.readConnections = options.http.workerThreads;
+    databaseSettings.writeConnections = options.http.workerThreads;
+    databaseSettings.statementTimeout = options.database.statementTimeout;
+    databaseSettings.probeTimeout = options.database.healthTimeout;
     uint64_t descriptors = RaiseDescriptorLimit();
     if (options.http.maxConnections == 0) {
-        options.http.maxConnections =
-            server::DefaultMaxConnections(descriptors, options.http.workerThreads);
+        options.http.maxConnections = server::DefaultMaxConnections(
+            descriptors, databaseSettings.readConnections + databaseSettings.writeConnections + 1);
     }
+    options.http.lanes =
+        server::ServiceLanes({options.http.workerThreads, options.database.queueLimit,
+                              options.database.statementTimeout, options.database.healthTimeout});
     signal(SIGPIPE, SIG_IGN);  // a peer gone mid-write is an error value, not an exit
     // Every line reaches the log at once, also when the output is a pipe (journald, a test).
     spdlog::flush_on(spdlog::level::info);
 
     std::string error;
-    auto database = server::Database::Open(options.databaseUrl, options.http.workerThreads, error);
+    auto database = server::Database::Open(options.databaseUrl, databaseSettings, error);
     if (!database) {
         spdlog::error("{}", error);
         return 1;

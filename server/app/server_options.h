@@ -7,6 +7,7 @@
 // --plain serves HTTP without TLS (behind a proxy that terminates TLS, or for benchmarks); the
 // --set keys are listed in the README ("arbolada-server settings") and in SETTING_KEYS below.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,12 +17,21 @@
 
 namespace server {
 
+// The database's side of the service: the time limits of its statements and of the health
+// check, and the queues in front of its workers (db_threads stays in HttpServerSettings).
+struct DatabaseLimits {
+    std::chrono::milliseconds statementTimeout{5000};
+    std::chrono::milliseconds healthTimeout{1000};
+    size_t queueLimit = 256;
+};
+
 struct ServerOptions {
     std::string databaseUrl = "sqlite:arbolada-server.db";
     bool plainHttp = false;
     bool accessLog = true;
     HttpServerSettings http;
     StoreRules rules;
+    DatabaseLimits database;
 };
 
 // The connection limit when max_connections is not set: the descriptor limit less room for the

@@ -12,6 +12,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <condition_variable>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -70,6 +72,73 @@ bool FramingIsSafe(const Header& header) {
 
 }  // namespace
 
+// The threads of one WorkerLane and the bounded queue in front of them.
+class LanePool {
+public:
+    // A job learns whether it waited too long (it should then answer busy, not run).
+    using Job = std::function<void(bool late)>;
+
+    explicit LanePool(const WorkerLane& settings) : settings_(settings) {
+        for (int i = 0; i < std::max(1, settings.threads); ++i)
+            threads_.emplace_back([this] { Work(); });
+    }
+    ~LanePool() { Join(); }
+
+    // False when the queue is full: the caller answers busy at once.
+    bool Post(Job job) {
+        {
+            std::lock_guard lock(mutex_);
+            if (joining_ || (settings_.queueLimit > 0 && queue_.size() >= settings_.queueLimit)) {
+                return false;
+            }
+            queue_.push_back({std::move(job), Clock::now()});
+        }
+        ready_.notify_one();
+        return true;
+    }
+
+    // Runs what is queued, then ends the threads.
+    void Join() {
+        {
+            std::lock_guard lock(mutex_);
+            joining_ = true;
+        }
+        ready_.notify_all();
+        for (auto& thread : threads_) {
+            if (thread.joinable()) thread.join();
+        }
+    }
+
+private:
+    struct Queued {
+        Job job;
+        Clock::time_point since;
+    };
+
+    void Work() {
+        for (;;) {
+            Queued next;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [&] { return joining_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                next = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            bool late = settings_.queueTimeout.count() > 0 &&
+                        Clock::now() - next.since > settings_.queueTimeout;
+            next.job(late);
+        }
+    }
+
+    WorkerLane settings_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<Queued> queue_;
+    bool joining_ = false;
+    std::vector<std::thread> threads_;
+};
+
 // What the server keeps of a connection so that a stop can close it when it is idle.
 class SessionBase {
 public:
@@ -86,7 +155,7 @@ public:
                   settings.rateBurst > 0 ? settings.rateBurst : 2 * settings.rateLimit),
           contexts(MakeContexts(settings.ioThreads)),
           ioc(*contexts[0]),
-          workers(static_cast<size_t>(std::max(1, settings.workerThreads))),
+          lanes(MakeLanes(settings)),
           signals(ioc),
           drainTimer(ioc) {
         for (auto& context : contexts)
@@ -95,6 +164,19 @@ public:
 
     // One io_context per I/O thread: a connection lives on one of them and needs no strand, and
     // the threads never contend for one shared queue.
+    static std::vector<std::unique_ptr<LanePool>> MakeLanes(const HttpServerSettings& s) {
+        std::vector<WorkerLane> wanted = s.lanes;
+        if (wanted.empty()) wanted.push_back(WorkerLane{s.workerThreads, 0, {}});
+        std::vector<std::unique_ptr<LanePool>> made;
+        for (const WorkerLane& lane : wanted)
+            made.push_back(std::make_unique<LanePool>(lane));
+        return made;
+    }
+    void JoinLanes() {
+        for (auto& lane : lanes)
+            lane->Join();
+    }
+
     static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(int count) {
         std::vector<std::unique_ptr<asio::io_context>> made;
         for (int i = 0; i < std::max(1, count); ++i) {
@@ -177,7 +259,7 @@ public:
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
     std::vector<std::unique_ptr<Listener>> listeners;
     std::optional<ssl::context> tls;
-    asio::thread_pool workers;
+    std::vector<std::unique_ptr<LanePool>> lanes;
     asio::signal_set signals;
     asio::steady_timer drainTimer;
     Clock::time_point drainDeadline;
@@ -320,15 +402,28 @@ private:
                 return Reply(std::move(*quick), request.method, match.routeName, keepAlive);
             }
         }
-        // The handler may block (database work): run it on the workers, answer on our strand.
-        asio::post(server_.workers, [self = this->shared_from_this(), request = std::move(request),
-                                     handler = match.handler, route = std::move(match.routeName),
-                                     keepAlive]() mutable {
+        // The handler may block (database work): run it on its lane's workers, answer on our
+        // own thread. A lane too full or too slow answers busy instead.
+        const RouteLane& lane = *match.lane;
+        auto busy = [&lane] {
+            return lane.busy
+                       ? *lane.busy
+                       : ErrorReply(503, "El servidor está ocupado; inténtalo de nuevo más tarde.");
+        };
+        LanePool& pool = *server_.lanes.at(std::min(lane.lane, server_.lanes.size() - 1));
+        std::string method = request.method;
+        bool queued = pool.Post([self = this->shared_from_this(), request = std::move(request),
+                                 handler = match.handler, route = match.routeName, keepAlive,
+                                 busy](bool late) mutable {
             HttpResponse response;
-            try {
-                response = (*handler)(request);
-            } catch (const std::exception&) {
-                response = ErrorReply(500, "Error interno del servidor.");
+            if (late) {
+                response = busy();
+            } else {
+                try {
+                    response = (*handler)(request);
+                } catch (const std::exception&) {
+                    response = ErrorReply(500, "Error interno del servidor.");
+                }
             }
             asio::post(self->stream_.get_executor(),
                        [self, response = std::move(response), method = std::move(request.method),
@@ -336,6 +431,7 @@ private:
                            self->Reply(std::move(response), method, route, keepAlive);
                        });
         });
+        if (!queued) Reply(busy(), method, match.routeName, keepAlive);
     }
 
     void Reply(HttpResponse response, const std::string& method, const std::string& route,
@@ -564,7 +660,7 @@ HttpServer::HttpServer(HttpServerSettings settings, Router router)
 
 HttpServer::~HttpServer() {
     impl_->StopContexts();
-    impl_->workers.join();
+    impl_->JoinLanes();
 }
 
 std::optional<std::string> HttpServer::Start() {
@@ -582,7 +678,7 @@ void HttpServer::Run() {
     impl_->ioc.run();
     for (auto& thread : threads)
         thread.join();
-    impl_->workers.join();
+    impl_->JoinLanes();
 }
 
 void HttpServer::Stop() {

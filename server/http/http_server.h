@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/http/router.h"
 
@@ -34,13 +35,24 @@ struct AccessLogEntry {
     double milliseconds = 0;  // from the whole request read to the whole response written
 };
 
+// A group of worker threads with a queue of its own in front; each route names the lane that
+// runs its handler (RouteLane), so handlers that wait on one thing (writes to a stalled database)
+// never hold up the others (reads, the health check).
+struct WorkerLane {
+    int threads = 4;
+    size_t queueLimit = 0;  // requests waiting at most; a further one is answered busy (0 = any)
+    // A request that waited longer than this is answered busy without running (0 = any wait).
+    std::chrono::milliseconds queueTimeout{0};
+};
+
 struct HttpServerSettings {
     std::string address = "0.0.0.0";  // IPv4 or IPv6 literal to listen on
     uint16_t port = 8443;             // 0 picks a free port (see HttpServer::Port)
     std::string certFile;             // PEM certificate chain; empty with keyFile = plain HTTP
     std::string keyFile;              // PEM private key
     int ioThreads = 2;                // threads running the connections
-    int workerThreads = 4;            // threads running the handlers
+    int workerThreads = 4;            // threads of the one lane when LANES is empty
+    std::vector<WorkerLane> lanes;    // the handlers' worker lanes
     size_t bodyLimit = 64 * 1024;     // larger bodies get 413
     size_t headerLimit = 8 * 1024;    // larger request heads get 431
     // Time allowed to read one request once the connection is open, and to write its reply.

@@ -4,13 +4,16 @@
 
 namespace server {
 
-void Router::Add(std::string method, std::string path, HttpHandler handler, HttpQuickAnswer quick) {
-    routes_.push_back(
-        {std::move(method), std::move(path), false, std::move(handler), std::move(quick)});
+void Router::Add(std::string method, std::string path, HttpHandler handler, HttpQuickAnswer quick,
+                 RouteLane lane) {
+    routes_.push_back({std::move(method), std::move(path), false, std::move(handler),
+                       std::move(quick), std::move(lane)});
 }
 
-void Router::AddWithParam(std::string method, std::string prefix, HttpHandler handler) {
-    routes_.push_back({std::move(method), std::move(prefix), true, std::move(handler), {}});
+void Router::AddWithParam(std::string method, std::string prefix, HttpHandler handler,
+                          RouteLane lane) {
+    routes_.push_back(
+        {std::move(method), std::move(prefix), true, std::move(handler), {}, std::move(lane)});
 }
 
 Router::Match Router::Find(std::string_view method, std::string_view path) const {
@@ -50,6 +53,7 @@ Router::Match Router::Find(std::string_view method, std::string_view path) const
         }
         match.handler = &route.handler;
         match.quick = &route.quick;
+        match.lane = &route.lane;
         return match;
     }
     return match;

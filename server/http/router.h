@@ -37,19 +37,29 @@ using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 // the workers; empty when the handler must run.
 using HttpQuickAnswer = std::function<std::optional<HttpResponse>(const HttpRequest&)>;
 
+// Which worker lane (HttpServerSettings::lanes) runs a route's handler, and what is answered
+// when the lane's queue is full or the request waited in it too long.
+struct RouteLane {
+    size_t lane = 0;
+    std::optional<HttpResponse> busy = {};  // empty: 503 with a message
+};
+
 class Router {
 public:
     // Answers METHOD on exactly PATH. A GET route answers HEAD too (the server sends its head
     // without the body).
-    void Add(std::string method, std::string path, HttpHandler handler, HttpQuickAnswer quick = {});
+    void Add(std::string method, std::string path, HttpHandler handler, HttpQuickAnswer quick = {},
+             RouteLane lane = {});
     // Answers METHOD on PREFIX + "/" + one segment (possibly empty); the decoded segment arrives
     // as request.param.
-    void AddWithParam(std::string method, std::string prefix, HttpHandler handler);
+    void AddWithParam(std::string method, std::string prefix, HttpHandler handler,
+                      RouteLane lane = {});
 
     // The outcome of matching a request against the routes.
     struct Match {
         const HttpHandler* handler = nullptr;  // null when nothing matched
         const HttpQuickAnswer* quick = nullptr;
+        const RouteLane* lane = nullptr;
         std::string param;
         std::string routeName;  // the route as the access log shows it (no parameter values)
         bool methodNotAllowed = false;  // the path exists, under another method
@@ -65,6 +75,7 @@ private:
         bool hasParam = false;
         HttpHandler handler;
         HttpQuickAnswer quick;
+        RouteLane lane;
     };
     std::vector<Route> routes_;
 };

@@ -64,11 +64,12 @@ public:
     std::condition_variable available;
     // SQLite allows one writer at a time: writers of this process queue here instead of
     // spinning on the file lock (other processes still meet the busy time-out).
-    std::mutex writer;
+    std::timed_mutex writer;
 
-    SqlConnection* Acquire() {
+    // A free connection, or null when none came free within TIMEOUT.
+    SqlConnection* Acquire(std::chrono::milliseconds timeout) {
         std::unique_lock lock(mutex);
-        available.wait(lock, [&] { return !free.empty(); });
+        if (!available.wait_for(lock, timeout, [&] { return !free.empty(); })) return nullptr;
         SqlConnection* connection = free.back();
         free.pop_back();
         return connection;
@@ -107,7 +108,15 @@ void Backoff(int attempt) {
 
 }  // namespace
 
-std::unique_ptr<Database> Database::Open(const std::string& url, int poolSize, std::string& error) {
+std::unique_ptr<Database> Database::Open(const std::string& url, int pool, std::string& error) {
+    DatabaseSettings settings;
+    settings.readConnections = pool;
+    settings.writeConnections = pool;
+    return Open(url, settings, error);
+}
+
+std::unique_ptr<Database> Database::Open(const std::string& url, const DatabaseSettings& settings,
+                                         std::string& error) {
     SqlEngine engine;
     std::string target;
     if (url.starts_with("sqlite:")) {
@@ -125,32 +134,51 @@ std::unique_ptr<Database> Database::Open(const std::string& url, int poolSize, s
                 "' (use sqlite:PATH or postgresql://USER@HOST:PORT/NAME)";
         return nullptr;
     }
-    auto pool = std::make_unique<Pool>();
-    for (int i = 0; i < std::max(1, poolSize); ++i) {
-        std::string reason;
-        auto connection = engine == SqlEngine::SQLITE ? OpenSqliteConnection(target, reason)
-                                                      : OpenPostgresConnection(target, reason);
-        if (!connection) {
-            error = "cannot open the database " + Redact(url) + ": " + reason;
-            return nullptr;
+    std::unique_ptr<Database> database(new Database(engine, settings));
+    auto fill = [&](Pool& pool, int count, std::chrono::milliseconds timeout) {
+        for (int i = 0; i < std::max(1, count); ++i) {
+            std::string reason;
+            auto connection = engine == SqlEngine::SQLITE
+                                  ? OpenSqliteConnection(target, timeout, reason)
+                                  : OpenPostgresConnection(target, timeout, reason);
+            if (!connection) {
+                error = "cannot open the database " + Redact(url) + ": " + reason;
+                return false;
+            }
+            pool.free.push_back(connection.get());
+            pool.all.push_back(std::move(connection));
         }
-        pool->free.push_back(connection.get());
-        pool->all.push_back(std::move(connection));
+        return true;
+    };
+    if (!fill(*database->reads_, settings.readConnections, settings.statementTimeout) ||
+        !fill(*database->writes_, settings.writeConnections, settings.statementTimeout) ||
+        !fill(*database->probe_, 1, settings.probeTimeout)) {
+        return nullptr;
     }
-    return std::unique_ptr<Database>(new Database(engine, std::move(pool)));
+    return database;
 }
 
-Database::Database(SqlEngine engine, std::unique_ptr<Pool> pool)
-    : engine_(engine), pool_(std::move(pool)) {}
+Database::Database(SqlEngine engine, DatabaseSettings settings)
+    : engine_(engine),
+      settings_(settings),
+      reads_(std::make_unique<Pool>()),
+      writes_(std::make_unique<Pool>()),
+      probe_(std::make_unique<Pool>()) {}
 
 Database::~Database() = default;
 
 std::optional<std::string> Database::Transact(TransactionKind kind,
                                               const std::function<void(Transaction&)>& body) {
-    SqlConnection* connection = pool_->Acquire();
-    std::unique_lock<std::mutex> writer;
+    Pool& pool = kind == TransactionKind::READ ? *reads_ : *writes_;
+    SqlConnection* connection = pool.Acquire(settings_.statementTimeout);
+    if (connection == nullptr) return "no database connection came free in time";
+    std::unique_lock<std::timed_mutex> writer;
     if (engine_ == SqlEngine::SQLITE && kind != TransactionKind::READ) {
-        writer = std::unique_lock(pool_->writer);
+        writer = std::unique_lock(pool.writer, settings_.statementTimeout);
+        if (!writer.owns_lock()) {
+            pool.Release(connection);
+            return "the database is busy: another write of this process held it too long";
+        }
     }
     std::optional<std::string> result;
     for (int attempt = 1;; ++attempt) {
@@ -178,7 +206,24 @@ std::optional<std::string> Database::Transact(TransactionKind kind,
         break;
     }
     writer = {};
-    pool_->Release(connection);
+    pool.Release(connection);
+    return result;
+}
+
+std::optional<std::string> Database::Probe(const std::function<void(Transaction&)>& body) {
+    SqlConnection* connection = probe_->Acquire(settings_.probeTimeout);
+    if (connection == nullptr) return "another probe is still waiting for the database";
+    std::optional<std::string> result;
+    SqlConnection::Outcome begun = connection->Begin(TransactionKind::WRITE);
+    if (!begun.ok) {
+        result = begun.error;
+    } else {
+        Transaction transaction(*connection, engine_);
+        body(transaction);
+        if (transaction.Failed()) result = transaction.Outcome().error;
+        connection->Rollback();
+    }
+    probe_->Release(connection);
     return result;
 }
 
@@ -188,10 +233,13 @@ std::optional<std::string> Database::Migrate(const std::vector<Migration>& unsor
               [](const Migration& a, const Migration& b) { return a.version < b.version; });
     int latest = migrations.empty() ? 0 : migrations.back().version;
 
-    SqlConnection* connection = pool_->Acquire();
+    // Migrations run before the server serves: no other work waits for the connection.
+    SqlConnection* connection = writes_->Acquire(std::chrono::hours(1));
     std::optional<std::string> error;
     bool postgres = engine_ == SqlEngine::POSTGRES;
     // Several server processes may start at once against one PostgreSQL: one migrates at a time.
+    // A migration may rewrite a large table: it runs without the statements' time limit.
+    if (postgres) connection->RunScript("SET statement_timeout = 0");
     if (postgres) {
         auto locked = connection->RunScript("SELECT pg_advisory_lock(727274201)");
         if (!locked.ok) error = locked.error;
@@ -238,7 +286,11 @@ std::optional<std::string> Database::Migrate(const std::vector<Migration>& unsor
         }
     }
     if (postgres) connection->RunScript("SELECT pg_advisory_unlock(727274201)");
-    pool_->Release(connection);
+    if (postgres) {
+        connection->RunScript("SET statement_timeout = " +
+                              std::to_string(settings_.statementTimeout.count()));
+    }
+    writes_->Release(connection);
     return error;
 }
 

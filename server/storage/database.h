@@ -13,6 +13,7 @@
 // statements do nothing and return no rows, and Transact() rolls back and returns the error text.
 // A body therefore may read a failed query as "no rows"; its outcome is discarded anyway.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -98,10 +99,27 @@ struct Migration {
     std::string_view postgres;
 };
 
+// How a Database connects: its connections and their time limits.
+struct DatabaseSettings {
+    // Reads and writes have connections of their own, so reads never wait for a connection
+    // held by a write that cannot run (a database stalled by another process's lock).
+    int readConnections = 1;
+    int writeConnections = 1;
+    // Every statement gives up after this long (PostgreSQL's statement_timeout; SQLite's wait
+    // for a lock and the statement's own run), as does a write waiting for this process's
+    // other SQLite writers.
+    std::chrono::milliseconds statementTimeout{5000};
+    // The time limit of Probe, which has a connection of its own.
+    std::chrono::milliseconds probeTimeout{1000};
+};
+
 class Database {
 public:
-    // Opens "sqlite:PATH" or "postgresql://…" (also "postgres://…") with POOL connections.
-    // On failure returns null and puts the reason in ERROR (never the password).
+    // Opens "sqlite:PATH" or "postgresql://…" (also "postgres://…") with the connections of
+    // SETTINGS. On failure returns null and puts the reason in ERROR (never the password).
+    static std::unique_ptr<Database> Open(const std::string& url, const DatabaseSettings& settings,
+                                          std::string& error);
+    // The same with POOL connections for reads and as many for writes.
     static std::unique_ptr<Database> Open(const std::string& url, int pool, std::string& error);
     ~Database();
 
@@ -110,6 +128,11 @@ public:
     // Runs BODY in one transaction on a free connection; empty on success, else the error text.
     std::optional<std::string> Transact(TransactionKind kind,
                                         const std::function<void(Transaction&)>& body);
+
+    // Runs BODY in a write transaction on the probe's own connection, within probeTimeout, and
+    // rolls it back: tells whether a write could run now (the health check). Empty when it
+    // could, else the reason. One probe runs at a time; another waits at most probeTimeout.
+    std::optional<std::string> Probe(const std::function<void(Transaction&)>& body);
 
     // Brings the schema to the last of MIGRATIONS (sorted by version), one transaction each,
     // guarded against other server processes starting at the same time. Refuses a database whose
@@ -121,13 +144,21 @@ public:
 
 private:
     class Pool;
-    Database(SqlEngine engine, std::unique_ptr<Pool> pool);
+    Database(SqlEngine engine, DatabaseSettings settings);
     SqlEngine engine_;
-    std::unique_ptr<Pool> pool_;
+    DatabaseSettings settings_;
+    std::unique_ptr<Pool> reads_;
+    std::unique_ptr<Pool> writes_;
+    std::unique_ptr<Pool> probe_;
 };
 
 // Engine factories used by Database::Open (one per engine source file).
-std::unique_ptr<SqlConnection> OpenSqliteConnection(const std::string& path, std::string& error);
-std::unique_ptr<SqlConnection> OpenPostgresConnection(const std::string& url, std::string& error);
+// Every statement of the connection gives up after TIMEOUT.
+std::unique_ptr<SqlConnection> OpenSqliteConnection(const std::string& path,
+                                                    std::chrono::milliseconds timeout,
+                                                    std::string& error);
+std::unique_ptr<SqlConnection> OpenPostgresConnection(const std::string& url,
+                                                      std::chrono::milliseconds timeout,
+                                                      std::string& error);
 
 }  // namespace server

@@ -474,8 +474,13 @@ StoreResult<std::string> ArboladaStore::DeleteClan(int64_t clanId) {
 }
 
 bool ArboladaStore::Healthy() {
-    return !database_.Transact(TransactionKind::READ,
-                               [](Transaction& tx) { tx.QueryInt("SELECT 1"); });
+    // Healthy means a write could start now: SQLite's probe takes the write lock (its write
+    // transaction begins IMMEDIATE); PostgreSQL's takes the lock an UPDATE of the players
+    // takes. Both are rolled back at once.
+    return !database_.Probe([](Transaction& tx) {
+        if (tx.Engine() == SqlEngine::POSTGRES) tx.Exec("LOCK TABLE users IN ROW EXCLUSIVE MODE");
+        tx.QueryInt("SELECT COUNT(*) FROM (SELECT 1 FROM users LIMIT 1) AS one");
+    });
 }
 
 }  // namespace server

@@ -91,7 +91,8 @@ public:
     StoreResult<std::string> AnswerRequest(bool accept, int64_t requestId);
     StoreResult<std::string> DeleteClan(int64_t clanId);
 
-    // True when the database answers (the health check).
+    // True when the database would take a write now, answered within the probe's time limit
+    // on a connection of its own (the health check).
     bool Healthy();
 
     // Counts the write transactions this store has committed; a cached reply made at one count

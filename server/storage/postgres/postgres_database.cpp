@@ -3,6 +3,7 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <string>
 #include <unordered_map>
 
@@ -14,7 +15,13 @@ namespace {
 
 class PostgresConnection final : public SqlConnection {
 public:
-    explicit PostgresConnection(PGconn* conn) : conn_(conn) {}
+    PostgresConnection(PGconn* conn, std::chrono::milliseconds timeout)
+        : conn_(conn), timeout_(timeout) {}
+
+    // Every statement of the session gives up after the time limit (lock waits included).
+    Outcome LimitStatements() {
+        return RunScript("SET statement_timeout = " + std::to_string(timeout_.count()));
+    }
     ~PostgresConnection() override { PQfinish(conn_); }
 
     Outcome Begin(TransactionKind kind) override {
@@ -23,6 +30,7 @@ public:
             statements_.clear();
             PQreset(conn_);
             if (PQstatus(conn_) != CONNECTION_OK) return {false, false, PQerrorMessage(conn_)};
+            if (Outcome limited = LimitStatements(); !limited.ok) return limited;
         }
         if (kind != TransactionKind::WRITE) return {};  // each statement its own transaction
         inTransaction_ = true;
@@ -123,13 +131,16 @@ private:
     }
 
     PGconn* conn_;
+    std::chrono::milliseconds timeout_;
     bool inTransaction_ = false;
     std::unordered_map<std::string, std::string> statements_;
 };
 
 }  // namespace
 
-std::unique_ptr<SqlConnection> OpenPostgresConnection(const std::string& url, std::string& error) {
+std::unique_ptr<SqlConnection> OpenPostgresConnection(const std::string& url,
+                                                      std::chrono::milliseconds timeout,
+                                                      std::string& error) {
     PGconn* conn = PQconnectdb(url.c_str());
     if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) {
         error = conn ? PQerrorMessage(conn) : "out of memory";
@@ -138,10 +149,14 @@ std::unique_ptr<SqlConnection> OpenPostgresConnection(const std::string& url, st
         PQfinish(conn);
         return nullptr;
     }
-    auto connection = std::make_unique<PostgresConnection>(conn);
+    auto connection = std::make_unique<PostgresConnection>(conn, timeout);
     // Keep notices (such as "relation already exists, skipping") out of the server's output.
     PQsetNoticeProcessor(
         conn, [](void*, const char*) {}, nullptr);
+    if (SqlConnection::Outcome limited = connection->LimitStatements(); !limited.ok) {
+        error = limited.error;
+        return nullptr;
+    }
     return connection;
 }
 

@@ -3,7 +3,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -14,12 +16,27 @@ namespace server {
 
 namespace {
 
-// How long a writer waits for another process's write lock before the transaction fails.
+// How long opening a file waits for another process that holds it (switching to WAL).
 constexpr int BUSY_TIMEOUT_MS = 5000;
+// The virtual machine steps between two looks at the clock of a running statement.
+constexpr int PROGRESS_STEPS = 1000;
 
 class SqliteConnection final : public SqlConnection {
 public:
-    explicit SqliteConnection(sqlite3* db) : db_(db) {}
+    SqliteConnection(sqlite3* db, std::chrono::milliseconds timeout) : db_(db), timeout_(timeout) {
+        // A statement that runs past its time is interrupted (it fails with SQLITE_INTERRUPT);
+        // the wait for another process's lock is bounded by the busy time-out instead.
+        sqlite3_progress_handler(
+            db_, PROGRESS_STEPS,
+            [](void* self) {
+                auto* connection = static_cast<SqliteConnection*>(self);
+                return connection->running_ &&
+                               std::chrono::steady_clock::now() > connection->deadline_
+                           ? 1
+                           : 0;
+            },
+            this);
+    }
     ~SqliteConnection() override {
         for (auto& [sql, statement] : statements_)
             sqlite3_finalize(statement);
@@ -72,6 +89,8 @@ public:
             }
         }
         int rc;
+        deadline_ = std::chrono::steady_clock::now() + timeout_;
+        running_ = true;
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
             SqlRow row;
             int columns = sqlite3_column_count(statement);
@@ -94,6 +113,7 @@ public:
             }
             rows.push_back(std::move(row));
         }
+        running_ = false;
         Outcome outcome;
         if (rc != SQLITE_DONE) outcome = Failure();
         changes = sqlite3_changes64(db_);
@@ -136,13 +156,18 @@ private:
     Outcome Failure() const { return {false, false, sqlite3_errmsg(db_)}; }
 
     sqlite3* db_;
+    std::chrono::milliseconds timeout_;
+    std::chrono::steady_clock::time_point deadline_;
+    bool running_ = false;  // a statement of Run is stepping (scripts run without a limit)
     bool inTransaction_ = false;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
 }  // namespace
 
-std::unique_ptr<SqlConnection> OpenSqliteConnection(const std::string& path, std::string& error) {
+std::unique_ptr<SqlConnection> OpenSqliteConnection(const std::string& path,
+                                                    std::chrono::milliseconds timeout,
+                                                    std::string& error) {
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -150,9 +175,8 @@ std::unique_ptr<SqlConnection> OpenSqliteConnection(const std::string& path, std
         sqlite3_close(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
     sqlite3_extended_result_codes(db, 1);
-    auto connection = std::make_unique<SqliteConnection>(db);
+    auto connection = std::make_unique<SqliteConnection>(db, timeout);
     // WAL: readers never block the writer. synchronous=NORMAL keeps every committed transaction
     // through a crash of the process; only a power cut may lose the last few.
     // The page cache and the memory map are per connection: large enough that the rankings'
@@ -173,6 +197,8 @@ std::unique_ptr<SqlConnection> OpenSqliteConnection(const std::string& path, std
             return nullptr;
         }
     }
+    // A lock held by another process is waited for as long as a statement may take.
+    sqlite3_busy_timeout(db, static_cast<int>(std::min<int64_t>(timeout.count(), INT32_MAX)));
     return connection;
 }
 

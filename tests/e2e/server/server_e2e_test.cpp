@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "database_stall.h"
 #include "server_process.h"
 
 namespace server_test {
@@ -793,6 +794,45 @@ TEST_P(ServerTest, ANewConnectionIsRefusedOnlyWhenNoneIsIdle) {
     EXPECT_NE(IdleConnection(server_->Port()), nullptr);
     busy.front()->ReadAll(std::chrono::seconds(3), &closed);
     EXPECT_TRUE(closed);
+}
+
+TEST_P(ServerTest, AStalledDatabaseStillAnswersReadsAndHealthAndFailsWritesInTime) {
+    Start({"--set", "statement_timeout_ms=1000", "--set", "health_timeout_ms=300", "--set",
+           "db_threads=2", "--set", "queue_limit=4"});
+    int ana = NewPlayer("Ana");
+    ASSERT_EQ(Mensaje(Score(ana, "100")), "1");
+    EXPECT_EQ(client_->Get("/health").status, 200);
+
+    DatabaseStall stall(GetParam(), database_->Url());
+    ASSERT_TRUE(stall.Held());
+    // More score reports than the write lane has threads and queue: each gets the service's
+    // error message, at once or after the statements' time limit, none hangs.
+    const std::string serverError = "Error del servidor; inténtalo de nuevo más tarde.";
+    std::atomic<int> failed{0};
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 12; ++i) {
+        writers.emplace_back([&] {
+            Client client(server_->Port());
+            json answer = client.User("actualizarPuntaje",
+                                      json{{"id", std::to_string(ana)}, {"puntaje", "100"}}.dump());
+            if (Mensaje(answer) == serverError) ++failed;
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Reads do not wait behind the writes, and the health check says what it sees.
+    EXPECT_EQ(UserById(ana)["userPuntaje"], 1);
+    EXPECT_EQ(client_->User("getRankingFromUser").size(), 1u);
+    RawReply health = client_->Get("/health");
+    EXPECT_EQ(health.status, 503) << health.body;
+    for (auto& writer : writers)
+        writer.join();
+    EXPECT_EQ(failed.load(), 12);
+    EXPECT_TRUE(stall.Held());
+
+    stall.Release();
+    EXPECT_EQ(client_->Get("/health").status, 200);
+    EXPECT_EQ(Mensaje(Score(ana, "100")), "1");
+    EXPECT_EQ(UserById(ana)["userPuntaje"], 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerTest, ::testing::Values(Engine::SQLITE, Engine::POSTGRES),

@@ -1,0 +1,51 @@
+#include "database_stall.h"
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace server_test {
+
+DatabaseStall::DatabaseStall(Engine engine, const std::string& url) {
+    if (engine == Engine::SQLITE) {
+        sqlite3* db = nullptr;
+        std::string path = url.substr(std::string("sqlite:").size());
+        if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 5000);
+            held_ = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+        if (!held_) ADD_FAILURE() << "cannot take the write lock: " << sqlite3_errmsg(db);
+        sqlite_ = db;
+        return;
+    }
+    PGconn* conn = PQconnectdb(url.c_str());
+    postgres_ = conn;
+    for (const char* sql : {"BEGIN", "LOCK TABLE users IN EXCLUSIVE MODE"}) {
+        PGresult* result = PQexec(conn, sql);
+        held_ = PQresultStatus(result) == PGRES_COMMAND_OK;
+        PQclear(result);
+        if (!held_) {
+            ADD_FAILURE() << sql << ": " << PQerrorMessage(conn);
+            return;
+        }
+    }
+}
+
+DatabaseStall::~DatabaseStall() {
+    Release();
+}
+
+void DatabaseStall::Release() {
+    held_ = false;
+    if (sqlite_ != nullptr) {
+        sqlite3_exec(static_cast<sqlite3*>(sqlite_), "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(static_cast<sqlite3*>(sqlite_));
+        sqlite_ = nullptr;
+    }
+    if (postgres_ != nullptr) {
+        PQfinish(static_cast<PGconn*>(postgres_));
+        postgres_ = nullptr;
+    }
+}
+
+}  // namespace server_test
