@@ -53,9 +53,13 @@ struct Sleeper : Component {
     Task Sleep() { co_await Wait(1e6f); }
 };
 
+// A name past the short-string buffer, as the game's own calls often are.
+constexpr const char* LONG_NAME = "GetUserDataPeriodically";
+
 struct Caller : Component {
     Caller() {
         RegisterCall("Tick", [] {});
+        RegisterCall(LONG_NAME, [] {});
     }
 };
 
@@ -126,19 +130,20 @@ void FramesWithWakingTasks(benchmark::State& state) {
 }
 BENCHMARK(FramesWithWakingTasks)->Arg(1000);
 
-// Calls repeating every frame on `range` components.
+// Calls repeating every frame on `range` components, under a short name (0) or a long one (1).
 void FramesWithRepeatingCalls(benchmark::State& state) {
     Log::SetConsoleEnabled(false);
     Runtime rt;
+    const char* name = state.range(1) ? LONG_NAME : "Tick";
     rt.RegisterScene("b", [&](Scene& s) {
         for (int i = 0; i < state.range(0); ++i)
-            s.CreateObject("c").AddComponent<Caller>().InvokeRepeating("Tick", 0.0f, 0.01f);
+            s.CreateObject("c").AddComponent<Caller>().InvokeRepeating(name, 0.0f, 0.01f);
     });
     rt.LoadScene("b");
     rt.Step();
     MeasureFrames(state, [&] { rt.Step(); });
 }
-BENCHMARK(FramesWithRepeatingCalls)->Arg(1000);
+BENCHMARK(FramesWithRepeatingCalls)->Args({1000, 0})->Args({1000, 1});
 
 // Schedules one more call and cancels it by name while `range` others are pending.
 void ScheduleAndCancelByName(benchmark::State& state) {

@@ -94,23 +94,30 @@ bool Component::IsInvoking() const {
 }
 
 void Component::RegisterCall(std::string name, std::function<void()> fn) {
+    const CallId id = InternCallName(name);
     for (NamedCall& c : calls_) {
-        if (c.name == name) {
+        if (c.id == id) {
             c.fn = std::move(fn);
             return;
         }
     }
-    calls_.push_back({std::move(name), std::move(fn)});
+    calls_.push_back({id, std::move(fn)});
 }
 
 bool Component::Answers(std::string_view name) const {
-    return std::any_of(calls_.begin(), calls_.end(),
-                       [&](const NamedCall& c) { return c.name == name; });
+    const std::optional<CallId> id = FindCallName(name);
+    return id && std::any_of(calls_.begin(), calls_.end(),
+                             [&](const NamedCall& c) { return c.id == *id; });
 }
 
 bool Component::Call(std::string_view name) {
+    const std::optional<CallId> id = FindCallName(name);
+    return id && Call(*id);
+}
+
+bool Component::Call(CallId id) {
     for (const NamedCall& c : calls_) {
-        if (c.name == name) {
+        if (c.id == id) {
             // Copy: the call may register or replace calls.
             std::function<void()> fn = c.fn;
             fn();

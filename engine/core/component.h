@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "engine/core/assert.h"
+#include "engine/core/call_names.h"
 #include "engine/core/task.h"
 
 namespace engine {
@@ -102,9 +103,12 @@ private:
     friend class Scene;
 
     struct NamedCall {
-        std::string name;
+        CallId id;
         std::function<void()> fn;
     };
+
+    // Runs the call registered under the interned `id` now; false when none is.
+    bool Call(CallId id);
 
     GameObject* gameObject_ = nullptr;
     bool enabled_ = true;

@@ -425,14 +425,17 @@ void Runtime::RunTasks() {
 void Runtime::Invoke(Component& owner, std::string_view name, float delay, float interval) {
     ENGINE_ASSERT(owner.Answers(name), "Invoke: register the call first with RegisterCall(\"" +
                                            std::string(name) + "\", …) on this component");
+    const CallId call = InternCallName(name);
     const InvokeKey key{gameTime_ + delay, invokeSeq_++};
-    invokesByTime_.emplace(key, InvokeEntry{&owner, std::string(name), interval});
-    invokesByOwner_.emplace(std::make_pair(&owner, std::string(name)), key);
+    invokesByTime_.emplace(key, InvokeEntry{&owner, call, interval});
+    invokesByOwner_.emplace(std::make_pair(&owner, call), key);
     ++owner.invokeCount_;
 }
 
 void Runtime::CancelInvoke(const Component& owner, std::string_view name) {
-    auto range = invokesByOwner_.equal_range(std::make_pair(&owner, std::string(name)));
+    const std::optional<CallId> call = FindCallName(name);
+    if (!call) return;  // never scheduled under this name
+    auto range = invokesByOwner_.equal_range(std::make_pair(&owner, *call));
     for (auto it = range.first; it != range.second;) {
         invokesByTime_.erase(it->second);
         it = invokesByOwner_.erase(it);
@@ -441,7 +444,7 @@ void Runtime::CancelInvoke(const Component& owner, std::string_view name) {
 }
 
 void Runtime::CancelAllInvokes(const Component& owner) {
-    auto it = invokesByOwner_.lower_bound(std::make_pair(&owner, std::string()));
+    auto it = invokesByOwner_.lower_bound(std::make_pair(&owner, CallId{0}));
     while (it != invokesByOwner_.end() && it->first.first == &owner) {
         invokesByTime_.erase(it->second);
         it = invokesByOwner_.erase(it);
@@ -450,7 +453,8 @@ void Runtime::CancelAllInvokes(const Component& owner) {
 }
 
 bool Runtime::IsInvoking(const Component& owner, std::string_view name) const {
-    return invokesByOwner_.count(std::make_pair(&owner, std::string(name))) > 0;
+    const std::optional<CallId> call = FindCallName(name);
+    return call && invokesByOwner_.count(std::make_pair(&owner, *call)) > 0;
 }
 
 void Runtime::RunInvokes() {
@@ -464,10 +468,10 @@ void Runtime::RunInvokes() {
         auto it = invokesByTime_.find(key);
         if (it == invokesByTime_.end()) continue;  // cancelled by an earlier call
         Component* owner = it->second.owner;
-        const std::string name = it->second.name;  // the call may cancel and free the entry
+        const CallId call = it->second.call;  // the call may cancel and free the entry
         const float interval = it->second.interval;
         auto byTime = invokesByTime_.extract(it);
-        auto range = invokesByOwner_.equal_range(std::make_pair(owner, name));
+        auto range = invokesByOwner_.equal_range(std::make_pair(owner, call));
         auto byOwner = range.first;
         while (byOwner != range.second && byOwner->second != key)
             ++byOwner;
@@ -482,7 +486,7 @@ void Runtime::RunInvokes() {
             if (byOwner != range.second) invokesByOwner_.erase(byOwner);
             --owner->invokeCount_;
         }
-        owner->Call(name);
+        owner->Call(call);
     }
     dueInvokes_.clear();
 }

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/call_names.h"
 #include "engine/core/clock.h"
 #include "engine/core/main_thread_queue.h"
 #include "engine/core/scene.h"
@@ -154,7 +155,7 @@ private:
     using InvokeKey = std::pair<double, std::uint64_t>;  // due time, order of scheduling
     struct InvokeEntry {
         Component* owner;
-        std::string name;
+        CallId call;
         float interval;  // 0: once
     };
     struct System {
@@ -209,7 +210,7 @@ private:
 
     // scheduled calls
     std::map<InvokeKey, InvokeEntry> invokesByTime_;
-    std::multimap<std::pair<const Component*, std::string>, InvokeKey> invokesByOwner_;
+    std::multimap<std::pair<const Component*, CallId>, InvokeKey> invokesByOwner_;
     std::uint64_t invokeSeq_ = 0;
     std::vector<InvokeKey> dueInvokes_;
 
