@@ -1,5 +1,4 @@
 #include "engine/app/sdl_app_host.h"
-#include "engine/app/sdl_native_dialog.h"
 #include "engine/app/sdl_url_opener.h"
 #include "engine/app/test_driver.h"
 
@@ -239,9 +238,8 @@ void SdlAppHost::RunOneFrame() {
 }
 
 int SdlAppHost::RunUntilQuit() {
-    // a person plays: dialogs are the system's own (scripts answer the headless ones)
-    if (renderer_ && !renderer_->Offscreen())
-        NativeDialog::Install(std::make_unique<SdlNativeDialog>());
+    // A desktop has no system dialog in the game's style: the held dialog stays, and the game
+    // draws it (a phone's platform installs its own).
     while (!QuitRequested())
         RunOneFrame();
     return 0;

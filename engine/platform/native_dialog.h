@@ -1,15 +1,17 @@
 // engine/platform/native_dialog.h — the platform's own alert dialog: a title, a message and up
-// to three buttons (positive, neutral, negative), drawn by the system over the game.
+// to three buttons (positive, neutral, negative), over the game.
 //
-// The dialog is built and answered outside the main thread (the system's user-interface thread,
-// or a thread of the desktop dialog); the handler of the button pressed is carried onto the main
+// A system dialog is built and answered outside the main thread (a phone's user-interface
+// thread); the handler of the button pressed is carried onto the main
 // thread through the runtime's queue and runs there at the next drain, so it may touch scene
 // objects and the player record. A cancelable dialog closed without a button (back key, a touch
 // outside) runs no handler.
 //
-// The game calls `NativeDialog::Current().ShowAlert(dialog)`; the window installs its desktop
-// form at start, headless runs keep the default `HeadlessNativeDialog`, answered by tests and by
-// the script driver (`dialog positive|neutral|negative|cancel`).
+// The game calls `NativeDialog::Current().ShowAlert(dialog)`. A phone's platform installs its
+// system dialog; where the platform draws none (the desktop window, headless runs) the default
+// `HeadlessNativeDialog` holds the open dialog, the game draws it in its own look and answers it
+// from its buttons, and tests and the script driver (`dialog positive|neutral|negative|cancel`)
+// answer the same held dialog.
 #pragma once
 
 #include <functional>
@@ -58,8 +60,8 @@ protected:
     static void Deliver(const AlertDialog& dialog, DialogAnswer answer);
 };
 
-// A dialog nobody sees: it keeps the open dialog until `Answer` is called, from any thread, as a
-// person pressing a button would.
+// A dialog the platform does not draw: it keeps the open dialog until `Answer` is called, from
+// any thread, as a person pressing a button would; whoever draws it reads it with `Showing`.
 class HeadlessNativeDialog : public NativeDialog {
 public:
     void ShowAlert(AlertDialog dialog) override;

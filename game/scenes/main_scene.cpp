@@ -103,6 +103,8 @@ void BuildMainScene(engine::Scene& scene, const SceneSettings& settings) {
     DressSessionPanels(session, controller);
     // The connection notice shows over every screen, the game-over panel included.
     BuildConnectionNotice(ui::MakeCanvas(controllerObject, "NoticeCanvas", 40), controller);
+    // The rate prompt where the platform draws no dialog of its own: over everything.
+    BuildAlertDialog(controllerObject);
 
     // Shown last, so that the controller's start-up sees every screen it switches.
     controllerObject.SetActive(true);

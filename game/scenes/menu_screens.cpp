@@ -10,6 +10,7 @@
 #include "game/microgames/auto_scroll.h"
 #include "game/scenes/leaderboard_screen.h"
 #include "game/scenes/ui_kit.h"
+#include "game/shell/alert_view.h"
 #include "game/shell/game_controller.h"
 
 namespace game {
@@ -162,6 +163,44 @@ void BuildLoading(engine::GameObject& canvas, GameController& c) {
 }
 
 }  // namespace
+
+void BuildAlertDialog(engine::GameObject& root) {
+    engine::GameObject& canvas = ui::MakeCanvas(root, "AlertCanvas", 50);
+    auto& view = canvas.AddComponent<AlertView>();
+    engine::GameObject& panel = ui::MakePanel(canvas, "dialogoAlerta");
+    view.panel = &panel;
+    // a tap on the shade around the card closes the dialog as a touch outside a phone's would
+    engine::GameObject& shade = ui::MakePanel(panel, "sombra");
+    auto& dim = shade.AddComponent<engine::Image>();
+    dim.color = ui::SHADE;
+    shade.AddComponent<engine::Button>().onClick.AddListener(
+        [&view] { view.Answer(engine::DialogAnswer::Cancel); }, engine::ListenerKind::Scene);
+    engine::GameObject& card = ui::MakeCard(panel, "tarjeta", CENTRE, {620, 680}, {0, 0}, ui::NAVY);
+    ui::MakeImage(card, "icono", "icon_trophy", TOP, {90, 90}, {0, -30}, ui::SUN);
+    view.titulo =
+        &ui::MakeLabel(card, "titulo", "", TOP, {560, 70}, {0, -130}, ui::HEADING_SIZE, ui::CREAM,
+                       engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
+    view.mensaje = &ui::MakeLabel(card, "mensaje", "", TOP, {540, 120}, {0, -210}, 28, ui::CREAM);
+    struct Answer {
+        const char* name;
+        engine::DialogAnswer answer;
+        engine::Color colour;
+        float y;
+        engine::Button** slot;
+    } answers[] = {
+        {"respuestaPositiva", engine::DialogAnswer::Positive, ui::FOREST, -350, &view.positive},
+        {"respuestaNeutral", engine::DialogAnswer::Neutral, ui::STEEL, -450, &view.neutral},
+        {"respuestaNegativa", engine::DialogAnswer::Negative, ui::BRICK, -550, &view.negative},
+    };
+    for (const Answer& a : answers) {
+        const engine::DialogAnswer answer = a.answer;
+        engine::Button& b = ui::MakeButton(card, a.name, "", "", TOP, {500, 84}, {0, a.y}, a.colour,
+                                           [&view, answer] { view.Answer(answer); });
+        b.gameObject().Find("Text")->GetComponent<engine::Text>()->fontSize = 32;
+        *a.slot = &b;
+    }
+    panel.SetActive(false);
+}
 
 void BuildMenuScreens(engine::GameObject& canvas, GameController& controller) {
     BuildMainMenu(canvas, controller);

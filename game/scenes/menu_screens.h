@@ -20,6 +20,12 @@ class GameController;
 // (all but `juegos`, `juegosUI`, `BG_MenuPrincipalUI` and `BG_GamesUI`).
 void BuildMenuScreens(engine::GameObject& canvas, GameController& controller);
 
+// The platform's alert dialog (the rate prompt) drawn in the game's look, over every screen,
+// on its own canvas under `root` (an object that stays shown): "dialogoAlerta" with its
+// "titulo", "mensaje" and the answers "respuestaPositiva", "respuestaNeutral",
+// "respuestaNegativa".
+void BuildAlertDialog(engine::GameObject& root);
+
 // The lines of the credits roll.
 extern const char* const CREDITS_LINES[];
 

@@ -7,6 +7,7 @@
 #include "engine/ui/graphic.h"
 #include "game/account/session_manager.h"
 #include "game/session/games.h"
+#include "game/shell/alert_view.h"
 #include "game/shell/sound_manager.h"
 #include "game/social/social_controller.h"
 
@@ -48,6 +49,8 @@ void GameController::Start() {
 
 void GameController::Update() {
     if (!engine::Input::BackKeyDown()) return;
+    // the back key closes a dialog drawn over the screen, as a phone's own dialog takes it
+    if (AlertView::IsOpen()) return;
     if (isPlaying) {
         if (juegos) juegos->ClickPause();
     } else {

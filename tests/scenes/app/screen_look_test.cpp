@@ -100,7 +100,9 @@ TEST_F(ScreenLook, EveryCaptionReadsInEveryLookOfItsButton) {
         "click StartGame\nwait-until-shown sessionPanels 10\nwait-until-shown ClickPause 10\n"
         "click ClickPause\nwait-until-shown pausaPanel 5\nframes 30\n");
     ExpectReadableCaptions("pause");
-    Play("click BackToGame\nwait-until-shown gameOver 600\nframes 60\n");
+    Play("click BackToGame\nwait-until-shown gameOver 600\nwait-until-shown dialogoAlerta 5\n");
+    ExpectReadableCaptions("the rate prompt");
+    Play("dialog neutral\nframes 30\nexpect-hidden dialogoAlerta\n");
     ExpectReadableCaptions("game over");
     host.reset();
 
@@ -113,7 +115,32 @@ TEST_F(ScreenLook, EveryCaptionReadsInEveryLookOfItsButton) {
         "type crearClanView/descripcion Plantamos juntos\ntype crearClanView/tagClan RBL\n"
         "frames 30\n");
     ExpectReadableCaptions("the filled form of a new clan");
-    EXPECT_EQ(screens, 9);
+    EXPECT_EQ(screens, 10);
+}
+
+// Where the platform draws no dialog, the rate prompt is drawn in the game's look over the game
+// over; its buttons, a tap beside it and the script driver's answer all close it.
+TEST_F(ScreenLook, TheRatePromptIsDrawnOverTheGameOverAndAnsweredThere) {
+    Start();
+    Play(
+        "wait-until-shown mainMenu 15\nclick StartGame\nwait-until-shown gameOver 600\n"
+        "wait-until-shown dialogoAlerta 5\n"
+        "expect-text dialogoAlerta/titulo Califícanos\n"
+        "expect-text dialogoAlerta/mensaje Si te ha gustado nuestra app, por favor tómate un "
+        "momento para calificarla\n"
+        "expect-text respuestaPositiva/Text Calificar\n"
+        "expect-text respuestaNeutral/Text Recordarme después\n"
+        "expect-text respuestaNegativa/Text No, gracias\n"
+        "click respuestaNeutral\nframes 2\nexpect-hidden dialogoAlerta\n"
+        "expect-log Later was pressed\n"
+        // a touch beside the card closes it without an answer
+        "click StartNewGame\nwait-until-shown gameOver 600\nwait-until-shown dialogoAlerta 5\n"
+        "tap 360 30\nframes 2\nexpect-hidden dialogoAlerta\nexpect-shown gameOver\n"
+        // the script driver answers the drawn dialog as a person would
+        "click StartNewGame\nwait-until-shown gameOver 600\nwait-until-shown dialogoAlerta 5\n"
+        "dialog negative\nframes 2\nexpect-hidden dialogoAlerta\nexpect-log No was pressed\n"
+        "click StartNewGame\nwait-until-shown gameOver 600\nframes 60\n"
+        "expect-hidden dialogoAlerta\n");
 }
 
 TEST_F(ScreenLook, TheClansTabShowsItsMessageOverItsPage) {
