@@ -63,8 +63,25 @@ public:
     std::mutex mutex;
     std::condition_variable available;
     // SQLite allows one writer at a time: writers of this process queue here instead of
-    // spinning on the file lock (other processes still meet the busy time-out).
-    std::timed_mutex writer;
+    // spinning on the file lock (other processes still meet the busy time-out). A flag under
+    // the mutex rather than a timed mutex: the thread sanitizer cannot follow the latter.
+    bool writing = false;
+    std::condition_variable writerFree;
+
+    // The turn to write, or false when it did not come within TIMEOUT.
+    bool AcquireWriter(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex);
+        if (!writerFree.wait_for(lock, timeout, [&] { return !writing; })) return false;
+        writing = true;
+        return true;
+    }
+    void ReleaseWriter() {
+        {
+            std::lock_guard lock(mutex);
+            writing = false;
+        }
+        writerFree.notify_one();
+    }
 
     // A free connection, or null when none came free within TIMEOUT.
     SqlConnection* Acquire(std::chrono::milliseconds timeout) {
@@ -172,13 +189,10 @@ std::optional<std::string> Database::Transact(TransactionKind kind,
     Pool& pool = kind == TransactionKind::READ ? *reads_ : *writes_;
     SqlConnection* connection = pool.Acquire(settings_.statementTimeout);
     if (connection == nullptr) return "no database connection came free in time";
-    std::unique_lock<std::timed_mutex> writer;
-    if (engine_ == SqlEngine::SQLITE && kind != TransactionKind::READ) {
-        writer = std::unique_lock(pool.writer, settings_.statementTimeout);
-        if (!writer.owns_lock()) {
-            pool.Release(connection);
-            return "the database is busy: another write of this process held it too long";
-        }
+    bool writer = engine_ == SqlEngine::SQLITE && kind != TransactionKind::READ;
+    if (writer && !pool.AcquireWriter(settings_.statementTimeout)) {
+        pool.Release(connection);
+        return "the database is busy: another write of this process held it too long";
     }
     std::optional<std::string> result;
     for (int attempt = 1;; ++attempt) {
@@ -205,7 +219,7 @@ std::optional<std::string> Database::Transact(TransactionKind kind,
         }
         break;
     }
-    writer = {};
+    if (writer) pool.ReleaseWriter();
     pool.Release(connection);
     return result;
 }
