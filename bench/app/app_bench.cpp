@@ -3,6 +3,7 @@
 // 1080 × 2400.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -72,6 +73,9 @@ const char* const SCREEN_NAMES[] = {"main menu", "playing", "lost micro-game", "
 
 const int SIZES[][2] = {{720, 1280}, {1080, 2400}};
 
+// One frame of a screen as the game runs: the game steps (its animations move), the scene is
+// turned into a draw list and the list drawn by the software renderer. Argument 2 is 1 for the
+// cached layer of unchanged items, 0 for drawing every item every frame.
 void BM_SoftwareFrame(benchmark::State& state) {
     const int w = SIZES[state.range(1)][0], h = SIZES[state.range(1)][1];
     auto host = StartGame(w, h);
@@ -84,19 +88,29 @@ void BM_SoftwareFrame(benchmark::State& state) {
     }
     engine::SdlText text(*renderer);
     engine::SdlDrawList list;
+    list.UseLayer(state.range(2) != 0);
     engine::SdlSceneDrawer drawer;
     // the first frame uploads the textures; the figure is for the frames after it
     drawer.Build(list, w, h);
     list.Play(*renderer, &text, drawer.Background());
+    std::size_t layered = 0;
+    std::int64_t frames = 0;
     for (auto _ : state) {
+        host->StepFrame();
         drawer.Build(list, w, h);
         list.Play(*renderer, &text, drawer.Background());
+        layered += list.LayerItems();
+        ++frames;
     }
+    char average[32];
+    std::snprintf(average, sizeof average, "%.1f", frames ? double(layered) / frames : 0.0);
     state.SetLabel(SCREEN_NAMES[state.range(0)] + std::string(" at ") + std::to_string(w) + "x" +
-                   std::to_string(h) + ", " + std::to_string(list.Items().size()) + " items");
+                   std::to_string(h) + ", " + std::to_string(list.Items().size()) + " items" +
+                   (state.range(2) ? std::string(", ") + average + " in the layer"
+                                   : std::string(", no layer")));
 }
 BENCHMARK(BM_SoftwareFrame)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

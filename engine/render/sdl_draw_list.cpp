@@ -93,41 +93,48 @@ struct Hasher {
 
 }  // namespace
 
+std::uint64_t SdlDrawList::ItemHash(const DrawItem& item) {
+    Hasher h;
+    h.Add(item.kind);
+    h.Add(item.source.key);
+    h.Add(item.source.width);
+    h.Add(item.source.height);
+    h.Add(item.rect.x);
+    h.Add(item.rect.y);
+    h.Add(item.rect.w);
+    h.Add(item.rect.h);
+    h.Add(item.degrees);
+    h.Add(item.flipX);
+    h.Add(item.flipY);
+    h.Add(item.tint.r);
+    h.Add(item.tint.g);
+    h.Add(item.tint.b);
+    h.Add(item.tint.a);
+    if (item.kind == DrawItem::Kind::NineSlice) {
+        h.Add(item.corner);
+        h.Add(item.dstCorner);
+        h.Add(item.solidMiddle);
+    }
+    if (item.kind == DrawItem::Kind::Text) {
+        if (item.text) h.Bytes(item.text->data(), item.text->size());
+        h.Add(item.text ? item.text->size() : std::size_t{0});
+        h.Add(item.fontSize);
+        h.Add(item.bold);
+        h.Add(item.wrap);
+        h.Add(item.align);
+        h.Add(item.textScaleX);
+        h.Add(item.textScaleY);
+        h.Add(item.caret);
+        h.Add(item.caretChars);
+    }
+    return h.h;
+}
+
 std::uint64_t SdlDrawList::Fingerprint() const {
     Hasher h;
     h.Add(items_.size());
-    for (const DrawItem& item : items_) {
-        h.Add(item.kind);
-        h.Add(item.source.key);
-        h.Add(item.source.width);
-        h.Add(item.source.height);
-        h.Add(item.rect.x);
-        h.Add(item.rect.y);
-        h.Add(item.rect.w);
-        h.Add(item.rect.h);
-        h.Add(item.degrees);
-        h.Add(item.flipX);
-        h.Add(item.flipY);
-        h.Add(item.tint.r);
-        h.Add(item.tint.g);
-        h.Add(item.tint.b);
-        h.Add(item.tint.a);
-        if (item.kind == DrawItem::Kind::NineSlice) {
-            h.Add(item.corner);
-            h.Add(item.dstCorner);
-            h.Add(item.solidMiddle);
-        }
-        if (item.kind == DrawItem::Kind::Text) {
-            if (item.text) h.Bytes(item.text->data(), item.text->size());
-            h.Add(item.text ? item.text->size() : std::size_t{0});
-            h.Add(item.fontSize);
-            h.Add(item.bold);
-            h.Add(item.wrap);
-            h.Add(item.align);
-            h.Add(item.caret);
-            h.Add(item.caretChars);
-        }
-    }
+    for (const DrawItem& item : items_)
+        h.Add(ItemHash(item));
     return h.h;
 }
 
@@ -138,113 +145,172 @@ void SdlDrawList::Forget(SdlRenderer& renderer, std::uint64_t key) {
     textures_.erase(it);
 }
 
-void SdlDrawList::Play(SdlRenderer& renderer, TextRasteriser* text, DrawTint background) {
-    renderer.Clear(background);
-    clips_.clear();
-    for (const DrawItem& item : items_) {
-        switch (item.kind) {
-            case DrawItem::Kind::Image: {
-                const int w = static_cast<int>(std::lround(item.rect.w));
-                const int h = static_cast<int>(std::lround(item.rect.h));
-                if (!renderer.Accelerated() && item.degrees == 0.0f && item.source.pixels &&
-                    item.rect.w * item.rect.h >= PRESCALE_MIN_AREA &&
-                    (w != item.source.width || h != item.source.height) && w > 0 && h > 0 &&
-                    w <= 4096 && h <= 4096) {
-                    const int x = static_cast<int>(std::round(item.rect.x));
-                    const int y = static_cast<int>(std::round(item.rect.y));
-                    // only what lies on the output is stretched (an unflipped picture; a
-                    // flipped one is kept whole)
-                    PixelBox part{0, 0, w, h};
-                    if (!item.flipX && !item.flipY) {
-                        const int x0 = std::clamp(-x, 0, w), y0 = std::clamp(-y, 0, h);
-                        const int x1 = std::clamp(renderer.Width() - x, x0, w);
-                        const int y1 = std::clamp(renderer.Height() - y, y0, h);
-                        part = {x0, y0, x1 - x0, y1 - y0};
-                    }
-                    if (part.w <= 0 || part.h <= 0) break;  // entirely off the output
-                    renderer.Draw(Prescaled(renderer, item.source, w, h, part),
-                                  {static_cast<float>(x + part.x), static_cast<float>(y + part.y),
-                                   static_cast<float>(part.w), static_cast<float>(part.h)},
-                                  0, item.flipX, item.flipY, item.tint);
-                    break;
+TextRasteriser::Rendered SdlDrawList::RenderText(TextRasteriser& text, const DrawItem& item) {
+    if (!item.text || item.text->empty()) return {};
+    const int wrapWidth = item.wrap ? std::max(1, static_cast<int>(item.rect.w)) : 0;
+    return text.Render(*item.text, item.fontSize, item.bold, wrapWidth,
+                       static_cast<int>(item.align) % 3);
+}
+
+void SdlDrawList::DrawOne(SdlRenderer& renderer, TextRasteriser* text, const DrawItem& item) {
+    switch (item.kind) {
+        case DrawItem::Kind::Image: {
+            const int w = static_cast<int>(std::lround(item.rect.w));
+            const int h = static_cast<int>(std::lround(item.rect.h));
+            if (!renderer.Accelerated() && item.degrees == 0.0f && item.source.pixels &&
+                item.rect.w * item.rect.h >= PRESCALE_MIN_AREA &&
+                (w != item.source.width || h != item.source.height) && w > 0 && h > 0 &&
+                w <= 4096 && h <= 4096) {
+                const int x = static_cast<int>(std::round(item.rect.x));
+                const int y = static_cast<int>(std::round(item.rect.y));
+                // only what lies on the output is stretched (an unflipped picture; a
+                // flipped one is kept whole)
+                PixelBox part{0, 0, w, h};
+                if (!item.flipX && !item.flipY) {
+                    const int x0 = std::clamp(-x, 0, w), y0 = std::clamp(-y, 0, h);
+                    const int x1 = std::clamp(renderer.Width() - x, x0, w);
+                    const int y1 = std::clamp(renderer.Height() - y, y0, h);
+                    part = {x0, y0, x1 - x0, y1 - y0};
                 }
-                renderer.Draw(Texture(renderer, item.source), item.rect, item.degrees, item.flipX,
-                              item.flipY, item.tint);
+                if (part.w <= 0 || part.h <= 0) break;  // entirely off the output
+                renderer.Draw(Prescaled(renderer, item.source, w, h, part),
+                              {static_cast<float>(x + part.x), static_cast<float>(y + part.y),
+                               static_cast<float>(part.w), static_cast<float>(part.h)},
+                              0, item.flipX, item.flipY, item.tint);
                 break;
             }
-            case DrawItem::Kind::NineSlice:
-                renderer.DrawNineSlice(Texture(renderer, item.source), item.rect, item.corner,
-                                       item.dstCorner, item.tint, item.solidMiddle);
-                break;
-            case DrawItem::Kind::Fill:
-                renderer.FillRect(item.rect, item.tint);
-                break;
-            case DrawItem::Kind::Clip: {
-                PixelRect c = item.rect;
-                if (!clips_.empty()) {  // nested clips intersect
-                    const PixelRect& o = clips_.back();
-                    float x0 = std::max(c.x, o.x), y0 = std::max(c.y, o.y);
-                    float x1 = std::min(c.x + c.w, o.x + o.w), y1 = std::min(c.y + c.h, o.y + o.h);
-                    c = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
-                }
-                clips_.push_back(c);
-                renderer.SetClip(c);
-                break;
+            renderer.Draw(Texture(renderer, item.source), item.rect, item.degrees, item.flipX,
+                          item.flipY, item.tint);
+            break;
+        }
+        case DrawItem::Kind::NineSlice:
+            renderer.DrawNineSlice(Texture(renderer, item.source), item.rect, item.corner,
+                                   item.dstCorner, item.tint, item.solidMiddle);
+            break;
+        case DrawItem::Kind::Fill:
+            renderer.FillRect(item.rect, item.tint);
+            break;
+        case DrawItem::Kind::Clip: {
+            PixelRect c = item.rect;
+            if (!clips_.empty()) {  // nested clips intersect
+                const PixelRect& o = clips_.back();
+                float x0 = std::max(c.x, o.x), y0 = std::max(c.y, o.y);
+                float x1 = std::min(c.x + c.w, o.x + o.w), y1 = std::min(c.y + c.h, o.y + o.h);
+                c = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
             }
-            case DrawItem::Kind::Unclip:
-                if (!clips_.empty()) clips_.pop_back();
-                if (clips_.empty())
-                    renderer.ClearClip();
-                else
-                    renderer.SetClip(clips_.back());
-                break;
-            case DrawItem::Kind::Text: {
-                if (!text || !item.text || item.tint.a <= 0) break;
-                int wrapWidth = item.wrap ? std::max(1, static_cast<int>(item.rect.w)) : 0;
-                TextRasteriser::Rendered r;
-                if (!item.text->empty())
-                    r = text->Render(*item.text, item.fontSize, item.bold, wrapWidth,
-                                     static_cast<int>(item.align) % 3);
-                // an empty line still has a height, where the caret stands
-                float w = static_cast<float>(r.width) * item.textScaleX;
-                float h = (r.texture ? static_cast<float>(r.height) : item.fontSize * 1.2f) *
-                          item.textScaleY;
-                int column = static_cast<int>(item.align) % 3,
-                    row = static_cast<int>(item.align) / 3;
-                float x = item.rect.x + (item.rect.w - w) * 0.5f * column;
-                float y = item.rect.y + (item.rect.h - h) * 0.5f * row;
-                if (r.texture) renderer.Draw(r.texture, {x, y, w, h}, 0, false, false, item.tint);
-                if (item.caret) {
-                    // after the last line, which is the bottom line of the text, or inside a
-                    // one-line text after the characters before the caret
-                    float line = std::min(h, item.fontSize * 1.2f * item.textScaleY);
-                    float at = w;
-                    if (item.caretChars >= 0 && h <= line + 0.5f) {
-                        caretPrefix_.clear();
-                        const std::string& all = *item.text;
-                        std::size_t end = 0;
-                        for (int n = 0; n < item.caretChars && end < all.size(); ++n) {
+            clips_.push_back(c);
+            renderer.SetClip(c);
+            break;
+        }
+        case DrawItem::Kind::Unclip:
+            if (!clips_.empty()) clips_.pop_back();
+            if (clips_.empty())
+                renderer.ClearClip();
+            else
+                renderer.SetClip(clips_.back());
+            break;
+        case DrawItem::Kind::Text: {
+            if (!text || !item.text || item.tint.a <= 0) break;
+            const TextRasteriser::Rendered r = RenderText(*text, item);
+            // an empty line still has a height, where the caret stands
+            float w = static_cast<float>(r.width) * item.textScaleX;
+            float h =
+                (r.texture ? static_cast<float>(r.height) : item.fontSize * 1.2f) * item.textScaleY;
+            int column = static_cast<int>(item.align) % 3, row = static_cast<int>(item.align) / 3;
+            float x = item.rect.x + (item.rect.w - w) * 0.5f * column;
+            float y = item.rect.y + (item.rect.h - h) * 0.5f * row;
+            if (r.texture) renderer.Draw(r.texture, {x, y, w, h}, 0, false, false, item.tint);
+            if (item.caret) {
+                // after the last line, which is the bottom line of the text, or inside a
+                // one-line text after the characters before the caret
+                float line = std::min(h, item.fontSize * 1.2f * item.textScaleY);
+                float at = w;
+                if (item.caretChars >= 0 && h <= line + 0.5f) {
+                    caretPrefix_.clear();
+                    const std::string& all = *item.text;
+                    std::size_t end = 0;
+                    for (int n = 0; n < item.caretChars && end < all.size(); ++n) {
+                        ++end;
+                        while (end < all.size() &&
+                               (static_cast<unsigned char>(all[end]) & 0xC0) == 0x80)
                             ++end;
-                            while (end < all.size() &&
-                                   (static_cast<unsigned char>(all[end]) & 0xC0) == 0x80)
-                                ++end;
-                        }
-                        if (end < all.size()) {
-                            caretPrefix_.assign(all, 0, end);
-                            at = caretPrefix_.empty()
-                                     ? 0.0f
-                                     : static_cast<float>(text->Render(caretPrefix_, item.fontSize,
-                                                                       item.bold, 0, 0)
-                                                              .width) *
-                                           item.textScaleX;
-                        }
                     }
-                    renderer.FillRect({x + at + 1.0f, y + h - line, 2.0f, line}, item.tint);
+                    if (end < all.size()) {
+                        caretPrefix_.assign(all, 0, end);
+                        at = caretPrefix_.empty()
+                                 ? 0.0f
+                                 : static_cast<float>(
+                                       text->Render(caretPrefix_, item.fontSize, item.bold, 0, 0)
+                                           .width) *
+                                       item.textScaleX;
+                    }
                 }
-                break;
+                renderer.FillRect({x + at + 1.0f, y + h - line, 2.0f, line}, item.tint);
             }
+            break;
         }
     }
+}
+
+void SdlDrawList::Play(SdlRenderer& renderer, TextRasteriser* text, DrawTint background) {
+    clips_.clear();
+    // Each item's hash; the leading items that did not change since the last frame, up to a
+    // point outside every clip, are what a cached layer can hold.
+    hashes_.resize(items_.size());
+    std::size_t same = 0;
+    bool stillSame = true;
+    int depth = 0;
+    Hasher bg;
+    bg.Add(background);
+    bg.Add(renderer.Width());
+    bg.Add(renderer.Height());
+    stillSame = bg.h == lastBackground_;
+    lastBackground_ = bg.h;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        hashes_[i] = ItemHash(items_[i]);
+        if (items_[i].kind == DrawItem::Kind::Clip) ++depth;
+        if (items_[i].kind == DrawItem::Kind::Unclip) --depth;
+        stillSame = stillSame && i < lastHashes_.size() && hashes_[i] == lastHashes_[i];
+        if (stillSame && depth == 0) same = i + 1;
+    }
+    hashes_.swap(lastHashes_);
+    if (layerItems_ > same) layerItems_ = 0;  // something the layer holds changed
+    // The same leading items unchanged for a few frames in a row: worth drawing once into the
+    // layer (a layer remade every few frames costs more than it saves).
+    settled_ = same == lastSame_ ? settled_ + 1 : 0;
+    if (useLayer_ && same > layerItems_ && settled_ >= LAYER_SETTLE_FRAMES &&
+        same >= LAYER_MIN_ITEMS) {
+        if (!layer_ || renderer.TextureWidth(layer_) != renderer.Width() ||
+            renderer.TextureHeight(layer_) != renderer.Height()) {
+            renderer.Release(layer_);
+            layer_ = renderer.CreateTarget(renderer.Width(), renderer.Height());
+        }
+        if (layer_ && renderer.SetTarget(layer_)) {
+            renderer.Clear(background);
+            for (std::size_t i = 0; i < same; ++i)
+                DrawOne(renderer, text, items_[i]);
+            renderer.SetTarget(0);
+            layerItems_ = same;
+        }
+    }
+    lastSame_ = same;
+    std::size_t from = 0;
+    if (layerItems_ > 0) {
+        renderer.Draw(
+            layer_,
+            {0, 0, static_cast<float>(renderer.Width()), static_cast<float>(renderer.Height())}, 0,
+            false, false, {});
+        from = layerItems_;
+        // the texts in the layer are still on screen: their textures are kept for when the
+        // layer is drawn again
+        if (text)
+            for (std::size_t i = 0; i < from; ++i)
+                if (items_[i].kind == DrawItem::Kind::Text) RenderText(*text, items_[i]);
+    } else {
+        renderer.Clear(background);
+    }
+    for (std::size_t i = from; i < items_.size(); ++i)
+        DrawOne(renderer, text, items_[i]);
     if (!clips_.empty()) renderer.ClearClip();
     if (text) text->EndFrame();
     renderer.Present();

@@ -1,5 +1,10 @@
 // SdlDrawList: one frame's drawing as a flat list, played onto an SdlRenderer.
 //
+// An idle screen costs what changes on it: the leading items that stayed the same for a few
+// frames (backgrounds, panels, texts that did not change) are drawn once into a cached layer of
+// the output's size, and later frames copy the layer and draw only the items after it; a change
+// among the layer's items drops it until the screen settles again.
+//
 // The scene walk (sprites through the camera, then the widgets over the world) turns what is
 // shown into DrawItems in back-to-front order; Play() draws them. Pixel sources are uploaded the
 // first time they are seen and kept, keyed by the picture's key, so a sprite costs one upload
@@ -103,8 +108,23 @@ public:
     void Forget(SdlRenderer& renderer, std::uint64_t key);
     // Textures uploaded so far.
     int UploadedCount() const { return static_cast<int>(textures_.size()); }
+    // Whether unchanged leading items go into a cached layer (on by default; off draws every
+    // item every frame, for comparing).
+    void UseLayer(bool use) {
+        useLayer_ = use;
+        if (!use) layerItems_ = 0;
+    }
+    // Items the cached layer holds (drawn by copying it), 0 when there is none.
+    std::size_t LayerItems() const { return layerItems_; }
+    // A layer holds at least this many items (fewer are cheaper to draw than to copy).
+    static constexpr std::size_t LAYER_MIN_ITEMS = 2;
+    // Frames the same leading items must stay unchanged before they go into the layer.
+    static constexpr int LAYER_SETTLE_FRAMES = 8;
 
 private:
+    static std::uint64_t ItemHash(const DrawItem& item);
+    void DrawOne(SdlRenderer& renderer, TextRasteriser* text, const DrawItem& item);
+    static TextRasteriser::Rendered RenderText(TextRasteriser& text, const DrawItem& item);
     SdlRenderer::TextureId Texture(SdlRenderer& renderer, const PixelSource& source);
     // On the software renderer a large picture drawn at another size is stretched once into a
     // texture of that size and then only copied (stretching every frame costs several ms).
@@ -122,6 +142,15 @@ private:
     std::unordered_map<std::uint64_t, SdlRenderer::TextureId> textures_;
     std::vector<PixelRect> clips_;
     std::string caretPrefix_;  // the text before a caret inside a line, measured to place it
+
+    // the cached layer
+    std::vector<std::uint64_t> hashes_, lastHashes_;  // each item's hash, this and last frame
+    std::uint64_t lastBackground_ = 0;                // clear colour and output size
+    std::size_t lastSame_ = 0;                        // unchanged leading items last frame
+    int settled_ = 0;                                 // frames in a row with as many
+    SdlRenderer::TextureId layer_ = 0;
+    std::size_t layerItems_ = 0;
+    bool useLayer_ = true;
 };
 
 }  // namespace engine

@@ -226,6 +226,29 @@ SdlRenderer::TextureId SdlRenderer::Upload(int width, int height, const std::uin
     return static_cast<TextureId>(textures_.size());
 }
 
+SdlRenderer::TextureId SdlRenderer::CreateTarget(int width, int height) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_TARGETTEXTURE))
+        return 0;
+    // the output's own format, so that copying the layer is a plain copy and what is drawn into
+    // it blends exactly as it would on the output
+    Uint32 format = surface_  ? surface_->format->format
+                    : window_ ? SDL_GetWindowPixelFormat(window_)
+                              : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+    if (format == SDL_PIXELFORMAT_UNKNOWN) format = SDL_PIXELFORMAT_ARGB8888;
+    SDL_Texture* t = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!t) return 0;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    textures_.push_back(Slot{t, width, height, true});
+    return static_cast<TextureId>(textures_.size());
+}
+
+bool SdlRenderer::SetTarget(TextureId texture) {
+    SDL_Texture* t = texture ? Find(texture) : nullptr;
+    if (texture && !t) return false;
+    return SDL_SetRenderTarget(renderer_, t) == 0;
+}
+
 void SdlRenderer::Release(TextureId texture) {
     if (texture <= 0 || texture > static_cast<int>(textures_.size())) return;
     Slot& s = textures_[static_cast<std::size_t>(texture - 1)];

@@ -84,6 +84,12 @@ public:
 
     // Uploads straight-alpha RGBA pixels (rows top to bottom) and returns the new texture.
     TextureId Upload(int width, int height, const std::uint8_t* rgba);
+    // An opaque texture of w × h pixels that drawing can go into (SetTarget); 0 when the
+    // renderer cannot draw into textures.
+    TextureId CreateTarget(int width, int height);
+    // Draws into `texture` from now on (a CreateTarget one), or into the output again with 0;
+    // false when SDL refuses.
+    bool SetTarget(TextureId texture);
     // Frees a texture; its id is not reused.
     void Release(TextureId texture);
     int TextureWidth(TextureId texture) const;

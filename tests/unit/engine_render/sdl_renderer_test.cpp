@@ -195,5 +195,61 @@ TEST(SdlDrawList, FingerprintFollowsWhatIsDrawn) {
     EXPECT_NE(fingerprint(text, picture), base) << "order matters";
 }
 
+// A screen whose lower items stay the same draws them once into the cached layer and then only
+// the items above it; every frame looks exactly as a frame drawn item by item, and a change
+// among the layer's items is seen at once (the layer is dropped and made again later).
+TEST(SdlDrawList, UnchangedItemsGoIntoALayerThatLooksTheSameAndFollowsChanges) {
+    std::string error;
+    auto layered = SdlRenderer::OpenOffscreen(80, 80, &error);
+    auto plain = SdlRenderer::OpenOffscreen(80, 80, &error);
+    ASSERT_TRUE(layered && plain) << error;
+    SdlText text(*layered), plainText(*plain);
+    auto white = Solid(4, 4, 255, 255, 255, 255);
+    auto glass = Solid(4, 4, 255, 255, 255, 128);
+    std::string label = "12";
+    DrawItem background;
+    background.source = {1, 4, 4, white.data()};
+    background.rect = {0, 0, 80, 80};
+    background.tint = {0.2f, 0.3f, 0.8f, 1};
+    DrawItem panel;
+    panel.source = {2, 4, 4, glass.data()};
+    panel.rect = {10, 10, 60, 40};
+    DrawItem score;
+    score.kind = DrawItem::Kind::Text;
+    score.text = &label;
+    score.fontSize = 16;
+    score.rect = {10, 10, 60, 40};
+    DrawItem mover;
+    mover.source = {1, 4, 4, white.data()};
+    mover.rect = {0, 60, 10, 10};
+    mover.tint = {1, 0, 0, 1};
+    SdlDrawList a, b;
+    b.UseLayer(false);
+    auto frame = [&] {
+        for (SdlDrawList* list : {&a, &b}) {
+            list->Clear();
+            for (const DrawItem& item : {background, panel, score, mover})
+                list->Add(item);
+        }
+        a.Play(*layered, &text, {0, 0, 0, 1});
+        b.Play(*plain, &plainText, {0, 0, 0, 1});
+        return layered->ReadPixels() == plain->ReadPixels();
+    };
+    for (int i = 0; i < SdlDrawList::LAYER_SETTLE_FRAMES + 2; ++i) {
+        mover.rect.x = static_cast<float>(i * 5);
+        EXPECT_TRUE(frame()) << "frame " << i;
+    }
+    EXPECT_EQ(a.LayerItems(), 3u) << "everything below the moving square";
+    EXPECT_EQ(b.LayerItems(), 0u);
+    label = "13";  // the same pointer, another text
+    EXPECT_TRUE(frame());
+    EXPECT_EQ(a.LayerItems(), 0u) << "a change inside the layer drops it";
+    for (int i = 0; i < SdlDrawList::LAYER_SETTLE_FRAMES + 2; ++i) {
+        mover.rect.y = static_cast<float>(i * 2);
+        EXPECT_TRUE(frame()) << "frame " << i;
+    }
+    EXPECT_EQ(a.LayerItems(), 3u) << "and it is made again once the screen settles";
+}
+
 }  // namespace
 }  // namespace engine
