@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "server/storage/database.h"
+#include "server/store/name_key.h"
 #include "server/store/schema.h"
 
 namespace server_bench {
@@ -34,9 +35,10 @@ std::string SeedDatabase(const std::string& url, int64_t players, int64_t clans)
         for (int64_t c = 1; c <= clans; ++c) {
             std::string n = std::to_string(c);
             tx.Exec(
-                "INSERT INTO clans (id, nombre, propietario, puntaje, tag, descripcion) "
-                "VALUES ($1, $2, $1, $3, 'BN', 'Un clan de prueba')",
-                {c, "Clan " + n, clanSums[static_cast<size_t>(c)]});
+                "INSERT INTO clans (id, nombre, nombre_key, propietario, puntaje, tag, "
+                "descripcion) "
+                "VALUES ($1, $2, $3, $1, $4, 'BN', 'Un clan de prueba')",
+                {c, "Clan " + n, server::NameKey("Clan " + n), clanSums[static_cast<size_t>(c)]});
         }
         if (tx.Engine() == server::SqlEngine::POSTGRES) {
             // The ids were given explicitly: move the identity sequences past them.

@@ -1,6 +1,7 @@
 // Benchmarks of arbolada-server's operations without the network, on SQLite files built once:
-//  - actualizarPuntaje (its handler: body, rules, transaction, reply) against a plain loop of
-//    the same single-row UPDATE on the same file;
+//  - actualizarPuntaje (its handler: body, rules, transaction, reply) for players in no clan
+//    and for clan members (the trigger adds to the clan's sum), against a plain loop of the
+//    same single-row UPDATE on the same file;
 //  - the players' ranking at 100,000 and 1,000,000 players, and the clans' ranking (handlers
 //    with the reply cache off, so every call reads the database).
 
@@ -19,7 +20,8 @@
 
 namespace {
 
-constexpr int64_t CLANS = 10000;
+// Clans of ten: the first 50,000 players are members, the others in no clan.
+constexpr int64_t CLANS = 5000;
 
 // One seeded database file per size, with a store and the routes on it.
 struct Fixture {
@@ -71,18 +73,26 @@ server::HttpResponse Call(Fixture& fixture, const char* method, const std::strin
 const std::string USERS = std::string(server::SERVICE_ROOT) + server::USER_SERVICE;
 const std::string CLANS_PATH = std::string(server::SERVICE_ROOT) + server::CLAN_SERVICE;
 
+// Arg 0: players in no clan; 1: clan members. Every report must be granted (a refusal of an
+// unknown player costs a fraction of a write and would flatter the figure).
 void BM_ActualizarPuntaje(benchmark::State& state) {
     Fixture& fixture = FixtureFor(100000);
+    const bool inClan = state.range(0) == 1;
     int64_t i = 0;
     for (auto _ : state) {
-        int64_t id = server_bench::ClanlessPlayer(CLANS, i++ % 1000);
+        int64_t index = i++ % 1000;
+        int64_t id = inClan ? index * 10 + 2 : server_bench::ClanlessPlayer(CLANS, index);
         auto reply = Call(fixture, "POST", USERS + "actualizarPuntaje",
                           "{\"id\":\"" + std::to_string(id) + "\",\"puntaje\":\"1200\"}");
+        if (reply.body.find("\\\"10\\\"") == std::string::npos) {
+            state.SkipWithError(("not granted: " + reply.body).c_str());
+            break;
+        }
         benchmark::DoNotOptimize(reply.body);
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ActualizarPuntaje)->UseRealTime();
+BENCHMARK(BM_ActualizarPuntaje)->ArgName("in_clan")->Arg(0)->Arg(1)->UseRealTime();
 
 // The floor: the same single-row update, prepared once, run in a loop on the same file with
 // the same journal settings.

@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
         server::ServiceLanes({options.http.workerThreads, options.database.queueLimit,
                               options.database.statementTimeout, options.database.healthTimeout});
     signal(SIGPIPE, SIG_IGN);  // a peer gone mid-write is an error value, not an exit
+    // A write past the file-size limit (RLIMIT_FSIZE) fails with EFBIG instead of killing the
+    // process: SQLite reports it, the request gets the service's error and the server goes on.
+    signal(SIGXFSZ, SIG_IGN);
     // Every line reaches the log at once, also when the output is a pipe (journald, a test).
     spdlog::flush_on(spdlog::level::info);
 
@@ -66,10 +69,13 @@ int main(int argc, char** argv) {
         spdlog::error("{}", error);
         return 1;
     }
-    if (auto migrated = database->Migrate(server::ArboladaMigrations())) {
+    std::vector<std::string> notes;
+    if (auto migrated = database->Migrate(server::ArboladaMigrations(), &notes)) {
         spdlog::error("{}", *migrated);
         return 1;
     }
+    for (const std::string& note : notes)
+        spdlog::warn("migration: {}", note);
     server::ArboladaStore store(*database, options.rules);
     server::Router router;
     server::AddServiceRoutes(router, store, [](const std::string& operation, const std::string& e) {

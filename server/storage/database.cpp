@@ -241,7 +241,8 @@ std::optional<std::string> Database::Probe(const std::function<void(Transaction&
     return result;
 }
 
-std::optional<std::string> Database::Migrate(const std::vector<Migration>& unsorted) {
+std::optional<std::string> Database::Migrate(const std::vector<Migration>& unsorted,
+                                             std::vector<std::string>* notes) {
     std::vector<Migration> migrations = unsorted;
     std::sort(migrations.begin(), migrations.end(),
               [](const Migration& a, const Migration& b) { return a.version < b.version; });
@@ -288,6 +289,14 @@ std::optional<std::string> Database::Migrate(const std::vector<Migration>& unsor
         }
         if (step.ok && i < migrations.size() && version < migrations[i].version) {
             step = connection->RunScript(postgres ? migrations[i].postgres : migrations[i].sqlite);
+            std::vector<std::string> found;
+            if (step.ok && migrations[i].code) {
+                Transaction transaction(*connection, engine_);
+                migrations[i].code(transaction, found);
+                step = transaction.Outcome();
+            }
+            if (step.ok && notes != nullptr)
+                notes->insert(notes->end(), found.begin(), found.end());
             if (step.ok) {
                 step = connection->Run("UPDATE schema_version SET version = $1",
                                        {int64_t{migrations[i].version}}, rows, changes);

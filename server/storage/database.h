@@ -92,11 +92,14 @@ private:
     SqlConnection::Outcome outcome_;
 };
 
-// A versioned schema change: the SQL for each engine, applied once in order of version.
+// A versioned schema change: the SQL for each engine, applied once in order of version, and
+// optionally a step in code that runs after the SQL in the same transaction (filling a new
+// column from the old ones). The step may add lines for the operator to NOTES (what it found).
 struct Migration {
     int version;
     std::string_view sqlite;
     std::string_view postgres;
+    std::function<void(Transaction&, std::vector<std::string>& notes)> code = {};
 };
 
 // How a Database connects: its connections and their time limits.
@@ -136,8 +139,10 @@ public:
 
     // Brings the schema to the last of MIGRATIONS (sorted by version), one transaction each,
     // guarded against other server processes starting at the same time. Refuses a database whose
-    // schema is newer than this program knows.
-    std::optional<std::string> Migrate(const std::vector<Migration>& migrations);
+    // schema is newer than this program knows. The migrations' notes for the operator are
+    // added to NOTES when given.
+    std::optional<std::string> Migrate(const std::vector<Migration>& migrations,
+                                       std::vector<std::string>* notes = nullptr);
 
     // The schema version the database is at (0 for a new one), or empty on failure.
     std::optional<int> SchemaVersion();

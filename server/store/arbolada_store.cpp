@@ -4,6 +4,7 @@
 #include <ctime>
 #include <limits>
 
+#include "server/store/name_key.h"
 #include "server/store/service_messages.h"
 
 namespace server {
@@ -367,15 +368,15 @@ StoreResult<int32_t> ArboladaStore::CreateClan(const NewClan& c) {
             out.refusal = messages::IN_A_CLAN;
             return;
         }
-        if (tx.QueryInt("SELECT id FROM clans WHERE lower(nombre) = lower(CAST($1 AS TEXT))",
-                        {c.nombre})) {
+        const std::string key = NameKey(c.nombre);
+        if (tx.QueryInt("SELECT id FROM clans WHERE nombre_key = $1", {key})) {
             out.refusal = messages::CLAN_NAME_TAKEN;
             return;
         }
         std::optional<int64_t> id = tx.QueryInt(
-            "INSERT INTO clans (nombre, propietario, puntaje, tag, descripcion) "
-            "VALUES ($1, $2, $3, $4, $5) RETURNING id",
-            {c.nombre, int64_t{c.propietario}, owner->puntaje, c.tag, c.descripcion});
+            "INSERT INTO clans (nombre, nombre_key, propietario, puntaje, tag, descripcion) "
+            "VALUES ($1, $2, $3, $4, $5, $6) RETURNING id",
+            {c.nombre, key, int64_t{c.propietario}, owner->puntaje, c.tag, c.descripcion});
         if (!id) return;  // the failure is in the transaction already
         tx.Exec("UPDATE users SET clan_id = $1 WHERE id = $2", {*id, int64_t{c.propietario}});
         tx.Exec("DELETE FROM peticiones WHERE usuario_id = $1", {int64_t{c.propietario}});

@@ -111,7 +111,7 @@ const TestCertificate& Certificate() {
 }
 
 ServerProcess::ServerProcess(const std::string& databaseUrl, std::vector<std::string> extra,
-                             int softDescriptors, int hardDescriptors)
+                             int softDescriptors, int hardDescriptors, long long fileSizeLimit)
     : output_(std::make_shared<std::string>()), outputMutex_(std::make_shared<std::mutex>()) {
     for (const std::string& arg : extra)
         plain_ = plain_ || arg == "--plain";
@@ -130,6 +130,10 @@ ServerProcess::ServerProcess(const std::string& databaseUrl, std::vector<std::st
             rlimit limit{static_cast<rlim_t>(softDescriptors),
                          static_cast<rlim_t>(std::max(softDescriptors, hardDescriptors))};
             if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+        }
+        if (fileSizeLimit > 0) {
+            rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
         }
         dup2(pipeFds[1], STDOUT_FILENO);
         dup2(pipeFds[1], STDERR_FILENO);

@@ -46,9 +46,9 @@ public:
     // Starts arbolada-server on DATABASE_URL at 127.0.0.1, a free port, with EXTRA arguments
     // (HTTPS, or plain HTTP when they hold "--plain"). SOFT_DESCRIPTORS > 0 starts it with that
     // descriptor limit (and HARD_DESCRIPTORS, else the same, as the hard one), as a small
-    // machine would.
+    // machine would. FILE_SIZE_LIMIT > 0 starts it with that RLIMIT_FSIZE in bytes.
     ServerProcess(const std::string& databaseUrl, std::vector<std::string> extra = {},
-                  int softDescriptors = 0, int hardDescriptors = 0);
+                  int softDescriptors = 0, int hardDescriptors = 0, long long fileSizeLimit = 0);
     ~ServerProcess();  // SIGTERM and wait
 
     bool Running() const { return pid_ > 0; }
