@@ -36,6 +36,16 @@ bool IsOwnTemporary(std::string_view name, std::string_view tempPrefix) {
         });
 }
 
+// The record saved beside an unreadable save file, when there is a good one.
+std::optional<PlayerData> RecordSavedBeside(const std::filesystem::path& beside) {
+    if (!engine::Storage::Exists(beside)) return std::nullopt;
+    engine::StorageValue<std::string> bytes = engine::Storage::ReadAll(beside);
+    if (!bytes.Ok()) return std::nullopt;
+    DecodedPlayerData decoded = DecodePlayerData(bytes.value);
+    if (!decoded.Ok()) return std::nullopt;
+    return std::move(decoded.data);
+}
+
 }  // namespace
 
 SaveFile::SaveFile(std::filesystem::path path, int badFilesKept)
@@ -82,7 +92,16 @@ SaveFile::LoadResult SaveFile::Load() {
     beside += WHILE_UNREADABLE_SUFFIX;
 
     engine::StorageValue<engine::Storage::Kind> kind = engine::Storage::KindOf(path_);
-    if (kind.Ok() && kind.value == engine::Storage::Kind::Missing) return result;
+    if (kind.Ok() && kind.value == engine::Storage::Kind::Missing) {
+        // Gone since a run saved beside it: that record is the player's latest.
+        if (std::optional<PlayerData> earlier = RecordSavedBeside(beside)) {
+            result.outcome = Outcome::Loaded;
+            result.data = std::move(*earlier);
+            result.message = "The save file " + path_.string() + " is missing; going on from " +
+                             beside.string() + ", saved while it could not be read.";
+        }
+        return result;
+    }
     engine::StorageValue<std::string> bytes;
     if (!kind.Ok()) {
         bytes.error = kind.error;
@@ -98,11 +117,8 @@ SaveFile::LoadResult SaveFile::Load() {
         savePath_ = beside;
         result.message = "The save file " + path_.string() + " could not be read (" + bytes.error +
                          "); it is left as it is, and this run saves to " + beside.string();
-        engine::StorageValue<std::string> besideBytes;
-        if (engine::Storage::Exists(beside)) besideBytes = engine::Storage::ReadAll(beside);
-        DecodedPlayerData earlier = DecodePlayerData(besideBytes.value);
-        if (besideBytes.Ok() && !besideBytes.value.empty() && earlier.Ok()) {
-            result.data = std::move(earlier.data);
+        if (std::optional<PlayerData> earlier = RecordSavedBeside(beside)) {
+            result.data = std::move(*earlier);
             result.message += ", going on from the record saved there while it could not be read.";
         } else {
             result.message += ", starting from the defaults.";

@@ -13,7 +13,8 @@
 // - A file that exists but cannot be read at all (an I/O error) is left alone for the whole
 //   run: the game starts from the defaults and saves into "savedData.dat.while-unreadable"
 //   beside it. The next start that can read the save file finds the player's record again;
-//   one that still cannot read it goes on from the record saved beside it.
+//   one that still cannot read it, or finds it gone, goes on from the record saved beside it.
+//   That file is never removed.
 #pragma once
 
 #include <filesystem>

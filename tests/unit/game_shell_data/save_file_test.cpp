@@ -220,6 +220,13 @@ TEST_F(SaveFileTest, AnUnreadableFileIsNeverWrittenOverAndItsRecordFoundAgain) {
     EXPECT_EQ(healed.SavePath(), path_);
     EXPECT_NE(r.message.find("savedData.dat.while-unreadable"), std::string::npos) << r.message;
     EXPECT_EQ(ReadBytes(disk), onDisk);
+
+    // The save file gone altogether: what was saved beside it is the latest record.
+    fs::remove(path_);
+    r = SaveFile(path_).Load();
+    EXPECT_EQ(r.outcome, Outcome::Loaded);
+    EXPECT_EQ(r.data, progress);
+    EXPECT_NE(r.message.find("is missing"), std::string::npos) << r.message;
 }
 
 TEST_F(SaveFileTest, AMemberOfTheWrongTypeMakesTheFileDamaged) {
