@@ -31,6 +31,7 @@
 #include "game/shell/save_file.h"
 #include "game/social/social_controller.h"
 #include "tests/e2e/server/server_process.h"
+#include "tests/support/online_world.h"
 #include "tools/arbolada_social_sim/social_sim.h"
 
 namespace game {
@@ -39,45 +40,23 @@ namespace {
 class Accounts : public ::testing::Test {
 protected:
     void SetUp() override {
-        database = std::make_unique<server_test::TestDatabase>(server_test::Engine::SQLITE);
-        server = std::make_unique<server_test::ServerProcess>(
-            database->Url(), std::vector<std::string>{"--set", "access_log=off"});
-        ASSERT_TRUE(server->Running());
-        engine::Settings settings;
-        ASSERT_FALSE(
-            settings.Set("service.url=https://localhost:" + std::to_string(server->Port()) +
-                         "/VIVERERIDADIREDIVE/Services/"));
-        ASSERT_FALSE(settings.Set("service.ca=" + server_test::Certificate().certFile));
-        WebService::Configure(settings);
-        dataDir = std::filesystem::temp_directory_path() /
-                  ("arbolada_accounts_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dataDir);
-        std::filesystem::create_directories(dataDir);
-
-        tools::SocialSimSettings sim;
-        sim.port = 0;
-        sim.usersFile = ARBOLADA_SAMPLE_USERS;
-        social = std::make_unique<tools::SocialSim>(sim);
-        ASSERT_EQ(social->Start(), std::nullopt);
-        social->RunInBackground();
-        const std::string base = social->BaseUrl();
-        for (const std::string& s :
-             {"social.graph_url=" + base, "social.dialog_url=" + base + "dialog/oauth",
-              "social.token_url=" + base + "oauth/access_token",
-              "social.feed_url=" + base + "dialog/feed", std::string("social.dialog_timeout=20")})
-            ASSERT_FALSE(settings.Set(s)) << s;
-        SocialController::Configure(settings, dataDir);
+        test_support::OnlineWorldOptions options;
+        options.folderPrefix = "arbolada_accounts_";
+        options.socialUsersFile = ARBOLADA_SAMPLE_USERS;
+        options.socialDatabase = false;
+        options.settings = {"social.dialog_timeout=20"};
+        world = std::make_unique<test_support::OnlineWorld>(options);
+        ASSERT_TRUE(world->Ready());
+        server = world->Server();
+        social = world->Social();
+        dataDir = world->DataDir();
         auto headless = std::make_unique<engine::HeadlessUrlOpener>();
         opener = headless.get();
         engine::UrlOpener::Install(std::move(headless));
     }
     void TearDown() override {
         driver.reset();
-        if (social) social->Stop();
-        WebService::Configure(engine::Settings());
-        SocialController::Configure(engine::Settings(), dataDir);
-        std::filesystem::remove_all(dataDir);
+        world.reset();
     }
 
     // Starts the main scene afresh, as a new run of the program would, and lets the social
@@ -164,14 +143,13 @@ protected:
         return client.User(std::string(WebService::GET_USUARIO_FB), "", id);
     }
 
-    std::unique_ptr<server_test::TestDatabase> database;
-    std::unique_ptr<server_test::ServerProcess> server;
+    std::unique_ptr<test_support::OnlineWorld> world;
+    server_test::ServerProcess* server = nullptr;
     std::filesystem::path dataDir;
     std::unique_ptr<engine::TestDriver> driver;
     SessionManager* session = nullptr;
-    std::unique_ptr<tools::SocialSim> social;
+    tools::SocialSim* social = nullptr;
     engine::HeadlessUrlOpener* opener = nullptr;
-    engine::Settings settings;
 };
 
 TEST_F(Accounts, RegistrationByFormShowsTheMedalOnceThenLogOutAndLogInAgain) {

@@ -34,76 +34,35 @@
 #include "game/social/social_controller.h"
 #include "tests/e2e/server/server_process.h"
 #include "tests/support/headless_game.h"
+#include "tests/support/online_world.h"
 #include "tools/arbolada_social_sim/social_sim.h"
 
 namespace game {
 namespace {
 
-std::string ShellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 class ClansFlow : public testing::Test {
 protected:
     void SetUp() override {
-        dataDir = std::filesystem::temp_directory_path() /
-                  ("arbolada_clans_e2e_" + std::to_string(::getpid()) + "_" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dataDir);
-        std::filesystem::create_directories(dataDir);
         engine::Log::SetConsoleEnabled(false);
-        database = std::make_unique<server_test::TestDatabase>(server_test::Engine::SQLITE);
-        server = std::make_unique<server_test::ServerProcess>(
-            database->Url(), std::vector<std::string>{"--set", "access_log=off"});
-        ASSERT_TRUE(server->Running());
+        test_support::OnlineWorldOptions options;
+        options.folderPrefix = "arbolada_clans_e2e_";
         // The social emulation with nobody logged in: the game starts as it does for a player
         // who never connected the social network.
-        std::ofstream(dataDir / "users.json") << R"({"users":[]})";
-        tools::SocialSimSettings s;
-        s.port = 0;
-        s.usersFile = (dataDir / "users.json").string();
-        s.dbFile = (dataDir / "social.db").string();
-        sim = std::make_unique<tools::SocialSim>(s);
-        ASSERT_EQ(sim->Start(), std::nullopt);
-        sim->RunInBackground();
-
-        url =
-            "https://localhost:" + std::to_string(server->Port()) + "/VIVERERIDADIREDIVE/Services/";
-        const std::string base = sim->BaseUrl();
-        for (const std::string& line :
-             {"service.url=" + url, "service.ca=" + server_test::Certificate().certFile,
-              "social.graph_url=" + base, "social.dialog_url=" + base + "dialog/oauth",
-              "social.token_url=" + base + "oauth/access_token",
-              "social.feed_url=" + base + "dialog/feed"})
-            ASSERT_FALSE(settings.Set(line)) << line;
-        WebService::Configure(settings);
-        SocialController::Configure(settings, dataDir);
+        options.socialUsers = R"({"users":[]})";
+        world = std::make_unique<test_support::OnlineWorld>(options);
+        ASSERT_TRUE(world->Ready());
+        dataDir = world->DataDir();
+        url = world->ServiceUrl();
     }
 
     void TearDown() override {
         host.reset();
-        if (sim) sim->Stop();
-        WebService::Configure(engine::Settings());
-        std::filesystem::remove_all(dataDir);
+        world.reset();
     }
 
     // One arbolada-client operation against the server: its "result" and "error".
     nlohmann::json Client(const std::vector<std::string>& args) {
-        std::string command = std::string(ARBOLADA_CLIENT_PATH) + " --url " + ShellQuoted(url) +
-                              " --ca " + ShellQuoted(server_test::Certificate().certFile);
-        for (const std::string& arg : args)
-            command += " " + ShellQuoted(arg);
-        command += " 2>/dev/null";
-        std::string output;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return {};
-        std::array<char, 4096> buffer{};
-        while (const std::size_t read = fread(buffer.data(), 1, buffer.size(), pipe))
-            output.append(buffer.data(), read);
-        pclose(pipe);
+        const std::string output = test_support::RunClient(ARBOLADA_CLIENT_PATH, url, args).output;
         nlohmann::json parsed = nlohmann::json::parse(output, nullptr, false);
         EXPECT_TRUE(parsed.is_object()) << "arbolada-client printed: " << output;
         return parsed;
@@ -154,12 +113,9 @@ protected:
         return ((dir ? std::filesystem::path(dir) : dataDir) / ("e2e_" + name + ".png")).string();
     }
 
+    std::unique_ptr<test_support::OnlineWorld> world;
     std::filesystem::path dataDir;
     std::string url;
-    engine::Settings settings;
-    std::unique_ptr<server_test::TestDatabase> database;
-    std::unique_ptr<server_test::ServerProcess> server;
-    std::unique_ptr<tools::SocialSim> sim;
     std::unique_ptr<engine::SdlAppHost> host;
 };
 

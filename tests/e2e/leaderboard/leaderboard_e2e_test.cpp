@@ -36,6 +36,7 @@
 #include "game/social/social_controller.h"
 #include "tests/e2e/server/server_process.h"
 #include "tests/support/headless_game.h"
+#include "tests/support/online_world.h"
 #include "tools/arbolada_social_sim/social_sim.h"
 
 namespace game {
@@ -63,47 +64,22 @@ Result Call(Operation operation) {
 class LeaderboardFlow : public testing::Test {
 protected:
     void SetUp() override {
-        dataDir = std::filesystem::temp_directory_path() /
-                  ("arbolada_leaderboard_" + std::to_string(::getpid()) + "_" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dataDir);
-        std::filesystem::create_directories(dataDir);
         engine::Log::SetConsoleEnabled(false);
-
-        database = std::make_unique<server_test::TestDatabase>(server_test::Engine::SQLITE);
+        test_support::OnlineWorldOptions options;
+        options.folderPrefix = "arbolada_leaderboard_";
         // one tree per 10 points, so the 30 points of one won micro-game earn trees
-        server = std::make_unique<server_test::ServerProcess>(
-            database->Url(),
-            std::vector<std::string>{"--set", "access_log=off", "--set", "points_per_tree=10"});
-        ASSERT_TRUE(server->Running());
-
-        std::ofstream(dataDir / "users.json") << USERS;
-        tools::SocialSimSettings s;
-        s.port = 0;
-        s.usersFile = (dataDir / "users.json").string();
-        s.dbFile = (dataDir / "social.db").string();
-        sim = std::make_unique<tools::SocialSim>(s);
-        ASSERT_EQ(sim->Start(), std::nullopt);
-        sim->RunInBackground();
-
-        const std::string base = sim->BaseUrl();
-        for (const std::string& line :
-             {"service.url=https://localhost:" + std::to_string(server->Port()) +
-                  "/VIVERERIDADIREDIVE/Services/",
-              "service.ca=" + server_test::Certificate().certFile, "social.graph_url=" + base,
-              "social.dialog_url=" + base + "dialog/oauth",
-              "social.token_url=" + base + "oauth/access_token",
-              "social.feed_url=" + base + "dialog/feed"})
-            ASSERT_FALSE(settings.Set(line)) << line;
-        WebService::Configure(settings);
-        SocialController::Configure(settings, dataDir);
+        options.serverSettings = {"points_per_tree=10"};
+        options.socialUsers = USERS;
+        world = std::make_unique<test_support::OnlineWorld>(options);
+        ASSERT_TRUE(world->Ready());
+        dataDir = world->DataDir();
+        server = world->Server();
+        sim = world->Social();
     }
 
     void TearDown() override {
         host.reset();
-        if (sim) sim->Stop();
-        WebService::Configure(engine::Settings());
-        std::filesystem::remove_all(dataDir);
+        world.reset();
     }
 
     // A service account tied to social id `fbId`, with `medals` trees (reported before the game
@@ -212,11 +188,10 @@ protected:
         return d["data"][0].value("score", std::int64_t{-1});
     }
 
+    std::unique_ptr<test_support::OnlineWorld> world;
     std::filesystem::path dataDir;
-    engine::Settings settings;
-    std::unique_ptr<server_test::TestDatabase> database;
-    std::unique_ptr<server_test::ServerProcess> server;
-    std::unique_ptr<tools::SocialSim> sim;
+    server_test::ServerProcess* server = nullptr;
+    tools::SocialSim* sim = nullptr;
     std::unique_ptr<engine::SdlAppHost> host;
     GameController* controller = nullptr;
 };

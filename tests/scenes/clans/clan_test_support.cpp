@@ -30,13 +30,6 @@ namespace game::testing {
 
 namespace {
 
-std::string ShellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 // The shared dialog as the main scene lays it out: message, warning line, yes/no group, medal
 // group and a close control.
 PopupSimple& BuildDialog(engine::GameObject& canvas) {
@@ -64,44 +57,26 @@ PopupSimple& BuildDialog(engine::GameObject& canvas) {
 
 }  // namespace
 
-ClanHarness::ClanHarness() {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("arbolada-clans-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    database_ = std::make_unique<server_test::TestDatabase>(server_test::Engine::SQLITE);
-    server_ = std::make_unique<server_test::ServerProcess>(
-        database_->Url(), std::vector<std::string>{"--set", "access_log=off"});
-    url_ = "https://localhost:" + std::to_string(server_->Port()) + "/VIVERERIDADIREDIVE/Services/";
-    engine::Settings settings;
-    EXPECT_FALSE(settings.Set("service.url=" + url_));
-    EXPECT_FALSE(settings.Set("service.ca=" + server_test::Certificate().certFile));
-    WebService::Configure(settings);
+ClanHarness::ClanHarness()
+    : world_([] {
+          test_support::OnlineWorldOptions options;
+          options.folderPrefix = "arbolada-clans-";
+          options.social = false;
+          return options;
+      }()) {
+    url_ = world_.ServiceUrl();
     driver_ = std::make_unique<engine::TestDriver>();
 }
 
 ClanHarness::~ClanHarness() {
     driver_.reset();
-    WebService::Configure(engine::Settings());
-    std::filesystem::remove_all(dir_);
 }
 
 ClientAnswer ClanHarness::Client(const std::vector<std::string>& args) const {
-    std::string command = std::string(ARBOLADA_CLIENT_PATH) + " --url " + ShellQuoted(url_) +
-                          " --ca " + ShellQuoted(server_test::Certificate().certFile);
-    for (const std::string& arg : args)
-        command += " " + ShellQuoted(arg);
-    command += " 2>/dev/null";
     ClientAnswer answer;
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return answer;
-    std::array<char, 4096> buffer{};
-    while (const std::size_t read = fread(buffer.data(), 1, buffer.size(), pipe))
-        output.append(buffer.data(), read);
-    const int status = pclose(pipe);
-    answer.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const test_support::ClientRun run = test_support::RunClient(ARBOLADA_CLIENT_PATH, url_, args);
+    const std::string& output = run.output;
+    answer.status = run.status;
     const auto parsed = nlohmann::json::parse(output, nullptr, false);
     EXPECT_FALSE(parsed.is_discarded()) << "arbolada-client printed: " << output;
     if (parsed.is_object()) {
@@ -152,7 +127,7 @@ int ClanHarness::RequestOf(int userId, int clanId) const {
 
 void ClanHarness::Start(const std::optional<User>& player) {
     driver_->LoadScene("clans", [this](engine::Scene& s) {
-        s.CreateObject("dataManager").AddComponent<DataManager>(dir_);
+        s.CreateObject("dataManager").AddComponent<DataManager>(world_.DataDir());
         engine::GameObject& root = s.CreateObject("leaderboards");
         engine::GameObject& canvas = ui::MakeCanvas(root, "LeaderboardCanvas", 10);
         canvas.AddComponent<engine::Image>().color = ui::NIGHT;

@@ -14,6 +14,7 @@
 #include "game/scenes/clan_screens.h"
 #include "game/service/user.h"
 #include "tests/e2e/server/server_process.h"
+#include "tests/support/online_world.h"
 
 namespace game::testing {
 
@@ -29,9 +30,9 @@ public:
     ClanHarness();
     ~ClanHarness();
 
-    bool Ready() const { return server_ && server_->Running(); }
+    bool Ready() const { return world_.Ready() && world_.Server() != nullptr; }
     // Ends the server: later requests fail as with no network.
-    void StopServer() { server_.reset(); }
+    void StopServer() { world_.StopServer(); }
 
     // Runs one arbolada-client operation against the test server.
     ClientAnswer Client(const std::vector<std::string>& args) const;
@@ -68,9 +69,7 @@ public:
     std::vector<std::string> RowTexts(std::string_view list, std::string_view label);
 
 private:
-    std::filesystem::path dir_;
-    std::unique_ptr<server_test::TestDatabase> database_;
-    std::unique_ptr<server_test::ServerProcess> server_;
+    test_support::OnlineWorld world_;
     std::unique_ptr<engine::TestDriver> driver_;
     std::string url_;
     int players_ = 0;

@@ -1,0 +1,113 @@
+#include "tests/support/online_world.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+
+#include "game/service/web_service.h"
+#include "game/social/social_controller.h"
+
+namespace test_support {
+
+OnlineWorld::OnlineWorld(const OnlineWorldOptions& options) {
+    dataDir_ = std::filesystem::temp_directory_path() /
+               (options.folderPrefix + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dataDir_);
+    std::filesystem::create_directories(dataDir_);
+
+    database_ = std::make_unique<server_test::TestDatabase>(server_test::Engine::SQLITE);
+    std::vector<std::string> args{"--set", "access_log=off"};
+    for (const std::string& s : options.serverSettings) {
+        args.push_back("--set");
+        args.push_back(s);
+    }
+    server_ = std::make_unique<server_test::ServerProcess>(database_->Url(), args);
+    if (!server_->Running()) {
+        ADD_FAILURE() << "arbolada-server did not start";
+        return;
+    }
+    serviceUrl_ =
+        "https://localhost:" + std::to_string(server_->Port()) + "/VIVERERIDADIREDIVE/Services/";
+    std::vector<std::string> lines{"service.url=" + serviceUrl_,
+                                   "service.ca=" + server_test::Certificate().certFile};
+
+    if (options.social) {
+        tools::SocialSimSettings sim;
+        sim.port = 0;
+        if (options.socialUsers) {
+            std::ofstream(dataDir_ / "users.json") << *options.socialUsers;
+            sim.usersFile = (dataDir_ / "users.json").string();
+        } else {
+            sim.usersFile = options.socialUsersFile;
+        }
+        if (options.socialDatabase) sim.dbFile = (dataDir_ / "social.db").string();
+        social_ = std::make_unique<tools::SocialSim>(sim);
+        if (const auto error = social_->Start()) {
+            ADD_FAILURE() << "the social emulation did not start: " << *error;
+            return;
+        }
+        social_->RunInBackground();
+        const std::string base = social_->BaseUrl();
+        for (const std::string& s :
+             {"social.graph_url=" + base, "social.dialog_url=" + base + "dialog/oauth",
+              "social.token_url=" + base + "oauth/access_token",
+              "social.feed_url=" + base + "dialog/feed"})
+            lines.push_back(s);
+    }
+    lines.insert(lines.end(), options.settings.begin(), options.settings.end());
+    for (const std::string& line : lines) {
+        if (const auto error = settings_.Set(line)) {
+            ADD_FAILURE() << line << ": " << *error;
+            return;
+        }
+    }
+    game::WebService::Configure(settings_);
+    if (options.social) {
+        game::SocialController::Configure(settings_, dataDir_);
+        socialConfigured_ = true;
+    }
+    ready_ = true;
+}
+
+OnlineWorld::~OnlineWorld() {
+    if (social_) social_->Stop();
+    game::WebService::Configure(engine::Settings());
+    if (socialConfigured_) game::SocialController::Configure(engine::Settings(), dataDir_);
+    std::filesystem::remove_all(dataDir_);
+}
+
+namespace {
+
+std::string ShellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+ClientRun RunClient(const std::string& program, const std::string& url,
+                    const std::vector<std::string>& args) {
+    std::string command = ShellQuoted(program) + " --url " + ShellQuoted(url) + " --ca " +
+                          ShellQuoted(server_test::Certificate().certFile);
+    for (const std::string& arg : args)
+        command += " " + ShellQuoted(arg);
+    command += " 2>/dev/null";
+    ClientRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    std::array<char, 4096> buffer{};
+    while (const std::size_t read = fread(buffer.data(), 1, buffer.size(), pipe))
+        run.output.append(buffer.data(), read);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+}  // namespace test_support
