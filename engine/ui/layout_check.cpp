@@ -31,7 +31,8 @@ struct Node {
     bool clipped = false;
     Rect clip;
     int layer = 0;
-    bool draws = false;  // has a graphic that shows something
+    bool blocks = false;  // covers the whole screen: the ground of a new layer
+    bool draws = false;   // has a graphic that shows something
     const Text* text = nullptr;
     const Selectable* control = nullptr;  // interactable
     const Selectable* owner = nullptr;    // the nearest control at or above it (any state)
@@ -111,6 +112,7 @@ private:
             }
             if (blocks) ++layer_;
             n.layer = layer_;
+            n.blocks = blocks;
             nodes.push_back(n);
             if (object.GetComponent<RectMask>() != nullptr) {
                 clip = clipped ? Intersect(clip, n.rect) : n.rect;
@@ -204,14 +206,17 @@ std::vector<std::string> CheckLayout() {
         for (std::size_t j = 0; j < nodes.size(); ++j) {
             if (i == j) continue;
             const Node& b = nodes[j];
-            if (!b.control || a.layer != b.layer) continue;
+            // a shade that closes its popup when tapped lies under the popup by design
+            if (!b.control || b.blocks || a.blocks || a.layer != b.layer) continue;
             if (a.object->IsChildOf(*b.object) || b.object->IsChildOf(*a.object)) continue;
             if (a.control && j > i) {
                 if (Overlap(Visible(a, a.rect), Visible(b, b.rect)))
                     problems.push_back(a.object->Path() + ": overlaps " + b.object->Path() + " (" +
                                        Describe(a.rect) + " and " + Describe(b.rect) + ")");
             }
-            if (a.text && !IsFieldText(a) && Overlap(Visible(a, a.textRect), Visible(b, b.rect)))
+            // a scroll view is an area to drag, not something drawn over the text
+            if (a.text && !IsFieldText(a) && !dynamic_cast<const ScrollRect*>(b.control) &&
+                Overlap(Visible(a, a.textRect), Visible(b, b.rect)))
                 problems.push_back(a.object->Path() + ": its text \"" + a.text->text +
                                    "\" lies under " + b.object->Path());
         }

@@ -15,6 +15,7 @@
 #include "game/scenes/leaderboard_screen.h"
 #include "game/scenes/menu_screens.h"
 #include "game/scenes/microgames_scene.h"
+#include "game/scenes/screen_fit.h"
 #include "game/scenes/session_look.h"
 #include "game/scenes/session_scene.h"
 #include "game/scenes/startup_scenes.h"
@@ -27,18 +28,15 @@ namespace game {
 
 namespace {
 
-// A world sprite covering the whole view of a camera of orthographic size 6.4, whatever the
-// screen's shape (the art is drawn for 720 × 1280, 7.2 × 12.8 world units).
+// A world sprite covering the main camera's whole view, whatever the screen's shape (the art is
+// drawn for 720 × 1280, 7.2 × 12.8 world units).
 engine::GameObject& Backdrop(engine::Scene& scene, const char* name, const char* art) {
     engine::GameObject& o = scene.CreateObject(name);
     o.transform().SetLocalPosition({0, 0, 10});
     auto& sr = o.AddComponent<engine::SpriteRenderer>();
     sr.sprite = GameContent::Get().Sprite(art);
     sr.sortingOrder = -100;
-    const float aspect =
-        static_cast<float>(engine::Screen::Width()) / static_cast<float>(engine::Screen::Height());
-    const float cover = std::max(1.0f, (12.8f * aspect) / 7.2f);
-    o.transform().SetLocalScale({cover, cover, 1});
+    o.AddComponent<CoverView>();
     return o;
 }
 
@@ -74,6 +72,8 @@ void BuildMainScene(engine::Scene& scene, const SceneSettings& settings) {
     auto& camera = cam.AddComponent<engine::Camera>();
     camera.orthographicSize = 6.4f;
     camera.backgroundColor = ui::NAVY;
+    // the play area follows the screen: a taller phone sees more above and below
+    cam.AddComponent<FitViewToScreen>();
 
     engine::GameObject& menuBackground = Backdrop(scene, "BG_MenuPrincipalUI", "bg_menu");
     engine::GameObject& gameBackground = Backdrop(scene, "BG_GamesUI", "bg_game");

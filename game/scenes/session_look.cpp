@@ -16,6 +16,7 @@
 #include "game/account/input_validation.h"
 #include "game/assets/game_content.h"
 #include "game/scenes/scene_animation.h"
+#include "game/scenes/screen_fit.h"
 #include "game/scenes/session_scene.h"
 #include "game/scenes/ui_kit.h"
 #include "game/shell/game_controller.h"
@@ -247,6 +248,8 @@ void DressWonBackgrounds(GameObject& winBg) {
         GameObject& anim = Child(winBg, ("winAnim" + std::to_string(i)).c_str());
         anim.transform().SetPosition({0, 0, 0});
         anim.GetComponent<engine::Animator>()->controller = builds[i](anim);
+        // the forest grows from the bottom of the view, the medal hangs from its top
+        if (i < 2) anim.AddComponent<KeepToViewEdge>().edge = i == 0 ? -1.0f : 1.0f;
     }
 }
 
@@ -257,8 +260,10 @@ void DressBar(GameObject& panels) {
     ui::MakeLabel(bar, "ritmo", "Ritmo", TOP_LEFT, {160, 40}, {24, -24}, 26, ui::SUN,
                   engine::TextAnchor::MiddleLeft);
     auto& pace =
-        StyleLabel(Child(bar, "tDificultad"), TOP_LEFT, {160, 44}, {24, -62}, 34, ui::CREAM);
+        StyleLabel(Child(bar, "tDificultad"), TOP_LEFT, {160, 44}, {24, -66}, 34, ui::CREAM);
     pace.alignment = engine::TextAnchor::MiddleLeft;
+    // a long number ("1.2733874" from the fifth round) shrinks on its line under its title
+    pace.wrap = false;
     StyleButton(Child(bar, "ClickPause"), "", "icon_pause", TOP_RIGHT, {96, 96}, {-24, -20},
                 ui::STEEL);
 }
@@ -380,12 +385,18 @@ void DressGameOver(GameObject& panels, GameController& controller) {
     band.sprite = GameContent::Get().Sprite("ui_panel");
     band.color = ui::TEAL;
     ui::MakeImage(fondo, "arbol", "tree", {0, 0.5f}, {76, 86}, {28, 0});
-    auto& num =
-        StyleLabel(Child(fin, "numArboles"), CENTRE, {120, 90}, {-50, RIBBON_Y}, 56, ui::CREAM);
+    // the number and the word are two labels: a space's width apart, so "2 árboles" reads as
+    // two words
+    constexpr float RIBBON_GAP = 16;
+    auto& num = StyleLabel(Child(fin, "numArboles"), CENTRE, {120, 90},
+                           {-50 - RIBBON_GAP / 2, RIBBON_Y}, 56, ui::CREAM);
     num.alignment = engine::TextAnchor::MiddleRight;
-    auto& word = StyleLabel(Child(fin, "textArboles"), CENTRE, {220, 90}, {120, RIBBON_Y},
-                            ui::HEADING_SIZE, ui::CREAM, engine::FontStyle::Normal);
+    num.wrap = false;
+    auto& word =
+        StyleLabel(Child(fin, "textArboles"), CENTRE, {220, 90}, {120 + RIBBON_GAP / 2, RIBBON_Y},
+                   ui::HEADING_SIZE, ui::CREAM, engine::FontStyle::Normal);
     word.alignment = engine::TextAnchor::MiddleLeft;
+    word.wrap = false;
     StyleButton(Child(fin, "StartNewGame"), "Jugar otra vez", "icon_play", CENTRE, {440, 110},
                 {0, -110}, ui::FOREST);
     ui::MakeButton(fin, "ClickBackToMain", "Menú", "icon_back", CENTRE, {440, 100}, {0, -235},
@@ -403,7 +414,8 @@ void DressSessionPanels(SessionScene& session, GameController& controller) {
     auto& canvas = panels.AddComponent<engine::Canvas>();
     canvas.sortingOrder = 20;
     canvas.referenceResolution = {720, 1280};
-    canvas.matchWidthOrHeight = 0.5f;
+    // every screen keeps at least the 720 × 1280 it was laid out for, whatever its shape
+    canvas.screenMatchMode = engine::ScreenMatchMode::Expand;
     DressBar(panels);
     DressMeters(panels);
     DressExplanation(panels);

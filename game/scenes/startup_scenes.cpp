@@ -12,6 +12,7 @@
 #include "engine/render/sprite_renderer.h"
 #include "game/assets/game_content.h"
 #include "game/scenes/main_scene.h"
+#include "game/scenes/screen_fit.h"
 #include "game/scenes/ui_kit.h"
 #include "game/shell/load_variants.h"
 #include "game/shell/loading.h"
@@ -39,6 +40,7 @@ engine::GameObject& MakeCamera(engine::Scene& scene, engine::Color background) {
     auto& c = cam.AddComponent<engine::Camera>();
     c.orthographicSize = 6.4f;
     c.backgroundColor = background;
+    cam.AddComponent<FitViewToScreen>();
     return cam;
 }
 

@@ -26,7 +26,8 @@ engine::GameObject& MakeCanvas(engine::GameObject& parent, std::string name, int
     auto& canvas = o.AddComponent<engine::Canvas>();
     canvas.sortingOrder = sortingOrder;
     canvas.referenceResolution = {720, 1280};
-    canvas.matchWidthOrHeight = 0.5f;
+    // every screen keeps at least the 720 × 1280 it was laid out for, whatever its shape
+    canvas.screenMatchMode = engine::ScreenMatchMode::Expand;
     return o;
 }
 

@@ -11,12 +11,15 @@
 
 namespace test_support {
 
-std::unique_ptr<engine::SdlAppHost> OpenHeadlessGame(const std::filesystem::path& dataDir) {
+std::unique_ptr<engine::SdlAppHost> OpenHeadlessGame(const std::filesystem::path& dataDir,
+                                                     int width, int height) {
     engine::Log::ClearCaptured();
     engine::PackageLoader::Reset();
     engine::SdlAppHost::Config config;
     config.headless = true;
     config.fast = true;
+    config.width = width;
+    config.height = height;
     auto host = std::make_unique<engine::SdlAppHost>(config);
     const std::string error = host->Open();
     EXPECT_EQ(error, "");

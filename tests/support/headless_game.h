@@ -13,8 +13,10 @@
 
 namespace test_support {
 
-// The game started afresh; nullptr (and a test failure) when the host cannot open.
-std::unique_ptr<engine::SdlAppHost> OpenHeadlessGame(const std::filesystem::path& dataDir);
+// The game started afresh on a screen of `width` × `height`; nullptr (and a test failure) when
+// the host cannot open.
+std::unique_ptr<engine::SdlAppHost> OpenHeadlessGame(const std::filesystem::path& dataDir,
+                                                     int width = 720, int height = 1280);
 
 // Plays `script` on a running game: 0 when it ran to its end or `quit`, else non-zero. What the
 // driver prints (the failed line, expected and seen) is added to `messages`.

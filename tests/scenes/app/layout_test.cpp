@@ -1,0 +1,178 @@
+// Every screen and popup of the game at the screen shapes of today's phones and tablets,
+// checked with the script driver's check-layout: nothing a player needs off screen or under
+// another control, every text inside its box. The same scripts run at each size of the table.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "engine/app/sdl_app_host.h"
+#include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
+#include "engine/render/camera.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/layout_check.h"
+#include "engine/ui/rect_transform.h"
+#include "game/microgames/camera_extensions.h"
+#include "tests/support/headless_game.h"
+
+namespace game {
+namespace {
+
+struct ScreenSize {
+    int width, height;
+};
+
+// The reference phone, smaller and larger 16:9 phones, tall 20:9 phones and a tablet.
+const ScreenSize SIZES[] = {{720, 1280},  {540, 960},   {480, 854},  {1080, 1920},
+                            {1080, 2400}, {1440, 3200}, {1200, 1920}};
+
+void PrintTo(const ScreenSize& s, std::ostream* os) {
+    *os << s.width << "x" << s.height;
+}
+
+std::string SizeName(const testing::TestParamInfo<ScreenSize>& info) {
+    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+}
+
+class EveryScreenShape : public testing::TestWithParam<ScreenSize> {
+protected:
+    void SetUp() override {
+        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dataDir = std::filesystem::temp_directory_path() /
+                  ("arbolada_layout_" + std::to_string(::getpid()) + "_" + name);
+        std::filesystem::remove_all(dataDir);
+        std::filesystem::create_directories(dataDir);
+        host = test_support::OpenHeadlessGame(dataDir, GetParam().width, GetParam().height);
+        ASSERT_NE(host, nullptr);
+    }
+    void TearDown() override {
+        host.reset();
+        std::filesystem::remove_all(dataDir);
+    }
+
+    // Plays `script`; a failed line (a layout problem among them) fails the test with the
+    // driver's text.
+    void Play(const std::string& script) {
+        std::string messages;
+        EXPECT_EQ(test_support::PlayScript(*host, script, messages), 0) << messages;
+    }
+
+    std::filesystem::path dataDir;
+    std::unique_ptr<engine::SdlAppHost> host;
+};
+
+TEST_P(EveryScreenShape, TheMenusAndTheAccountPopups) {
+    // No service runs: the registration ends in the error dialog.
+    Play(
+        "wait-until-shown mainMenu 15\n"
+        "wait-until-shown popupBienvenida 5\n"
+        "wait 1\n"
+        "check-layout\n"
+        "click CerrarBienvenida\n"
+        "wait 0.5\n"
+        "check-layout\n"
+        "click ClickSettings\n"
+        "wait 1\n"
+        "check-layout\n"
+        "click settings/ClickBackToMain\n"
+        "wait 1\n"
+        "click ClickCredits\n"
+        "wait 1\n"
+        "check-layout\n"
+        "click creditos/ClickBackToMain\n"
+        "wait 1\n"
+        "click ClickToLeaderboards\n"
+        "wait 2\n"
+        "check-layout\n"
+        "click VerTabClanes\n"
+        "wait 2\n"
+        "check-layout\n"
+        "click VerTabMiClan\n"
+        "wait 2\n"
+        "check-layout\n"
+        "click btnIngresar_leaderboards\n"
+        "wait 1\n"
+        "check-layout\n"
+        "type popupRegistroLogin/nombre Maximiliano Alejandro de la Cruz\n"
+        "type popupRegistroLogin/apellido Fernández-Villalobos\n"
+        "type popupRegistroLogin/email maximiliano.alejandro.fernandez@example.com\n"
+        "wait 0.5\n"
+        "check-layout\n"
+        "click registroBtn\n"
+        "wait-until-shown popupSimple 10\n"
+        "wait 1\n"
+        "check-layout\n");
+}
+
+TEST_P(EveryScreenShape, AGameFromItsLoadingScreenToTheGameOver) {
+    Play(
+        "wait-until-shown mainMenu 15\n"
+        "wait-until-shown popupBienvenida 5\n"
+        "click CerrarBienvenida\n"
+        "click StartGame\n"
+        "wait 0.5\n"
+        "check-layout\n"
+        "wait-until-shown areaExplicacion 10\n"
+        "wait 1.2\n"
+        "check-layout\n"
+        "tap-object areaExplicacion\n"
+        "wait 1\n"
+        "check-layout\n");
+    engine::Runtime& runtime = host->GetRuntime();
+    // The play area follows the screen: the whole width of the art is in view.
+    const engine::Camera* camera = engine::Camera::Main();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_GE(CameraExtensions::Extents(*camera).x, 3.6f - 1e-4f);
+    EXPECT_GE(CameraExtensions::Extents(*camera).y, 6.4f - 1e-4f);
+    // From the fifth round the pace reads "1.2733874": one line under its title, in its box.
+    runtime.Find("tDificultad")->GetComponent<engine::Text>()->text = "1.2733874";
+    Play(
+        "frames 2\n"
+        "check-layout\n"
+        "key back\n"
+        "wait 0.5\n"
+        "check-layout\n"
+        "click BackToGame\n"
+        "wait-until-shown gameResultLose 30\n"
+        "wait 0.3\n"
+        "check-layout\n"
+        "wait-until-shown gameOver 300\n"
+        "wait 1.5\n"
+        "check-layout\n");
+    // The trees earned: "2" and "árboles" in their labels, a space apart.
+    for (const char* o : {"fondoTextArboles", "numArboles", "textArboles"})
+        runtime.Find(o)->SetActive(true);
+    auto* number = runtime.Find("numArboles")->GetComponent<engine::Text>();
+    auto* word = runtime.Find("textArboles")->GetComponent<engine::Text>();
+    number->text = "2";
+    word->text = "árboles";
+    Play("frames 2\ncheck-layout\n");
+    engine::Rect numberBox, wordBox;
+    ASSERT_TRUE(engine::WidgetScreenRect(number->gameObject(), &numberBox));
+    ASSERT_TRUE(engine::WidgetScreenRect(word->gameObject(), &wordBox));
+    const float scale = word->rectTransform().GetCanvas()->ScaleFactor();
+    const int wordSize = word->Fitted({wordBox.width, wordBox.height}, scale).pixelSize;
+    EXPECT_GE(wordBox.x - (numberBox.x + numberBox.width),
+              engine::FontMetrics::Current().LineWidth(" ", wordSize, false))
+        << "the number (right-aligned) and the word (left-aligned) keep a space between them";
+    // Nobody touching wins nothing: the won panel and the new round's banner are shown by hand,
+    // each alone over the play.
+    runtime.Find("gameOver")->SetActive(false);
+    runtime.Find("gameOverBG")->SetActive(false);
+    for (const char* panel : {"gameResultWin", "newRoundPanel"}) {
+        runtime.Find(panel)->SetActive(true);
+        Play("frames 2\ncheck-layout\n");
+        runtime.Find(panel)->SetActive(false);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EveryScreenShape, testing::ValuesIn(SIZES), SizeName);
+
+}  // namespace
+}  // namespace game
