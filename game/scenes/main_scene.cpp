@@ -15,11 +15,14 @@
 #include "game/scenes/leaderboard_screen.h"
 #include "game/scenes/menu_screens.h"
 #include "game/scenes/microgames_scene.h"
+#include "game/scenes/scene_sounds.h"
+#include "game/scenes/screen_fade.h"
 #include "game/scenes/screen_fit.h"
 #include "game/scenes/session_look.h"
 #include "game/scenes/session_scene.h"
 #include "game/scenes/startup_scenes.h"
 #include "game/scenes/ui_kit.h"
+#include "game/session/games.h"
 #include "game/shell/data_manager.h"
 #include "game/shell/game_controller.h"
 #include "game/shell/sound_manager.h"
@@ -99,12 +102,29 @@ void BuildMainScene(engine::Scene& scene, const SceneSettings& settings) {
 
     SessionScene session = BuildSessionScene(scene, MicroGameBuilders(), &controller);
     controller.juegos = session.games;
+    // the loading screen is over: the game begins
+    PlayWhenShown(session.games->gameObject(), {Sonidos::cargaCompleta});
     controller.juegosUI = session.sessionPanels;
     DressSessionPanels(session, controller);
     // The connection notice shows over every screen, the game-over panel included.
     BuildConnectionNotice(ui::MakeCanvas(controllerObject, "NoticeCanvas", 40), controller);
     // The rate prompt where the platform draws no dialog of its own: over everything.
     BuildAlertDialog(controllerObject);
+
+    // Screens and tab pages fade in rather than cut in, over all they hold.
+    // (the main menu, the first screen, simply appears at start-up)
+    if (controller.mainMenu)
+        FadeInWhenShown(*controller.mainMenu, ui::NIGHT, /*rounded=*/false, /*first=*/false);
+    for (engine::GameObject* screen :
+         {controller.settings, controller.creditos, controller.cargando, controller.leaderboards})
+        if (screen) FadeInWhenShown(*screen, ui::NIGHT);
+    if (engine::GameObject* leaderboards = controller.leaderboards)
+        for (const char* page : {"tabAmigos", "tabClanes", "tabMiClan"})
+            if (engine::GameObject* p = leaderboards->Find(page))
+                FadeInWhenShown(*p, ui::NAVY, /*rounded=*/true);
+    for (const char* panel : {"gameOver", "pausaPanel"})
+        if (engine::GameObject* p = session.sessionPanels->Find(panel))
+            FadeInWhenShown(*p, ui::NIGHT.WithAlpha(0.8f));
 
     // Shown last, so that the controller's start-up sees every screen it switches.
     controllerObject.SetActive(true);

@@ -23,6 +23,7 @@
 #include "game/microgames/touchable.h"
 #include "game/microgames/touchable_lose.h"
 #include "game/scenes/scene_animation.h"
+#include "game/scenes/scene_sounds.h"
 #include "game/scenes/ui_kit.h"
 #include "game/session/colliders_enabler.h"
 #include "game/session/lose_animation.h"
@@ -177,6 +178,7 @@ void AddTouchGameLoss(engine::GameObject& game, engine::GameObject& arbol) {
             .Track(name, AnimatedProperty::RotationZ,
                    {{0, 0}, {t0 + 0.3f, 20}, {t0 + 0.6f, -20}, {t0 + 0.9f, 15}, {LENGTH, 0}});
     }
+    PlayWhenShown(comido, {Sonidos::caidaBichito});
     comido.AddComponent<engine::Animator>().controller = clip.Controller();
     auto* lose = game.GetComponent<LoseAnimation>();
     lose->obj = &comido;
@@ -203,6 +205,7 @@ void AddDragOutGameLoss(engine::GameObject& game) {
                    {{0, 0}, {t0 + 0.45f, 25.0f * static_cast<float>(i % 2 ? 1 : -1)}})
             .Track(name, AnimatedProperty::ColorA, {{0, 0}, {t0, 0}, {t0 + 0.15f, 1}});
     }
+    PlayWhenShown(manchas, {Sonidos::explosion});
     manchas.AddComponent<engine::Animator>().controller = clip.Controller();
     game.GetComponent<LoseAnimation>()->obj = &manchas;
 }
@@ -215,6 +218,7 @@ void AddAeolianGameLoss(engine::GameObject& game, engine::GameObject& aspas) {
     parado.SetActive(false);
     parado.transform().SetLocalPosition(aspas.transform().LocalPosition());
     Piece(parado, "aspasParadas", "turbine_blades", {0, 0, 0}, 2);
+    PlayWhenShown(parado, {Sonidos::electrocucion});
     parado.AddComponent<engine::Animator>().controller =
         ClipBuilder("molinoParado", LENGTH)
             .Track("aspasParadas", AnimatedProperty::RotationZ,
@@ -263,6 +267,11 @@ void AddDontTouchGameLoss(engine::GameObject& game, engine::GameObject& bateria)
                           {LENGTH, 0}})
             .Track(name, AnimatedProperty::RotationZ, {{0, 0}, {LENGTH, 160.0f - 80.0f * i}});
     }
+    // the jolt sounds once the cut cable's sound (played at the touch) has had its moment
+    engine::GameObject& jolt = chispazo.CreateChild("sonido");
+    jolt.SetActive(false);
+    PlayWhenShown(jolt, {Sonidos::electrocucionBateria});
+    sparks.Track("sonido", AnimatedProperty::Active, {{0, 0}, {0.35f, 1}});
     chispazo.AddComponent<engine::Animator>().controller = sparks.Controller();
     // The battery's stand-in shakes and burns while the real one (and its collider) hides.
     engine::GameObject& sacudida = Piece(game, "bateriaSacudida", "battery", at, 2);

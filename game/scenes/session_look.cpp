@@ -16,6 +16,7 @@
 #include "game/account/input_validation.h"
 #include "game/assets/game_content.h"
 #include "game/scenes/scene_animation.h"
+#include "game/scenes/scene_sounds.h"
 #include "game/scenes/screen_fit.h"
 #include "game/scenes/session_scene.h"
 #include "game/scenes/ui_kit.h"
@@ -87,7 +88,10 @@ void StyleButton(GameObject& o, const char* caption, const char* icon, Vector2 a
     auto& image = o.AddComponent<engine::Image>();
     image.sprite = GameContent::Get().Sprite("ui_panel");
     image.color = colour;
-    if (auto* b = o.GetComponent<engine::Button>()) b->targetGraphic = &image;
+    if (auto* b = o.GetComponent<engine::Button>()) {
+        b->targetGraphic = &image;
+        SoundOnPress(*b);
+    }
     float iconSpace = 0;
     if (*icon) {
         float side = size.y * 0.5f;

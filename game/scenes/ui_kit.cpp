@@ -5,6 +5,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "game/assets/game_content.h"
+#include "game/scenes/scene_sounds.h"
 #include "game/shell/readable_caption.h"
 
 namespace game::ui {
@@ -91,6 +92,7 @@ engine::Button& MakeButton(engine::GameObject& parent, std::string name, std::st
                   engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
     label.wrap = false;
     KeepCaptionReadable(button, label);
+    SoundOnPress(button);
     return button;
 }
 

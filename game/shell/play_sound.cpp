@@ -14,9 +14,9 @@ void PlaySound::OnEnable() {
         engine::Log::Warning("No more sounds asigned");
         return;
     }
-    ENGINE_ASSERT(SoundManager::inst != nullptr,
-                  "PlaySound plays through SoundManager: add it to the main scene");
-    SoundManager::inst->PlayEffect(sonidosToPlay[currentSonido]);
+    // A scene without the audio (a test's micro-game alone) plays nothing, as a sound missing
+    // from the table would.
+    if (SoundManager::inst != nullptr) SoundManager::inst->PlayEffect(sonidosToPlay[currentSonido]);
     currentSonido += 1;
 }
 

@@ -11,10 +11,14 @@
 #include <unistd.h>
 
 #include "engine/app/sdl_app_host.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/ui/graphic.h"
+#include "game/assets/game_content.h"
 #include "game/service/user.h"
 #include "game/shell/player_data.h"
+#include "game/shell/sonidos.h"
 #include "tests/support/headless_game.h"
 #include "tests/support/screen_look.h"
 
@@ -143,11 +147,29 @@ TEST_F(ScreenLook, TheRatePromptIsDrawnOverTheGameOverAndAnsweredThere) {
         "expect-hidden dialogoAlerta\n");
 }
 
+// A button's press sounds `boton`, and the first micro-game's losing animation (the bugs climb
+// the tree) its own effect, each through the scenes' sound lists.
+TEST_F(ScreenLook, APressAndALosingAnimationSoundTheirEffects) {
+    Start();
+    Play("wait-until-shown mainMenu 15\nclick ClickSettings\n");
+    engine::GameObject* fx = host->GetRuntime().Find("audioFx");
+    ASSERT_NE(fx, nullptr);
+    auto* source = fx->GetComponent<engine::AudioSource>();
+    auto effect = [](Sonidos s) { return GameContent::Get().Effect(static_cast<int>(s)); };
+    EXPECT_EQ(source->clip, effect(Sonidos::boton));
+    Play("click settings/ClickBackToMain\n");
+    source->clip = effect(Sonidos::victoria);
+    Play("frames 1\nclick ClickSettings\n");
+    EXPECT_EQ(source->clip, effect(Sonidos::boton)) << "every press sounds, not only the first";
+    Play("click settings/ClickBackToMain\nclick StartGame\nwait-until-shown arbolComido 120\n");
+    EXPECT_EQ(source->clip, effect(Sonidos::caidaBichito));
+}
+
 TEST_F(ScreenLook, TheClansTabShowsItsMessageOverItsPage) {
     Start();
     Play(
         "wait-until-shown mainMenu 15\nclick ClickToLeaderboards\nclick VerTabClanes\n"
-        "frames 10\nexpect-text tabClanes/t_Mensajes Cargando...\n");
+        "frames 30\nexpect-text tabClanes/t_Mensajes Cargando...\n");
     const auto covering = test_support::CoveredBy(host->GetRuntime(), "tabClanes/t_Mensajes");
     EXPECT_TRUE(covering.empty()) << "the message lies under " << covering.front();
 }
