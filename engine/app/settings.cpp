@@ -1,10 +1,11 @@
 #include "engine/app/settings.h"
 
-#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+
+#include "engine/core/assert.h"
 
 namespace engine {
 namespace {
@@ -188,22 +189,22 @@ std::optional<std::string> Settings::TakeFromCommandLine(std::vector<std::string
 
 const std::string& Settings::Get(std::string_view key) const {
     const auto found = values_.find(key);
-    assert(found != values_.end() && "unknown setting: add it to the table in settings.cpp");
+    ENGINE_ASSERT(found != values_.end(), "unknown setting: add it to the table in settings.cpp");
     return found->second;
 }
 
 double Settings::GetSeconds(std::string_view key) const {
     const SettingInfo* info = Find(key);
-    assert(info && info->kind == SettingKind::Seconds &&
-           "GetSeconds on a setting that is not of kind Seconds");
+    ENGINE_ASSERT(info && info->kind == SettingKind::Seconds,
+                  "GetSeconds on a setting that is not of kind Seconds");
     (void)info;
     return ParseNumber(*info, Get(key)).value_or(info->minimum);
 }
 
 long long Settings::GetCount(std::string_view key) const {
     const SettingInfo* info = Find(key);
-    assert(info && info->kind == SettingKind::Count &&
-           "GetCount on a setting that is not of kind Count");
+    ENGINE_ASSERT(info && info->kind == SettingKind::Count,
+                  "GetCount on a setting that is not of kind Count");
     return static_cast<long long>(ParseNumber(*info, Get(key)).value_or(info->minimum));
 }
 

@@ -1,20 +1,21 @@
 #include "engine/audio/software_mixer.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
+
+#include "engine/core/assert.h"
 
 namespace engine {
 
 SoftwareMixer::VoiceState& SoftwareMixer::At(Voice voice) {
-    assert(voice >= 0 && voice < static_cast<int>(voices_.size()) &&
-           "SoftwareMixer: unknown voice; use the index AddVoice returned");
+    ENGINE_ASSERT(voice >= 0 && voice < static_cast<int>(voices_.size()),
+                  "SoftwareMixer: unknown voice; use the index AddVoice returned");
     return voices_[static_cast<std::size_t>(voice)];
 }
 
 const SoftwareMixer::VoiceState& SoftwareMixer::At(Voice voice) const {
-    assert(voice >= 0 && voice < static_cast<int>(voices_.size()) &&
-           "SoftwareMixer: unknown voice; use the index AddVoice returned");
+    ENGINE_ASSERT(voice >= 0 && voice < static_cast<int>(voices_.size()),
+                  "SoftwareMixer: unknown voice; use the index AddVoice returned");
     return voices_[static_cast<std::size_t>(voice)];
 }
 
@@ -87,7 +88,7 @@ double SoftwareMixer::PositionSeconds(Voice voice) const {
 }
 
 void SoftwareMixer::Mix(float* out, int frames, int channels, int outputRate) {
-    assert(channels > 0 && outputRate > 0 && "SoftwareMixer::Mix: bad output format");
+    ENGINE_ASSERT(channels > 0 && outputRate > 0, "SoftwareMixer::Mix: bad output format");
     std::fill(out, out + static_cast<std::size_t>(frames) * channels, 0.0f);
     std::lock_guard lock(mutex_);
     for (VoiceState& v : voices_) {

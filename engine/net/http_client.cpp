@@ -1,11 +1,11 @@
 #include "engine/net/http_client.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <mutex>
 #include <utility>
 
+#include "engine/core/assert.h"
 #include "engine/core/clock.h"
 #include "engine/core/runtime.h"
 #include "engine/net/http_transfer.h"
@@ -27,7 +27,7 @@ size_t CollectBody(char* data, size_t size, size_t count, void* userData) {
 
 CURLM* NewMulti() {
     CURLM* multi = curl_multi_init();
-    assert(multi && "curl_multi_init failed: libcurl is out of memory or not initialised");
+    ENGINE_ASSERT(multi, "curl_multi_init failed: libcurl is out of memory or not initialised");
     // A handful of connections per server, as browsers keep; further transfers wait in
     // libcurl's queue for a free one instead of flooding the server's accept queue.
     curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, MAX_CONNECTIONS_PER_HOST);

@@ -1,8 +1,8 @@
 #include "engine/net/http_request.h"
 
-#include <cassert>
 #include <utility>
 
+#include "engine/core/assert.h"
 #include "engine/net/http_client.h"
 #include "engine/net/http_transfer.h"
 
@@ -44,8 +44,10 @@ HttpRequest::~HttpRequest() {
 }
 
 void HttpRequest::Send(HttpClient& client) {
-    assert(transfer_ && "HttpRequest::Send on a moved-from request; send the request it moved to");
-    assert(!transfer_->sent && "HttpRequest::Send called twice; build a new request to resend");
+    ENGINE_ASSERT(transfer_,
+                  "HttpRequest::Send on a moved-from request; send the request it moved to");
+    ENGINE_ASSERT(!transfer_->sent,
+                  "HttpRequest::Send called twice; build a new request to resend");
     client.Start(*transfer_);
 }
 
@@ -79,7 +81,7 @@ const std::string& HttpRequest::HeaderValue() const {
 }
 
 WaitUntil HttpRequest::operator co_await() const {
-    assert(WasSent() && "co_await on an HttpRequest that was never sent: call Send() first");
+    ENGINE_ASSERT(WasSent(), "co_await on an HttpRequest that was never sent: call Send() first");
     return WaitUntil([this] { return IsDone(); });
 }
 

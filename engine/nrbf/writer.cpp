@@ -1,11 +1,11 @@
 #include "engine/nrbf/writer.h"
 
-#include <cassert>
+#include "engine/core/assert.h"
 
 namespace engine::nrbf {
 
 void Writer::Header(std::int32_t rootId) {
-    assert(rootId > 0 && "Writer::Header: the root object id must be positive");
+    ENGINE_ASSERT(rootId > 0, "Writer::Header: the root object id must be positive");
     Record(RecordType::SerializedStreamHeader);
     Int32(rootId);
     Int32(-1);  // header id
@@ -14,7 +14,7 @@ void Writer::Header(std::int32_t rootId) {
 }
 
 void Writer::Library(std::int32_t libraryId, std::string_view name) {
-    assert(libraryId > 0 && "Writer::Library: library ids must be positive");
+    ENGINE_ASSERT(libraryId > 0, "Writer::Library: library ids must be positive");
     Record(RecordType::BinaryLibrary);
     Int32(libraryId);
     LengthPrefixedString(name);
@@ -23,7 +23,7 @@ void Writer::Library(std::int32_t libraryId, std::string_view name) {
 void Writer::ClassWithMembersAndTypes(std::int32_t objectId, std::string_view className,
                                       std::span<const MemberDeclaration> members,
                                       std::int32_t libraryId) {
-    assert(objectId > 0 && "Writer::ClassWithMembersAndTypes: object ids must be positive");
+    ENGINE_ASSERT(objectId > 0, "Writer::ClassWithMembersAndTypes: object ids must be positive");
     Record(RecordType::ClassWithMembersAndTypes);
     Int32(objectId);
     LengthPrefixedString(className);
@@ -36,8 +36,8 @@ void Writer::ClassWithMembersAndTypes(std::int32_t objectId, std::string_view cl
         switch (m.type.binaryType) {
             case BinaryType::Primitive:
             case BinaryType::PrimitiveArray:
-                assert(m.type.primitive != PrimitiveType::None &&
-                       "a primitive member needs its PrimitiveType");
+                ENGINE_ASSERT(m.type.primitive != PrimitiveType::None,
+                              "a primitive member needs its PrimitiveType");
                 Byte(static_cast<std::uint8_t>(m.type.primitive));
                 break;
             case BinaryType::SystemClass:
@@ -55,7 +55,7 @@ void Writer::ClassWithMembersAndTypes(std::int32_t objectId, std::string_view cl
 }
 
 void Writer::ObjectString(std::int32_t objectId, std::string_view text) {
-    assert(objectId > 0 && "Writer::ObjectString: object ids must be positive");
+    ENGINE_ASSERT(objectId > 0, "Writer::ObjectString: object ids must be positive");
     Record(RecordType::BinaryObjectString);
     Int32(objectId);
     LengthPrefixedString(text);
@@ -91,7 +91,7 @@ void Writer::Int64(std::int64_t value) {
 }
 
 void Writer::LengthPrefixedString(std::string_view text) {
-    assert(text.size() <= 0x7FFFFFFF && "texts of the format are at most 2^31 - 1 bytes");
+    ENGINE_ASSERT(text.size() <= 0x7FFFFFFF, "texts of the format are at most 2^31 - 1 bytes");
     auto length = static_cast<std::uint32_t>(text.size());
     do {
         std::uint8_t b = length & 0x7F;

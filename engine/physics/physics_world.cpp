@@ -3,9 +3,10 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <numbers>
+
+#include "engine/core/assert.h"
 
 namespace engine {
 namespace {
@@ -118,7 +119,7 @@ float PhysicsBody::Mass() const {
     return mass_;
 }
 void PhysicsBody::SetMass(float mass) {
-    assert(mass > 0.0f && "PhysicsBody::SetMass: a body's mass must be positive");
+    ENGINE_ASSERT(mass > 0.0f, "PhysicsBody::SetMass: a body's mass must be positive");
     mass_ = mass;
     ApplyMass();
 }
@@ -254,7 +255,7 @@ void PhysicsWorld::DestroyBody(PhysicsBody* body) {
 }
 
 PhysicsShape* PhysicsWorld::AddShape(PhysicsBody* body, const ShapeSettings& settings) {
-    assert(body != nullptr && "PhysicsWorld::AddShape: create the body first");
+    ENGINE_ASSERT(body != nullptr, "PhysicsWorld::AddShape: create the body first");
     b2PolygonShape box;
     b2CircleShape circle;
     b2FixtureDef def;
@@ -292,7 +293,7 @@ void PhysicsWorld::DestroyShape(PhysicsShape* shape) {
 }
 
 void PhysicsWorld::IgnorePair(PhysicsShape* a, PhysicsShape* b, bool ignore) {
-    assert(a != nullptr && b != nullptr && "PhysicsWorld::IgnorePair: both shapes must exist");
+    ENGINE_ASSERT(a != nullptr && b != nullptr, "PhysicsWorld::IgnorePair: both shapes must exist");
     if (ignore) {
         ignored_.insert(Ordered(a, b));
     } else {

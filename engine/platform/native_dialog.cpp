@@ -1,8 +1,8 @@
 #include "engine/platform/native_dialog.h"
 
-#include <cassert>
 #include <utility>
 
+#include "engine/core/assert.h"
 #include "engine/core/runtime.h"
 
 namespace engine {
@@ -34,8 +34,8 @@ NativeDialog& NativeDialog::Current() {
 }
 
 void NativeDialog::Install(std::unique_ptr<NativeDialog> dialog) {
-    assert(dialog &&
-           "NativeDialog::Install needs a dialog; install a HeadlessNativeDialog to reset");
+    ENGINE_ASSERT(dialog,
+                  "NativeDialog::Install needs a dialog; install a HeadlessNativeDialog to reset");
     Slot() = std::move(dialog);
 }
 

@@ -1,7 +1,8 @@
 #include "engine/platform/screen.h"
 
 #include <algorithm>
-#include <cassert>
+
+#include "engine/core/assert.h"
 
 namespace engine {
 namespace {
@@ -19,7 +20,8 @@ ScreenState& State() {
 }  // namespace
 
 void Screen::Configure(const ScreenSettings& settings) {
-    assert(!settings.qualityNames.empty() && "ScreenSettings needs at least one quality level");
+    ENGINE_ASSERT(!settings.qualityNames.empty(),
+                  "ScreenSettings needs at least one quality level");
     State().settings = settings;
     State().neverSleep = false;
     SetQualityLevel(settings.qualityLevel);
@@ -33,7 +35,7 @@ int Screen::Height() {
 }
 
 void Screen::SetSize(int width, int height) {
-    assert(width > 0 && height > 0 && "Screen::SetSize needs a positive size");
+    ENGINE_ASSERT(width > 0 && height > 0, "Screen::SetSize needs a positive size");
     State().settings.width = width;
     State().settings.height = height;
 }

@@ -1,6 +1,6 @@
 #include "engine/platform/url_opener.h"
 
-#include <cassert>
+#include "engine/core/assert.h"
 
 namespace engine {
 namespace {
@@ -17,7 +17,8 @@ UrlOpener& UrlOpener::Current() {
 }
 
 void UrlOpener::Install(std::unique_ptr<UrlOpener> opener) {
-    assert(opener && "UrlOpener::Install needs an opener; install a HeadlessUrlOpener to reset");
+    ENGINE_ASSERT(opener,
+                  "UrlOpener::Install needs an opener; install a HeadlessUrlOpener to reset");
     Slot() = std::move(opener);
 }
 

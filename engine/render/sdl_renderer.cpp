@@ -4,12 +4,13 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
+
+#include "engine/core/assert.h"
 
 namespace engine {
 
@@ -170,7 +171,7 @@ bool SdlRenderer::TakeRedrawRequest() {
 }
 
 std::unique_ptr<SdlRenderer> SdlRenderer::OpenOffscreen(int w, int h, std::string* error) {
-    assert(w > 0 && h > 0 && "SdlRenderer::OpenOffscreen: the size must be positive");
+    ENGINE_ASSERT(w > 0 && h > 0, "SdlRenderer::OpenOffscreen: the size must be positive");
     std::unique_ptr<SdlRenderer> r(new SdlRenderer());
     r->surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
     if (!r->surface_) {
@@ -210,7 +211,7 @@ int SdlRenderer::Height() const {
 }
 
 SdlRenderer::TextureId SdlRenderer::Upload(int width, int height, const std::uint8_t* rgba) {
-    assert(width > 0 && height > 0 && rgba && "SdlRenderer::Upload: empty image");
+    ENGINE_ASSERT(width > 0 && height > 0 && rgba, "SdlRenderer::Upload: empty image");
     SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888,
                                        SDL_TEXTUREACCESS_STATIC, width, height);
     if (!t) return 0;

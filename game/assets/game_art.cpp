@@ -1,9 +1,10 @@
 #include "game/assets/game_art.h"
 
 #include <array>
-#include <cassert>
 #include <cmath>
 #include <cstdint>
+
+#include "engine/core/assert.h"
 
 namespace game {
 
@@ -563,13 +564,13 @@ bool GameArt::Has(std::string_view name) {
 
 ArtInfo GameArt::Info(std::string_view name) {
     const Entry* e = Find(name);
-    assert(e && "GameArt::Info: unknown image name; see the table in game_art.cpp");
+    ENGINE_ASSERT(e, "GameArt::Info: unknown image name; see the table in game_art.cpp");
     return e ? ArtInfo{e->width, e->height} : ArtInfo{};
 }
 
 PixelImage GameArt::Draw(std::string_view name) const {
     const Entry* e = Find(name);
-    assert(e && "GameArt::Draw: unknown image name; see the table in game_art.cpp");
+    ENGINE_ASSERT(e, "GameArt::Draw: unknown image name; see the table in game_art.cpp");
     if (!e) return {};
     PixelCanvas canvas(e->width, e->height, TextureScale(variant_));
     e->draw(canvas);

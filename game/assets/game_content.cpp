@@ -1,6 +1,6 @@
 #include "game/assets/game_content.h"
 
-#include <cassert>
+#include "engine/core/assert.h"
 
 namespace game {
 
@@ -31,7 +31,7 @@ engine::SpritePtr GameContent::Sprite(std::string_view name, engine::Vector2 piv
         std::string(name) + "@" + std::to_string(pivot.x) + "," + std::to_string(pivot.y);
     auto it = sprites_.find(key);
     if (it != sprites_.end()) return it->second;
-    assert(GameArt::Has(name) && "GameContent::Sprite: unknown image; see game_art.cpp");
+    ENGINE_ASSERT(GameArt::Has(name), "GameContent::Sprite: unknown image; see game_art.cpp");
     PixelImage image = GameArt(variant_).Draw(name);
     const int w = image.width, h = image.height;
     auto texture = engine::Texture::Create(std::string(name), w, h, std::move(image.rgba));

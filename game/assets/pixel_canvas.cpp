@@ -1,8 +1,9 @@
 #include "game/assets/pixel_canvas.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
+
+#include "engine/core/assert.h"
 
 namespace game {
 
@@ -30,14 +31,16 @@ Rgba Mix(Rgba a, Rgba b, float t) {
 }
 
 Rgba PixelImage::At(int x, int y) const {
-    assert(x >= 0 && y >= 0 && x < width && y < height && "PixelImage::At: pixel outside image");
+    ENGINE_ASSERT(x >= 0 && y >= 0 && x < width && y < height,
+                  "PixelImage::At: pixel outside image");
     const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
 
 PixelCanvas::PixelCanvas(float designWidth, float designHeight, float scale)
     : designWidth_(designWidth), designHeight_(designHeight), scale_(scale) {
-    assert(designWidth > 0 && designHeight > 0 && scale > 0 && "PixelCanvas: sizes must be > 0");
+    ENGINE_ASSERT(designWidth > 0 && designHeight > 0 && scale > 0,
+                  "PixelCanvas: sizes must be > 0");
     image_.width = std::max(1, static_cast<int>(std::lround(designWidth * scale)));
     image_.height = std::max(1, static_cast<int>(std::lround(designHeight * scale)));
     image_.rgba.assign(static_cast<std::size_t>(image_.width) * image_.height * 4, 0);

@@ -1,7 +1,6 @@
 #include "game/session/base_game.h"
 
-#include <cassert>
-
+#include "engine/core/assert.h"
 #include "engine/core/game_object.h"
 #include "game/session/games.h"
 
@@ -13,8 +12,8 @@ void BaseGame::Awake() {
 }
 
 void BaseGame::StartGame() {
-    assert(games != nullptr &&
-           "BaseGame needs a Games component on its parent (the session object)");
+    ENGINE_ASSERT(games != nullptr,
+                  "BaseGame needs a Games component on its parent (the session object)");
     if (hasEnergy) {
         games->StartedGameWithEnergy();
     } else {

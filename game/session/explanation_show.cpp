@@ -1,7 +1,6 @@
 #include "game/session/explanation_show.h"
 
-#include <cassert>
-
+#include "engine/core/assert.h"
 #include "engine/core/game_object.h"
 #include "game/session/games.h"
 
@@ -50,8 +49,8 @@ void ExplanationShow::ShowExplanation(float /*timeToGoOut*/) {
 }
 
 void ExplanationShow::Click() {
-    assert(games != nullptr &&
-           "ExplanationShow needs a Games component on its parent (the session object)");
+    ENGINE_ASSERT(games != nullptr,
+                  "ExplanationShow needs a Games component on its parent (the session object)");
     games->PararExplicacion();
 }
 

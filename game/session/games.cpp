@@ -1,8 +1,8 @@
 #include "game/session/games.h"
 
-#include <cassert>
 #include <charconv>
 
+#include "engine/core/assert.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "game/account/textos.h"
@@ -81,8 +81,8 @@ void Games::OnDisable() {
 
 engine::GameObject* Games::MicroGame(int c) const {
     const auto& children = gameObject().Children();
-    assert(c >= 0 && c < static_cast<int>(children.size()) &&
-           "Games: micro-game index out of range; the session object's children changed");
+    ENGINE_ASSERT(c >= 0 && c < static_cast<int>(children.size()),
+                  "Games: micro-game index out of range; the session object's children changed");
     return children[static_cast<std::size_t>(c)];
 }
 
@@ -110,10 +110,11 @@ engine::Task Games::LoadData() {
         co_await engine::NextFrame();
         gamesBase[i] = child->GetComponent<BaseGame>();
         co_await engine::NextFrame();
-        assert(gamesCollEnabler[i] && gamesGeneral[i] && gamesExpShow[i] && gamesLoseAnim[i] &&
-               gamesBase[i] &&
-               "every child of the session object needs CollidersEnabler, an IGameBehaviour, "
-               "ExplanationShow, LoseAnimation and BaseGame");
+        ENGINE_ASSERT(
+            gamesCollEnabler[i] && gamesGeneral[i] && gamesExpShow[i] && gamesLoseAnim[i] &&
+                gamesBase[i],
+            "every child of the session object needs CollidersEnabler, an IGameBehaviour, "
+            "ExplanationShow, LoseAnimation and BaseGame");
         gamesExpShow[i]->ExplanationTexts(textExplicacion, textExplicacionSubtitulo);
         co_await engine::NextFrame();
         gamesGeneral[i]->Load();
@@ -276,7 +277,7 @@ void Games::ShouldAddEnergy() {
 }
 
 void Games::ShouldAddEnergyForTotal(int total) {
-    assert(total >= 1 && "ShouldAddEnergyForTotal needs a total of at least one target");
+    ENGINE_ASSERT(total >= 1, "ShouldAddEnergyForTotal needs a total of at least one target");
     AddEnergy(1.0f / static_cast<float>(total));
 }
 
@@ -428,7 +429,8 @@ engine::Task Games::InterGameStates(bool didWin) {
 void Games::GameOver() {
     if (Sound()) Sound()->PlayMainBG();
     DataManager* record = DataManager::dataControl;
-    assert(record != nullptr && "the game over needs the player record (DataManager) in the scene");
+    ENGINE_ASSERT(record != nullptr,
+                  "the game over needs the player record (DataManager) in the scene");
     const int oldBest = record->bestScore;
     const int best = gamesHelper->GetBestScore(oldBest);
     record->actualScore = gamesHelper->PuntosJuego();

@@ -1,9 +1,9 @@
 #include "game/session/games_helper.h"
 
 #include <algorithm>
-#include <cassert>
 #include <utility>
 
+#include "engine/core/assert.h"
 #include "engine/core/random.h"
 
 namespace game {
@@ -16,9 +16,9 @@ GamesHelper::GamesHelper(int gamesCount, int lifes, float difficultyMultiplierPe
       puntosPorJuego_(puntosPorJuego),
       difficultyMultiplierPerRound_(difficultyMultiplierPerRound),
       initialDifficultyMultiplierPerRound_(difficultyMultiplierPerRound) {
-    assert(gamesCount >= 1 &&
-           "GamesHelper needs at least one micro-game: give the session object a child per "
-           "micro-game before starting a game");
+    ENGINE_ASSERT(gamesCount >= 1,
+                  "GamesHelper needs at least one micro-game: give the session object a child per "
+                  "micro-game before starting a game");
     NewOrderedRound();
 }
 
@@ -48,7 +48,7 @@ void GamesHelper::GoToNextGame() {
 }
 
 int GamesHelper::GetCurrentGamePos() const {
-    assert(!gamesOrder_.empty() && "GamesHelper has no micro-game to hand out");
+    ENGINE_ASSERT(!gamesOrder_.empty(), "GamesHelper has no micro-game to hand out");
     return gamesOrder_[static_cast<std::size_t>(currentGame_)];
 }
 

@@ -1,8 +1,8 @@
 #include "game/session/instruction.h"
 
 #include <algorithm>
-#include <cassert>
 
+#include "engine/core/assert.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/screen.h"
@@ -37,7 +37,7 @@ void Instruction::TiemposInstruccion(float inout, float wait) {
 }
 
 void Instruction::Click() {
-    assert(games != nullptr && "Instruction needs its games field set by the scene");
+    ENGINE_ASSERT(games != nullptr, "Instruction needs its games field set by the scene");
     games->PararExplicacion();
 }
 

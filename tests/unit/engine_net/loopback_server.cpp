@@ -10,10 +10,11 @@
 
 #include <strings.h>
 #include <algorithm>
-#include <cassert>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+
+#include "engine/core/assert.h"
 
 namespace testing_support {
 namespace {
@@ -21,7 +22,7 @@ namespace {
 // Writes a fresh self-signed certificate for "localhost" and 127.0.0.1 with its key.
 void MakeSelfSignedCertificate(const std::string& certFile, const std::string& keyFile) {
     EVP_PKEY* key = EVP_EC_gen("P-256");
-    assert(key && "EVP_EC_gen failed: is OpenSSL 3 installed?");
+    ENGINE_ASSERT(key, "EVP_EC_gen failed: is OpenSSL 3 installed?");
     X509* cert = X509_new();
     X509_set_version(cert, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert), static_cast<long>(std::time(nullptr)));
@@ -59,7 +60,7 @@ void MakeSelfSignedCertificate(const std::string& certFile, const std::string& k
 std::string MakeTempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "arbolada-net-XXXXXX").string();
     const char* made = mkdtemp(pattern.data());
-    assert(made && "mkdtemp failed: is the temporary folder writable?");
+    ENGINE_ASSERT(made, "mkdtemp failed: is the temporary folder writable?");
     return made;
 }
 
@@ -124,7 +125,7 @@ LoopbackServer::LoopbackServer(Scheme scheme) : scheme_(scheme) {
     server_->Get(".*", handler);
     server_->Post(".*", handler);
     port_ = server_->bind_to_any_port("127.0.0.1");
-    assert(port_ > 0 && "the loopback server could not bind a port on 127.0.0.1");
+    ENGINE_ASSERT(port_ > 0, "the loopback server could not bind a port on 127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     // stop() only ends a server that is already listening, so wait for that.
     while (!server_->is_running())
