@@ -223,7 +223,7 @@ PopupSimple& BuildPopupSimple(engine::GameObject& canvas) {
                                   ui::FOREST, nullptr);
     popup.btnNo = &ui::MakeButton(buttons, "btnNo", "No", "", CENTRE, {230, 96}, {130, -170},
                                   ui::STEEL, nullptr);
-    popup.btnCerrar = &ui::MakeButton(card, "Cerrar", "×", "", TOP_RIGHT, {76, 76}, {-46, -46},
+    popup.btnCerrar = &ui::MakeButton(card, "Cerrar", "×", "", TOP_RIGHT, {76, 76}, {-20, -20},
                                       ui::BRICK, [&popup] { popup.Cerrar(); });
     o.SetActive(false);
     return popup;
@@ -248,7 +248,7 @@ void BuildWelcome(engine::GameObject& mainMenu, SessionManager& s) {
     s.popupBienvenida = &o;
     AddAppearing(o);
     ui::MakeLabel(o, "texto", "¡Hola! Regístrate o conecta Facebook para guardar tus árboles.",
-                  {0.5f, 1}, {560, 80}, {-20, -14}, 26, ui::CREAM);
+                  {0.5f, 1}, {520, 80}, {-36, -14}, 26, ui::CREAM);
     auto close = [&o] { engine::SetActiveSafe(&o, false); };
     ui::MakeButton(o, "CerrarBienvenida", "×", "", TOP_RIGHT, {64, 64}, {-14, -14}, ui::BRICK,
                    close);
