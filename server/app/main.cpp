@@ -10,6 +10,7 @@
 
 #include "server/api/service_api.h"
 #include "server/app/server_options.h"
+#include "server/storage/sqlite/sqlite_backup.h"
 #include "server/store/schema.h"
 
 namespace {
@@ -27,10 +28,41 @@ uint64_t RaiseDescriptorLimit() {
     return limit.rlim_cur == RLIM_INFINITY ? UINT64_MAX : static_cast<uint64_t>(limit.rlim_cur);
 }
 
+// arbolada-server backup --db sqlite:PATH --to FILE: a consistent copy of a live database.
+int Backup(const std::vector<std::string>& args) {
+    std::string db, to;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if ((args[i] == "--db" || args[i] == "--to") && i + 1 < args.size()) {
+            std::string& target = args[i] == "--db" ? db : to;
+            target = args[++i];
+        } else {
+            std::fprintf(stderr, "usage: arbolada-server backup --db sqlite:PATH --to FILE\n");
+            return 2;
+        }
+    }
+    if (db.empty() || to.empty()) {
+        std::fprintf(stderr, "usage: arbolada-server backup --db sqlite:PATH --to FILE\n");
+        return 2;
+    }
+    if (!db.starts_with("sqlite:")) {
+        std::fprintf(stderr,
+                     "arbolada-server backup: copies SQLite databases; back up PostgreSQL with "
+                     "pg_dump (README, \"Backups and restore\")\n");
+        return 2;
+    }
+    if (auto failed = server::BackupSqlite(db.substr(7), to)) {
+        std::fprintf(stderr, "arbolada-server backup: %s\n", failed->c_str());
+        return 1;
+    }
+    std::printf("arbolada-server backup: %s copied to %s\n", db.c_str(), to.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "backup") return Backup(args);
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(server::ServerUsage().c_str(), stdout);

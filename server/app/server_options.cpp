@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -112,65 +113,125 @@ std::string ServerUsage() {
     std::string usage =
         "usage: arbolada-server --db sqlite:PATH|postgresql://USER@HOST:PORT/NAME\n"
         "                       --listen ADDR:PORT --cert FILE --key FILE\n"
-        "                       [--threads N] [--plain] [--set KEY=VALUE ...]\n"
+        "                       [--threads N] [--plain] [--config FILE] [--set KEY=VALUE ...]\n"
+        "       arbolada-server backup --db sqlite:PATH --to FILE\n"
+        "--config FILE reads 'key = value' lines (db, listen, cert, key, threads, plain = on|off,\n"
+        "and every setting); the command line overrides the file.\n"
         "settings:";
     for (const std::string& key : SETTING_KEYS)
         usage += " " + key;
     return usage + "\n";
 }
 
+namespace {
+
+// Applies one option by its name, from the command line or the settings file: db, listen,
+// cert, key, threads, plain, or a --set key. Empty when taken, else the reason.
+std::string ApplyOption(ServerOptions& o, const std::string& name, const std::string& v) {
+    if (name == "db") {
+        o.databaseUrl = v;
+    } else if (name == "cert") {
+        o.http.certFile = v;
+    } else if (name == "key") {
+        o.http.keyFile = v;
+    } else if (name == "plain") {
+        if (v != "on" && v != "off") return "plain is '" + v + "', not on or off";
+        o.plainHttp = v == "on";
+    } else if (name == "threads") {
+        int64_t n;
+        if (!ParseInt(v, 1, 256, n)) return "--threads needs a number from 1 to 256";
+        o.http.ioThreads = static_cast<int>(n);
+    } else if (name == "listen") {
+        // ADDR:PORT, with an IPv6 address in brackets: [::1]:8443.
+        auto colon = v.rfind(':');
+        if (colon == std::string::npos) return "--listen needs ADDR:PORT";
+        std::string address = v.substr(0, colon);
+        if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
+            address = address.substr(1, address.size() - 2);
+        }
+        int64_t port;
+        if (address.empty() || !ParseInt(v.substr(colon + 1), 0, 65535, port)) {
+            return "--listen needs ADDR:PORT, for example 0.0.0.0:8443";
+        }
+        o.http.address = address;
+        o.http.port = static_cast<uint16_t>(port);
+    } else {
+        auto it = Setters().find(name);
+        if (it == Setters().end()) return "unknown setting '" + name + "'";
+        if (std::string range = it->second(o, v); !range.empty()) {
+            return "setting '" + name + "' is '" + v + "', not " + range;
+        }
+    }
+    return "";
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Reads a settings file: `key = value` lines, '#' comments and blank lines skipped, the value
+// the rest of the line (the form of the game's settings file).
+std::string LoadConfig(const std::string& path, ServerOptions& o) {
+    std::ifstream file(path);
+    if (!file) return "cannot read the settings file " + path;
+    std::string line;
+    for (int number = 1; std::getline(file, line); ++number) {
+        std::string_view text = Trim(line);
+        if (text.empty() || text.front() == '#') continue;
+        const std::string where = path + ":" + std::to_string(number) + ": ";
+        auto equals = text.find('=');
+        if (equals == std::string_view::npos) return where + "expected 'key = value'";
+        std::string name(Trim(text.substr(0, equals)));
+        if (name == "config") return where + "a settings file cannot name another";
+        if (std::string error = ApplyOption(o, name, std::string(Trim(text.substr(equals + 1))));
+            !error.empty()) {
+            return where + error;
+        }
+    }
+    if (file.bad()) return "cannot read the settings file " + path;
+    return "";
+}
+
+}  // namespace
+
 std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptions& o) {
+    // The settings file first, wherever --config stands: the command line overrides it.
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--config") continue;
+        if (i + 1 >= args.size()) return "--config needs a value";
+        if (std::string error = LoadConfig(args[i + 1], o); !error.empty()) return error;
+        o.configFile = args[i + 1];
+    }
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) return false;
-            out = args[++i];
-            return true;
-        };
-        std::string v;
         if (arg == "--plain") {
             o.plainHttp = true;
-        } else if (arg == "--db" || arg == "--listen" || arg == "--cert" || arg == "--key" ||
-                   arg == "--threads" || arg == "--set") {
-            if (!value(v)) return arg + " needs a value";
-            if (arg == "--db") {
-                o.databaseUrl = v;
-            } else if (arg == "--cert") {
-                o.http.certFile = v;
-            } else if (arg == "--key") {
-                o.http.keyFile = v;
-            } else if (arg == "--threads") {
-                int64_t n;
-                if (!ParseInt(v, 1, 256, n)) return "--threads needs a number from 1 to 256";
-                o.http.ioThreads = static_cast<int>(n);
-            } else if (arg == "--listen") {
-                // ADDR:PORT, with an IPv6 address in brackets: [::1]:8443.
-                auto colon = v.rfind(':');
-                if (colon == std::string::npos) return "--listen needs ADDR:PORT";
-                std::string address = v.substr(0, colon);
-                if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
-                    address = address.substr(1, address.size() - 2);
-                }
-                int64_t port;
-                if (address.empty() || !ParseInt(v.substr(colon + 1), 0, 65535, port)) {
-                    return "--listen needs ADDR:PORT, for example 0.0.0.0:8443";
-                }
-                o.http.address = address;
-                o.http.port = static_cast<uint16_t>(port);
-            } else {
-                auto equals = v.find('=');
-                if (equals == std::string::npos) return "--set needs KEY=VALUE";
-                std::string key = v.substr(0, equals);
-                auto it = Setters().find(key);
-                if (it == Setters().end()) return "unknown setting '" + key + "'";
-                const std::string given = v.substr(equals + 1);
-                if (std::string range = it->second(o, given); !range.empty()) {
-                    return "setting '" + key + "' is '" + given + "', not " + range;
-                }
-            }
-        } else {
-            return "unknown argument '" + arg + "'";
+            continue;
         }
+        static const std::map<std::string, std::string> WITH_VALUE = {
+            {"--db", "db"},        {"--listen", "listen"},   {"--cert", "cert"},
+            {"--key", "key"},      {"--threads", "threads"}, {"--set", ""},
+            {"--config", "config"}};
+        auto option = WITH_VALUE.find(arg);
+        if (option == WITH_VALUE.end()) return "unknown argument '" + arg + "'";
+        if (i + 1 >= args.size()) return arg + " needs a value";
+        const std::string& v = args[++i];
+        if (option->second == "config") continue;  // read above
+        std::string error;
+        if (option->second.empty()) {
+            auto equals = v.find('=');
+            if (equals == std::string::npos) return "--set needs KEY=VALUE";
+            std::string key = v.substr(0, equals);
+            if (!Setters().contains(key)) return "unknown setting '" + key + "'";
+            error = ApplyOption(o, key, v.substr(equals + 1));
+        } else {
+            error = ApplyOption(o, option->second, v);
+        }
+        if (!error.empty()) return error;
     }
     if (!o.plainHttp && (o.http.certFile.empty() || o.http.keyFile.empty())) {
         return "HTTPS needs --cert FILE and --key FILE (or --plain for plain HTTP)";

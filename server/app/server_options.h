@@ -2,7 +2,11 @@
 // The command line of arbolada-server:
 //
 //   arbolada-server --db sqlite:PATH|postgresql://… --listen ADDR:PORT --cert FILE --key FILE
-//                   [--threads N] [--plain] [--set KEY=VALUE …]
+//                   [--threads N] [--plain] [--config FILE] [--set KEY=VALUE …]
+//
+// --config FILE reads the same settings from a file of `key = value` lines (the form of the
+// game's settings file): db, listen, cert, key, threads, plain (on or off) and every --set key;
+// the command line overrides the file wherever --config stands.
 //
 // --plain serves HTTP without TLS (behind a proxy that terminates TLS, or for benchmarks); the
 // --set keys are listed in the README ("arbolada-server settings") and in SETTING_KEYS below.
@@ -29,6 +33,7 @@ struct ServerOptions {
     std::string databaseUrl = "sqlite:arbolada-server.db";
     bool plainHttp = false;
     bool accessLog = true;
+    std::string configFile;  // the --config file read, "" when none
     HttpServerSettings http;
     StoreRules rules;
     DatabaseLimits database;

@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "server/storage/database.h"
 #include "server/store/schema.h"
@@ -20,6 +22,13 @@ namespace server_test {
 namespace {
 
 using nlohmann::json;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
 
 class OperationsTest : public ::testing::TestWithParam<Engine> {
 protected:
@@ -166,6 +175,125 @@ TEST_P(OperationsTest, AFileSizeLimitFailsTheWriteAndTheServerGoesOn) {
     EXPECT_EQ(client_->User("GetUsuario", "", std::to_string(first))["userNombre"], "Ana");
     EXPECT_EQ(client_->User("GetAllUsuarios").size(), static_cast<size_t>(registered + 1));
     EXPECT_EQ(server_->StopWith(SIGTERM), 0);
+}
+
+TEST_P(OperationsTest, BackupOfALiveDatabaseHoldsEveryAcknowledgedWrite) {
+    if (SqliteOnly()) GTEST_SKIP() << "PostgreSQL is backed up with its own tools (README)";
+    Start();
+    const int ana = NewPlayer("Ana");
+    const std::string clan = CreateClan("Robles", ana);
+    ASSERT_EQ(clan, "1");
+    std::atomic<int> acknowledged{0};
+    std::atomic<bool> done{false};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&] {
+            Client client(server_->Port());
+            const std::string body = json{{"id", ana}, {"puntaje", "100"}}.dump();
+            for (int i = 0; i < 2000 && !done; ++i) {
+                if (Mensaje(client.User("actualizarPuntaje", body)) == "1") ++acknowledged;
+            }
+        });
+    }
+    while (acknowledged < 50)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int before = acknowledged;
+    const std::string path = database_->Url().substr(7);
+    const std::string copy = path + ".copy";
+    const std::string command = std::string(ARBOLADA_SERVER_PATH) + " backup --db " +
+                                database_->Url() + " --to " + copy + " 2>&1";
+    const int status = std::system(command.c_str());
+    const int after = acknowledged;
+    done = true;
+    for (auto& writer : writers)
+        writer.join();
+    ASSERT_EQ(status, 0);
+    EXPECT_FALSE(std::filesystem::exists(copy + "-wal"));  // one file, no log beside it
+
+    std::string error;
+    auto opened = server::Database::Open("sqlite:" + copy, 1, error);
+    ASSERT_TRUE(opened) << error;
+    int64_t medals = -1, clanSum = -2;
+    std::string integrity;
+    auto failed = opened->Transact(server::TransactionKind::READ, [&](auto& tx) {
+        integrity = tx.Query("PRAGMA integrity_check").at(0).Text(0);
+        medals =
+            tx.QueryInt("SELECT puntaje FROM users WHERE id = $1", {int64_t{ana}}).value_or(-1);
+        clanSum = tx.QueryInt("SELECT puntaje FROM clans WHERE id = 1").value_or(-2);
+    });
+    ASSERT_EQ(failed, std::nullopt);
+    EXPECT_EQ(integrity, "ok");
+    EXPECT_GE(medals, before);  // every report acknowledged before the copy began
+    EXPECT_LE(medals, after);
+    EXPECT_EQ(clanSum, medals);  // one moment: the clan's sum agrees with its member
+
+    // Wrong uses are refused with a reason and no file.
+    const std::string bin = ARBOLADA_SERVER_PATH;
+    EXPECT_NE(std::system((bin + " backup --db sqlite:" + path + ".none --to " + copy +
+                           ".x >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(copy + ".x"));
+    EXPECT_NE(std::system(
+                  (bin + " backup --db " + database_->Url() + " --to " + path + " >/dev/null 2>&1")
+                      .c_str()),
+              0);
+    EXPECT_EQ(
+        WEXITSTATUS(std::system(
+            (bin + " backup --db postgresql://x@localhost/y --to f >/dev/null 2>&1").c_str())),
+        2);
+}
+
+// The tree `cmake --install` makes: programs, the example settings file (which the installed
+// server accepts) and a hardened unit that systemd-analyze finds sound.
+TEST(Installation, InstalledTreeServesWithTheExampleSettingsAndTheUnitVerifies) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "arbolada-install-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string prefix = pattern;
+    struct Removed {
+        std::string dir;
+        ~Removed() {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    } removed{prefix};
+    ASSERT_EQ(
+        std::system((std::string(ARBOLADA_CMAKE) + " --install " ARBOLADA_BUILD_DIR " --prefix " +
+                     prefix + " >" + prefix + "/install.log 2>&1")
+                        .c_str()),
+        0)
+        << ReadFile(prefix + "/install.log");
+    for (const char* program :
+         {"arbolada-server", "arbolada-client", "arbolada-save", "arbolada-social-sim"}) {
+        EXPECT_EQ(access((prefix + "/bin/" + program).c_str(), X_OK), 0) << program;
+    }
+    const std::string example = prefix + "/share/arbolada/arbolada-server.conf.example";
+    const std::string unitFile = prefix + "/lib/systemd/system/arbolada-server.service";
+    const std::string unit = ReadFile(unitFile);
+    for (const std::string& line :
+         {"ExecStart=" + prefix +
+              "/bin/arbolada-server --config /etc/arbolada/arbolada-server.conf",
+          std::string("User=arbolada"), std::string("NoNewPrivileges=yes"),
+          std::string("PrivateTmp=yes"), std::string("ProtectSystem=strict"),
+          std::string("StateDirectory=arbolada"), std::string("CapabilityBoundingSet=\n")}) {
+        EXPECT_NE(unit.find(line), std::string::npos) << line << "\n" << unit;
+    }
+    if (std::system("command -v systemd-analyze >/dev/null 2>&1") == 0) {
+        const std::string verify =
+            "systemd-analyze verify " + unitFile + " >" + prefix + "/verify.log 2>&1";
+        EXPECT_EQ(std::system(verify.c_str()), 0) << ReadFile(prefix + "/verify.log");
+    }
+
+    // The example file as installed, with only the database and the address changed on the
+    // command line: the server starts on it, serves and stops gracefully.
+    const std::string run = "timeout -s TERM 3 " + prefix + "/bin/arbolada-server --config " +
+                            example + " --plain --db sqlite:" + prefix +
+                            "/a.db --listen 127.0.0.1:0 >" + prefix + "/run.log 2>&1";
+    std::system(run.c_str());
+    const std::string log = ReadFile(prefix + "/run.log");
+    EXPECT_NE(log.find("listening on http://127.0.0.1:"), std::string::npos) << log;
+    EXPECT_NE(log.find("arbolada-server: stopped"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OperationsTest,

@@ -1,6 +1,10 @@
 // arbolada-server's command line: what it accepts and the errors it gives.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "server/app/server_options.h"
 
@@ -87,6 +91,70 @@ TEST(ServerOptions, SettingValuesOutsideTheirRangeAreRefusedNamingKeyValueAndRan
         ServerOptions o;
         EXPECT_EQ(ParseServerOptions({"--plain", "--set", assignment}, o), message);
     }
+}
+
+// A settings file in a temporary folder, removed with the object.
+class ConfigFile {
+public:
+    explicit ConfigFile(const std::string& text)
+        : path_((std::filesystem::temp_directory_path() /
+                 ("arbolada-config-" + std::to_string(getpid()) + "-" + std::to_string(counter_++) +
+                  ".conf"))
+                    .string()) {
+        std::ofstream(path_) << text;
+    }
+    ~ConfigFile() { std::filesystem::remove(path_); }
+    const std::string& Path() const { return path_; }
+
+private:
+    static inline int counter_ = 0;
+    std::string path_;
+};
+
+TEST(ServerOptions, ConfigFileHoldsEverySettingAndTheCommandLineOverridesIt) {
+    ConfigFile file(
+        "# arbolada-server\n"
+        "db = sqlite:/var/lib/arbolada/arbolada.db\n"
+        "\n"
+        "  listen =  127.0.0.1:9443  \n"
+        "plain = on\n"
+        "threads = 3\n"
+        "clan_max_members = 7\n"
+        "access_log = off\n"
+        "ranking_cache_ms = 250\n");
+    ServerOptions o;
+    // --set before --config still wins: the file is read first wherever it stands.
+    ASSERT_EQ(ParseServerOptions(
+                  {"--set", "clan_max_members=9", "--config", file.Path(), "--threads", "5"}, o),
+              "");
+    EXPECT_EQ(o.databaseUrl, "sqlite:/var/lib/arbolada/arbolada.db");
+    EXPECT_EQ(o.http.address, "127.0.0.1");
+    EXPECT_EQ(o.http.port, 9443);
+    EXPECT_TRUE(o.plainHttp);
+    EXPECT_EQ(o.http.ioThreads, 5);
+    EXPECT_EQ(o.rules.clanMaxMembers, 9);
+    EXPECT_FALSE(o.accessLog);
+    EXPECT_EQ(o.rules.rankingCacheMs, 250);
+    EXPECT_EQ(o.configFile, file.Path());
+}
+
+TEST(ServerOptions, ABadConfigFileNamesFileLineAndReason) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain = on\nclan_max_members = -3\n",
+         ":2: setting 'clan_max_members' is '-3', not a whole number from 1 to 100000"},
+        {"plain = on\n# fine\nno_such = 1\n", ":3: unknown setting 'no_such'"},
+        {"plain = maybe\n", ":1: plain is 'maybe', not on or off"},
+        {"plain\n", ":1: expected 'key = value'"},
+        {"config = other.conf\n", ":1: a settings file cannot name another"},
+    };
+    for (const auto& [text, message] : cases) {
+        ConfigFile file(text);
+        ServerOptions o;
+        EXPECT_EQ(ParseServerOptions({"--config", file.Path()}, o), file.Path() + message) << text;
+    }
+    ServerOptions o;
+    EXPECT_EQ(ParseServerOptions({"--config", "/no/such/file.conf"}, o),
+              "cannot read the settings file /no/such/file.conf");
 }
 
 }  // namespace
