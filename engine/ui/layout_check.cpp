@@ -36,6 +36,7 @@ struct Node {
     const Text* text = nullptr;
     const Selectable* control = nullptr;  // interactable
     const Selectable* owner = nullptr;    // the nearest control at or above it (any state)
+    const GameObject* ground = nullptr;   // the nearest object above it that draws
     Rect textRect;                        // where the label's text is drawn
 };
 
@@ -76,12 +77,12 @@ public:
         canvasScale_ = canvas.ScaleFactor();
         Rect screen{0, 0, static_cast<float>(Screen::Width()),
                     static_cast<float>(Screen::Height())};
-        Walk(canvas.gameObject(), screen, {}, false, {}, nullptr);
+        Walk(canvas.gameObject(), screen, {}, false, {}, nullptr, nullptr);
     }
 
 private:
     void Walk(const GameObject& object, const Rect& parentRect, const UiSpace& parentSpace,
-              bool clipped, Rect clip, const Selectable* owner) {
+              bool clipped, Rect clip, const Selectable* owner, const GameObject* ground) {
         if (!object.ActiveInHierarchy()) return;
         Rect layout = parentRect;
         UiSpace space = parentSpace;
@@ -99,6 +100,7 @@ private:
                 if (s->IsInteractable()) n.control = s;
             }
             n.owner = owner;
+            n.ground = ground;
             bool blocks = false;
             for (const auto& c : object.Components()) {
                 const auto* g = dynamic_cast<const Graphic*>(c.get());
@@ -114,13 +116,14 @@ private:
             n.layer = layer_;
             n.blocks = blocks;
             nodes.push_back(n);
+            if (n.draws) ground = &object;
             if (object.GetComponent<RectMask>() != nullptr) {
                 clip = clipped ? Intersect(clip, n.rect) : n.rect;
                 clipped = true;
             }
         }
         for (const GameObject* child : object.Children())
-            Walk(*child, layout, space, clipped, clip, owner);
+            Walk(*child, layout, space, clipped, clip, owner, ground);
     }
 
     float canvasScale_ = 1;
@@ -181,8 +184,9 @@ std::vector<std::string> CheckLayout() {
         if (!fit.fits)
             problems.push_back(path + ": text \"" + n.text->text + "\" does not fit its box (" +
                                Describe(n.rect) + ") at " + std::to_string(fit.pixelSize) + " px");
+        // a caption drawn on its control itself (not on a badge or card of its own)
         if (n.owner && !dynamic_cast<const ScrollRect*>(n.owner) &&
-            n.owner->gameObject().GetComponent<RectTransform>()) {
+            (n.ground == &n.owner->gameObject() || n.object == &n.owner->gameObject())) {
             // the owner's node comes earlier in the walk: it is above this label
             for (const Node& o : nodes) {
                 if (o.object != &n.owner->gameObject()) continue;

@@ -11,6 +11,10 @@
 
 namespace test_support {
 
+std::string SizeName(const ScreenSize& size) {
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
 std::unique_ptr<engine::SdlAppHost> OpenHeadlessGame(const std::filesystem::path& dataDir,
                                                      int width, int height) {
     engine::Log::ClearCaptured();

@@ -94,8 +94,8 @@ protected:
         std::ofstream(dataDir / "savedData.dat", std::ios::binary) << EncodePlayerData(data);
     }
 
-    void Start() {
-        host = test_support::OpenHeadlessGame(dataDir);
+    void Start(test_support::ScreenSize size = {720, 1280}) {
+        host = test_support::OpenHeadlessGame(dataDir, size.width, size.height);
         ASSERT_NE(host, nullptr);
         host->StepFrame();
         Play("wait-until-shown mainMenu 15\nframes 60\n");
@@ -206,6 +206,124 @@ TEST_F(ClansFlow, ThePlayerFiltersTheClansOfOthersAndAsksToJoinOne) {
     EXPECT_TRUE(asked) << "the service holds the player's request: " << requests.dump()
                        << " player " << eva.userId;
 }
+
+// The clan screens at every screen shape, with names and texts as long as players give them:
+// the browser, a clan's details, the join question, the creation form, the owner's clan page,
+// its inbox and the refusal to leave, each passing check-layout.
+class ClanScreensAtEveryShape : public ClansFlow,
+                                public testing::WithParamInterface<test_support::ScreenSize> {};
+
+TEST_P(ClanScreensAtEveryShape, HoldWithLongNames) {
+    const User ana = Player("Ana María", "Pérez de la Fuente y Sotomayor");
+    const User luis = Player("Luis", "Gómez");
+    const int clan =
+        Client({"CrearClan", "Guardianes del Bosque Nuboso de la Cordillera Azul",
+                "Plantamos un árbol por cada partida ganada y cuidamos los que ya crecen en la "
+                "quebrada, los fines de semana, con toda la familia.",
+                "#GBN", std::to_string(ana.userId)})["result"]
+            .get<int>();
+    Client({"SolicitarUnionAClan", std::to_string(luis.userId), std::to_string(clan)});
+    int request = -1;
+    for (const auto& p : Client({"ObtenerPeticionesClan", std::to_string(clan)})["result"])
+        if (p.value("idUsuario", 0) == luis.userId) request = p.value("idPeticion", -1);
+    Client({"ResponderSolicitudUnion", "true", std::to_string(request)});
+    for (const char* name : {"Robles", "Ñandúes del Chaco", "Los Árboles Que Nunca Duermen"}) {
+        const User owner = Player(name, "Dueño");
+        Client({"CrearClan", name, "Plantamos", "#CLN", std::to_string(owner.userId)});
+    }
+    const User eva = Player("Eva", "Luna");
+    Client({"SolicitarUnionAClan", std::to_string(eva.userId), std::to_string(clan)});
+
+    // each screen is also drawn, for a person to look at with $ARBOLADA_SHOTS
+    auto shot = [this](const std::string& name) {
+        return Shot(name + "_" + test_support::SizeName(GetParam()));
+    };
+    WriteSave(eva);
+    Start(GetParam());
+    Play(
+        "click ClickToLeaderboards\n"
+        "wait-until-shown leaderboards 5\n"
+        "click VerTabClanes\n"
+        "wait-until-shown inf_TodosLosClanes/row3 10\n"
+        "frames 10\n"
+        "check-layout\n"
+        "screenshot " +
+        shot("clanes") +
+        "\n"
+        "type FiltrarClanesPor Guardianes\n"
+        "frames 2\n"
+        "click inf_TodosLosClanes/row0\n"
+        "wait-until-shown popupClan/imgSolicitudUnionHecha 10\n"
+        "frames 20\n"
+        "check-layout\n"
+        "screenshot " +
+        shot("popup_clan") +
+        "\n"
+        "click CerrarPopupClan\n"
+        "click VerTabMiClan\n"
+        "wait-until-shown crearClanView/errorBox 5\n"
+        "check-layout\n"
+        "screenshot " +
+        shot("crear_clan") +
+        "\n"
+        "type crearClanView/nombreClan Guardianes del Bosque Nuboso de la Cordillera Azul\n"
+        "type crearClanView/descripcion Plantamos un árbol por cada partida ganada y cuidamos "
+        "los que ya crecen\n"
+        "type crearClanView/tagClan BOSQUE\n"
+        "frames 2\n"
+        "check-layout\n"
+        "screenshot " +
+        shot("crear_clan_lleno") +
+        "\n"
+        "click listoBtn\n"
+        "wait-until-shown popupSimple 5\n"
+        "frames 20\n"
+        "check-layout\n"
+        "screenshot " +
+        shot("pregunta_crear") +
+        "\n"
+        "click popupSimple/btnNo\n");
+
+    host.reset();
+    User owner;  // as the service holds her now, owning the clan
+    ASSERT_EQ(ReadJson(nlohmann::ordered_json::parse(
+                           Client({"BuscarUsuario", std::to_string(ana.userId)})["result"].dump()),
+                       owner),
+              "");
+    WriteSave(owner);
+    Start(GetParam());
+    Play(
+        "click ClickToLeaderboards\n"
+        "wait-until-shown leaderboards 5\n"
+        "click VerTabMiClan\n"
+        "wait-until-shown miClanView/lista/row0 10\n"
+        "frames 10\n"
+        "check-layout\n"
+        "screenshot " +
+        shot("mi_clan") +
+        "\n"
+        "click btnVerMensajes\n"
+        "wait-until-shown popupPeticionesClan 5\n"
+        "frames 30\n"
+        "check-layout\n"
+        "screenshot " +
+        shot("buzon") +
+        "\n"
+        "click CerrarInbox\n"
+        "click btnSalirClan\n"
+        "wait-until-shown popupSimple 5\n"
+        "frames 20\n"
+        "check-layout\n"
+        "screenshot " +
+        shot("no_puede_salir") + "\n");
+}
+
+std::string SizeName(const testing::TestParamInfo<test_support::ScreenSize>& info) {
+    return test_support::SizeName(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ClanScreensAtEveryShape,
+                         testing::ValuesIn(test_support::SCREEN_SIZES), SizeName);
 
 }  // namespace
 }  // namespace game

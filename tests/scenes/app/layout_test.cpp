@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <ostream>
 #include <string>
 
 #include "engine/app/sdl_app_host.h"
@@ -22,20 +21,10 @@
 namespace game {
 namespace {
 
-struct ScreenSize {
-    int width, height;
-};
-
-// The reference phone, smaller and larger 16:9 phones, tall 20:9 phones and a tablet.
-const ScreenSize SIZES[] = {{720, 1280},  {540, 960},   {480, 854},  {1080, 1920},
-                            {1080, 2400}, {1440, 3200}, {1200, 1920}};
-
-void PrintTo(const ScreenSize& s, std::ostream* os) {
-    *os << s.width << "x" << s.height;
-}
+using test_support::ScreenSize;
 
 std::string SizeName(const testing::TestParamInfo<ScreenSize>& info) {
-    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    return test_support::SizeName(info.param);
 }
 
 class EveryScreenShape : public testing::TestWithParam<ScreenSize> {
@@ -172,7 +161,8 @@ TEST_P(EveryScreenShape, AGameFromItsLoadingScreenToTheGameOver) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, EveryScreenShape, testing::ValuesIn(SIZES), SizeName);
+INSTANTIATE_TEST_SUITE_P(Sizes, EveryScreenShape, testing::ValuesIn(test_support::SCREEN_SIZES),
+                         SizeName);
 
 }  // namespace
 }  // namespace game
