@@ -543,14 +543,15 @@ std::optional<std::string> HttpServerImpl::Start() {
             if (listeners.empty()) {
                 acceptor.open(endpoint.protocol());
                 acceptor.set_option(asio::socket_base::reuse_address(true));
+                // Two servers starting at once may both bind (SO_REUSEADDR); only one can listen.
                 boost::system::error_code bound;
                 acceptor.bind(endpoint, bound);
+                if (!bound) acceptor.listen(asio::socket_base::max_listen_connections, bound);
                 if (bound == asio::error::address_in_use) {
                     return "cannot listen on " + settings.address + ":" +
                            std::to_string(settings.port) + ": the address is already in use";
                 }
                 if (bound) throw boost::system::system_error(bound);
-                acceptor.listen(asio::socket_base::max_listen_connections);
                 endpoint.port(acceptor.local_endpoint().port());
             } else {
                 int shared =
