@@ -19,6 +19,7 @@
 #include "game/leaderboard/tab_manager.h"
 #include "game/scenes/ui_kit.h"
 #include "game/shell/game_controller.h"
+#include "game/shell/visibility_helpers.h"
 
 namespace game {
 
@@ -272,18 +273,41 @@ void BuildWelcome(engine::GameObject& mainMenu, SessionManager& s) {
     o.SetActive(false);
 }
 
+// The service log-in buttons keep the log-in blue, which is close to the cards they sit on:
+// a lighter rim around the button, shown and hidden with it, sets it off.
+engine::Button& WithRim(engine::Button& button, engine::GameObject& rim) {
+    button.gameObject().AddComponent<ShowThis>().toShow = {&rim};
+    return button;
+}
+
+engine::GameObject& Rim(engine::GameObject& parent, const char* name, engine::Vector2 anchor,
+                        engine::Vector2 size, engine::Vector2 offset) {
+    constexpr float WIDTH = 3;
+    const engine::Vector2 grow{anchor.x == 0.5f ? 0 : (anchor.x > 0.5f ? WIDTH : -WIDTH), 0};
+    engine::GameObject& rim =
+        ui::MakeCard(parent, name, anchor, {size.x + 2 * WIDTH, size.y + 2 * WIDTH},
+                     {offset.x + grow.x, offset.y}, ui::TEAL);
+    rim.GetComponent<engine::Image>()->raycastTarget = false;
+    rim.SetActive(false);  // the button shows it
+    return rim;
+}
+
 // The settings screen's account row, between the sound card and the back button.
 void BuildSettingsLogin(engine::GameObject& settings, SessionManager& s, LoginView& view) {
     engine::GameObject& card =
         ui::MakeCard(settings, "cuenta", CENTRE, {620, 150}, {0, -195}, ui::NAVY);
     ui::MakeLabel(card, "tituloCuenta", "Cuenta", {0, 0.5f}, {250, 100}, {30, 0}, ui::HEADING_SIZE,
                   ui::CREAM, engine::TextAnchor::MiddleLeft);
-    view.btnIngresar_settings =
-        &ui::MakeButton(card, "btnIngresar_settings", "Ingresar", "", {1, 0.5f}, {250, 96},
-                        {-20, 0}, InputValidation::colorBtnBlue, [&s] { s.ClickLoginLogoutBD(); });
-    view.btnIngresarOut_settings =
-        &ui::MakeButton(card, "btnIngresarOut_settings", "Salir", "", {1, 0.5f}, {250, 96},
-                        {-20, 0}, InputValidation::colorBtnBlue, [&s] { s.ClickLoginLogoutBD(); });
+    engine::GameObject& inRim = Rim(card, "bordeIngresar", {1, 0.5f}, {250, 96}, {-20, 0});
+    engine::GameObject& outRim = Rim(card, "bordeSalir", {1, 0.5f}, {250, 96}, {-20, 0});
+    view.btnIngresar_settings = &WithRim(
+        ui::MakeButton(card, "btnIngresar_settings", "Ingresar", "", {1, 0.5f}, {250, 96}, {-20, 0},
+                       InputValidation::colorBtnBlue, [&s] { s.ClickLoginLogoutBD(); }),
+        inRim);
+    view.btnIngresarOut_settings = &WithRim(
+        ui::MakeButton(card, "btnIngresarOut_settings", "Salir", "", {1, 0.5f}, {250, 96}, {-20, 0},
+                       InputValidation::colorBtnBlue, [&s] { s.ClickLoginLogoutBD(); }),
+        outRim);
 }
 
 // The leaderboard screen's log-in parts, added to the screen the leaderboard tabs built: the
@@ -310,9 +334,11 @@ TabManager& BuildLeaderboards(GameController& c, SessionManager& s, LoginView& v
                        "Ingresa para sumar tus árboles y unirte a un clan.", {0, 0.5f}, {390, 90},
                        {20, 0}, 26, ui::CREAM, engine::TextAnchor::MiddleLeft)
              .gameObject();
-    view.btnIngresar_leaderboards =
-        &ui::MakeButton(login, "btnIngresar_leaderboards", "Ingresar", "", {1, 0.5f}, {220, 80},
-                        {-15, 0}, InputValidation::colorBtnBlue, [&s] { s.ClickLoginLogoutBD(); });
+    engine::GameObject& rim = Rim(login, "bordeIngresar", {1, 0.5f}, {220, 80}, {-15, 0});
+    view.btnIngresar_leaderboards = &WithRim(
+        ui::MakeButton(login, "btnIngresar_leaderboards", "Ingresar", "", {1, 0.5f}, {220, 80},
+                       {-15, 0}, InputValidation::colorBtnBlue, [&s] { s.ClickLoginLogoutBD(); }),
+        rim);
     view.fbPeticion = &ui::MakeLabel(l, "fbPeticion", "Conecta tu Facebook para ver tu ranking.",
                                      CENTRE, {600, 44}, {0, -398}, 28, ui::SUN)
                            .gameObject();
