@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "bench/server/bench_seed.h"
+#include "game/service/protocol.h"
 #include "server/api/service_api.h"
 #include "server/store/schema.h"
 
@@ -70,8 +71,10 @@ server::HttpResponse Call(Fixture& fixture, const char* method, const std::strin
     return (*match.handler)(request);
 }
 
-const std::string USERS = std::string(server::SERVICE_ROOT) + server::USER_SERVICE;
-const std::string CLANS_PATH = std::string(server::SERVICE_ROOT) + server::CLAN_SERVICE;
+const std::string USERS = std::string(game::protocol::SERVICE_ROOT) +
+                          std::string(game::protocol::ServicePath(game::protocol::USERS));
+const std::string CLANS_PATH = std::string(game::protocol::SERVICE_ROOT) +
+                               std::string(game::protocol::ServicePath(game::protocol::CLANS));
 
 // Arg 0: players in no clan; 1: clan members. Every report must be granted (a refusal of an
 // unknown player costs a fraction of a write and would flatter the figure).

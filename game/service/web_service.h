@@ -33,6 +33,7 @@
 #include "game/service/parcial_user.h"
 #include "game/service/parcial_user_con_fn.h"
 #include "game/service/peticion.h"
+#include "game/service/protocol.h"
 #include "game/service/user.h"
 
 namespace engine {
@@ -56,28 +57,29 @@ using ConfirmacionCallback = ServiceCallback<bool>;
 class WebService {
 public:
     // --- Protocol constants ---------------------------------------------------------------
-    static constexpr std::string_view URL_USER = "UsuarioServices.svc/";
-    static constexpr std::string_view URL_CLAN = "ClanesService.svc/";
-    static constexpr std::string_view GET_USUARIOS = "GetAllUsuarios";
-    static constexpr std::string_view GET_USUARIO = "GetUsuario";
-    static constexpr std::string_view GET_USUARIO_FB = "GetUsuarioxFacebook";
-    static constexpr std::string_view POST_NUEVO_USUARIO = "addUser";
-    static constexpr std::string_view POST_EDIT_USUARIO = "editUser";
-    static constexpr std::string_view GET_USUARIOS_RANKING = "getRankingFromUser";
-    static constexpr std::string_view GET_USUARIOS_CLAN_RANKING = "getUsersRankingFromClans";
-    static constexpr std::string_view POST_USUARIOS_PUNTAJE = "actualizarPuntaje";
-    static constexpr std::string_view POST_ANADIR_USUARIO_CLAN = "addUsuarioClan";
-    static constexpr std::string_view POST_REMOVER_USUARIO_CLAN = "removeUsuarioClan";
-    static constexpr std::string_view POST_LOGIN = "login";
-    static constexpr std::string_view GET_CLAN = "getClan";
-    static constexpr std::string_view POST_CLAN_CHANGE_ADMIN = "cambiarAdmin";
-    static constexpr std::string_view GET_CLANS_RANK = "getRankingFromClans";
-    static constexpr std::string_view POST_CREAR_CLAN = "createClan";
-    static constexpr std::string_view POST_SOLICITAR_UNION_CLAN = "createPeticion";
-    static constexpr std::string_view GET_CLAN_PETICIONES = "getPeticiones";
-    static constexpr std::string_view POST_RECHAZAR_UNION_CLAN = "rechazarPeticion";
-    static constexpr std::string_view POST_ACEPTAR_UNION_CLAN = "aceptarPeticion";
-    static constexpr std::string_view POST_ELIMINAR_CLAN = "eliminarClan";
+    static constexpr std::string_view URL_USER = protocol::ServicePath(protocol::Service::USERS);
+    static constexpr std::string_view URL_CLAN = protocol::ServicePath(protocol::Service::CLANS);
+    static constexpr std::string_view GET_USUARIOS = protocol::GetAllUsuarios.name;
+    static constexpr std::string_view GET_USUARIO = protocol::GetUsuario.name;
+    static constexpr std::string_view GET_USUARIO_FB = protocol::GetUsuarioxFacebook.name;
+    static constexpr std::string_view POST_NUEVO_USUARIO = protocol::AddUser.name;
+    static constexpr std::string_view POST_EDIT_USUARIO = protocol::EditUser.name;
+    static constexpr std::string_view GET_USUARIOS_RANKING = protocol::GetRankingFromUser.name;
+    static constexpr std::string_view GET_USUARIOS_CLAN_RANKING =
+        protocol::GetUsersRankingFromClans.name;
+    static constexpr std::string_view POST_USUARIOS_PUNTAJE = protocol::ActualizarPuntaje.name;
+    static constexpr std::string_view POST_ANADIR_USUARIO_CLAN = protocol::AddUsuarioClan.name;
+    static constexpr std::string_view POST_REMOVER_USUARIO_CLAN = protocol::RemoveUsuarioClan.name;
+    static constexpr std::string_view POST_LOGIN = protocol::Login.name;
+    static constexpr std::string_view GET_CLAN = protocol::GetClan.name;
+    static constexpr std::string_view POST_CLAN_CHANGE_ADMIN = protocol::CambiarAdmin.name;
+    static constexpr std::string_view GET_CLANS_RANK = protocol::GetRankingFromClans.name;
+    static constexpr std::string_view POST_CREAR_CLAN = protocol::CreateClan.name;
+    static constexpr std::string_view POST_SOLICITAR_UNION_CLAN = protocol::CreatePeticion.name;
+    static constexpr std::string_view GET_CLAN_PETICIONES = protocol::GetPeticiones.name;
+    static constexpr std::string_view POST_RECHAZAR_UNION_CLAN = protocol::RechazarPeticion.name;
+    static constexpr std::string_view POST_ACEPTAR_UNION_CLAN = protocol::AceptarPeticion.name;
+    static constexpr std::string_view POST_ELIMINAR_CLAN = protocol::EliminarClan.name;
     // Appended to an operation constant, gives the key that may wrap its reply ("loginResult").
     static constexpr std::string_view RESPONSE_ADDED = "Result";
     // The only HTTP status accepted as a reply.

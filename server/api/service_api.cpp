@@ -12,6 +12,7 @@
 #include "game/service/edit_user.h"
 #include "game/service/parcial_user_con_fn.h"
 #include "game/service/peticion.h"
+#include "game/service/protocol.h"
 #include "game/service/user.h"
 #include "server/store/service_messages.h"
 
@@ -300,63 +301,71 @@ std::vector<WorkerLane> ServiceLanes(const ServiceLaneSettings& s) {
 void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLog) {
     auto api = std::make_shared<Api>(store, std::move(failureLog));
     const int maxText = store.Rules().maxTextLength;
-    const std::string users = std::string(SERVICE_ROOT) + USER_SERVICE;
-    const std::string clans = std::string(SERVICE_ROOT) + CLAN_SERVICE;
+    namespace protocol = game::protocol;
+    using Operation = protocol::Operation;
+    // Every route comes from the operation's entry in the protocol table, and its handler
+    // receives the operation: names, paths and body keys are never typed twice.
+    auto path = [](const Operation& op) {
+        return std::string(protocol::SERVICE_ROOT) +
+               std::string(protocol::ServicePath(op.service)) + op.name;
+    };
 
     // The lane of an operation; when it cannot wait there, the player reads the error message.
-    auto lane = [](size_t which, const std::string& operation) {
-        return RouteLane{which, Message(operation, messages::SERVER_ERROR)};
+    auto lane = [](size_t which, const Operation& op) {
+        return RouteLane{which, Message(op.name, messages::SERVER_ERROR)};
     };
     // A POST operation: reads the body, answers BAD_REQUEST when it cannot, else runs RUN.
     // Every POST writes but the log-in, which only reads.
-    auto post = [&](const std::string& base, const std::string& operation, auto run) {
+    auto post = [&](const Operation& op, auto run) {
         router.Add(
-            "POST", base + operation,
-            [api, operation, maxText, run](const HttpRequest& request) {
+            "POST", path(op),
+            [api, &op, maxText, run](const HttpRequest& request) {
                 BodyReader body(request.body, maxText);
-                HttpResponse response = run(*api, body);
-                if (!body.Error().empty()) return Message(operation, body.Error());
+                HttpResponse response = run(*api, body, op);
+                if (!body.Error().empty()) return Message(op.name, body.Error());
                 return response;
             },
-            {}, lane(operation == "login" ? READS_LANE : WRITES_LANE, operation));
+            {}, lane(&op == &protocol::Login ? READS_LANE : WRITES_LANE, op));
     };
     // A GET operation with an id in the path.
-    auto getById = [&](const std::string& base, const std::string& operation, auto run) {
+    auto getById = [&](const Operation& op, auto run) {
         router.AddWithParam(
-            "GET", base + operation,
-            [api, operation, run](const HttpRequest& request) {
+            "GET", path(op),
+            [api, &op, run](const HttpRequest& request) {
                 int64_t id = PathId(request.param);
-                if (id == 0) return Message(operation, messages::BAD_REQUEST);
-                return run(*api, id);
+                if (id == 0) return Message(op.name, messages::BAD_REQUEST);
+                return run(*api, id, op);
             },
-            lane(READS_LANE, operation));
+            lane(READS_LANE, op));
     };
     // A GET operation without parameters.
-    auto get = [&](const std::string& base, const std::string& operation, auto run) {
+    auto get = [&](const Operation& op, auto run) {
         router.Add(
-            "GET", base + operation, [api, run](const HttpRequest&) { return run(*api); }, {},
-            lane(READS_LANE, operation));
+            "GET", path(op), [api, &op, run](const HttpRequest&) { return run(*api, op); }, {},
+            lane(READS_LANE, op));
     };
 
     // The body readers run first and the store only when they succeeded: each lambda below
     // reads every member, then checks body.Error() before it touches the store.
-    get(users, "GetAllUsuarios",
-        [](Api& a) { return a.Record("GetAllUsuarios", a.store_.AllUsers()); });
+    get(protocol::GetAllUsuarios,
+        [](Api& a, const Operation& op) { return a.Record(op.name, a.store_.AllUsers()); });
     router.AddWithParam(
-        "GET", users + "GetUsuarioxFacebook",
+        "GET", path(protocol::GetUsuarioxFacebook),
         [api, maxText](const HttpRequest& r) {
+            const Operation& op = protocol::GetUsuarioxFacebook;
             if (CodePoints(r.param) > static_cast<size_t>(maxText)) {
-                return Message("GetUsuarioxFacebook", messages::TEXT_TOO_LONG);
+                return Message(op.name, messages::TEXT_TOO_LONG);
             }
             if (HasControl(r.param, Lines::REFUSED)) {
-                return Message("GetUsuarioxFacebook", messages::TEXT_CONTROL);
+                return Message(op.name, messages::TEXT_CONTROL);
             }
-            return api->Record("GetUsuarioxFacebook", api->store_.UserByFacebookId(r.param));
+            return api->Record(op.name, api->store_.UserByFacebookId(r.param));
         },
-        lane(READS_LANE, "GetUsuarioxFacebook"));
-    getById(users, "GetUsuario",
-            [](Api& a, int64_t id) { return a.Record("GetUsuario", a.store_.UserById(id)); });
-    post(users, "addUser", [](Api& a, BodyReader& body) {
+        lane(READS_LANE, protocol::GetUsuarioxFacebook));
+    getById(protocol::GetUsuario, [](Api& a, int64_t id, const Operation& op) {
+        return a.Record(op.name, a.store_.UserById(id));
+    });
+    post(protocol::AddUser, [](Api& a, BodyReader& body, const Operation& op) {
         game::ParcialUserConFN payload;
         body.Payload(payload);
         NewPlayer p;
@@ -369,9 +378,9 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
         p.publicidadCompania = body.Checked(payload.publicidadCompania);
         p.fechaN = body.Checked(payload.userfechaN);
         if (!body.Error().empty()) return HttpResponse{};
-        return a.Confirmation("addUser", a.store_.Register(p));
+        return a.Confirmation(op.name, a.store_.Register(p));
     });
-    post(users, "editUser", [](Api& a, BodyReader& body) {
+    post(protocol::EditUser, [](Api& a, BodyReader& body, const Operation& op) {
         game::EditUser payload;
         body.Payload(payload);
         PlayerEdit e;
@@ -382,85 +391,85 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
         e.correo = body.Checked(payload.userCorreo);
         e.location = body.Checked(payload.location);
         if (!body.Error().empty()) return HttpResponse{};
-        if (e.id <= 0) return a.Confirmation("editUser", {{}, messages::USER_NOT_FOUND, {}});
-        return a.Confirmation("editUser", a.store_.Edit(e));
+        if (e.id <= 0) return a.Confirmation(op.name, {{}, messages::USER_NOT_FOUND, {}});
+        return a.Confirmation(op.name, a.store_.Edit(e));
     });
-    api->PrepareCache("getRankingFromUser");
-    api->PrepareCache("getRankingFromClans");
-    get(users, "getRankingFromUser", [](Api& a) {
-        return a.Cached("getRankingFromUser",
-                        [&] { return a.Record("getRankingFromUser", a.store_.UsersRanking()); });
+    api->PrepareCache(protocol::GetRankingFromUser.name);
+    api->PrepareCache(protocol::GetRankingFromClans.name);
+    get(protocol::GetRankingFromUser, [](Api& a, const Operation& op) {
+        return a.Cached(op.name, [&] { return a.Record(op.name, a.store_.UsersRanking()); });
     });
-    getById(users, "getUsersRankingFromClans", [](Api& a, int64_t id) {
-        return a.Record("getUsersRankingFromClans", a.store_.ClanMembersRanking(id));
+    getById(protocol::GetUsersRankingFromClans, [](Api& a, int64_t id, const Operation& op) {
+        return a.Record(op.name, a.store_.ClanMembersRanking(id));
     });
-    post(users, "actualizarPuntaje", [](Api& a, BodyReader& body) {
-        int64_t id = body.Id("id");
-        int64_t score = body.Integer("puntaje", std::numeric_limits<int64_t>::min(),
+    post(protocol::ActualizarPuntaje, [](Api& a, BodyReader& body, const Operation& op) {
+        int64_t id = body.Id(op.bodyKeys[0]);
+        int64_t score = body.Integer(op.bodyKeys[1], std::numeric_limits<int64_t>::min(),
                                      std::numeric_limits<int64_t>::max());
         if (!body.Error().empty()) return HttpResponse{};
-        return a.Number("actualizarPuntaje", a.store_.ReportScore(id, score));
+        return a.Number(op.name, a.store_.ReportScore(id, score));
     });
-    post(users, "addUsuarioClan", [](Api& a, BodyReader& body) {
-        int64_t user = body.Id("usuarioId");
-        int64_t clan = body.Id("clanId");
+    post(protocol::AddUsuarioClan, [](Api& a, BodyReader& body, const Operation& op) {
+        int64_t user = body.Id(op.bodyKeys[0]);
+        int64_t clan = body.Id(op.bodyKeys[1]);
         if (!body.Error().empty()) return HttpResponse{};
-        return a.Confirmation("addUsuarioClan", a.store_.AddUserToClan(user, clan));
+        return a.Confirmation(op.name, a.store_.AddUserToClan(user, clan));
     });
-    post(users, "removeUsuarioClan", [](Api& a, BodyReader& body) {
-        int64_t user = body.Id("id");
+    post(protocol::RemoveUsuarioClan, [](Api& a, BodyReader& body, const Operation& op) {
+        int64_t user = body.Id(op.bodyKeys[0]);
         if (!body.Error().empty()) return HttpResponse{};
-        return a.Confirmation("removeUsuarioClan", a.store_.RemoveUserFromClan(user));
+        return a.Confirmation(op.name, a.store_.RemoveUserFromClan(user));
     });
-    post(users, "login", [](Api& a, BodyReader& body) {
-        std::string nombre = body.Text("nombre");
-        std::string apellido = body.Text("apellido");
-        std::string correo = body.Text("correo");
+    post(protocol::Login, [](Api& a, BodyReader& body, const Operation& op) {
+        std::string nombre = body.Text(op.bodyKeys[0]);
+        std::string apellido = body.Text(op.bodyKeys[1]);
+        std::string correo = body.Text(op.bodyKeys[2]);
         if (!body.Error().empty()) return HttpResponse{};
-        return a.Record("login", a.store_.Login(nombre, apellido, correo));
+        return a.Record(op.name, a.store_.Login(nombre, apellido, correo));
     });
 
-    getById(clans, "getClan",
-            [](Api& a, int64_t id) { return a.Record("getClan", a.store_.ClanById(id)); });
-    post(clans, "cambiarAdmin", [](Api& a, BodyReader& body) {
-        int64_t user = body.Id("userId");
-        int64_t clan = body.Id("userClan");
+    getById(protocol::GetClan, [](Api& a, int64_t id, const Operation& op) {
+        return a.Record(op.name, a.store_.ClanById(id));
+    });
+    post(protocol::CambiarAdmin, [](Api& a, BodyReader& body, const Operation& op) {
+        int64_t user = body.Id(op.bodyKeys[0]);
+        int64_t clan = body.Id(op.bodyKeys[1]);
         if (!body.Error().empty()) return HttpResponse{};
-        return a.Confirmation("cambiarAdmin", a.store_.ChangeOwner(clan, user));
+        return a.Confirmation(op.name, a.store_.ChangeOwner(clan, user));
     });
-    get(clans, "getRankingFromClans", [](Api& a) {
-        return a.Cached("getRankingFromClans",
-                        [&] { return a.Record("getRankingFromClans", a.store_.ClansRanking()); });
+    get(protocol::GetRankingFromClans, [](Api& a, const Operation& op) {
+        return a.Cached(op.name, [&] { return a.Record(op.name, a.store_.ClansRanking()); });
     });
-    post(clans, "createClan", [](Api& a, BodyReader& body) {
+    post(protocol::CreateClan, [](Api& a, BodyReader& body, const Operation& op) {
         NewClan c;
-        c.nombre = body.Text("clanNombre");
-        c.propietario = static_cast<int32_t>(body.Id("clanPropietario"));
-        c.tag = body.Text("clanTag");
-        c.descripcion = body.Text("clanDescripcion", Lines::ALLOWED);
+        c.nombre = body.Text(op.bodyKeys[0]);
+        c.propietario = static_cast<int32_t>(body.Id(op.bodyKeys[1]));
+        c.tag = body.Text(op.bodyKeys[2]);
+        c.descripcion = body.Text(op.bodyKeys[3], Lines::ALLOWED);
         if (!body.Error().empty()) return HttpResponse{};
-        return a.Number("createClan", a.store_.CreateClan(c));
+        return a.Number(op.name, a.store_.CreateClan(c));
     });
-    post(clans, "createPeticion", [](Api& a, BodyReader& body) {
-        int64_t user = body.Id("idUsuario");
-        int64_t clan = body.Id("idClan");
+    post(protocol::CreatePeticion, [](Api& a, BodyReader& body, const Operation& op) {
+        int64_t user = body.Id(op.bodyKeys[0]);
+        int64_t clan = body.Id(op.bodyKeys[1]);
         if (!body.Error().empty()) return HttpResponse{};
-        return a.Confirmation("createPeticion", a.store_.RequestToJoin(user, clan));
+        return a.Confirmation(op.name, a.store_.RequestToJoin(user, clan));
     });
-    getById(clans, "getPeticiones",
-            [](Api& a, int64_t id) { return a.Record("getPeticiones", a.store_.Requests(id)); });
+    getById(protocol::GetPeticiones, [](Api& a, int64_t id, const Operation& op) {
+        return a.Record(op.name, a.store_.Requests(id));
+    });
     for (bool accept : {true, false}) {
-        std::string operation = accept ? "aceptarPeticion" : "rechazarPeticion";
-        post(clans, operation, [accept, operation](Api& a, BodyReader& body) {
-            int64_t request = body.Id("idPeticion");
-            if (!body.Error().empty()) return HttpResponse{};
-            return a.Confirmation(operation, a.store_.AnswerRequest(accept, request));
-        });
+        post(accept ? protocol::AceptarPeticion : protocol::RechazarPeticion,
+             [accept](Api& a, BodyReader& body, const Operation& op) {
+                 int64_t request = body.Id(op.bodyKeys[0]);
+                 if (!body.Error().empty()) return HttpResponse{};
+                 return a.Confirmation(op.name, a.store_.AnswerRequest(accept, request));
+             });
     }
-    post(clans, "eliminarClan", [](Api& a, BodyReader& body) {
-        int64_t clan = body.Id("idClan");
+    post(protocol::EliminarClan, [](Api& a, BodyReader& body, const Operation& op) {
+        int64_t clan = body.Id(op.bodyKeys[0]);
         if (!body.Error().empty()) return HttpResponse{};
-        return a.Confirmation("eliminarClan", a.store_.DeleteClan(clan));
+        return a.Confirmation(op.name, a.store_.DeleteClan(clan));
     });
 
     // The health check runs off the operations' queues, with its own short time limit.

@@ -1,6 +1,7 @@
 #pragma once
 // The user and clan services of arbolada-server on the HTTP router: the twenty operations the
-// game calls, each under /VIVERERIDADIREDIVE/Services/<service>.svc/<operation>, plus /health.
+// game calls (game/service/protocol.h), each under
+// /VIVERERIDADIREDIVE/Services/<service>.svc/<operation>, plus /health.
 //
 // Every operation answers status 200 with {"<operation>Result":"<answer as a JSON string>"}: a
 // record, a list of records, or {"mensaje":"…"} for confirmations, refusals, numbers (as decimal
@@ -17,10 +18,6 @@
 #include "server/store/arbolada_store.h"
 
 namespace server {
-
-inline constexpr const char* SERVICE_ROOT = "/VIVERERIDADIREDIVE/Services/";
-inline constexpr const char* USER_SERVICE = "UsuarioServices.svc/";
-inline constexpr const char* CLAN_SERVICE = "ClanesService.svc/";
 
 // Where storage failures are reported (the player only sees a generic message); may be empty.
 using FailureLog = std::function<void(const std::string& operation, const std::string& error)>;
