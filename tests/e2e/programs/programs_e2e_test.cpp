@@ -158,6 +158,23 @@ TEST_F(Programs, ASettingOutsideItsRangeStopsEveryProgramWithOneLine) {
     EXPECT_FALSE(fs::exists(dir_ / "s.db")) << "the server stopped before opening its database";
 }
 
+TEST_F(Programs, TheGameNeverWritesOverASaveFileItCannotRead) {
+    // Every read of /proc/self/mem at offset 0 fails with EIO in the game's own process, as a
+    // failing disk does; the link gives it the save file's name.
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data);
+    fs::create_symlink("/proc/self/mem", data / "savedData.dat");
+    std::ofstream(dir_ / "quit.txt") << "wait-until-shown mainMenu\nquit\n";
+    Program game({ARBOLADA_PROGRAM, "--headless", "--fast", "--data-dir", data.string(), "--script",
+                  (dir_ / "quit.txt").string()});
+    EXPECT_EQ(game.Finish(60), 0) << game.Output();
+    EXPECT_NE(game.Output().find("could not be read (cannot read"), std::string::npos)
+        << game.Output();
+    ASSERT_TRUE(fs::is_symlink(data / "savedData.dat")) << "the save at quit wrote over it";
+    EXPECT_EQ(fs::read_symlink(data / "savedData.dat"), "/proc/self/mem");
+    EXPECT_GT(fs::file_size(data / "savedData.dat.while-unreadable"), 0u);
+}
+
 TEST_F(Programs, AServerRefusesAnAddressAnotherProcessServes) {
     const std::string first = "sqlite:" + (dir_ / "first.db").string();
     const std::string second = "sqlite:" + (dir_ / "second.db").string();
