@@ -14,11 +14,13 @@ option(ARBOLADA_BENCH "Build benchmarks" ON)
 option(ARBOLADA_FUZZ "Build libFuzzer targets (clang only)" OFF)
 
 add_library(arbolada_warnings INTERFACE)
-target_compile_options(arbolada_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local
-                                                   -Wnon-virtual-dtor -Wimplicit-fallthrough
+target_compile_options(arbolada_warnings INTERFACE -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
+                                                   -Wimplicit-fallthrough
+                                                   # GCC's own (clang builds the browser module):
                                                    # GCC 12 reports false overlaps in std::string
                                                    # concatenation at -O3.
-                                                   -Wno-restrict)
+                                                   $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local
+                                                   -Wno-restrict>)
 if(ARBOLADA_WERROR)
     target_compile_options(arbolada_warnings INTERFACE -Werror)
 endif()
@@ -45,9 +47,13 @@ endif()
 set(ARBOLADA_TSAN_TESTS server_http_test server_storage_test server_e2e_test)
 
 # arbolada_library(NAME SOURCES... [DEPS targets...])
-# One static library per module; DEPS are linked PUBLIC so users inherit them.
+# One static library per module; DEPS are linked PUBLIC so users inherit them. Sources named
+# *_web.cpp are the browser's backends and belong to the browser build only.
 function(arbolada_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    if(NOT EMSCRIPTEN)
+        list(FILTER ARG_SOURCES EXCLUDE REGEX "_web\\.cpp$")
+    endif()
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE arbolada_warnings)

@@ -1,4 +1,5 @@
 #include "engine/app/script.h"
+#include "engine/core/charconv.h"
 
 #include <charconv>
 #include <fstream>
@@ -61,7 +62,7 @@ std::string_view NextWord(std::string_view& s) {
 }
 
 bool ParseNumber(std::string_view w, float* out) {
-    auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), *out);
+    auto [end, ec] = engine::FromChars(w.data(), w.data() + w.size(), *out);
     return ec == std::errc() && end == w.data() + w.size();
 }
 

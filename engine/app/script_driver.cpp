@@ -1,28 +1,116 @@
 #include "engine/app/script_driver.h"
+#include "engine/core/charconv.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
+#include <exception>
+#include <utility>
 
 namespace engine {
+
+// A coroutine of the play that yields a bool. Awaiting one runs it; when it ends it hands
+// control back to its awaiter, so a frame wait deep inside the play suspends the whole play.
+class ScriptDriver::Steps {
+public:
+    struct promise_type {
+        bool value = true;
+        std::coroutine_handle<> continuation;
+
+        Steps get_return_object() {
+            return Steps(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        struct Final {
+            bool await_ready() noexcept { return false; }
+            std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+                if (h.promise().continuation) return h.promise().continuation;
+                return std::noop_coroutine();
+            }
+            void await_resume() noexcept {}
+        };
+        Final final_suspend() noexcept { return {}; }
+        void return_value(bool v) { value = v; }
+        void unhandled_exception() { std::terminate(); }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    explicit Steps(Handle h) : handle_(h) {}
+    Steps(Steps&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+    Steps& operator=(Steps&&) = delete;
+    ~Steps() {
+        if (handle_) handle_.destroy();
+    }
+
+    bool await_ready() const noexcept { return false; }
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<> awaiter) noexcept {
+        handle_.promise().continuation = awaiter;
+        return handle_;
+    }
+    bool await_resume() const noexcept { return handle_.promise().value; }
+
+    // For the driver: takes the outermost coroutine over.
+    Handle Release() { return std::exchange(handle_, {}); }
+
+private:
+    Handle handle_;
+};
+
+// `co_await NextFrame{this}`: the play stops here until the host has stepped one frame.
+struct ScriptDriver::NextFrame {
+    ScriptDriver* driver;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { driver->waiting_ = h; }
+    void await_resume() const noexcept {}
+};
 
 namespace {
 
 std::string NumberText(float value) {
     char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    auto [end, ec] = engine::ToChars(buffer, buffer + sizeof buffer, value);
     return ec == std::errc() ? std::string(buffer, end) : std::string("?");
 }
 
 }  // namespace
 
-ScriptDriver::ScriptDriver(ScriptHost& host, Output out) : host_(host), out_(std::move(out)) {}
+ScriptDriver::ScriptDriver(ScriptHost& host, Output out, LineDone lineDone)
+    : host_(host), out_(std::move(out)), lineDone_(std::move(lineDone)) {}
 
-void ScriptDriver::Advance(double seconds) {
-    if (seconds <= 0) return;
+ScriptDriver::~ScriptDriver() {
+    if (play_) play_.destroy();
+}
+
+bool ScriptDriver::Start(const std::vector<ScriptCommand>& commands) {
+    assert(!play_ && "ScriptDriver::Start while a play runs; make a new driver for a new play");
+    play_ = Play(commands).Release();
+    waiting_ = play_;
+    return Resume();
+}
+
+bool ScriptDriver::Resume() {
+    if (!play_ || play_.done()) return false;
+    std::coroutine_handle<> next = std::exchange(waiting_, {});
+    next.resume();
+    return !play_.done();
+}
+
+int ScriptDriver::Run(const std::vector<ScriptCommand>& commands) {
+    bool running = Start(commands);
+    while (running) {
+        host_.StepFrame();
+        running = Resume();
+    }
+    return exitCode_;
+}
+
+ScriptDriver::Steps ScriptDriver::Advance(double seconds) {
+    if (seconds <= 0) co_return true;
     const double until = host_.ClockSeconds() + seconds;
     do {
-        host_.StepFrame();
+        co_await NextFrame{this};
     } while (host_.ClockSeconds() < until - 1e-9 && !host_.QuitRequested());
+    co_return true;
 }
 
 bool ScriptDriver::Fail(const ScriptCommand& c, const std::string& expected,
@@ -32,160 +120,167 @@ bool ScriptDriver::Fail(const ScriptCommand& c, const std::string& expected,
     return false;
 }
 
-int ScriptDriver::Run(const std::vector<ScriptCommand>& commands) {
+ScriptDriver::Steps ScriptDriver::Play(const std::vector<ScriptCommand>& commands) {
+    exitCode_ = 0;
     for (const ScriptCommand& c : commands) {
-        if (host_.QuitRequested()) return 0;
+        if (host_.QuitRequested()) break;
         bool stop = false;
-        if (!Execute(c, &stop)) return 1;
-        if (stop) return 0;
+        const bool passed = co_await Execute(c, &stop);
+        if (lineDone_) lineDone_(c, passed);
+        if (!passed) {
+            exitCode_ = 1;
+            break;
+        }
+        if (stop) break;
     }
-    return 0;
+    co_return exitCode_ == 0;
 }
 
-bool ScriptDriver::Execute(const ScriptCommand& c, bool* stop) {
+ScriptDriver::Steps ScriptDriver::Execute(const ScriptCommand& c, bool* stop) {
     auto error = [&](const std::string& e) { return e.empty() ? true : Fail(c, "no error", e); };
     switch (c.op) {
         case ScriptOp::Wait:
-            Advance(c.numbers[0]);
-            return true;
+            co_await Advance(c.numbers[0]);
+            co_return true;
         case ScriptOp::Frames:
             for (int i = 0; i < static_cast<int>(c.numbers[0]) && !host_.QuitRequested(); ++i)
-                host_.StepFrame();
-            return true;
+                co_await NextFrame{this};
+            co_return true;
         case ScriptOp::WaitUntilShown: {
             const double until = host_.ClockSeconds() + c.numbers[0];
             for (;;) {
                 // the object may not exist yet (its scene is still loading): keep waiting
                 bool shown = false;
                 std::string e = host_.IsShown(c.name, &shown);
-                if (e.empty() && shown) return true;
+                if (e.empty() && shown) co_return true;
                 if (host_.ClockSeconds() >= until || host_.QuitRequested())
-                    return Fail(c, c.name + " shown within " + NumberText(c.numbers[0]) + " s",
-                                e.empty() ? "still hidden" : e);
-                host_.StepFrame();
+                    co_return Fail(c, c.name + " shown within " + NumberText(c.numbers[0]) + " s",
+                                   e.empty() ? "still hidden" : e);
+                co_await NextFrame{this};
             }
         }
         case ScriptOp::Tap:
             host_.TouchDown(c.numbers[0], c.numbers[1]);
-            host_.StepFrame();
+            co_await NextFrame{this};
             host_.TouchUp();
-            host_.StepFrame();
-            return true;
+            co_await NextFrame{this};
+            co_return true;
         case ScriptOp::TouchDown:
             host_.TouchDown(c.numbers[0], c.numbers[1]);
-            return true;
+            co_return true;
         case ScriptOp::TouchMove:
             host_.TouchMove(c.numbers[0], c.numbers[1]);
-            return true;
+            co_return true;
         case ScriptOp::TouchUp:
             host_.TouchUp();
-            return true;
+            co_return true;
         case ScriptOp::Swipe: {
             const float x1 = c.numbers[0], y1 = c.numbers[1], x2 = c.numbers[2], y2 = c.numbers[3];
             const double seconds = std::max(0.0f, c.numbers[4]);
             host_.TouchDown(x1, y1);
-            host_.StepFrame();
+            co_await NextFrame{this};
             const double start = host_.ClockSeconds();
             for (;;) {
                 double t =
                     seconds > 0 ? std::min(1.0, (host_.ClockSeconds() - start) / seconds) : 1.0;
                 host_.TouchMove(static_cast<float>(x1 + (x2 - x1) * t),
                                 static_cast<float>(y1 + (y2 - y1) * t));
-                host_.StepFrame();
+                co_await NextFrame{this};
                 if (t >= 1.0 || host_.QuitRequested()) break;
             }
             host_.TouchUp();
-            host_.StepFrame();
-            return true;
+            co_await NextFrame{this};
+            co_return true;
         }
         case ScriptOp::TapObject: {
             float x = 0, y = 0;
             std::string e = host_.ScreenPosition(c.name, &x, &y);
-            if (!e.empty()) return Fail(c, c.name + " on screen", e);
+            if (!e.empty()) co_return Fail(c, c.name + " on screen", e);
             host_.TouchDown(x, y);
-            host_.StepFrame();
+            co_await NextFrame{this};
             host_.TouchUp();
-            host_.StepFrame();
-            return true;
+            co_await NextFrame{this};
+            co_return true;
         }
         case ScriptOp::Tilt:
             host_.Tilt(c.numbers[0], c.numbers[1], c.numbers[2]);
-            return true;
+            co_return true;
         case ScriptOp::Key:
             host_.Back();
-            host_.StepFrame();
-            return true;
+            co_await NextFrame{this};
+            co_return true;
         case ScriptOp::Click: {
             std::string e = host_.Click(c.name);
-            if (!e.empty()) return Fail(c, c.name + " clicked", e);
-            host_.StepFrame();
-            return true;
+            if (!e.empty()) co_return Fail(c, c.name + " clicked", e);
+            co_await NextFrame{this};
+            co_return true;
         }
         case ScriptOp::Type:
-            return error(host_.Type(c.name, c.text));
+            co_return error(host_.Type(c.name, c.text));
         case ScriptOp::Toggle:
-            return error(host_.Toggle(c.name, c.words.at(0) == "on"));
+            co_return error(host_.Toggle(c.name, c.words.at(0) == "on"));
         case ScriptOp::Dialog: {
             std::string e = host_.AnswerDialog(c.name);
-            if (!e.empty()) return Fail(c, "a dialog on screen", e);
-            host_.StepFrame();
-            return true;
+            if (!e.empty()) co_return Fail(c, "a dialog on screen", e);
+            co_await NextFrame{this};
+            co_return true;
         }
         case ScriptOp::Browser: {
             std::string e = host_.AnswerBrowser(c.name, c.words);
-            if (!e.empty()) return Fail(c, "a page open in the browser", e);
-            host_.StepFrame();
-            return true;
+            if (!e.empty()) co_return Fail(c, "a page open in the browser", e);
+            co_await NextFrame{this};
+            co_return true;
         }
         case ScriptOp::ExpectOpenedUrl: {
             std::vector<std::string> urls = host_.OpenedUrls();
             for (const std::string& u : urls)
-                if (u.rfind(c.name, 0) == 0) return true;
+                if (u.rfind(c.name, 0) == 0) co_return true;
             std::string seen = urls.empty() ? "no address opened" : "";
             for (const std::string& u : urls)
                 seen += (seen.empty() ? "" : ", ") + u;
-            return Fail(c, "an opened address starting with " + c.name, seen);
+            co_return Fail(c, "an opened address starting with " + c.name, seen);
         }
         case ScriptOp::ExpectShown:
         case ScriptOp::ExpectHidden: {
             bool shown = false;
             std::string e = host_.IsShown(c.name, &shown);
             bool want = c.op == ScriptOp::ExpectShown;
-            if (!e.empty()) return Fail(c, c.name + (want ? " shown" : " hidden"), e);
+            if (!e.empty()) co_return Fail(c, c.name + (want ? " shown" : " hidden"), e);
             if (shown != want)
-                return Fail(c, c.name + (want ? " shown" : " hidden"), shown ? "shown" : "hidden");
-            return true;
+                co_return Fail(c, c.name + (want ? " shown" : " hidden"),
+                               shown ? "shown" : "hidden");
+            co_return true;
         }
         case ScriptOp::ExpectText: {
             std::string text;
             std::string e = host_.Text(c.name, &text);
-            if (!e.empty()) return Fail(c, "\"" + c.text + "\"", e);
-            if (text != c.text) return Fail(c, "\"" + c.text + "\"", "\"" + text + "\"");
-            return true;
+            if (!e.empty()) co_return Fail(c, "\"" + c.text + "\"", e);
+            if (text != c.text) co_return Fail(c, "\"" + c.text + "\"", "\"" + text + "\"");
+            co_return true;
         }
         case ScriptOp::ExpectLog:
-            if (host_.LogContains(c.text)) return true;
-            return Fail(c, "the log to contain \"" + c.text + "\"",
-                        "last lines:\n" + host_.LogTail());
+            if (host_.LogContains(c.text)) co_return true;
+            co_return Fail(c, "the log to contain \"" + c.text + "\"",
+                           "last lines:\n" + host_.LogTail());
         case ScriptOp::CheckLayout: {
             std::vector<std::string> problems = host_.CheckLayout();
-            if (problems.empty()) return true;
+            if (problems.empty()) co_return true;
             std::string seen = std::to_string(problems.size()) + " problem(s):";
             for (const std::string& p : problems)
                 seen += "\n    " + p;
-            return Fail(c, "nothing off screen, every text in its box, no controls overlapping",
-                        seen);
+            co_return Fail(c, "nothing off screen, every text in its box, no controls overlapping",
+                           seen);
         }
         case ScriptOp::Screenshot:
-            return error(host_.Screenshot(c.name));
+            co_return error(host_.Screenshot(c.name));
         case ScriptOp::Dump:
             out_(host_.Dump());
-            return true;
+            co_return true;
         case ScriptOp::Quit:
             *stop = true;
-            return true;
+            co_return true;
     }
-    return true;
+    co_return true;
 }
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/app/script.h"
+#include "engine/core/coroutine.h"
 
 namespace engine {
 
@@ -63,21 +64,46 @@ class ScriptDriver {
 public:
     // Where messages go (stderr by default in the program; a string in tests).
     using Output = std::function<void(const std::string&)>;
+    // Told once per line as it ends: the line and whether it passed.
+    using LineDone = std::function<void(const ScriptCommand&, bool passed)>;
 
-    ScriptDriver(ScriptHost& host, Output out);
+    ScriptDriver(ScriptHost& host, Output out, LineDone lineDone = {});
+    ~ScriptDriver();
+    ScriptDriver(const ScriptDriver&) = delete;
+    ScriptDriver& operator=(const ScriptDriver&) = delete;
 
-    // Plays every command; 0 when the script ran to its end or `quit`, 1 at the first failure.
+    // Plays every command, stepping the host's frames itself; 0 when the script ran to its end
+    // or `quit`, 1 at the first failure.
     int Run(const std::vector<ScriptCommand>& commands);
 
+    // The same play for a host whose frames come from outside (a browser's frame loop): Start
+    // runs the script up to the first point where it needs a frame; after each frame the host
+    // calls Resume, which runs on to the next such point. Both return true while the script
+    // still needs frames; then ExitCode() holds what Run would have returned. `commands` must
+    // outlive the play.
+    bool Start(const std::vector<ScriptCommand>& commands);
+    bool Resume();
+    int ExitCode() const { return exitCode_; }
+
+    // A piece of the play that can wait for frames (internal; a coroutine).
+    class Steps;
+
 private:
+    struct NextFrame;
+
+    Steps Play(const std::vector<ScriptCommand>& commands);
     // Runs frames until `seconds` of clock time have passed (at least one frame when > 0).
-    void Advance(double seconds);
+    Steps Advance(double seconds);
     bool Fail(const ScriptCommand& c, const std::string& expected, const std::string& seen);
     // Runs one command; false stops the script (`stop` tells a quit from a failure).
-    bool Execute(const ScriptCommand& c, bool* stop);
+    Steps Execute(const ScriptCommand& c, bool* stop);
 
     ScriptHost& host_;
     Output out_;
+    LineDone lineDone_;
+    std::coroutine_handle<> play_;     // the whole play, while it runs
+    std::coroutine_handle<> waiting_;  // the innermost piece, suspended until the next frame
+    int exitCode_ = 0;
 };
 
 }  // namespace engine

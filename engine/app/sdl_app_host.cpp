@@ -1,4 +1,7 @@
 #include "engine/app/sdl_app_host.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/app/browser.h"
+#endif
 #include "engine/app/sdl_url_opener.h"
 #include "engine/app/test_driver.h"
 
@@ -39,6 +42,10 @@ namespace {
 constexpr double HEADLESS_RATE = 60.0;
 
 int SystemMemoryMb() {
+#ifdef __EMSCRIPTEN__
+    // A page may grow to the module's ceiling (2 GB), far more than a phone lends one tab.
+    return 1024;
+#endif
     long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || size <= 0) return 2048;
     return static_cast<int>(static_cast<long long>(pages) * size / (1024 * 1024));
@@ -167,7 +174,8 @@ void SdlAppHost::PumpWindowEvents() {
                 InputInjector::PressBack();
                 break;
             case InputEventKind::Resized:
-                Screen::SetSize(static_cast<int>(e.x), static_cast<int>(e.y));
+                // the drawing's pixels, which a window at a pixel ratio above 1 has more of
+                Screen::SetSize(renderer_->Width(), renderer_->Height());
                 break;
             case InputEventKind::Quit:
                 windowClosed_ = true;
@@ -196,7 +204,12 @@ void SdlAppHost::PumpWindowEvents() {
         }
     }
     float ax = 0, ay = 0, az = -1;
+#ifdef __EMSCRIPTEN__
+    // the page's motion events once the device has sent one, else the arrow keys
+    if (!BrowserAcceleration(&ax, &ay, &az)) input_->Acceleration(&ax, &ay, &az);
+#else
     input_->Acceleration(&ax, &ay, &az);
+#endif
     InputInjector::SetAcceleration({ax, ay, az});
 }
 

@@ -1,4 +1,5 @@
 #include "engine/app/settings.h"
+#include "engine/core/charconv.h"
 
 #include <charconv>
 #include <cmath>
@@ -87,7 +88,7 @@ std::optional<double> ParseNumber(const SettingInfo& info, std::string_view text
         read = {r.ptr, r.ec};
         value = static_cast<double>(whole);
     } else {
-        read = std::from_chars(text.data(), last, value);
+        read = engine::FromChars(text.data(), last, value);
     }
     if (text.empty() || read.ec != std::errc() || read.ptr != last) return std::nullopt;
     if (!std::isfinite(value) || !(value >= info.minimum && value <= info.maximum)) {

@@ -29,11 +29,11 @@
 // may be kept and awaited again ("reusable waits"): `const Wait tick(0.1f); co_await tick;`.
 #pragma once
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <utility>
+#include "engine/core/coroutine.h"
 
 namespace engine {
 

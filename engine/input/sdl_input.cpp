@@ -36,6 +36,15 @@ void SdlInput::Poll(int windowWidth, int windowHeight) {
         ev.y = y;
         events_.push_back(std::move(ev));
     };
+    // The mouse comes in window units, which differ from the drawing's pixels where the window
+    // draws at a pixel ratio above 1 (a page on a phone); fingers come as fractions.
+    auto mouse = [&](Uint32 windowId, int x, int y, float* outX, float* outY) {
+        int w = windowWidth, h = windowHeight;
+        if (SDL_Window* window = SDL_GetWindowFromID(windowId)) SDL_GetWindowSize(window, &w, &h);
+        *outX = w > 0 ? static_cast<float>(x) * static_cast<float>(windowWidth) / w : x;
+        *outY = h > 0 ? static_cast<float>(y) * static_cast<float>(windowHeight) / h : y;
+    };
+    float mx = 0, my = 0;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT:
@@ -49,20 +58,21 @@ void SdlInput::Poll(int windowWidth, int windowHeight) {
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
                     mouseDown_ = true;
-                    push(InputEventKind::FingerDown, 0, static_cast<float>(e.button.x),
-                         static_cast<float>(e.button.y));
+                    mouse(e.button.windowID, e.button.x, e.button.y, &mx, &my);
+                    push(InputEventKind::FingerDown, 0, mx, my);
                 }
                 break;
             case SDL_MOUSEMOTION:
-                if (mouseDown_ && e.motion.which != SDL_TOUCH_MOUSEID)
-                    push(InputEventKind::FingerMove, 0, static_cast<float>(e.motion.x),
-                         static_cast<float>(e.motion.y));
+                if (mouseDown_ && e.motion.which != SDL_TOUCH_MOUSEID) {
+                    mouse(e.motion.windowID, e.motion.x, e.motion.y, &mx, &my);
+                    push(InputEventKind::FingerMove, 0, mx, my);
+                }
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
                     mouseDown_ = false;
-                    push(InputEventKind::FingerUp, 0, static_cast<float>(e.button.x),
-                         static_cast<float>(e.button.y));
+                    mouse(e.button.windowID, e.button.x, e.button.y, &mx, &my);
+                    push(InputEventKind::FingerUp, 0, mx, my);
                 }
                 break;
             case SDL_FINGERDOWN:

@@ -2,7 +2,9 @@
 // transfer runs. Only engine/net includes this header.
 #pragma once
 
+#ifndef __EMSCRIPTEN__
 #include <curl/curl.h>
+#endif
 
 #include "engine/net/http_request.h"
 
@@ -16,13 +18,17 @@ struct HttpRequest::Transfer {
     std::string headerValue;
 
     HttpClient* client = nullptr;  // set while in flight
+#ifndef __EMSCRIPTEN__
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
+#endif
     bool sent = false;
     bool done = false;
 
     HttpResponse response;
+#ifndef __EMSCRIPTEN__
     char errorBuffer[CURL_ERROR_SIZE] = {};
+#endif
     std::function<void()> onDone;
 };
 

@@ -1,7 +1,6 @@
 #include "engine/nrbf/reader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -12,6 +11,15 @@
 
 namespace engine::nrbf {
 namespace {
+
+// The value whose bytes are `bits` (std::bit_cast, which the browser build's library lacks).
+template <typename To, typename From>
+To BitsAs(From bits) {
+    static_assert(sizeof(To) == sizeof(From));
+    To value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
 
 // The class layout a ClassWithId record reuses: everything but the object id and the values.
 struct ClassMetadata {
@@ -240,13 +248,13 @@ private:
             case PrimitiveType::Double: {
                 std::uint64_t bits = 0;
                 if (!LittleEndian(bits)) return false;
-                out.floatValue = std::bit_cast<double>(bits);
+                out.floatValue = BitsAs<double>(bits);
                 return true;
             }
             case PrimitiveType::Single: {
                 std::uint32_t bits = 0;
                 if (!LittleEndian(bits)) return false;
-                out.floatValue = std::bit_cast<float>(bits);
+                out.floatValue = BitsAs<float>(bits);
                 return true;
             }
             case PrimitiveType::Int16: {

@@ -5,8 +5,10 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#ifndef __EMSCRIPTEN__
 #include <openssl/rand.h>
 #include <openssl/sha.h>
+#endif
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -49,6 +51,7 @@ std::string Base64Url(const unsigned char* data, std::size_t size) {
     return out;
 }
 
+#ifndef __EMSCRIPTEN__
 // `bytes` random bytes from the system's secure source, base64url-encoded.
 std::string RandomText(int bytes) {
     std::vector<unsigned char> raw(static_cast<std::size_t>(bytes));
@@ -62,6 +65,20 @@ std::string S256Challenge(const std::string& verifier) {
     SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), digest);
     return Base64Url(digest, sizeof digest);
 }
+
+#else
+// The browser's secure source (getentropy reads crypto.getRandomValues).
+std::string RandomText(int bytes) {
+    std::vector<unsigned char> raw(static_cast<std::size_t>(bytes));
+    ENGINE_ASSERT(bytes <= 256 && getentropy(raw.data(), raw.size()) == 0,
+                  "the browser's random source failed; the login cannot make its secrets");
+    return Base64Url(raw.data(), raw.size());
+}
+// The browser build has no loopback receiver, so LogIn fails before it needs the challenge.
+std::string S256Challenge(const std::string&) {
+    return {};
+}
+#endif
 
 // "a=1&b=2" with every key and value percent-encoded.
 std::string FormEncode(const std::vector<std::pair<std::string, std::string>>& fields) {
@@ -334,7 +351,7 @@ void FacebookClient::WatchDialog() {
 void FacebookClient::Pump(double) {
     if (!impl_->receiver) return;
     if (auto answer = impl_->receiver->Take()) {
-        impl_->Later([this, fn = impl_->onRedirect, query = *answer] { fn(query); });
+        impl_->Later([fn = impl_->onRedirect, query = *answer] { fn(query); });
         impl_->onRedirect = nullptr;
     }
 }
@@ -454,6 +471,10 @@ void FacebookClient::LogIn(const std::vector<std::string>& permissions, Facebook
         });
     };
     if (impl_->receiver) return fail("another social network page is already open");
+#ifdef __EMSCRIPTEN__
+    // A page cannot listen on a port: the browser build's login comes with its online side.
+    return fail("the browser build cannot log in to the social network yet");
+#endif
     std::string verifier = RandomText(32);
     std::string state = RandomText(16);
     auto receiver = std::make_unique<LoopbackReceiver>();

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -41,6 +44,13 @@ StorageStatus SyncDirectory(const std::filesystem::path& dir) {
     StorageStatus status;
     if (::fsync(fd) != 0 && errno != EINVAL) status = {Describe("cannot sync folder", dir, errno)};
     ::close(fd);
+#ifdef __EMSCRIPTEN__
+    // In a page the files live in memory until the page writes them back to the browser's own
+    // storage (IndexedDB); it does so at once, and once more if a change comes while it writes.
+    EM_ASM({
+        if (Module.arboladaPersist) Module.arboladaPersist();
+    });
+#endif
     return status;
 }
 
@@ -159,7 +169,11 @@ StorageStatus Storage::Rename(const std::filesystem::path& from, const std::file
     std::error_code ec;
     std::filesystem::rename(from, to, ec);
     if (ec) return {"cannot rename " + from.string() + " to " + to.string() + ": " + ec.message()};
+#ifdef __EMSCRIPTEN__
+    return SyncDirectory(to.parent_path());
+#else
     return {};
+#endif
 }
 
 StorageStatus Storage::Copy(const std::filesystem::path& from, const std::filesystem::path& to) {

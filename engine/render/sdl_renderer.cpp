@@ -109,8 +109,16 @@ std::unique_ptr<SdlRenderer> SdlRenderer::OpenWindow(const std::string& title, i
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         else
             SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+#ifdef __EMSCRIPTEN__
+        // In a page the canvas takes the size its style gives it and draws at the device's
+        // pixel ratio: the window's size is in CSS pixels, the drawing (Width, Height) in real
+        // ones.
+        const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#else
+        const Uint32 flags = SDL_WINDOW_RESIZABLE;
+#endif
         r->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      w, h, SDL_WINDOW_RESIZABLE);
+                                      w, h, flags);
         return r->window_ != nullptr;
     };
     if (!openWindow()) {

@@ -2,9 +2,14 @@
 // the script driver.
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+#include "engine/app/browser.h"
+#endif
 #include "engine/app/game_options.h"
 #include "engine/app/script.h"
 #include "engine/app/sdl_app_host.h"
@@ -62,7 +67,9 @@ int main(int argc, char** argv) {
     if (driver == "software") config.drawing = engine::SdlRenderer::WindowDrawing::Software;
     if (driver == "accelerated") config.drawing = engine::SdlRenderer::WindowDrawing::Accelerated;
     config.idleRate = static_cast<double>(settings.GetCount("render.idle_fps"));
-    engine::SdlAppHost host(config);
+    // On the heap: in a page the host outlives main, which returns to the browser's event loop.
+    auto hostOwner = std::make_unique<engine::SdlAppHost>(config);
+    engine::SdlAppHost& host = *hostOwner;
     if (std::string error = host.Open(); !error.empty()) {
         std::fprintf(stderr, "arbolada: %s\n", error.c_str());
         return 1;
@@ -81,8 +88,13 @@ int main(int argc, char** argv) {
     game::RegisterGameScenes(host.GetRuntime(), sceneSettings);
     host.GetRuntime().LoadScene("first");
 
+#ifdef __EMSCRIPTEN__
+    engine::RunInBrowser(std::move(hostOwner), std::move(script.commands));
+    return 0;
+#else
     if (!options.script.empty())
         return host.RunScript(script.commands,
                               [](const std::string& m) { std::fputs(m.c_str(), stderr); });
     return host.RunUntilQuit();
+#endif
 }

@@ -32,7 +32,7 @@ constexpr Vector2 RIGHT{1.0f, 0.5f};
 
 // The page area below the tab bar, where each tab shows its page; below it the log-in panel
 // (account screens) has its own row, then the Facebook prompt and the way back.
-constexpr Vector2 PAGE_SIZE{660, 580};
+constexpr Vector2 TAB_PAGE_SIZE{660, 580};
 constexpr Vector2 PAGE_OFFSET{0, 32};
 
 // One friend's row: the tinted shape (white for others, darker for the player's own) under a
@@ -69,7 +69,8 @@ engine::GameObject& BuildRankingRow(engine::GameObject& parent, GameController& 
 
 // A tab page with its title and message line; the clan tabs fill theirs later.
 engine::GameObject& BuildPage(engine::GameObject& screen, const char* name, const char* title) {
-    engine::GameObject& page = ui::MakeCard(screen, name, CENTRE, PAGE_SIZE, PAGE_OFFSET, ui::NAVY);
+    engine::GameObject& page =
+        ui::MakeCard(screen, name, CENTRE, TAB_PAGE_SIZE, PAGE_OFFSET, ui::NAVY);
     ui::MakeLabel(page, "titulo", title, TOP, {600, 60}, {0, -40}, ui::HEADING_SIZE, ui::SUN,
                   engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
     // the message line sits below the friends list's sheet, on the page itself
@@ -168,7 +169,10 @@ TabManager& BuildLeaderboardScreen(engine::GameObject& canvas, GameController& c
             friends->VerTabAmigos();
         },
         engine::ListenerKind::Scene);
-    for (auto [button, page] : {std::pair{&clanes, &pageClanes}, std::pair{&miClan, &pageMiClan}}) {
+    for (auto [button, tabPage] :
+         {std::pair{&clanes, &pageClanes}, std::pair{&miClan, &pageMiClan}}) {
+        // a plain variable: clang 14 cannot capture a structured binding
+        auto* page = tabPage;
         auto* look = button->gameObject().GetComponent<ButtonSelection>();
         button->onClick.AddListener(
             [showPage, page, &tabs, look] {

@@ -1,4 +1,5 @@
 #include "game/session/games.h"
+#include "engine/core/charconv.h"
 
 #include <charconv>
 
@@ -43,7 +44,7 @@ SoundManager* Sound() {
 
 std::string FloatText(float value) {
     char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
+    const auto result = engine::ToChars(text, text + sizeof text, value);
     return std::string(text, result.ptr);
 }
 

@@ -1,0 +1,34 @@
+// engine/app/browser.h — the game in a web page (the browser build only).
+//
+// The browser owns the frame loop: RunInBrowser hands the host to it and returns at once, and
+// from then on every animation frame runs one frame of the game (SdlAppHost::StepFrame) and,
+// when the page was given a script, moves the script driver on to its next wait. Nothing waits
+// on the main thread. The page reads how the script went from `Module.arboladaScript` (one
+// entry a line: its number, its text, whether it passed; then the exit code), and the same
+// lines go to the console.
+//
+// The platform services of the page: its own dialog (a non-blocking panel over the canvas),
+// the device's motion as the acceleration, and the save folder in the browser's storage,
+// written back after every change (storage.cpp asks the page to).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/app/script.h"
+
+namespace engine {
+
+class SdlAppHost;
+
+// Plays `script` (or, when empty, lets a person play) under the browser's frame loop; keeps the
+// host until the game quits. Returns immediately.
+void RunInBrowser(std::unique_ptr<SdlAppHost> host, std::vector<ScriptCommand> script);
+
+// The device's last motion reading in g (the game's axes), when the page has had one.
+bool BrowserAcceleration(float* x, float* y, float* z);
+
+// Starts listening to the device's motion and installs the page's dialog.
+void InstallBrowserPlatform(bool personPlays);
+
+}  // namespace engine

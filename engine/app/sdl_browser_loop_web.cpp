@@ -1,0 +1,134 @@
+// The browser's frame loop around the host (browser.h), and the few calls the page and its
+// tests make into the running game.
+#include <emscripten.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/app/browser.h"
+#include "engine/app/script_driver.h"
+#include "engine/app/sdl_app_host.h"
+#include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
+#include "engine/core/scene.h"
+#include "engine/platform/screen.h"
+#include "engine/render/camera.h"
+#include "engine/render/sprite_renderer.h"
+
+namespace engine {
+namespace {
+
+// Module.arboladaScript: what the page's script did, for the page's tests to read.
+EM_JS(void, ScriptBegins, (),
+      { Module.arboladaScript = {lines : [], output : "", done : false, code : null}; });
+EM_JS(void, ScriptLine, (int line, const char* source, int passed), {
+    Module.arboladaScript.lines.push(
+        {line : line, source : UTF8ToString(source), passed : !!passed});
+    console.log("script line " + line + (passed ? " passed: " : " FAILED: ") +
+                UTF8ToString(source));
+});
+EM_JS(void, ScriptOutput, (const char* text), {
+    Module.arboladaScript.output += UTF8ToString(text);
+    console.log(UTF8ToString(text));
+});
+EM_JS(void, ScriptEnds, (int code), {
+    Module.arboladaScript.done = true;
+    Module.arboladaScript.code = code;
+    console.log("script ended with " + code);
+});
+EM_JS(void, FrameDone, (), { Module.arboladaFrames = (Module.arboladaFrames || 0) + 1; });
+
+struct BrowserPlay {
+    std::unique_ptr<SdlAppHost> host;
+    std::vector<ScriptCommand> script;
+    std::unique_ptr<ScriptDriver> driver;
+    bool started = false;
+};
+
+BrowserPlay* thePlay = nullptr;
+
+// One animation frame: one frame of the game, then the script up to its next wait. A page keeps
+// playing after a script that ends without `quit` (a page has no process to end), so its tests
+// can go on with the browser's own touches.
+void Frame(void* arg) {
+    auto* play = static_cast<BrowserPlay*>(arg);
+    play->host->StepFrame();
+    if (play->driver) {
+        const bool running =
+            play->started ? play->driver->Resume() : play->driver->Start(play->script);
+        play->started = true;
+        if (!running) {
+            ScriptEnds(play->driver->ExitCode());
+            play->driver.reset();
+        }
+    }
+    FrameDone();
+    if (play->host->QuitRequested()) emscripten_cancel_main_loop();
+}
+
+GameObject* FindShown(const char* name) {
+    if (!thePlay) return nullptr;
+    Runtime& runtime = thePlay->host->GetRuntime();
+    GameObject* o = runtime.Find(name);
+    return o && o->ActiveInHierarchy() ? o : nullptr;
+}
+
+}  // namespace
+
+void RunInBrowser(std::unique_ptr<SdlAppHost> host, std::vector<ScriptCommand> script) {
+    thePlay = new BrowserPlay{std::move(host), std::move(script), nullptr, false};
+    InstallBrowserPlatform(thePlay->script.empty());
+    if (!thePlay->script.empty()) {
+        ScriptBegins();
+        thePlay->driver = std::make_unique<ScriptDriver>(
+            *thePlay->host, [](const std::string& text) { ScriptOutput(text.c_str()); },
+            [](const ScriptCommand& c, bool passed) {
+                ScriptLine(c.line, c.source.c_str(), passed ? 1 : 0);
+            });
+    }
+    // 0 frames a second: the browser's animation frames; no simulated infinite loop, so the
+    // caller returns and the page's event loop runs.
+    emscripten_set_main_loop_arg(Frame, thePlay, 0, 0);
+}
+
+}  // namespace engine
+
+// For the page's tests (Module.ccall): whether an object is shown, a label's text, and where the
+// shown children of an object with a given name are on the screen, as JSON [[x, y], …] in
+// top-left pixels of the canvas's drawing buffer.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int arbolada_is_shown(const char* name) {
+    return engine::FindShown(name) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* arbolada_text(const char* name) {
+    static std::string text;
+    text.clear();
+    if (engine::thePlay && !engine::thePlay->host->Text(name, &text).empty()) text.clear();
+    return text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* arbolada_shown_children(const char* parent, const char* name) {
+    static std::string json;
+    json = "[";
+    engine::GameObject* p = engine::FindShown(parent);
+    engine::Camera* camera = engine::Camera::Main();
+    if (p && camera) {
+        for (engine::GameObject* child : p->Children()) {
+            if (child->Name() != name || !child->ActiveInHierarchy()) continue;
+            auto* sprite = child->GetComponent<engine::SpriteRenderer>();
+            engine::Vector3 at =
+                sprite ? sprite->GetBounds().center : child->transform().Position();
+            engine::Vector3 screen = camera->WorldToScreenPoint(at);
+            if (json.size() > 1) json += ",";
+            json += "[" + std::to_string(screen.x) + "," +
+                    std::to_string(static_cast<float>(engine::Screen::Height()) - screen.y) + "]";
+        }
+    }
+    json += "]";
+    return json.c_str();
+}
+}

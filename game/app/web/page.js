@@ -1,0 +1,173 @@
+// The page around the game's module (emscripten's pre-js): the command line from the page's
+// address, the save folder in the browser's storage, the first touch that starts sound and asks
+// for the device's motion, and the dialog panel.
+//
+//   index.html                 the game
+//   index.html?script=NAME     plays scripts/NAME (a script of the script driver) and reports
+//                              each line in Module.arboladaScript
+//   index.html?seed=N          fixes the random source
+(function () {
+  "use strict";
+  var params = new URLSearchParams(window.location.search);
+  var estado = document.getElementById("estado");
+  function say(text) {
+    estado.textContent = text;
+    estado.hidden = !text;
+  }
+
+  var DATA_DIR = "/datos";
+  var SCRIPT_FILE = "/guion.txt";
+  var script = params.get("script");
+  Module.canvas = document.getElementById("canvas");
+  Module.arguments = ["--data-dir", DATA_DIR];
+  var seed = params.get("seed");
+  if (seed && /^[0-9]+$/.test(seed)) Module.arguments.push("--seed", seed);
+  if (script !== null) {
+    if (!/^[A-Za-z0-9_.-]+$/.test(script) || script.charAt(0) === ".") {
+      say("El guion pedido no tiene un nombre válido.");
+      throw new Error("bad script name: " + script);
+    }
+    Module.arguments.push("--script", SCRIPT_FILE);
+  }
+
+  // The save folder: read from IndexedDB before the game starts, written back after every change
+  // the game makes (engine/platform/storage.cpp calls arboladaPersist).
+  var writing = false;
+  var again = false;
+  Module.arboladaStorage = { written: 0, failed: 0, ready: false };
+  Module.arboladaSaving = function () {
+    return writing || again;
+  };
+  Module.arboladaPersist = function () {
+    if (writing) {
+      again = true;
+      return;
+    }
+    writing = true;
+    FS.syncfs(false, function (error) {
+      writing = false;
+      if (error) {
+        Module.arboladaStorage.failed++;
+        console.error("the save folder could not be written to the browser's storage", error);
+      } else {
+        Module.arboladaStorage.written++;
+      }
+      if (again) {
+        again = false;
+        Module.arboladaPersist();
+      }
+    });
+  };
+
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
+    FS.mkdir(DATA_DIR);
+    FS.mount(IDBFS, {}, DATA_DIR);
+    addRunDependency("datos");
+    FS.syncfs(true, function (error) {
+      if (error) console.error("the browser's storage could not be read; starting afresh", error);
+      Module.arboladaStorage.ready = true;
+      removeRunDependency("datos");
+    });
+    if (script !== null) {
+      addRunDependency("guion");
+      fetch("scripts/" + script, { cache: "no-store" })
+        .then(function (reply) {
+          if (!reply.ok) throw new Error("HTTP " + reply.status);
+          return reply.text();
+        })
+        .then(function (text) {
+          FS.writeFile(SCRIPT_FILE, text);
+          removeRunDependency("guion");
+        })
+        .catch(function (error) {
+          say("No se pudo cargar el guion " + script + ".");
+          Module.arboladaScript = { lines: [], output: String(error), done: true, code: 2 };
+        });
+    }
+  });
+
+  Module.onRuntimeInitialized = function () {
+    say("");
+  };
+  Module.onAbort = function () {
+    say("El juego se detuvo por un error. Vuelve a cargar la página.");
+  };
+  Module.print = function (text) {
+    console.log(text);
+  };
+  Module.printErr = function (text) {
+    console.warn(text);
+  };
+
+  // Browsers start sound only after a touch, and some phones ask before they tell the page how
+  // the device moves: both happen on the first touch (and sound again after the page was hidden).
+  var askedMotion = false;
+  function onTouch() {
+    var sdl = Module.SDL2;
+    if (sdl && sdl.audioContext && sdl.audioContext.state === "suspended") sdl.audioContext.resume();
+    if (!askedMotion && typeof DeviceMotionEvent !== "undefined" &&
+        typeof DeviceMotionEvent.requestPermission === "function") {
+      askedMotion = true;
+      DeviceMotionEvent.requestPermission().catch(function () {});
+    }
+  }
+  ["touchend", "pointerup", "keydown"].forEach(function (type) {
+    window.addEventListener(type, onTouch, { capture: true, passive: true });
+  });
+
+  // The game's dialog (engine/app/sdl_browser_platform_web.cpp shows it through here).
+  var panel = document.getElementById("dialogo");
+  var shown = 0;
+  function answer(generation, button) {
+    panel.hidden = true;
+    Module._arbolada_dialog_answer(generation, button);
+  }
+  Module.arboladaDialog = {
+    show: function (generation, title, message, labels, cancelable) {
+      shown = generation;
+      panel.querySelector("h2").textContent = title;
+      panel.querySelector("h2").hidden = !title;
+      panel.querySelector("p").textContent = message;
+      var row = panel.querySelector(".botones");
+      row.textContent = "";
+      labels.forEach(function (label, button) {
+        if (!label) return;
+        var b = document.createElement("button");
+        b.textContent = label;
+        if (button === 2) b.className = "principal";
+        b.addEventListener("click", function (e) {
+          e.stopPropagation();
+          answer(generation, button);
+        });
+        row.appendChild(b);
+      });
+      panel.onclick = function (e) {
+        if (e.target === panel && cancelable && shown === generation) answer(generation, 3);
+      };
+      panel.hidden = false;
+    },
+  };
+})();
+
+// SDL2 2.26 calls this helper of newer emscripten runtimes when it opens the sound device;
+// emscripten 3.1.6 does not have it. A suspended sound context resumes on a touch or a key.
+// eslint-disable-next-line no-unused-vars
+function autoResumeAudioContext(context, elements) {
+  var targets = elements || [document, document.getElementById("canvas")];
+  function resume() {
+    if (context && context.state === "suspended") context.resume();
+  }
+  ["keydown", "mousedown", "touchstart", "touchend", "pointerup"].forEach(function (type) {
+    targets.forEach(function (target) {
+      if (target) target.addEventListener(type, resume, { capture: true, passive: true });
+    });
+  });
+}
+
+// SDL2 2.26's sound calls back into the module through dynCall, another helper this emscripten
+// only brings when asked for it by name.
+// eslint-disable-next-line no-unused-vars
+function dynCall(signature, pointer, args) {
+  return wasmTable.get(pointer).apply(null, args || []);
+}

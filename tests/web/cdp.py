@@ -1,0 +1,248 @@
+"""A small driver of Debian's Chromium through its DevTools protocol, for the page's tests.
+
+Browser() starts a headless Chromium on a fresh profile with the DevTools protocol on a port the
+system picks, and opens one tab; Page speaks the protocol to that tab over a WebSocket
+(python3-websocket): commands with their answers, the console kept as a log, JavaScript
+evaluated in the page, the phone's screen and touch emulated, touches sent as the screen would.
+PageServer serves the built page and the test scripts on 127.0.0.1, on a free port.
+"""
+
+import functools
+import http.server
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import urllib.request
+
+import websocket
+
+
+class PageServer:
+    """Serves `page_dir` at /, and `scripts_dir` at /scripts/, on 127.0.0.1 (a free port)."""
+
+    def __init__(self, page_dir, scripts_dir=None, host="127.0.0.1", port=0):
+        scripts = scripts_dir
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def translate_path(self, path):
+                clean = path.split("?", 1)[0].split("#", 1)[0]
+                if scripts and clean.startswith("/scripts/"):
+                    name = clean[len("/scripts/"):]
+                    if re.fullmatch(r"[A-Za-z0-9_.-]+", name) and not name.startswith("."):
+                        return os.path.join(scripts, name)
+                    return os.path.join(scripts, ".missing")
+                return super().translate_path(path)
+
+            def end_headers(self):
+                self.send_header("Cache-Control", "no-store")
+                super().end_headers()
+
+            def log_message(self, *args):
+                pass
+
+        Handler.extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map)
+        Handler.extensions_map[".wasm"] = "application/wasm"
+        Handler.extensions_map[".js"] = "text/javascript"
+        handler = functools.partial(Handler, directory=page_dir)
+        self.httpd = http.server.ThreadingHTTPServer((host, port), handler)
+        self.port = self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def url(self, path=""):
+        return "http://127.0.0.1:%d/%s" % (self.port, path)
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def find_chromium():
+    for name in ("chromium", "chromium-browser"):
+        path = shutil.which(name)
+        if path:
+            return path
+    raise RuntimeError("no chromium on PATH (scripts/install-web-deps installs it)")
+
+
+class Browser:
+    """A headless Chromium with its own profile folder, removed on close."""
+
+    def __init__(self, width=412, height=915, timeout=60):
+        self.profile = tempfile.mkdtemp(prefix="arbolada-chromium-")
+        args = [
+            find_chromium(), "--headless=new", "--no-sandbox", "--no-first-run",
+            "--no-default-browser-check", "--disable-gpu-sandbox", "--use-angle=swiftshader",
+            "--enable-unsafe-swiftshader", "--remote-debugging-port=0",
+            "--remote-debugging-address=127.0.0.1", "--remote-allow-origins=*",
+            "--autoplay-policy=no-user-gesture-required", "--mute-audio",
+            "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+            "--disable-backgrounding-occluded-windows",
+            "--user-data-dir=" + self.profile, "--window-size=%d,%d" % (width, height),
+            "about:blank",
+        ]
+        self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE, text=True)
+        self.port = None
+        deadline = time.monotonic() + timeout
+        # Chromium writes the chosen port into the profile folder as it starts.
+        port_file = os.path.join(self.profile, "DevToolsActivePort")
+        while time.monotonic() < deadline and self.port is None:
+            if self.process.poll() is not None:
+                raise RuntimeError("chromium ended at start: " + self.process.stderr.read()[-2000:])
+            if os.path.exists(port_file):
+                with open(port_file) as f:
+                    first = f.readline().strip()
+                if first.isdigit():
+                    self.port = int(first)
+            time.sleep(0.05)
+        if self.port is None:
+            self.close()
+            raise RuntimeError("chromium did not open its DevTools port")
+        # Drain stderr so a chatty browser never blocks on a full pipe.
+        threading.Thread(target=self.process.stderr.read, daemon=True).start()
+
+    def page(self):
+        deadline = time.monotonic() + 30
+        while True:
+            with urllib.request.urlopen("http://127.0.0.1:%d/json/list" % self.port) as reply:
+                targets = json.load(reply)
+            pages = [t for t in targets if t.get("type") == "page"]
+            if pages:
+                return Page(pages[0]["webSocketDebuggerUrl"])
+            if time.monotonic() > deadline:
+                raise RuntimeError("chromium shows no tab")
+            time.sleep(0.1)
+
+    def memory_mb(self):
+        """Resident memory of the whole browser (every process of the profile), in MB."""
+        total = 0
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    if self.profile.encode() not in f.read():
+                        continue
+                with open("/proc/%s/status" % pid) as f:
+                    for line in f:
+                        if line.startswith("VmRSS:"):
+                            total += int(line.split()[1])
+            except OSError:
+                continue
+        return total / 1024.0
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+class PageError(RuntimeError):
+    pass
+
+
+class Page:
+    """One tab, spoken to over the DevTools protocol."""
+
+    def __init__(self, ws_url):
+        self.ws = websocket.create_connection(ws_url, timeout=60)
+        self.next_id = 0
+        self.console = []  # "level: text" lines, in order
+        self.exceptions = []
+        self.events = []
+        self.send("Runtime.enable")
+        self.send("Page.enable")
+
+    def _handle_event(self, message):
+        method = message.get("method")
+        params = message.get("params", {})
+        if method == "Runtime.consoleAPICalled":
+            text = " ".join(str(a.get("value", a.get("description", ""))) for a in params.get("args", []))
+            self.console.append("%s: %s" % (params.get("type"), text))
+        elif method == "Runtime.exceptionThrown":
+            details = params.get("exceptionDetails", {})
+            self.exceptions.append(details.get("exception", {}).get("description") or details.get("text"))
+        else:
+            self.events.append(message)
+
+    def send(self, method, params=None, timeout=60):
+        self.next_id += 1
+        mine = self.next_id
+        self.ws.send(json.dumps({"id": mine, "method": method, "params": params or {}}))
+        deadline = time.monotonic() + timeout
+        while True:
+            self.ws.settimeout(max(0.1, deadline - time.monotonic()))
+            message = json.loads(self.ws.recv())
+            if message.get("id") == mine:
+                if "error" in message:
+                    raise PageError("%s: %s" % (method, message["error"]))
+                return message.get("result", {})
+            self._handle_event(message)
+            if time.monotonic() > deadline:
+                raise PageError("no answer to " + method)
+
+    def evaluate(self, expression, await_promise=False):
+        result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True,
+                                                "awaitPromise": await_promise})
+        if "exceptionDetails" in result:
+            raise PageError("%s: %s" % (expression, result["exceptionDetails"].get("text")))
+        return result.get("result", {}).get("value")
+
+    def wait_for(self, expression, timeout, what=None, poll=0.1):
+        """Evaluates `expression` until it is truthy; returns its value."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                value = self.evaluate(expression)
+            except PageError:
+                value = None
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise PageError("waited %g s for %s" % (timeout, what or expression))
+            time.sleep(poll)
+
+    def emulate_phone(self, width, height, scale, touch=True):
+        self.send("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": scale, "mobile": True,
+            "screenOrientation": {"type": "portraitPrimary", "angle": 0}})
+        self.send("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5})
+
+    def navigate(self, url):
+        self.send("Page.navigate", {"url": url})
+
+    def reload(self):
+        self.send("Page.reload", {"ignoreCache": True})
+
+    def touch(self, points, hold=0.0):
+        """Fingers down at the (x, y) CSS pixels of the page, all at once, lifted after `hold`
+        seconds."""
+        fingers = [{"x": x, "y": y, "radiusX": 4, "radiusY": 4, "force": 1, "id": i + 1}
+                   for i, (x, y) in enumerate(points)]
+        self.send("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": fingers})
+        if hold:
+            time.sleep(hold)
+        self.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def screenshot(self, path):
+        import base64
+        data = self.send("Page.captureScreenshot", {"format": "png"})["data"]
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))
+
+    def close(self):
+        try:
+            self.ws.close()
+        except Exception:
+            pass

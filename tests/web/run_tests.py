@@ -1,0 +1,246 @@
+#!/usr/bin/python3
+"""The game's page in a real browser: Debian's Chromium, headless, phone-sized, touch on.
+
+    tests/web/run_tests.py --page build/web [CASE...]
+
+Each case starts its own browser on a fresh profile (so the browser's storage starts empty),
+serves the page and the scripts of tests/web/scripts on 127.0.0.1, and drives the page through
+the DevTools protocol (cdp.py). A page given ?script=NAME plays that script of the script
+driver and reports each line in Module.arboladaScript; the cases read it there, and touch the
+screen with the browser's own touch events where a person's finger is the point. Prints one
+line per case and "N passed, N failed" at the end; exits 1 when any case failed.
+"""
+
+import argparse
+import json
+import os
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cdp  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCRIPTS = os.path.join(HERE, "scripts")
+
+# Phones whose layouts the game must hold: CSS size and device pixel ratio.
+PIXEL_7 = (412, 915, 2.625)
+IPHONE_14 = (390, 844, 3.0)
+
+
+class Failure(AssertionError):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Session:
+    """A browser with one phone-sized tab, and the page server."""
+
+    def __init__(self, page_dir, phone=PIXEL_7):
+        self.server = cdp.PageServer(page_dir, SCRIPTS)
+        self.browser = cdp.Browser(phone[0], phone[1])
+        self.page = self.browser.page()
+        self.page.emulate_phone(*phone)
+
+    def open(self, script=None, seed=None):
+        query = []
+        if script:
+            query.append("script=" + script)
+        if seed is not None:
+            query.append("seed=%d" % seed)
+        started = time.monotonic()
+        self.page.navigate(self.server.url("index.html" + ("?" + "&".join(query) if query else "")))
+        return started
+
+    def play(self, script, timeout=120, seed=None):
+        """Plays a script to its end; fails with the failed line and the page's console."""
+        self.open(script, seed)
+        report = self.page.wait_for(
+            "Module.arboladaScript && Module.arboladaScript.done && Module.arboladaScript",
+            timeout, "the script %s to end" % script)
+        failed = [line for line in report["lines"] if not line["passed"]]
+        check(report["code"] == 0 and not failed,
+              "script %s ended with %s at %s\n%s\n%s" % (
+                  script, report["code"], failed, report.get("output", ""), self.console_tail()))
+        return report
+
+    def wait_saved(self, timeout=20):
+        self.page.wait_for("Module.arboladaStorage.written > 0 && !Module.arboladaSaving()",
+                           timeout, "the save folder to reach the browser's storage")
+
+    def shown(self, name):
+        return bool(self.page.evaluate(
+            "Module.ccall('arbolada_is_shown', 'number', ['string'], [%s])" % json.dumps(name)))
+
+    def text(self, name):
+        return self.page.evaluate(
+            "Module.ccall('arbolada_text', 'string', ['string'], [%s])" % json.dumps(name))
+
+    def shown_children(self, parent, name):
+        return json.loads(self.page.evaluate(
+            "Module.ccall('arbolada_shown_children', 'string', ['string', 'string'], [%s, %s])"
+            % (json.dumps(parent), json.dumps(name))))
+
+    def css_per_pixel(self):
+        return self.page.evaluate("Module.canvas.clientWidth / Module.canvas.width")
+
+    def console_tail(self, n=25):
+        return "\n".join(self.page.console[-n:] + [str(e) for e in self.page.exceptions[-5:]])
+
+    def close(self):
+        self.page.close()
+        self.browser.close()
+        self.server.close()
+
+
+def win_first_micro_game_by_touch(s):
+    """Squashes the bugs of the first micro-game with the browser's touch events until won: up
+    to five fingers at once on the bugs still walking (a squashed bug lies still a moment)."""
+    s.play("enter-micro-game.txt")
+    scale = s.css_per_pixel()
+    width = s.page.evaluate("Module.canvas.width")
+    height = s.page.evaluate("Module.canvas.height")
+    touches = 0
+    before = []
+    deadline = time.monotonic() + 60
+    while not s.shown("gameResultWin"):
+        check(not s.shown("gameResultLose"), "the micro-game was lost after %d touches" % touches)
+        check(time.monotonic() < deadline, "the micro-game was not won after %d touches" % touches)
+        now = s.shown_children("aplastaBichos", "bicho")
+        walking = [(x, y) for x, y in now
+                   if 0.05 * width < x < 0.95 * width and 0.1 * height < y < 0.97 * height
+                   and not any(abs(x - bx) < 2 and abs(y - by) < 2 for bx, by in before)]
+        before = now
+        if not walking:
+            time.sleep(0.03)
+            continue
+        # the nearest to the tree in the middle first
+        walking.sort(key=lambda p: (p[0] - width / 2) ** 2 + (p[1] - height / 2) ** 2)
+        s.page.touch([(x * scale, y * scale) for x, y in walking[:5]])
+        touches += min(5, len(walking))
+    return touches
+
+
+def case_startup(page_dir):
+    """Start-up to the main menu, its music on."""
+    s = Session(page_dir)
+    try:
+        s.play("startup.txt")
+    finally:
+        s.close()
+
+
+def case_micro_game_by_touch(page_dir):
+    """The first micro-game won by touching the bugs on the screen."""
+    s = Session(page_dir)
+    try:
+        taps = win_first_micro_game_by_touch(s)
+        check(taps >= 10, "won after %d touches; the energy fills after ten bugs" % taps)
+        s.page.wait_for("Module.ccall('arbolada_text', 'string', ['string'], ['total']) === '30'",
+                        15, "the total to show 30")
+    finally:
+        s.close()
+
+
+def case_music_setting_survives_reload(page_dir):
+    """The music switched off, the page reloaded, the setting still off."""
+    s = Session(page_dir)
+    try:
+        s.play("music-off.txt")
+        s.wait_saved()
+        s.play("music-still-off.txt")
+    finally:
+        s.close()
+
+
+def play_to_game_over(s):
+    """Waits for the game to end (the micro-games left alone are lost); returns the score and
+    the best score of the game-over panel."""
+    s.page.wait_for("Module.ccall('arbolada_is_shown', 'number', ['string'], ['gameOver'])",
+                    400, "the game to be over")
+    time.sleep(0.5)
+    return int(s.text("gameOver/puntajeJuego")), int(s.text("gameOver/mejorPuntaje"))
+
+
+def case_whole_game_keeps_best_score(page_dir):
+    """A whole game to game over, its first micro-game won by touch; then, after a reload, a
+    game nobody touches: its panel still shows the first game's best score."""
+    s = Session(page_dir)
+    try:
+        win_first_micro_game_by_touch(s)
+        score, best = play_to_game_over(s)
+        check(score >= 30 and best == score, "first game: score %d, best %d" % (score, best))
+        s.wait_saved()
+        s.play("start-game.txt")
+        again, best_again = play_to_game_over(s)
+        check(best_again == max(best, again),
+              "after the reload: score %d, best %d; the first game made %d" % (again, best_again, best))
+    finally:
+        s.close()
+
+
+def case_canvas_follows_the_page(page_dir):
+    """The canvas fills the page at the device's pixel ratio and follows a resize."""
+    s = Session(page_dir, IPHONE_14)
+    try:
+        s.play("startup.txt")
+        size = s.page.evaluate("[Module.canvas.width, Module.canvas.height, innerWidth, innerHeight]")
+        check(abs(size[0] - 390 * 3) <= 3 and abs(size[1] - 844 * 3) <= 3,
+              "canvas %sx%s for a 390x844 page at 3x" % (size[0], size[1]))
+        s.page.emulate_phone(*PIXEL_7)
+        s.page.wait_for("Math.abs(Module.canvas.width - 412 * 2.625) <= 3", 10,
+                        "the canvas to follow the new size")
+    finally:
+        s.close()
+
+
+CASES = {
+    "startup": case_startup,
+    "micro-game-by-touch": case_micro_game_by_touch,
+    "music-setting-survives-reload": case_music_setting_survives_reload,
+    "whole-game-keeps-best-score": case_whole_game_keeps_best_score,
+    "canvas-follows-the-page": case_canvas_follows_the_page,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--page", help="the built page's folder (build/web)")
+    parser.add_argument("--list", action="store_true", help="print the cases' names")
+    parser.add_argument("cases", nargs="*")
+    args = parser.parse_args()
+    if args.list:
+        print("\n".join(CASES))
+        return 0
+    names = args.cases or list(CASES)
+    unknown = [n for n in names if n not in CASES]
+    if unknown:
+        parser.error("no case named " + ", ".join(unknown))
+    if not args.page:
+        parser.error("--page is needed to run cases")
+    page_dir = os.path.abspath(args.page)
+    if not os.path.exists(os.path.join(page_dir, "arbolada.wasm")):
+        parser.error("no built page in %s (scripts/build web)" % page_dir)
+    passed = failed = 0
+    for name in names:
+        started = time.monotonic()
+        try:
+            CASES[name](page_dir)
+            passed += 1
+            print("web %s: passed (%.1f s)" % (name, time.monotonic() - started), flush=True)
+        except Exception as e:  # a case's failure of any kind is reported, the others still run
+            failed += 1
+            detail = str(e) if isinstance(e, (Failure, cdp.PageError)) else traceback.format_exc()
+            print("web %s: FAILED (%.1f s)\n%s" % (name, time.monotonic() - started, detail),
+                  flush=True)
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
