@@ -260,8 +260,17 @@ TEST_P(ClanScreensAtEveryShape, HoldWithLongNames) {
         shot("popup_clan") +
         "\n"
         "click CerrarPopupClan\n"
+        // a clan she has not asked to join offers "Unirme al clan"
+        "type FiltrarClanesPor Robles\n"
+        "frames 2\n"
+        "click inf_TodosLosClanes/row0\n"
+        "wait-until-shown popupClan/btnUnionClan 10\n"
+        "frames 20\n"
+        "check-layout\n"
+        "click CerrarPopupClan\n"
         "click VerTabMiClan\n"
         "wait-until-shown crearClanView/errorBox 5\n"
+        "frames 20\n"
         "check-layout\n"
         "screenshot " +
         shot("crear_clan") +
