@@ -475,13 +475,29 @@ StoreResult<std::string> ArboladaStore::DeleteClan(int64_t clanId) {
 }
 
 bool ArboladaStore::Healthy() {
+    // Checks that arrive while one probe runs share its answer rather than queue for the probe's
+    // one connection, each for up to its whole time limit, behind one another.
+    std::unique_lock lock(healthMutex_);
+    if (probing_) {
+        uint64_t round = probeRound_;
+        probeDone_.wait(lock, [&] { return probeRound_ != round; });
+        return lastHealthy_;
+    }
+    probing_ = true;
+    lock.unlock();
     // Healthy means a write could start now: SQLite's probe takes the write lock (its write
     // transaction begins IMMEDIATE); PostgreSQL's takes the lock an UPDATE of the players
     // takes. Both are rolled back at once.
-    return !database_.Probe([](Transaction& tx) {
+    bool healthy = !database_.Probe([](Transaction& tx) {
         if (tx.Engine() == SqlEngine::POSTGRES) tx.Exec("LOCK TABLE users IN ROW EXCLUSIVE MODE");
         tx.QueryInt("SELECT COUNT(*) FROM (SELECT 1 FROM users LIMIT 1) AS one");
     });
+    lock.lock();
+    probing_ = false;
+    lastHealthy_ = healthy;
+    ++probeRound_;
+    probeDone_.notify_all();
+    return healthy;
 }
 
 }  // namespace server

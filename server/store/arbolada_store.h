@@ -9,7 +9,9 @@
 // for the log; the player sees a generic message).
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,12 @@ private:
     Database& database_;
     StoreRules rules_;
     std::atomic<uint64_t> writeCount_{0};
+    // The probe in flight, which concurrent health checks wait for and share.
+    std::mutex healthMutex_;
+    std::condition_variable probeDone_;
+    bool probing_ = false;
+    bool lastHealthy_ = false;
+    uint64_t probeRound_ = 0;
 };
 
 }  // namespace server
