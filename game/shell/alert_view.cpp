@@ -9,8 +9,6 @@ namespace game {
 
 namespace {
 
-AlertView* openView = nullptr;
-
 engine::HeadlessNativeDialog* HeldDialog() {
     return dynamic_cast<engine::HeadlessNativeDialog*>(&engine::NativeDialog::Current());
 }
@@ -27,7 +25,8 @@ void Fill(engine::Button* button, const engine::AlertButton& answer) {
 }  // namespace
 
 bool AlertView::IsOpen() {
-    return openView != nullptr;
+    const engine::HeadlessNativeDialog* held = HeldDialog();
+    return held != nullptr && held->IsShowing();
 }
 
 void AlertView::Answer(engine::DialogAnswer answer) {
@@ -41,14 +40,12 @@ void AlertView::Show(const engine::AlertDialog& dialog) {
     Fill(neutral, dialog.neutral);
     Fill(negative, dialog.negative);
     engine::SetActiveSafe(panel, true);
-    openView = this;
 }
 
 void AlertView::Update() {
     engine::HeadlessNativeDialog* held = HeldDialog();
     const bool open = held != nullptr && held->IsShowing();
     if (!open) {
-        if (openView == this) openView = nullptr;
         engine::SetActiveSafe(panel, false);
         return;
     }
@@ -58,10 +55,6 @@ void AlertView::Update() {
         if (auto dialog = held->Showing()) Show(*dialog);
     }
     if (engine::Input::BackKeyDown()) Answer(engine::DialogAnswer::Cancel);
-}
-
-void AlertView::OnDestroy() {
-    if (openView == this) openView = nullptr;
 }
 
 }  // namespace game

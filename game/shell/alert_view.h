@@ -33,12 +33,11 @@ public:
 
     // Answers the open dialog as its button `answer` would (Cancel: closes a cancelable one).
     void Answer(engine::DialogAnswer answer);
-    // True while a drawn dialog is on screen: the back key belongs to it then.
+    // True while a dialog the game draws is open: the back key belongs to it then.
     static bool IsOpen();
 
 protected:
     void Update() override;
-    void OnDestroy() override;
 
 private:
     void Show(const engine::AlertDialog& dialog);

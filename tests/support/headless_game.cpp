@@ -6,6 +6,7 @@
 #include "engine/app/script_driver.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/platform/native_dialog.h"
 #include "engine/platform/package_loader.h"
 #include "game/scenes/startup_scenes.h"
 
@@ -19,6 +20,8 @@ std::unique_ptr<engine::SdlAppHost> OpenHeadlessGame(const std::filesystem::path
                                                      int width, int height) {
     engine::Log::ClearCaptured();
     engine::PackageLoader::Reset();
+    // a new run has no dialog open from an earlier game of the same test program
+    engine::NativeDialog::Install(std::make_unique<engine::HeadlessNativeDialog>());
     engine::SdlAppHost::Config config;
     config.headless = true;
     config.fast = true;
