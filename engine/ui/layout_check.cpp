@@ -74,6 +74,9 @@ public:
     std::vector<Node> nodes;
 
     void Canvas(const engine::Canvas& canvas) {
+        // a canvas drawn over another holds what lies over the screen below (a dialog, a
+        // notice): a layer of its own
+        if (!nodes.empty()) ++layer_;
         canvasScale_ = canvas.ScaleFactor();
         Rect screen{0, 0, static_cast<float>(Screen::Width()),
                     static_cast<float>(Screen::Height())};

@@ -10,10 +10,10 @@
 //   - a caption that touches or crosses the edge of the control it belongs to;
 //   - two shown interactable controls that overlap, and a control (other than a scroll view's
 //     area) lying over or under a label's text that is not its own.
-// A popup over its screen is not an overlap: a raycast-target graphic covering the whole
-// screen (a modal shade) starts a new layer, and only controls and labels of one layer are
-// compared, since what lies under the shade cannot be touched; the shade itself (which may
-// close the popup when tapped) is the layer's ground and overlaps nothing.
+// A popup over its screen is not an overlap: each canvas drawn over another (a dialog, a
+// notice) and each raycast-target graphic covering the whole screen (a modal shade) starts a
+// new layer, and only controls and labels of one layer are compared; the shade itself (which
+// may close the popup when tapped) is the layer's ground and overlaps nothing.
 #pragma once
 
 #include <string>

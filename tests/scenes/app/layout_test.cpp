@@ -96,7 +96,18 @@ TEST_P(EveryScreenShape, TheMenusAndTheAccountPopups) {
         "click registroBtn\n"
         "wait-until-shown popupSimple 10\n"
         "wait 1\n"
-        "check-layout\n");
+        "check-layout\n"
+        "click popupSimple/Cerrar\n"
+        "frames 2\n");
+    // The popups a service answers bring (the terms before a registration, the loading
+    // indicator, the connection notice), each shown alone over the leaderboard screen.
+    engine::Runtime& runtime = host->GetRuntime();
+    runtime.Find("popupRegistroLogin")->SetActive(false);
+    for (const char* popup : {"popupTerminos", "feedback_loading", "feedback_error_conexion"}) {
+        runtime.Find(popup)->SetActive(true);
+        Play("frames 20\ncheck-layout\n");
+        runtime.Find(popup)->SetActive(false);
+    }
 }
 
 TEST_P(EveryScreenShape, AGameFromItsLoadingScreenToTheGameOver) {
@@ -127,10 +138,25 @@ TEST_P(EveryScreenShape, AGameFromItsLoadingScreenToTheGameOver) {
         "key back\n"
         "wait 0.5\n"
         "check-layout\n"
-        "click BackToGame\n"
-        "wait-until-shown gameResultLose 30\n"
-        "wait 0.3\n"
-        "check-layout\n"
+        "click BackToGame\n");
+    // Every losing close-up on the way to the game over, once it has settled.
+    int closeUps = 0;
+    for (int frame = 0; frame < 60 * 300 && !runtime.Find("gameOver")->ActiveInHierarchy();
+         ++frame) {
+        host->StepFrame();
+        for (const char* game : {"aplastaBichos", "limpiaPantalla", "molino", "noTocar"}) {
+            engine::GameObject* cam = runtime.Find(std::string(game) + "/deathCam");
+            if (!cam || !cam->ActiveInHierarchy()) continue;
+            Play("frames 20\ncheck-layout\n");
+            ++closeUps;
+            while (cam->ActiveInHierarchy())
+                host->StepFrame();
+        }
+    }
+    // three lives lost: the bugs on the tree and the stalled turbine have close-ups (the mud of
+    // the drag-out game covers the whole play area instead)
+    EXPECT_EQ(closeUps, 2);
+    Play(
         "wait-until-shown gameOver 300\n"
         "wait 1.5\n"
         "check-layout\n");

@@ -20,7 +20,9 @@
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/sdl_font_metrics.h"
 #include "engine/ui/sdl_text.h"
 #include "engine/ui/selectable.h"
 
@@ -143,6 +145,81 @@ TEST(SdlSceneDrawer, SkipsWhatAnOpaqueFullScreenPictureHides) {
     cover->color = Color(1, 1, 1, 0.5f);
     drawer.Build(list, 100, 200);
     EXPECT_EQ(list.Items().size(), 2u) << "the square shows through";
+}
+
+// Labels are drawn at their fitted size; a field's line longer than its box is clipped to the
+// box and moved left so that the caret at its end stays in sight.
+TEST(SdlSceneDrawer, FitsLabelsAndScrollsALongFieldLineInsideItsBox) {
+    TestDriver driver;
+    ScreenSettings screen;
+    screen.width = 400;
+    screen.height = 200;
+    Screen::Configure(screen);
+    SdlFontMetrics metrics(SdlText::DEFAULT_REGULAR, SdlText::DEFAULT_BOLD);
+    ASSERT_TRUE(metrics.Ready()) << metrics.Error();
+    FontMetrics::Install(&metrics);
+    InputField* field = nullptr;
+    Text* caption = nullptr;
+    driver.LoadScene("s", [&](Scene& s) {
+        GameObject& canvas = s.CreateObject("Canvas");
+        canvas.AddComponent<RectTransform>().Stretch();
+        canvas.AddComponent<Canvas>().referenceResolution = {400, 200};
+        GameObject& box = canvas.CreateChild("email");
+        box.AddComponent<RectTransform>().Pin({0.5f, 0.5f}, {200, 40}, {0, 40});
+        box.AddComponent<Image>();
+        field = &box.AddComponent<InputField>();
+        GameObject& line = box.CreateChild("Text");
+        line.AddComponent<RectTransform>().Stretch();
+        field->textComponent = &line.AddComponent<Text>();
+        field->textComponent->fontSize = 20;
+        GameObject& b = canvas.CreateChild("Compartir");
+        b.AddComponent<RectTransform>().Pin({0.5f, 0.5f}, {80, 40}, {0, -40});
+        caption = &b.AddComponent<Text>();
+        caption->text = "Compartir en Facebook";
+        caption->fontSize = 20;
+        caption->wrap = false;
+    });
+    field->SetText("maximiliano.alejandro.fernandez@example.com");
+    field->Focus();
+    driver.Frames(1);
+    SdlDrawList list;
+    SdlSceneDrawer drawer;
+    drawer.Build(list, 400, 200);
+    const auto& items = list.Items();
+    const DrawItem* fieldText = nullptr;
+    const DrawItem* captionText = nullptr;
+    std::size_t fieldAt = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].kind != DrawItem::Kind::Text) continue;
+        if (items[i].text->find("Compartir") == 0) {
+            captionText = &items[i];
+        } else {
+            fieldText = &items[i];
+            fieldAt = i;
+        }
+    }
+    ASSERT_NE(fieldText, nullptr);
+    ASSERT_NE(captionText, nullptr);
+    ASSERT_GT(fieldAt, 0u);
+    const PixelRect box{100, 60, 200, 40};  // top-left pixels
+    ASSERT_EQ(items[fieldAt - 1].kind, DrawItem::Kind::Clip) << "the line is clipped to its box";
+    EXPECT_FLOAT_EQ(items[fieldAt - 1].rect.x, box.x);
+    EXPECT_FLOAT_EQ(items[fieldAt - 1].rect.w, box.w);
+    EXPECT_EQ(items[fieldAt + 1].kind, DrawItem::Kind::Unclip);
+    EXPECT_EQ(fieldText->fontSize, 20) << "a field keeps its size";
+    EXPECT_LT(fieldText->rect.x, box.x) << "scrolled left";
+    EXPECT_LE(fieldText->rect.x + fieldText->rect.w, box.x + box.w) << "its end in sight";
+    EXPECT_GT(fieldText->rect.x + fieldText->rect.w, box.x + box.w - 10);
+    EXPECT_LT(captionText->fontSize, 20) << "the caption shrank to fit";
+    EXPECT_LE(metrics.LineWidth(*captionText->text, captionText->fontSize, false), 80);
+    field->EndEdit();
+    drawer.Build(list, 400, 200);
+    for (const DrawItem& it : list.Items()) {
+        if (it.kind == DrawItem::Kind::Text && it.text->find("maxi") == 0) {
+            EXPECT_FLOAT_EQ(it.rect.x, box.x) << "not focused: the start shows";
+        }
+    }
+    FontMetrics::Install(nullptr);
 }
 
 // A window (SDL's dummy video driver: no display needed) draws a frame only when what it shows
