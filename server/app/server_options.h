@@ -26,7 +26,7 @@ namespace server {
 struct DatabaseLimits {
     std::chrono::milliseconds statementTimeout{5000};
     std::chrono::milliseconds healthTimeout{1000};
-    size_t queueLimit = 256;
+    size_t queueLimit = 1024;
 };
 
 struct ServerOptions {

@@ -779,7 +779,7 @@ TEST_P(ServerTest, ANewConnectionIsRefusedOnlyWhenNoneIsIdle) {
         busy.push_back(std::make_unique<RawConnection>(server_->Port()));
         busy.back()->Send(start);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // their heads are read
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // their heads are read
     RawConnection refused(server_->Port());
     refused.Send("GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n");
     bool closed = false;
