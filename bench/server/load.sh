@@ -13,6 +13,7 @@ cd "$(dirname "$0")/../.."
 build=${1:-build/release}
 duration=${DURATION:-8}
 threads=${THREADS:-4}
+server_threads=${SERVER_THREADS:-$threads}
 server_bin=$build/server/app/arbolada-server
 seed_bin=$build/bench/server/server-bench-seed
 for tool in wrk nginx openssl curl; do
@@ -40,7 +41,7 @@ echo "seeding 100000 players and 10000 clans..."
 server_port=$((20000 + RANDOM % 20000))
 nginx_port=$((server_port + 1))
 "$server_bin" --db "sqlite:$tmp/bench.db" --listen "127.0.0.1:$server_port" \
-    --cert "$tmp/cert.pem" --key "$tmp/key.pem" --threads "$threads" \
+    --cert "$tmp/cert.pem" --key "$tmp/key.pem" --threads "$server_threads" \
     --set access_log=off >"$tmp/server.log" 2>&1 &
 server_pid=$!
 base=https://127.0.0.1:$server_port
@@ -91,31 +92,40 @@ cmp -s <(curl -sk "$base$users_path") <(curl -sk "https://127.0.0.1:$nginx_port$
     echo "load.sh: warning: the two replies differ" >&2
 echo "reply sizes: players' ranking $(wc -c <"$tmp/www$users_path") B, clans' ranking $(wc -c <"$tmp/www$clans_path") B"
 
-# One wrk run; prints "requests/s p99 errors".
+# Percentiles from wrk's own histogram (microseconds), p99.9 included.
+cat >"$tmp/latency.lua" <<'LUA'
+done = function(summary, latency, requests)
+    io.write(string.format("PCT %d %d %d\n", latency:percentile(50), latency:percentile(99),
+        latency:percentile(99.9)))
+end
+LUA
+
+# One wrk run; prints "requests/s p50 p99 p99.9 errors" (latencies in ms).
 run() {
     local out
-    out=$(wrk -t"$threads" -c"$2" -d"${duration}s" --timeout 10s --latency "$1" 2>&1)
-    local rps p99 errors non2xx
+    out=$(wrk -t"$threads" -c"$2" -d"${duration}s" --timeout 10s -s "$tmp/latency.lua" "$1" 2>&1)
+    local rps pct errors non2xx
     rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
-    p99=$(awk '$1 == "99%" {print $2}' <<<"$out")
+    pct=$(awk '$1 == "PCT" {printf "%.2f %.2f %.2f", $2 / 1000, $3 / 1000, $4 / 1000}' <<<"$out")
     errors=$(awk '/Socket errors:/ {gsub(",", ""); print $4 + $6 + $8 + $10}' <<<"$out")
     non2xx=$(awk '/Non-2xx/ {print $NF}' <<<"$out")
-    echo "${rps:-0} ${p99:-?} ${errors:-0} ${non2xx:-0}"
+    echo "${rps:-0} ${pct:-? ? ?} ${errors:-0} ${non2xx:-0}"
 }
 
-printf "\n%-18s %6s | %12s %9s %7s | %12s %9s %7s | %6s %6s\n" "reply" "conns" \
-    "server rps" "p99" "errors" "nginx rps" "p99" "errors" "rps %" "p99 x"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores, $threads threads each"
+printf "\n%-15s %5s | %10s %6s %6s %7s %5s | %10s %6s %6s %7s %5s | %5s %5s\n" "reply" "conns" \
+    "server rps" "p50" "p99" "p99.9" "err" "nginx rps" "p50" "p99" "p99.9" "err" "rps%" "p99x"
 for conns in 256 1000; do
     for name in players clans; do
         path=$users_path
         [ "$name" = clans ] && path=$clans_path
-        read -r s_rps s_p99 s_err s_bad <<<"$(run "$base$path" "$conns")"
-        read -r n_rps n_p99 n_err n_bad <<<"$(run "https://127.0.0.1:$nginx_port$path" "$conns")"
+        read -r s_rps s_p50 s_p99 s_p999 s_err s_bad <<<"$(run "$base$path" "$conns")"
+        read -r n_rps n_p50 n_p99 n_p999 n_err n_bad <<<"$(run "https://127.0.0.1:$nginx_port$path" "$conns")"
         ratio=$(awk -v a="$s_rps" -v b="$n_rps" 'BEGIN { if (b > 0) printf "%.0f", 100 * a / b; else print "?" }')
-        # p99 in ms whatever wrk's unit (us, ms, s).
-        to_ms() { awk -v v="$1" 'BEGIN { if (v ~ /us$/) print v / 1000; else if (v ~ /ms$/) print v + 0; else if (v ~ /s$/) print v * 1000; else print "?" }'; }
-        p99x=$(awk -v a="$(to_ms "$s_p99")" -v b="$(to_ms "$n_p99")" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "?" }')
-        printf "%-18s %6s | %12s %9s %7s | %12s %9s %7s | %6s %6s\n" "$name ranking" "$conns" \
-            "$s_rps" "$s_p99" "$((s_err + s_bad))" "$n_rps" "$n_p99" "$((n_err + n_bad))" "$ratio" "$p99x"
+        p99x=$(awk -v a="$s_p99" -v b="$n_p99" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "?" }')
+        printf "%-15s %5s | %10s %6s %6s %7s %5s | %10s %6s %6s %7s %5s | %5s %5s\n" "$name ranking" \
+            "$conns" "$s_rps" "$s_p50" "$s_p99" "$s_p999" "$((s_err + s_bad))" "$n_rps" "$n_p50" \
+            "$n_p99" "$n_p999" "$((n_err + n_bad))" "$ratio" "$p99x"
     done
 done
+echo "(latencies in ms; err = socket errors and non-2xx replies)"

@@ -189,8 +189,8 @@ int64_t PathId(const std::string& segment) {
 // Builds the handlers; one place decides how a StoreResult becomes a reply.
 class Api {
 public:
-    Api(ArboladaStore& store, FailureLog failureLog)
-        : store_(store), failureLog_(std::move(failureLog)) {}
+    Api(ArboladaStore& store, FailureLog failureLog, ServiceCounters* counters)
+        : store_(store), failureLog_(std::move(failureLog)), counters_(counters) {}
 
     // Turns a refusal or a failure into its message; empty when RESULT holds a value.
     template <class T>
@@ -224,7 +224,8 @@ public:
 
     // The global rankings are the most asked-for replies and change only with writes: one made
     // is served again while no write of this process came between and it is young enough.
-    // CachedReply answers on the I/O thread; Cached makes a fresh reply on a worker.
+    // CachedReply answers on the I/O thread (no hop to the workers); Cached makes a fresh reply
+    // on a worker when CachedReply had none to give.
     std::optional<HttpResponse> CachedReply(const std::string& operation) {
         auto ttl = std::chrono::milliseconds(store_.Rules().rankingCacheMs);
         if (ttl.count() <= 0) return std::nullopt;
@@ -233,16 +234,21 @@ public:
         {
             std::lock_guard lock(entry.mutex);
             if (!entry.reply || entry.writes != store_.WriteCount()) return std::nullopt;
-            if (std::chrono::steady_clock::now() - entry.made >= ttl) {
+            auto now = std::chrono::steady_clock::now();
+            if (now - entry.made >= ttl) {
                 // Only old, not changed by us: one request makes it anew, the others are served
-                // the old one meanwhile instead of all reading the database at once.
-                if (!entry.refreshing) {
+                // the old one meanwhile instead of all reading the database at once. A refresh
+                // that never came back (its request refused by a full queue) is taken over
+                // after another TTL.
+                if (!entry.refreshing || now - entry.refreshingSince >= ttl) {
                     entry.refreshing = true;
+                    entry.refreshingSince = now;
                     return std::nullopt;
                 }
             }
             reply = entry.reply;
         }
+        Count(operation, Outcome::HIT);
         return *reply;  // the copy happens outside the lock
     }
 
@@ -255,9 +261,11 @@ public:
         {
             std::lock_guard lock(entry.mutex);
             if (entry.reply && entry.writes == writes && made - entry.made < ttl) {
+                Count(operation, Outcome::HIT);
                 return *entry.reply;
             }
         }
+        Count(operation, Outcome::MISS);
         auto reply = std::make_shared<const HttpResponse>(make());
         std::lock_guard lock(entry.mutex);
         entry.refreshing = false;
@@ -273,13 +281,25 @@ public:
     FailureLog failureLog_;
 
 private:
+    enum class Outcome { HIT, MISS };
+    void Count(const std::string& operation, Outcome outcome) {
+        if (counters_ == nullptr) return;
+        RankingCacheCounters& counters =
+            operation == game::protocol::GetRankingFromUser.name ? counters_->playersRanking
+                                                                 : counters_->clansRanking;
+        (outcome == Outcome::HIT ? counters.hits : counters.misses)
+            .fetch_add(1, std::memory_order_relaxed);
+    }
+
     struct CacheEntry {
         std::shared_ptr<const HttpResponse> reply;  // null until the first one is made
         uint64_t writes = 0;
         std::chrono::steady_clock::time_point made;
         bool refreshing = false;
+        std::chrono::steady_clock::time_point refreshingSince;
         std::mutex mutex;
     };
+    ServiceCounters* counters_;
     // Filled before the server starts (PrepareCache), read-only as a map afterwards.
     std::map<std::string, CacheEntry> cache_;
 
@@ -299,8 +319,9 @@ std::vector<WorkerLane> ServiceLanes(const ServiceLaneSettings& s) {
     return lanes;
 }
 
-void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLog) {
-    auto api = std::make_shared<Api>(store, std::move(failureLog));
+void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLog,
+                      ServiceCounters* counters) {
+    auto api = std::make_shared<Api>(store, std::move(failureLog), counters);
     const int maxText = store.Rules().maxTextLength;
     namespace protocol = game::protocol;
     using Operation = protocol::Operation;
@@ -343,6 +364,18 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
     auto get = [&](const Operation& op, auto run) {
         router.Add(
             "GET", path(op), [api, &op, run](const HttpRequest&) { return run(*api, op); }, {},
+            lane(READS_LANE, op));
+    };
+    // A global ranking: a cached reply is answered on the I/O thread; a miss, or the one request
+    // that refreshes an old reply, goes to the reads' lane.
+    auto ranking = [&](const Operation& op, auto make) {
+        api->PrepareCache(op.name);
+        router.Add(
+            "GET", path(op),
+            [api, &op, make](const HttpRequest&) {
+                return api->Cached(op.name, [&] { return make(*api, op); });
+            },
+            [api, &op](const HttpRequest&) { return api->CachedReply(op.name); },
             lane(READS_LANE, op));
     };
 
@@ -395,10 +428,8 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
         if (e.id <= 0) return a.Confirmation(op.name, {{}, messages::USER_NOT_FOUND, {}});
         return a.Confirmation(op.name, a.store_.Edit(e));
     });
-    api->PrepareCache(protocol::GetRankingFromUser.name);
-    api->PrepareCache(protocol::GetRankingFromClans.name);
-    get(protocol::GetRankingFromUser, [](Api& a, const Operation& op) {
-        return a.Cached(op.name, [&] { return a.Record(op.name, a.store_.UsersRanking()); });
+    ranking(protocol::GetRankingFromUser, [](Api& a, const Operation& op) {
+        return a.Record(op.name, a.store_.UsersRanking());
     });
     getById(protocol::GetUsersRankingFromClans, [](Api& a, int64_t id, const Operation& op) {
         return a.Record(op.name, a.store_.ClanMembersRanking(id));
@@ -438,8 +469,8 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
         if (!body.Error().empty()) return HttpResponse{};
         return a.Confirmation(op.name, a.store_.ChangeOwner(clan, user));
     });
-    get(protocol::GetRankingFromClans, [](Api& a, const Operation& op) {
-        return a.Cached(op.name, [&] { return a.Record(op.name, a.store_.ClansRanking()); });
+    ranking(protocol::GetRankingFromClans, [](Api& a, const Operation& op) {
+        return a.Record(op.name, a.store_.ClansRanking());
     });
     post(protocol::CreateClan, [](Api& a, BodyReader& body, const Operation& op) {
         NewClan c;

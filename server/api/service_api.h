@@ -8,7 +8,9 @@
 // strings) and requests that cannot be read. Only the HTTP layer's own limits (size, rate,
 // unknown paths) answer with other statuses, and those bodies are {"mensaje":"…"} too.
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,9 +37,21 @@ struct ServiceLaneSettings {
 };
 std::vector<WorkerLane> ServiceLanes(const ServiceLaneSettings& settings);
 
-// Adds the operations and the health check to ROUTER; STORE must outlive it. An operation that
-// cannot wait in its lane's queue answers the service's error message at once; the health
-// check answers 503.
-void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLog);
+// How often a global ranking was answered from the reply cache, and how often made anew.
+struct RankingCacheCounters {
+    std::atomic<uint64_t> hits{0};
+    std::atomic<uint64_t> misses{0};
+};
+// What the services count for the metrics.
+struct ServiceCounters {
+    RankingCacheCounters playersRanking;
+    RankingCacheCounters clansRanking;
+};
+
+// Adds the operations and the health check to ROUTER; STORE (and COUNTERS, when given) must
+// outlive it. An operation that cannot wait in its lane's queue answers the service's error
+// message at once; the health check answers 503.
+void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLog,
+                      ServiceCounters* counters = nullptr);
 
 }  // namespace server

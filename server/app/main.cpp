@@ -5,10 +5,15 @@
 #include <spdlog/spdlog.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <memory>
+#include <thread>
 
 #include "server/api/service_api.h"
+#include "server/app/metrics.h"
 #include "server/app/server_options.h"
 #include "server/storage/sqlite/sqlite_backup.h"
 #include "server/store/schema.h"
@@ -56,6 +61,60 @@ int Backup(const std::vector<std::string>& args) {
     }
     std::printf("arbolada-server backup: %s copied to %s\n", db.c_str(), to.c_str());
     return 0;
+}
+
+// A text as a JSON string (the access log's fields are ours, but a method is the client's).
+std::string JsonString(const std::string& text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            quoted += escaped;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+// One access log line as a JSON object: {"time":…,"method":…,"route":…,"status":…,"ms":…}.
+std::string JsonLogLine(const server::AccessLogEntry& entry) {
+    auto now = std::chrono::system_clock::now();
+    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char time[40];
+    std::strftime(time, sizeof time, "%Y-%m-%dT%H:%M:%S", &parts);
+    char tail[64];
+    std::snprintf(tail, sizeof tail, ",\"status\":%d,\"ms\":%.2f}\n", entry.status,
+                  entry.milliseconds);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%s.%03dZ", time, static_cast<int>(millis.count()));
+    return "{\"time\":\"" + std::string(stamp) + "\",\"method\":" + JsonString(entry.method) +
+           ",\"route\":" + JsonString(entry.route) + tail;
+}
+
+// The metrics' own listener: plain HTTP, GET /metrics only, one thread.
+std::unique_ptr<server::HttpServer> MetricsServer(const server::ServerOptions& options,
+                                                  const server::Metrics& metrics) {
+    server::Router router;
+    router.Add("GET", "/metrics", [&metrics](const server::HttpRequest&) {
+        return server::HttpResponse{200, metrics.Text(),
+                                    "text/plain; version=0.0.4; charset=utf-8"};
+    });
+    server::HttpServerSettings settings;
+    settings.address = options.metricsAddress;
+    settings.port = options.metricsPort;
+    settings.ioThreads = 1;
+    settings.workerThreads = 1;
+    settings.maxConnections = 64;
+    return std::make_unique<server::HttpServer>(settings, std::move(router));
 }
 
 }  // namespace
@@ -110,15 +169,69 @@ int main(int argc, char** argv) {
         spdlog::warn("migration: {}", note);
     server::ArboladaStore store(*database, options.rules);
     server::Router router;
-    server::AddServiceRoutes(router, store, [](const std::string& operation, const std::string& e) {
-        spdlog::error("{}: storage failure: {}", operation, e);
+    server::Metrics metrics;
+    server::ServiceCounters counters;
+    server::AddServiceRoutes(
+        router, store,
+        [&metrics](const std::string& operation, const std::string& e) {
+            metrics.CountStorageError();
+            spdlog::error("{}: storage failure: {}", operation, e);
+        },
+        &counters);
+    const bool metricsOn = !options.metricsAddress.empty();
+    metrics.AddSource([&counters, &database](std::string& text) {
+        text +=
+            "# HELP arbolada_ranking_cache_total Global rankings answered from the reply cache "
+            "(hit) or made anew (miss).\n"
+            "# TYPE arbolada_ranking_cache_total counter\n";
+        for (auto [name, c] : {std::pair{"players", &counters.playersRanking},
+                               std::pair{"clans", &counters.clansRanking}}) {
+            text += "arbolada_ranking_cache_total{ranking=\"" + std::string(name) +
+                    "\",outcome=\"hit\"} " + std::to_string(c->hits.load()) + "\n";
+            text += "arbolada_ranking_cache_total{ranking=\"" + std::string(name) +
+                    "\",outcome=\"miss\"} " + std::to_string(c->misses.load()) + "\n";
+        }
+        server::Database::Usage usage = database->CurrentUsage();
+        text +=
+            "# HELP arbolada_db_connections Database connections of the reads' and the writes' "
+            "pools, in use and idle.\n"
+            "# TYPE arbolada_db_connections gauge\n";
+        for (auto [pool, inUse, all] :
+             {std::tuple{"reads", usage.readsInUse, usage.readConnections},
+              std::tuple{"writes", usage.writesInUse, usage.writeConnections}}) {
+            text += "arbolada_db_connections{pool=\"" + std::string(pool) +
+                    "\",state=\"in_use\"} " + std::to_string(inUse) + "\n";
+            text += "arbolada_db_connections{pool=\"" + std::string(pool) + "\",state=\"idle\"} " +
+                    std::to_string(all - inUse) + "\n";
+        }
+        text +=
+            "# HELP arbolada_db_retries_total Transactions run again after a conflict.\n"
+            "# TYPE arbolada_db_retries_total counter\n"
+            "arbolada_db_retries_total " +
+            std::to_string(usage.retries) + "\n";
     });
 
     options.http.handleSignals = true;
-    if (options.accessLog) {
-        options.http.accessLog = [](const server::AccessLogEntry& entry) {
-            spdlog::info("{} {} {} {:.2f} ms", entry.method, entry.route, entry.status,
-                         entry.milliseconds);
+    if (options.accessLog || metricsOn) {
+        const bool log = options.accessLog;
+        const bool json = options.accessLogFormat == server::ServerOptions::LogFormat::JSON;
+        options.http.accessLog = [log, json, metricsOn,
+                                  &metrics](const server::AccessLogEntry& entry) {
+            if (!log) {
+                if (metricsOn) metrics.Record(entry);
+                return;
+            }
+            if (json) {
+                // One object a line on standard output, whole: one write each.
+                std::string line = JsonLogLine(entry);
+                std::fwrite(line.data(), 1, line.size(), stdout);
+                std::fflush(stdout);
+            } else {
+                spdlog::info("{} {} {} {:.2f} ms", entry.method, entry.route, entry.status,
+                             entry.milliseconds);
+            }
+            // After the line: a request that the metrics count is in the log already.
+            if (metricsOn) metrics.Record(entry);
         };
     }
     server::HttpServer http(options.http, std::move(router));
@@ -126,11 +239,27 @@ int main(int argc, char** argv) {
         spdlog::error("{}", *failed);
         return 1;
     }
+    std::unique_ptr<server::HttpServer> metricsHttp;
+    std::thread metricsThread;
+    if (metricsOn) {
+        metricsHttp = MetricsServer(options, metrics);
+        if (auto failed = metricsHttp->Start()) {
+            spdlog::error("metrics: {}", *failed);
+            return 1;
+        }
+        std::printf("arbolada-server: metrics on http://%s:%u/metrics\n",
+                    options.metricsAddress.c_str(), static_cast<unsigned>(metricsHttp->Port()));
+        metricsThread = std::thread([&metricsHttp] { metricsHttp->Run(); });
+    }
     // Tests and scripts wait for this line to learn the port (useful with port 0).
     std::printf("arbolada-server: listening on %s://%s:%u\n", options.plainHttp ? "http" : "https",
                 options.http.address.c_str(), static_cast<unsigned>(http.Port()));
     std::fflush(stdout);
     http.Run();
+    if (metricsHttp) {
+        metricsHttp->Stop();
+        metricsThread.join();
+    }
     spdlog::info("arbolada-server: stopped");
     return 0;
 }

@@ -44,6 +44,21 @@ Setter MsSetter(T ServerOptions::*group, std::chrono::milliseconds T::*member) {
     };
 }
 
+// ADDR:PORT, with an IPv6 address in brackets ([::1]:8443); empty when taken, else the reason.
+std::string ParseListen(const std::string& v, std::string& address, uint16_t& port) {
+    auto colon = v.rfind(':');
+    if (colon == std::string::npos) return "ADDR:PORT";
+    std::string host = v.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    int64_t number;
+    if (host.empty() || !ParseInt(v.substr(colon + 1), 0, 65535, number)) return "ADDR:PORT";
+    address = host;
+    port = static_cast<uint16_t>(number);
+    return "";
+}
+
 const std::map<std::string, Setter>& Setters() {
     static const std::map<std::string, Setter> SETTERS = {
         {"ranking_page_size",
@@ -86,6 +101,22 @@ const std::map<std::string, Setter>& Setters() {
              if (v != "on" && v != "off") return "on or off";
              o.accessLog = v == "on";
              return "";
+         }},
+        {"access_log_format",
+         [](ServerOptions& o, const std::string& v) -> std::string {
+             if (v != "text" && v != "json") return "text or json";
+             o.accessLogFormat =
+                 v == "json" ? ServerOptions::LogFormat::JSON : ServerOptions::LogFormat::TEXT;
+             return "";
+         }},
+        {"metrics_listen",
+         [](ServerOptions& o, const std::string& v) -> std::string {
+             if (v.empty()) {
+                 o.metricsAddress.clear();
+                 return "";
+             }
+             std::string range = ParseListen(v, o.metricsAddress, o.metricsPort);
+             return range.empty() ? "" : "ADDR:PORT (or empty for none)";
          }},
     };
     return SETTERS;
@@ -142,19 +173,11 @@ std::string ApplyOption(ServerOptions& o, const std::string& name, const std::st
         if (!ParseInt(v, 1, 256, n)) return "--threads needs a number from 1 to 256";
         o.http.ioThreads = static_cast<int>(n);
     } else if (name == "listen") {
-        // ADDR:PORT, with an IPv6 address in brackets: [::1]:8443.
-        auto colon = v.rfind(':');
-        if (colon == std::string::npos) return "--listen needs ADDR:PORT";
-        std::string address = v.substr(0, colon);
-        if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
-            address = address.substr(1, address.size() - 2);
+        if (!ParseListen(v, o.http.address, o.http.port).empty()) {
+            return v.find(':') == std::string::npos
+                       ? "--listen needs ADDR:PORT"
+                       : "--listen needs ADDR:PORT, for example 0.0.0.0:8443";
         }
-        int64_t port;
-        if (address.empty() || !ParseInt(v.substr(colon + 1), 0, 65535, port)) {
-            return "--listen needs ADDR:PORT, for example 0.0.0.0:8443";
-        }
-        o.http.address = address;
-        o.http.port = static_cast<uint16_t>(port);
     } else {
         auto it = Setters().find(name);
         if (it == Setters().end()) return "unknown setting '" + name + "'";

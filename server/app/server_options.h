@@ -33,7 +33,12 @@ struct ServerOptions {
     std::string databaseUrl = "sqlite:arbolada-server.db";
     bool plainHttp = false;
     bool accessLog = true;
-    std::string configFile;  // the --config file read, "" when none
+    enum class LogFormat { TEXT, JSON };
+    LogFormat accessLogFormat = LogFormat::TEXT;  // access_log_format
+    std::string configFile;                       // the --config file read, "" when none
+    // metrics_listen: GET /metrics on a listener of its own (plain HTTP), off when empty.
+    std::string metricsAddress;
+    uint16_t metricsPort = 0;
     HttpServerSettings http;
     StoreRules rules;
     DatabaseLimits database;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <tuple>
 
 namespace server {
 
@@ -90,6 +91,11 @@ public:
         SqlConnection* connection = free.back();
         free.pop_back();
         return connection;
+    }
+    // Connections in use (taken, not given back) and all of them.
+    std::pair<size_t, size_t> InUse() {
+        std::lock_guard lock(mutex);
+        return {all.size() - free.size(), all.size()};
     }
     void Release(SqlConnection* connection) {
         {
@@ -196,7 +202,10 @@ std::optional<std::string> Database::Transact(TransactionKind kind,
     }
     std::optional<std::string> result;
     for (int attempt = 1;; ++attempt) {
-        if (attempt > 1) Backoff(attempt);
+        if (attempt > 1) {
+            retries_.fetch_add(1, std::memory_order_relaxed);
+            Backoff(attempt);
+        }
         SqlConnection::Outcome begun = connection->Begin(kind);
         if (!begun.ok) {
             if (begun.retry && attempt < MAX_ATTEMPTS) continue;
@@ -239,6 +248,14 @@ std::optional<std::string> Database::Probe(const std::function<void(Transaction&
     }
     probe_->Release(connection);
     return result;
+}
+
+Database::Usage Database::CurrentUsage() const {
+    Usage usage;
+    std::tie(usage.readsInUse, usage.readConnections) = reads_->InUse();
+    std::tie(usage.writesInUse, usage.writeConnections) = writes_->InUse();
+    usage.retries = retries_.load(std::memory_order_relaxed);
+    return usage;
 }
 
 std::optional<std::string> Database::Migrate(const std::vector<Migration>& unsorted,

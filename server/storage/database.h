@@ -13,6 +13,7 @@
 // statements do nothing and return no rows, and Transact() rolls back and returns the error text.
 // A body therefore may read a failed query as "no rows"; its outcome is discarded anyway.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -144,6 +145,15 @@ public:
     std::optional<std::string> Migrate(const std::vector<Migration>& migrations,
                                        std::vector<std::string>* notes = nullptr);
 
+    // The connections of the reads and the writes in use now, and the transactions run again
+    // after a conflict since the start (for the metrics).
+    struct Usage {
+        size_t readsInUse = 0, readConnections = 0;
+        size_t writesInUse = 0, writeConnections = 0;
+        uint64_t retries = 0;
+    };
+    Usage CurrentUsage() const;
+
     // The schema version the database is at (0 for a new one), or empty on failure.
     std::optional<int> SchemaVersion();
 
@@ -155,6 +165,7 @@ private:
     std::unique_ptr<Pool> reads_;
     std::unique_ptr<Pool> writes_;
     std::unique_ptr<Pool> probe_;
+    std::atomic<uint64_t> retries_{0};
 };
 
 // Engine factories used by Database::Open (one per engine source file).

@@ -244,6 +244,74 @@ TEST_P(OperationsTest, BackupOfALiveDatabaseHoldsEveryAcknowledgedWrite) {
         2);
 }
 
+TEST_P(OperationsTest, MetricsCountRequestsOnTheirOwnListenerAndTheLogIsJson) {
+    if (SqliteOnly()) GTEST_SKIP() << "the HTTP layer's figures are the same on both engines";
+    Start({"--set", "metrics_listen=127.0.0.1:0", "--set", "ranking_cache_ms=600000", "--set",
+           "access_log=on", "--set", "access_log_format=json"});
+    const std::string marker = "metrics on http://127.0.0.1:";
+    const std::string started = server_->Output();
+    ASSERT_NE(started.find(marker), std::string::npos) << started;
+    Client metrics(std::atoi(started.c_str() + started.find(marker) + marker.size()),
+                   Transport::PLAIN);
+
+    const std::string users = "/VIVERERIDADIREDIVE/Services/UsuarioServices.svc/";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(client_->Get(users + "getRankingFromUser").status, 200);
+    EXPECT_EQ(client_->Get(users + "GetUsuario/7").status, 200);  // nobody: a refusal
+    EXPECT_EQ(client_->Get("/nothing/here").status, 404);
+    EXPECT_EQ(client_->Get("/metrics").status, 404);  // never on the players' listener
+
+    const std::string ranking = "route=\"" + users + "getRankingFromUser\"";
+    const std::vector<std::string> expected = {
+        "arbolada_http_requests_total{" + ranking + ",status=\"200\"} 3\n",
+        "arbolada_http_requests_total{route=\"" + users +
+            "GetUsuario/{param}\",status=\"200\"} 1\n",
+        "arbolada_http_requests_total{route=\"-\",status=\"404\"} 2\n",
+        "arbolada_http_request_duration_seconds_bucket{" + ranking + ",le=\"+Inf\"} 3\n",
+        "arbolada_http_request_duration_seconds_count{" + ranking + "} 3\n",
+        "arbolada_ranking_cache_total{ranking=\"players\",outcome=\"hit\"} 2\n",
+        "arbolada_ranking_cache_total{ranking=\"players\",outcome=\"miss\"} 1\n",
+        "arbolada_db_connections{pool=\"writes\",state=\"idle\"} 4\n",
+        "arbolada_db_retries_total 0\n",
+        "arbolada_storage_errors_total 0\n",
+        "# TYPE arbolada_http_request_duration_seconds histogram\n",
+    };
+    // A request is counted once its reply is written: the last may lag its reply a moment.
+    RawReply page;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        page = metrics.Get("/metrics");
+        if (page.body.find(expected[2]) != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(page.status, 200);
+    for (const std::string& line : expected)
+        EXPECT_NE(page.body.find(line), std::string::npos) << line << "\n" << page.body;
+
+    // The access log: one JSON object a line (each written before its request is counted; the
+    // test reads the server's output on a thread of its own, hence the short wait).
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string output = server_->Output();
+        if (output.find("\"route\":\"-\",\"status\":404") !=
+            output.rfind("\"route\":\"-\",\"status\":404")) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::stringstream log(server_->Output());
+    std::string line;
+    int refusals = 0;
+    while (std::getline(log, line)) {
+        if (line.empty() || line.front() != '{') continue;
+        json entry = json::parse(line, nullptr, false);
+        ASSERT_TRUE(entry.is_object()) << line;
+        EXPECT_TRUE(entry["time"].is_string() && entry["time"].get<std::string>().ends_with("Z"))
+            << line;
+        EXPECT_TRUE(entry["ms"].is_number()) << line;
+        if (entry["route"] == "-" && entry["status"] == 404 && entry["method"] == "GET") ++refusals;
+    }
+    EXPECT_EQ(refusals, 2) << server_->Output();
+}
+
 // The tree `cmake --install` makes: programs, the example settings file (which the installed
 // server accepts) and a hardened unit that systemd-analyze finds sound.
 TEST(Installation, InstalledTreeServesWithTheExampleSettingsAndTheUnitVerifies) {
