@@ -284,9 +284,9 @@ private:
     enum class Outcome { HIT, MISS };
     void Count(const std::string& operation, Outcome outcome) {
         if (counters_ == nullptr) return;
-        RankingCacheCounters& counters =
-            operation == game::protocol::GetRankingFromUser.name ? counters_->playersRanking
-                                                                 : counters_->clansRanking;
+        RankingCacheCounters& counters = operation == game::protocol::GetRankingFromUser.name
+                                             ? counters_->playersRanking
+                                             : counters_->clansRanking;
         (outcome == Outcome::HIT ? counters.hits : counters.misses)
             .fetch_add(1, std::memory_order_relaxed);
     }
@@ -428,9 +428,8 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
         if (e.id <= 0) return a.Confirmation(op.name, {{}, messages::USER_NOT_FOUND, {}});
         return a.Confirmation(op.name, a.store_.Edit(e));
     });
-    ranking(protocol::GetRankingFromUser, [](Api& a, const Operation& op) {
-        return a.Record(op.name, a.store_.UsersRanking());
-    });
+    ranking(protocol::GetRankingFromUser,
+            [](Api& a, const Operation& op) { return a.Record(op.name, a.store_.UsersRanking()); });
     getById(protocol::GetUsersRankingFromClans, [](Api& a, int64_t id, const Operation& op) {
         return a.Record(op.name, a.store_.ClanMembersRanking(id));
     });
@@ -469,9 +468,8 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
         if (!body.Error().empty()) return HttpResponse{};
         return a.Confirmation(op.name, a.store_.ChangeOwner(clan, user));
     });
-    ranking(protocol::GetRankingFromClans, [](Api& a, const Operation& op) {
-        return a.Record(op.name, a.store_.ClansRanking());
-    });
+    ranking(protocol::GetRankingFromClans,
+            [](Api& a, const Operation& op) { return a.Record(op.name, a.store_.ClansRanking()); });
     post(protocol::CreateClan, [](Api& a, BodyReader& body, const Operation& op) {
         NewClan c;
         c.nombre = body.Text(op.bodyKeys[0]);

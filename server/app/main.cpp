@@ -148,6 +148,8 @@ int main(int argc, char** argv) {
         server::ServiceLanes({options.http.workerThreads, options.database.queueLimit,
                               options.database.statementTimeout, options.database.healthTimeout});
     signal(SIGPIPE, SIG_IGN);  // a peer gone mid-write is an error value, not an exit
+    // A hang-up before the server runs (while migrating) must not end it either.
+    signal(SIGHUP, SIG_IGN);
     // A write past the file-size limit (RLIMIT_FSIZE) fails with EFBIG instead of killing the
     // process: SQLite reports it, the request gets the service's error and the server goes on.
     signal(SIGXFSZ, SIG_IGN);
@@ -212,6 +214,28 @@ int main(int argc, char** argv) {
     });
 
     options.http.handleSignals = true;
+    // SIGHUP: a renewed certificate and key (their paths read again from the settings file)
+    // for the connections that open from now on; no connection is dropped.
+    server::HttpServer* live = nullptr;
+    options.http.onHangup = [&live, &args, &options] {
+        if (options.plainHttp) {
+            spdlog::info("SIGHUP: plain HTTP, no certificate to reload");
+            return;
+        }
+        server::ServerOptions reread;
+        if (std::string failed = server::ParseServerOptions(args, reread); !failed.empty()) {
+            spdlog::error("SIGHUP: the settings are not read again: {}", failed);
+            return;
+        }
+        if (auto failed = live->ReloadCertificate(reread.http.certFile, reread.http.keyFile)) {
+            spdlog::error("SIGHUP: {}; the certificate in use stays", *failed);
+            return;
+        }
+        spdlog::info(
+            "SIGHUP: certificate {} and key {} loaded for new connections (other settings take "
+            "effect at the next start)",
+            reread.http.certFile, reread.http.keyFile);
+    };
     if (options.accessLog || metricsOn) {
         const bool log = options.accessLog;
         const bool json = options.accessLogFormat == server::ServerOptions::LogFormat::JSON;
@@ -235,6 +259,7 @@ int main(int argc, char** argv) {
         };
     }
     server::HttpServer http(options.http, std::move(router));
+    live = &http;
     if (auto failed = http.Start()) {
         spdlog::error("{}", *failed);
         return 1;

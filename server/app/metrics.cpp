@@ -55,9 +55,9 @@ std::string Metrics::Text() const {
         for (size_t status = 0; status < route->statuses.size(); ++status) {
             uint64_t n = route->statuses[status].load(std::memory_order_relaxed);
             if (n == 0) continue;
-            text += "arbolada_http_requests_total{route=\"" + MetricsLabel(name) +
-                    "\",status=\"" + (status == 0 ? std::string("other") : std::to_string(status)) +
-                    "\"} " + std::to_string(n) + "\n";
+            text += "arbolada_http_requests_total{route=\"" + MetricsLabel(name) + "\",status=\"" +
+                    (status == 0 ? std::string("other") : std::to_string(status)) + "\"} " +
+                    std::to_string(n) + "\n";
         }
     }
     text +=

@@ -38,9 +38,8 @@ public:
     std::string Text() const;
 
     // Upper bounds of the latency histogram's buckets, in seconds (+Inf follows).
-    static constexpr std::array<double, 14> BUCKETS = {0.0005, 0.001, 0.0025, 0.005, 0.01,
-                                                       0.025,  0.05,  0.1,    0.25,  0.5,
-                                                       1,      2.5,   5,      10};
+    static constexpr std::array<double, 14> BUCKETS = {
+        0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5, 5, 10};
 
 private:
     struct Route {

@@ -109,6 +109,13 @@ const std::map<std::string, Setter>& Setters() {
                  v == "json" ? ServerOptions::LogFormat::JSON : ServerOptions::LogFormat::TEXT;
              return "";
          }},
+        {"trusted_proxies",
+         [](ServerOptions& o, const std::string& v) -> std::string {
+             if (TrustedProxies::Parse(v, o.http.trustedProxies)) {
+                 return "a list of addresses and ranges, for example 10.0.0.0/8, ::1";
+             }
+             return "";
+         }},
         {"metrics_listen",
          [](ServerOptions& o, const std::string& v) -> std::string {
              if (v.empty()) {

@@ -258,7 +258,17 @@ public:
     asio::io_context& ioc;  // the first context: the signals and the stop
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
     std::vector<std::unique_ptr<Listener>> listeners;
-    std::optional<ssl::context> tls;
+    // The certificate and key in use: new connections take the current one, a reload swaps it
+    // (connections already open keep the one they started with).
+    std::shared_ptr<ssl::context> tls;
+    std::mutex tlsMutex;
+    std::shared_ptr<ssl::context> CurrentTls() {
+        std::lock_guard lock(tlsMutex);
+        return tls;
+    }
+    static std::shared_ptr<ssl::context> LoadTls(const std::string& cert, const std::string& key,
+                                                 std::string& error);
+    void WaitForSignal();
     std::vector<std::unique_ptr<LanePool>> lanes;
     asio::signal_set signals;
     asio::steady_timer drainTimer;
@@ -281,8 +291,10 @@ namespace {
 template <class Stream>
 class Session : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
 public:
-    Session(HttpServerImpl& server, Stream stream, std::string address)
+    Session(HttpServerImpl& server, std::shared_ptr<ssl::context> tls, Stream stream,
+            std::string address)
         : server_(server),
+          tls_(std::move(tls)),
           stream_(std::move(stream)),
           address_(std::move(address)),
           id_(server.nextSessionId++) {}
@@ -378,7 +390,18 @@ private:
         bool keepAlive = message.keep_alive();
         head_ = message.method() == http::verb::head;
 
-        if (!server_.limiter.Allow(address_)) {
+        // Behind trusted proxies the client is the one they name; from anyone else the peer.
+        std::string client = address_;
+        if (!server_.settings.trustedProxies.Empty()) {
+            std::string forwarded;
+            auto [first, last] = message.equal_range("X-Forwarded-For");
+            for (auto field = first; field != last; ++field) {
+                if (!forwarded.empty()) forwarded += ',';
+                forwarded.append(field->value().data(), field->value().size());
+            }
+            client = server_.settings.trustedProxies.ClientAddress(address_, forwarded);
+        }
+        if (!server_.limiter.Allow(client)) {
             return Reply(ErrorReply(429, "Demasiadas solicitudes; inténtalo de nuevo más tarde."),
                          request.method, "-", keepAlive);
         }
@@ -500,6 +523,7 @@ private:
     }
 
     HttpServerImpl& server_;
+    std::shared_ptr<ssl::context> tls_;  // the certificate the stream was made with (TLS only)
     Stream stream_;
     std::string address_;
     uint64_t id_;
@@ -518,18 +542,38 @@ private:
 
 }  // namespace
 
-std::optional<std::string> HttpServerImpl::Start() {
+std::shared_ptr<ssl::context> HttpServerImpl::LoadTls(const std::string& cert,
+                                                      const std::string& key, std::string& error) {
     try {
-        if (!settings.certFile.empty() || !settings.keyFile.empty()) {
-            tls.emplace(ssl::context::tls_server);
-            tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
-                             ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
-                             ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
-            tls->use_certificate_chain_file(settings.certFile);
-            tls->use_private_key_file(settings.keyFile, ssl::context::pem);
-        }
+        auto made = std::make_shared<ssl::context>(ssl::context::tls_server);
+        made->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                          ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
+                          ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+        made->use_certificate_chain_file(cert);
+        made->use_private_key_file(key, ssl::context::pem);
+        return made;
     } catch (const boost::system::system_error& e) {
-        return "cannot load the certificate or key: " + std::string(e.what());
+        error = "cannot load the certificate or key: " + std::string(e.what());
+        return nullptr;
+    }
+}
+
+void HttpServerImpl::WaitForSignal() {
+    signals.async_wait([this](beast::error_code ec, int number) {
+        if (ec) return;
+        if (number == SIGHUP) {
+            settings.onHangup();
+            return WaitForSignal();
+        }
+        Stop();
+    });
+}
+
+std::optional<std::string> HttpServerImpl::Start() {
+    if (!settings.certFile.empty() || !settings.keyFile.empty()) {
+        std::string error;
+        tls = LoadTls(settings.certFile, settings.keyFile, error);
+        if (!tls) return error;
     }
     try {
         // One socket is bound, without SO_REUSEPORT, so that a second server on the same
@@ -570,9 +614,8 @@ std::optional<std::string> HttpServerImpl::Start() {
     if (settings.handleSignals) {
         signals.add(SIGTERM);
         signals.add(SIGINT);
-        signals.async_wait([this](beast::error_code ec, int) {
-            if (!ec) Stop();
-        });
+        if (settings.onHangup) signals.add(SIGHUP);
+        WaitForSignal();
     }
     for (auto& listener : listeners)
         Accept(*listener);
@@ -600,14 +643,15 @@ void HttpServerImpl::Accept(Listener& listener) {
         beast::error_code addressEc;
         std::string address = socket.remote_endpoint(addressEc).address().to_string();
         socket.set_option(tcp::no_delay(true), addressEc);
-        if (tls) {
+        if (std::shared_ptr<ssl::context> context = CurrentTls()) {
             using TlsStream = beast::ssl_stream<beast::tcp_stream>;
-            std::make_shared<Session<TlsStream>>(
-                *this, TlsStream(beast::tcp_stream(std::move(socket)), *tls), std::move(address))
+            TlsStream stream(beast::tcp_stream(std::move(socket)), *context);
+            std::make_shared<Session<TlsStream>>(*this, std::move(context), std::move(stream),
+                                                 std::move(address))
                 ->Begin();
         } else {
             std::make_shared<Session<beast::tcp_stream>>(
-                *this, beast::tcp_stream(std::move(socket)), std::move(address))
+                *this, nullptr, beast::tcp_stream(std::move(socket)), std::move(address))
                 ->Begin();
         }
         Accept(listener);
@@ -680,6 +724,17 @@ void HttpServer::Run() {
     for (auto& thread : threads)
         thread.join();
     impl_->JoinLanes();
+}
+
+std::optional<std::string> HttpServer::ReloadCertificate(const std::string& certFile,
+                                                         const std::string& keyFile) {
+    if (!impl_->CurrentTls()) return "plain HTTP has no certificate to reload";
+    std::string error;
+    std::shared_ptr<ssl::context> loaded = HttpServerImpl::LoadTls(certFile, keyFile, error);
+    if (!loaded) return error;
+    std::lock_guard lock(impl_->tlsMutex);
+    impl_->tls = std::move(loaded);
+    return std::nullopt;
 }
 
 void HttpServer::Stop() {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "server/http/router.h"
+#include "server/http/trusted_proxies.h"
 
 namespace server {
 
@@ -67,7 +68,12 @@ struct HttpServerSettings {
     size_t maxConnections = 0;
     // How long a graceful stop waits for requests in flight before it cuts the rest.
     std::chrono::milliseconds drainTimeout{10'000};
-    bool handleSignals = false;                            // stop gracefully on SIGTERM and SIGINT
+    // The peers whose X-Forwarded-For names the client for the rate limit (load balancers).
+    TrustedProxies trustedProxies;
+    bool handleSignals = false;  // stop gracefully on SIGTERM and SIGINT
+    // With handleSignals: called on SIGHUP (on an I/O thread), which then no longer ends the
+    // process. Empty: SIGHUP is left as the process has it.
+    std::function<void()> onHangup;
     std::function<void(const AccessLogEntry&)> accessLog;  // called on an I/O thread
 };
 
@@ -84,6 +90,10 @@ public:
     uint16_t Port() const;
     // Serves until a graceful stop has finished. Blocks the calling thread.
     void Run();
+    // Loads another certificate and key for the connections that open from now on (those open
+    // keep theirs). On failure the old pair stays, and the reason is returned.
+    std::optional<std::string> ReloadCertificate(const std::string& certFile,
+                                                 const std::string& keyFile);
     // Begins a graceful stop; safe from any thread, returns at once.
     void Stop();
 

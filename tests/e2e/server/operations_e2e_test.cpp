@@ -312,6 +312,88 @@ TEST_P(OperationsTest, MetricsCountRequestsOnTheirOwnListenerAndTheLogIsJson) {
     EXPECT_EQ(refusals, 2) << server_->Output();
 }
 
+TEST_P(OperationsTest, RateLimitBelievesTheForwardedAddressOfTrustedProxiesOnly) {
+    if (SqliteOnly()) GTEST_SKIP() << "the HTTP layer is the same on both engines";
+    // One request a second per client: a second one at once is refused.
+    auto status = [](Client& client, const std::string& forwarded) {
+        return client.Get("/nothing", {{"X-Forwarded-For", forwarded}}).status;
+    };
+    {
+        ServerProcess behind(database_->Url(), {"--plain", "--set", "access_log=off", "--set",
+                                                "rate_limit=1", "--set", "rate_burst=1", "--set",
+                                                "trusted_proxies=10.9.0.0/16, 127.0.0.1"});
+        ASSERT_TRUE(behind.Running());
+        Client client(behind.Port(), Transport::PLAIN);
+        EXPECT_EQ(status(client, "203.0.113.7"), 404);  // each player their own allowance
+        EXPECT_EQ(status(client, "203.0.113.8"), 404);
+        EXPECT_EQ(status(client, "203.0.113.7"), 429);
+        // A client writing the header's left part is still known by the right-most hop that is
+        // not a trusted proxy (the other proxies are skipped).
+        EXPECT_EQ(status(client, "198.51.100.1, 203.0.113.8, 10.9.3.4"), 429);
+        EXPECT_EQ(status(client, "198.51.100.2, 10.9.3.4"), 404);
+        EXPECT_EQ(status(client, "not an address"), 404);  // the proxy itself, 127.0.0.1
+    }
+    // Without trusted proxies, the header is anyone's and counts for nothing.
+    ServerProcess open(database_->Url(), {"--plain", "--set", "access_log=off", "--set",
+                                          "rate_limit=1", "--set", "rate_burst=1"});
+    ASSERT_TRUE(open.Running());
+    Client client(open.Port(), Transport::PLAIN);
+    EXPECT_EQ(status(client, "203.0.113.7"), 404);
+    EXPECT_EQ(status(client, "203.0.113.8"), 429);
+}
+
+TEST_P(OperationsTest, SighupLoadsARenewedCertificateWithoutDroppingConnections) {
+    if (SqliteOnly()) GTEST_SKIP() << "the HTTP layer is the same on both engines";
+    namespace fs = std::filesystem;
+    // The server's certificate files start as the tests' own one, which the client trusts.
+    const std::string dir = database_->Url().substr(7, database_->Url().rfind('/') - 7);
+    const std::string cert = dir + "/server-cert.pem", key = dir + "/server-key.pem";
+    fs::copy_file(Certificate().certFile, cert);
+    fs::copy_file(Certificate().keyFile, key);
+    ServerProcess server(database_->Url(),
+                         {"--cert", cert, "--key", key, "--set", "access_log=off"});
+    ASSERT_TRUE(server.Running());
+    Client kept(server.Port());
+    ASSERT_EQ(kept.Get("/health").status, 200);
+
+    // The subject of the certificate a new connection is shown.
+    auto subject = [&] {
+        const std::string out = dir + "/subject.txt";
+        std::system(("openssl s_client -connect 127.0.0.1:" + std::to_string(server.Port()) +
+                     " </dev/null 2>/dev/null | openssl x509 -noout -subject >" + out + " 2>&1")
+                        .c_str());
+        return ReadFile(out);
+    };
+    EXPECT_NE(subject().find("CN = localhost"), std::string::npos);
+    ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "
+                           "/CN=renovado -keyout " +
+                           key + " -out " + cert + " >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    kill(server.Pid(), SIGHUP);
+    std::string seen;
+    for (int attempt = 0; attempt < 100 && seen.find("renovado") == std::string::npos; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        seen = subject();
+    }
+    EXPECT_NE(seen.find("CN = renovado"), std::string::npos) << seen << server.Output();
+    // The connection opened before still serves, and the server lives on.
+    EXPECT_EQ(kept.Get("/health").status, 200);
+    EXPECT_NE(server.Output().find("SIGHUP: certificate " + cert), std::string::npos)
+        << server.Output();
+
+    // A broken pair keeps the one in use.
+    std::ofstream(key) << "not a key\n";
+    kill(server.Pid(), SIGHUP);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (server.Output().find("the certificate in use stays") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    EXPECT_NE(server.Output().find("the certificate in use stays"), std::string::npos);
+    EXPECT_NE(subject().find("CN = renovado"), std::string::npos);
+    EXPECT_EQ(server.StopWith(SIGTERM), 0);
+}
+
 // The tree `cmake --install` makes: programs, the example settings file (which the installed
 // server accepts) and a hardened unit that systemd-analyze finds sound.
 TEST(Installation, InstalledTreeServesWithTheExampleSettingsAndTheUnitVerifies) {
