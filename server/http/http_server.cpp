@@ -162,8 +162,7 @@ public:
             guards.emplace_back(context->get_executor());
     }
 
-    // One io_context per I/O thread: a connection lives on one of them and needs no strand, and
-    // the threads never contend for one shared queue.
+    // The worker lanes of the settings; without any, one lane of workerThreads threads.
     static std::vector<std::unique_ptr<LanePool>> MakeLanes(const HttpServerSettings& s) {
         std::vector<WorkerLane> wanted = s.lanes;
         if (wanted.empty()) wanted.push_back(WorkerLane{s.workerThreads, 0, {}});
@@ -177,6 +176,8 @@ public:
             lane->Join();
     }
 
+    // One io_context per I/O thread: a connection lives on one of them and needs no strand, and
+    // the threads never contend for one shared queue.
     static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(int count) {
         std::vector<std::unique_ptr<asio::io_context>> made;
         for (int i = 0; i < std::max(1, count); ++i) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "server/storage/database.h"
 
@@ -96,6 +98,52 @@ TEST_F(DatabaseTest, ParametersNeverBecomeSql) {
         EXPECT_EQ(rows[0].Int(1), 0);
     });
     EXPECT_EQ(read, hostile);
+}
+
+TEST_F(DatabaseTest, StatementsAndWritersGiveUpAtTheTimeLimit) {
+    DatabaseSettings settings;
+    settings.statementTimeout = std::chrono::milliseconds(200);
+    std::string error;
+    auto limited = Database::Open(url_, settings, error);
+    ASSERT_NE(limited, nullptr) << error;
+    ASSERT_EQ(limited->Migrate(TWO_VERSIONS), std::nullopt);
+
+    // A statement that would count for minutes is interrupted.
+    auto started = std::chrono::steady_clock::now();
+    std::optional<std::string> endless = limited->Transact(TransactionKind::READ, [](Transaction&
+                                                                                         tx) {
+        tx.QueryInt(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000000000) "
+            "SELECT COUNT(*) FROM n");
+    });
+    ASSERT_TRUE(endless.has_value());
+    EXPECT_NE(endless->find("interrupt"), std::string::npos) << *endless;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+
+    // A write of this process waiting behind another one that holds the database gives up too,
+    // and so does one waiting for another connection's write lock.
+    std::optional<std::string> queued;
+    std::optional<std::string> locked =
+        limited->Transact(TransactionKind::WRITE, [&](Transaction&) {
+            std::thread other([&] {
+                queued = limited->Transact(TransactionKind::WRITE, [](Transaction& tx) {
+                    tx.Exec("INSERT INTO t (name) VALUES ('eva')");
+                });
+            });
+            other.join();
+        });
+    EXPECT_EQ(holding, std::nullopt);
+    ASSERT_TRUE(queued.has_value());
+    std::optional<std::string> outside;
+    database_->Transact(TransactionKind::WRITE, [&](Transaction& tx) {
+        tx.Exec("INSERT INTO t (name) VALUES ('ana')");
+        outside = limited->Transact(TransactionKind::SINGLE_WRITE, [](Transaction& other) {
+            other.Exec("INSERT INTO t (name) VALUES ('luis')");
+        });
+    });
+    ASSERT_TRUE(outside.has_value());
+    EXPECT_NE(outside->find("locked"), std::string::npos) << *outside;
+    EXPECT_EQ(Count(), 1);
 }
 
 TEST(DatabaseOpen, BadUrlsAreErrorsWithoutThePassword) {
