@@ -123,7 +123,7 @@ TEST_F(DatabaseTest, StatementsAndWritersGiveUpAtTheTimeLimit) {
     // A write of this process waiting behind another one that holds the database gives up too,
     // and so does one waiting for another connection's write lock.
     std::optional<std::string> queued;
-    std::optional<std::string> locked =
+    std::optional<std::string> holding =
         limited->Transact(TransactionKind::WRITE, [&](Transaction&) {
             std::thread other([&] {
                 queued = limited->Transact(TransactionKind::WRITE, [](Transaction& tx) {
