@@ -89,7 +89,8 @@ double SoftwareMixer::PositionSeconds(Voice voice) const {
 
 void SoftwareMixer::Mix(float* out, int frames, int channels, int outputRate) {
     ENGINE_ASSERT(channels > 0 && outputRate > 0, "SoftwareMixer::Mix: bad output format");
-    std::fill(out, out + static_cast<std::size_t>(frames) * channels, 0.0f);
+    std::fill(out, out + static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels),
+              0.0f);
     std::lock_guard lock(mutex_);
     for (VoiceState& v : voices_) {
         if (!v.playing) continue;
@@ -119,7 +120,9 @@ void SoftwareMixer::Mix(float* out, int frames, int channels, int outputRate) {
             v.position += step;
         }
     }
-    for (std::size_t i = 0, n = static_cast<std::size_t>(frames) * channels; i < n; ++i)
+    for (std::size_t i = 0,
+                     n = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels);
+         i < n; ++i)
         out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 

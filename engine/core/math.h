@@ -63,7 +63,8 @@ struct Color {
     constexpr Color(float r_, float g_, float b_, float a_ = 1) : r(r_), g(g_), b(b_), a(a_) {}
     // A colour from 0–255 components, as designers write them.
     static constexpr Color FromBytes(int r, int g, int b, float a = 1) {
-        return {r / 255.0f, g / 255.0f, b / 255.0f, a};
+        return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f,
+                static_cast<float>(b) / 255.0f, a};
     }
     constexpr Color WithAlpha(float alpha) const { return {r, g, b, alpha}; }
     constexpr bool operator==(const Color&) const = default;

@@ -181,9 +181,9 @@ void Runtime::ComponentDestroyed(Component& c) {
 }
 
 int Runtime::LiveComponentCount() const {
-    return static_cast<int>(std::count_if(updateList_.begin(), updateList_.end(),
-                                          [](Component* c) { return c != nullptr; }) +
-                            pendingLive_.size());
+    const auto live = std::count_if(updateList_.begin(), updateList_.end(),
+                                    [](Component* c) { return c != nullptr; });
+    return static_cast<int>(static_cast<std::size_t>(live) + pendingLive_.size());
 }
 
 // ---------------------------------------------------------------- outside work, systems

@@ -41,8 +41,9 @@ void SdlInput::Poll(int windowWidth, int windowHeight) {
     auto mouse = [&](Uint32 windowId, int x, int y, float* outX, float* outY) {
         int w = windowWidth, h = windowHeight;
         if (SDL_Window* window = SDL_GetWindowFromID(windowId)) SDL_GetWindowSize(window, &w, &h);
-        *outX = w > 0 ? static_cast<float>(x) * static_cast<float>(windowWidth) / w : x;
-        *outY = h > 0 ? static_cast<float>(y) * static_cast<float>(windowHeight) / h : y;
+        const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+        *outX = w > 0 ? fx * static_cast<float>(windowWidth) / static_cast<float>(w) : fx;
+        *outY = h > 0 ? fy * static_cast<float>(windowHeight) / static_cast<float>(h) : fy;
     };
     float mx = 0, my = 0;
     while (SDL_PollEvent(&e)) {
@@ -89,7 +90,8 @@ void SdlInput::Poll(int windowWidth, int windowHeight) {
                             touchIds_[i] = id;
                         }
                 if (slot < 0) break;
-                float x = e.tfinger.x * windowWidth, y = e.tfinger.y * windowHeight;
+                float x = e.tfinger.x * static_cast<float>(windowWidth),
+                      y = e.tfinger.y * static_cast<float>(windowHeight);
                 InputEventKind kind = e.type == SDL_FINGERDOWN ? InputEventKind::FingerDown
                                       : e.type == SDL_FINGERUP ? InputEventKind::FingerUp
                                                                : InputEventKind::FingerMove;

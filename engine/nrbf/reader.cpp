@@ -131,7 +131,8 @@ private:
         if (!Need(sizeof(T))) return false;
         std::make_unsigned_t<T> v = 0;
         for (std::size_t k = 0; k < sizeof(T); ++k) {
-            v |= static_cast<std::make_unsigned_t<T>>(bytes_[pos_ + k]) << (8 * k);
+            v = static_cast<std::make_unsigned_t<T>>(
+                v | static_cast<std::make_unsigned_t<T>>(bytes_[pos_ + k]) << (8 * k));
         }
         pos_ += sizeof(T);
         out = static_cast<T>(v);
@@ -454,7 +455,7 @@ private:
         if (static_cast<std::size_t>(count) > Remaining()) {
             return Fail("more members than the rest of the stream can hold");
         }
-        meta.memberNames.resize(count);
+        meta.memberNames.resize(static_cast<std::size_t>(count));
         for (std::string& name : meta.memberNames) {
             if (!String(name)) return false;
         }
@@ -591,7 +592,8 @@ private:
         }
         if (rank < 1 || rank > 32) return Fail("array rank out of range");
         const auto arrayType = static_cast<BinaryArrayType>(shape);
-        std::vector<std::int32_t> lengths(rank), lowerBounds(rank, 0);
+        std::vector<std::int32_t> lengths(static_cast<std::size_t>(rank)),
+            lowerBounds(static_cast<std::size_t>(rank), 0);
         std::size_t count = 1;
         for (std::int32_t& length : lengths) {
             if (!Count(length, "array length")) return false;

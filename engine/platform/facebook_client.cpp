@@ -172,11 +172,12 @@ TexturePtr DecodePicture(const std::string& bytes, const std::string& name) {
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
     if (rgba == nullptr) return nullptr;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
+    const auto width = static_cast<std::size_t>(rgba->w);
+    std::vector<std::uint8_t> pixels(width * static_cast<std::size_t>(rgba->h) * 4);
     SDL_LockSurface(rgba);
     for (int y = 0; y < rgba->h; ++y)
-        std::copy_n(static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch, rgba->w * 4,
-                    pixels.data() + static_cast<std::size_t>(y) * rgba->w * 4);
+        std::copy_n(static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch, width * 4,
+                    pixels.data() + static_cast<std::size_t>(y) * width * 4);
     SDL_UnlockSurface(rgba);
     TexturePtr texture = Texture::Create(name, rgba->w, rgba->h, std::move(pixels));
     SDL_FreeSurface(rgba);

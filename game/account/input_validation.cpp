@@ -23,9 +23,9 @@ std::optional<std::wstring> DecodeUtf8(std::string_view text) {
                     : (lead >> 4) == 0xE  ? 2
                     : (lead >> 3) == 0x1E ? 3
                                           : -1;
-        if (extra < 0 || i + extra >= text.size()) return std::nullopt;
+        if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) return std::nullopt;
         std::uint32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
+        for (std::size_t k = 1; k <= static_cast<std::size_t>(extra); ++k) {
             const auto c = static_cast<unsigned char>(text[i + k]);
             if ((c >> 6) != 0x2) return std::nullopt;
             cp = (cp << 6) | (c & 0x3F);
@@ -34,7 +34,7 @@ std::optional<std::wstring> DecodeUtf8(std::string_view text) {
         if (cp < MIN_FOR[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
             return std::nullopt;
         out.push_back(static_cast<wchar_t>(cp));
-        i += extra + 1;
+        i += static_cast<std::size_t>(extra) + 1;
     }
     return out;
 }

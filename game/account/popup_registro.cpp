@@ -14,8 +14,8 @@ namespace {
 // Characters as the player sees them: UTF-8 code points, so "Iñé" is three.
 int CharacterCount(const std::string& v) {
     int count = 0;
-    for (unsigned char c : v)
-        if ((c & 0xC0) != 0x80) ++count;
+    for (char ch : v)
+        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++count;
     return count;
 }
 

@@ -14,8 +14,8 @@ namespace {
 // Characters of a UTF-8 text (code points), as the player counts them: "ñú" is two.
 int CountCharacters(const std::string& text) {
     int count = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++count;
+    for (char ch : text)
+        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++count;
     return count;
 }
 

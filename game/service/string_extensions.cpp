@@ -32,11 +32,11 @@ char32_t DecodeAt(std::string_view text, std::size_t& i) {
         ++i;
         return RAW_BYTE_BASE + lead;
     }
-    if (i + length > text.size()) {
+    if (i + static_cast<std::size_t>(length) > text.size()) {
         ++i;
         return RAW_BYTE_BASE + lead;
     }
-    for (int k = 1; k < length; ++k) {
+    for (std::size_t k = 1; k < static_cast<std::size_t>(length); ++k) {
         const unsigned char next = byte(i + k);
         if ((next & 0xC0) != 0x80) {
             ++i;
@@ -48,7 +48,7 @@ char32_t DecodeAt(std::string_view text, std::size_t& i) {
         ++i;
         return RAW_BYTE_BASE + lead;
     }
-    i += length;
+    i += static_cast<std::size_t>(length);
     return cp;
 }
 

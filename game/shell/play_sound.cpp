@@ -16,7 +16,8 @@ void PlaySound::OnEnable() {
     }
     // A scene without the audio (a test's micro-game alone) plays nothing, as a sound missing
     // from the table would.
-    if (SoundManager::inst != nullptr) SoundManager::inst->PlayEffect(sonidosToPlay[currentSonido]);
+    if (SoundManager::inst != nullptr)
+        SoundManager::inst->PlayEffect(sonidosToPlay[static_cast<std::size_t>(currentSonido)]);
     currentSonido += 1;
 }
 

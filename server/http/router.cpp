@@ -91,7 +91,7 @@ bool IsValidUtf8(std::string_view text) {
             ++i;
             continue;
         }
-        int extra;
+        size_t extra;
         uint32_t codePoint;
         if ((c & 0xE0) == 0xC0) {
             extra = 1;
@@ -106,7 +106,7 @@ bool IsValidUtf8(std::string_view text) {
             return false;
         }
         if (i + extra >= text.size()) return false;
-        for (int k = 1; k <= extra; ++k) {
+        for (size_t k = 1; k <= extra; ++k) {
             auto next = static_cast<unsigned char>(text[i + k]);
             if ((next & 0xC0) != 0x80) return false;
             codePoint = (codePoint << 6) | (next & 0x3F);

@@ -125,7 +125,7 @@ std::string Redact(const std::string& url) {
 // do not collide again in lockstep.
 void Backoff(int attempt) {
     thread_local std::minstd_rand random(std::random_device{}());
-    int ceiling = std::min(attempt, 10) * 200;
+    const auto ceiling = static_cast<unsigned long>(std::min(attempt, 10) * 200);
     std::this_thread::sleep_for(std::chrono::microseconds(random() % ceiling));
 }
 

@@ -90,7 +90,8 @@ public:
                         row.cells.emplace_back(std::monostate{});
                     } else {
                         row.cells.emplace_back(
-                            std::string(PQgetvalue(result, r, c), PQgetlength(result, r, c)));
+                            std::string(PQgetvalue(result, r, c),
+                                        static_cast<std::size_t>(PQgetlength(result, r, c))));
                     }
                 }
                 rows.push_back(std::move(row));

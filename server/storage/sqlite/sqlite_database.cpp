@@ -94,7 +94,7 @@ public:
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
             SqlRow row;
             int columns = sqlite3_column_count(statement);
-            row.cells.reserve(columns);
+            row.cells.reserve(static_cast<std::size_t>(columns));
             for (int c = 0; c < columns; ++c) {
                 switch (sqlite3_column_type(statement, c)) {
                     case SQLITE_NULL:
