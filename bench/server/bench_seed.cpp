@@ -1,6 +1,7 @@
 #include "bench/server/bench_seed.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "server/storage/database.h"
@@ -11,7 +12,10 @@ namespace server_bench {
 
 std::string SeedDatabase(const std::string& url, int64_t players, int64_t clans) {
     std::string error;
-    auto database = server::Database::Open(url, 1, error);
+    // A bulk load: no statement of it should meet the server's time limit.
+    server::DatabaseSettings settings;
+    settings.statementTimeout = std::chrono::hours(1);
+    auto database = server::Database::Open(url, settings, error);
     if (!database) return error;
     if (auto migrated = database->Migrate(server::ArboladaMigrations())) return *migrated;
     clans = std::min(clans, players / 10);
