@@ -139,6 +139,8 @@ std::string SdlAppHost::Open() {
         pacer_.SetVsync(renderer_->VSync());
         pacer_.SetIdleRate(config_.idleRate);
     }
+    // the window's renderer draws for the whole run and nothing reads pictures back
+    drawList_->ReleaseUploadedPixels(true);
     text_ = std::make_unique<SdlText>(*renderer_);
     if (!text_->Ready()) Log::Warning(text_->Error());
     input_ = std::make_unique<SdlInput>();

@@ -23,7 +23,12 @@ DrawTint Tint(const Color& c) {
 }
 
 PixelSource SourceOf(const Texture& t) {
-    return {t.Id(), t.Width(), t.Height(), t.Pixels().empty() ? nullptr : t.Pixels().data()};
+    return {t.Id(),
+            t.Width(),
+            t.Height(),
+            t.Pixels().empty() ? nullptr : t.Pixels().data(),
+            [](const void* owner) { static_cast<const Texture*>(owner)->ReleasePixels(); },
+            &t};
 }
 
 // Screen rectangles come bottom-left based; the draw list is top-left based.
@@ -62,14 +67,8 @@ bool IsPanel(const Sprite& s) {
 }  // namespace
 
 bool SdlSceneDrawer::Opaque(const PixelSource& source) {
-    auto it = opaque_.find(source.key);
-    if (it != opaque_.end()) return it->second;
-    bool opaque = source.pixels != nullptr;
-    for (std::size_t i = 3, n = static_cast<std::size_t>(source.width) * source.height * 4;
-         i < n && opaque; i += 4)
-        opaque = source.pixels[i] == 255;
-    opaque_.emplace(source.key, opaque);
-    return opaque;
+    // every source of this drawer comes from a Texture (SourceOf)
+    return source.owner && static_cast<const Texture*>(source.owner)->Opaque();
 }
 
 void SdlSceneDrawer::Build(SdlDrawList& list, int width, int height) {
@@ -117,7 +116,7 @@ void SdlSceneDrawer::AddWorld(SdlDrawList& list, int width, int height) {
             if (!sr->sprite || sr->color.a <= 0.0f) continue;
             const Sprite& sprite = *sr->sprite;
             const Texture& texture = *sprite.GetTexture();
-            if (texture.Pixels().empty()) continue;
+            if (!texture.HasPixels()) continue;
             // the sprite's corners in the world, through the camera to the screen
             Bounds local = sprite.GetBounds();
             const GameObject& object = sr->gameObject();
@@ -271,7 +270,7 @@ void SdlSceneDrawer::AddWidgets(SdlDrawList& list, int height) {
             DrawItem item;
             item.tint = tint;
             item.rect = rect;
-            if (!image->sprite || image->sprite->GetTexture()->Pixels().empty()) {
+            if (!image->sprite || !image->sprite->GetTexture()->HasPixels()) {
                 item.kind = DrawItem::Kind::Fill;
             } else {
                 const Texture& t = *image->sprite->GetTexture();

@@ -39,7 +39,7 @@ public:
 
 private:
     void AddWorld(SdlDrawList& list, int width, int height);
-    // Whether a picture has no transparent pixel (worked out once per picture).
+    // Whether a picture has no transparent pixel (worked out when the texture was made).
     bool Opaque(const PixelSource& source);
     void AddWidgets(SdlDrawList& list, int height);
     // A label, fitted into its box; an input field's line scrolled to show its caret.
@@ -50,7 +50,6 @@ private:
     std::vector<SpriteRenderer*> sprites_;
     std::vector<UiDrawItem> widgets_;
     std::vector<const Selectable*> pressed_;
-    std::unordered_map<std::uint64_t, bool> opaque_;
     DrawTint background_{0, 0, 0, 1};
     double caretClock_ = 0;
     std::string caretPrefix_;  // the part of a field's line before its caret, measured

@@ -27,6 +27,10 @@ constexpr SettingInfo SETTINGS[] = {
      "frames a second while nothing on the screen changes (at most the display's rate); input "
      "is still answered at once",
      1, 240},
+    {"leaderboard.users_keep", "60", SettingKind::Seconds,
+     "seconds the friends tab keeps the service's list of all users between visits before it "
+     "asks again (sooner after the player's own score changed); 0 asks on every visit",
+     0, 3600},
     {"packages.dir", "variants", SettingKind::Text,
      "folder of the game's content packages, as the start-up screen logs it"},
     {"data.dir", "", SettingKind::Text,

@@ -6,11 +6,13 @@
 namespace engine {
 
 SdlRenderer::TextureId SdlDrawList::Texture(SdlRenderer& renderer, const PixelSource& source) {
-    if (!source.pixels || source.width <= 0 || source.height <= 0) return 0;
     auto it = textures_.find(source.key);
     if (it != textures_.end()) return it->second;
+    if (!source.pixels || source.width <= 0 || source.height <= 0) return 0;
     SdlRenderer::TextureId id = renderer.Upload(source.width, source.height, source.pixels);
     textures_.emplace(source.key, id);
+    // the device copy is what draws from now on
+    if (id && releasePixels_ && source.uploaded) source.uploaded(source.owner);
     return id;
 }
 
@@ -19,39 +21,6 @@ namespace {
 // Pictures at least this many output pixels big are worth a stretched copy.
 constexpr float PRESCALE_MIN_AREA = 120000.0f;
 constexpr std::size_t PRESCALE_KEEP = 6;
-
-// Bilinear resampling of straight-alpha RGBA to w × h, keeping only the part `part` of the
-// result (a picture larger than the screen is kept only where it is seen).
-std::vector<std::uint8_t> Resample(const PixelSource& src, int w, int h, const PixelBox& part) {
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(part.w) * part.h * 4);
-    const float sx = static_cast<float>(src.width) / w, sy = static_cast<float>(src.height) / h;
-    for (int py = 0; py < part.h; ++py) {
-        const int y = py + part.y;
-        float fy = std::clamp((y + 0.5f) * sy - 0.5f, 0.0f, src.height - 1.0f);
-        int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, src.height - 1);
-        float ty = fy - y0;
-        for (int px = 0; px < part.w; ++px) {
-            const int x = px + part.x;
-            float fx = std::clamp((x + 0.5f) * sx - 0.5f, 0.0f, src.width - 1.0f);
-            int x0 = static_cast<int>(fx), x1 = std::min(x0 + 1, src.width - 1);
-            float tx = fx - x0;
-            const std::uint8_t* a =
-                src.pixels + (static_cast<std::size_t>(y0) * src.width + x0) * 4;
-            const std::uint8_t* b =
-                src.pixels + (static_cast<std::size_t>(y0) * src.width + x1) * 4;
-            const std::uint8_t* c =
-                src.pixels + (static_cast<std::size_t>(y1) * src.width + x0) * 4;
-            const std::uint8_t* d =
-                src.pixels + (static_cast<std::size_t>(y1) * src.width + x1) * 4;
-            std::uint8_t* o = &out[(static_cast<std::size_t>(py) * part.w + px) * 4];
-            for (int k = 0; k < 4; ++k) {
-                float top = a[k] + (b[k] - a[k]) * tx, bottom = c[k] + (d[k] - c[k]) * tx;
-                o[k] = static_cast<std::uint8_t>(top + (bottom - top) * ty + 0.5f);
-            }
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -65,8 +34,15 @@ SdlRenderer::TextureId SdlDrawList::Prescaled(SdlRenderer& renderer, const Pixel
             scaled_.push_back(hit);
             return hit.texture;
         }
-    std::vector<std::uint8_t> pixels = Resample(source, w, h, part);
-    SdlRenderer::TextureId id = renderer.Upload(part.w, part.h, pixels.data());
+    // stretched by the renderer from its own copy (linear filtering), so no CPU pixels are needed
+    const SdlRenderer::TextureId whole = Texture(renderer, source);
+    if (!whole) return 0;
+    SdlRenderer::TextureId id =
+        renderer.Stretch(whole, w, h,
+                         {static_cast<float>(part.x), static_cast<float>(part.y),
+                          static_cast<float>(part.w), static_cast<float>(part.h)});
+    if (!clips_.empty()) renderer.SetClip(clips_.back());  // drawing into a texture reset it
+    if (!id) return 0;
     scaled_.push_back({source.key, w, h, part, id});
     if (scaled_.size() > PRESCALE_KEEP) {
         renderer.Release(scaled_.front().texture);
@@ -157,7 +133,7 @@ void SdlDrawList::DrawOne(SdlRenderer& renderer, TextRasteriser* text, const Dra
         case DrawItem::Kind::Image: {
             const int w = static_cast<int>(std::lround(item.rect.w));
             const int h = static_cast<int>(std::lround(item.rect.h));
-            if (!renderer.Accelerated() && item.degrees == 0.0f && item.source.pixels &&
+            if (!renderer.Accelerated() && item.degrees == 0.0f && item.source.width > 0 &&
                 item.rect.w * item.rect.h >= PRESCALE_MIN_AREA &&
                 (w != item.source.width || h != item.source.height) && w > 0 && h > 0 &&
                 w <= 4096 && h <= 4096) {
@@ -173,11 +149,13 @@ void SdlDrawList::DrawOne(SdlRenderer& renderer, TextRasteriser* text, const Dra
                     part = {x0, y0, x1 - x0, y1 - y0};
                 }
                 if (part.w <= 0 || part.h <= 0) break;  // entirely off the output
-                renderer.Draw(Prescaled(renderer, item.source, w, h, part),
-                              {static_cast<float>(x + part.x), static_cast<float>(y + part.y),
-                               static_cast<float>(part.w), static_cast<float>(part.h)},
-                              0, item.flipX, item.flipY, item.tint);
-                break;
+                if (SdlRenderer::TextureId scaled = Prescaled(renderer, item.source, w, h, part)) {
+                    renderer.Draw(scaled,
+                                  {static_cast<float>(x + part.x), static_cast<float>(y + part.y),
+                                   static_cast<float>(part.w), static_cast<float>(part.h)},
+                                  0, item.flipX, item.flipY, item.tint);
+                    break;
+                }
             }
             renderer.Draw(Texture(renderer, item.source), item.rect, item.degrees, item.flipX,
                           item.flipY, item.tint);

@@ -41,11 +41,15 @@ public:
 };
 
 // Pixels to draw from: straight-alpha RGBA rows. `key` names the picture for the run (a
-// texture's id); the pixels are read only the first time a key is seen.
+// texture's id); the pixels are read only the first time a key is seen (a key already uploaded
+// draws with null pixels). `uploaded(owner)`, when set, is called once the device has its copy
+// and the list lets go of CPU copies (ReleaseUploadedPixels).
 struct PixelSource {
     std::uint64_t key = 0;
     int width = 0, height = 0;
     const std::uint8_t* pixels = nullptr;
+    void (*uploaded)(const void* owner) = nullptr;
+    const void* owner = nullptr;
 };
 
 // A whole-pixel part of a picture stretched to some size, from its top left.
@@ -114,6 +118,9 @@ public:
         useLayer_ = use;
         if (!use) layerItems_ = 0;
     }
+    // Whether a picture's CPU pixels are let go once uploaded (PixelSource::uploaded): for a
+    // program with one renderer for its whole run, which never reads them back.
+    void ReleaseUploadedPixels(bool release) { releasePixels_ = release; }
     // Items the cached layer holds (drawn by copying it), 0 when there is none.
     std::size_t LayerItems() const { return layerItems_; }
     // A layer holds at least this many items (fewer are cheaper to draw than to copy).
@@ -127,7 +134,8 @@ private:
     static TextRasteriser::Rendered RenderText(TextRasteriser& text, const DrawItem& item);
     SdlRenderer::TextureId Texture(SdlRenderer& renderer, const PixelSource& source);
     // On the software renderer a large picture drawn at another size is stretched once into a
-    // texture of that size and then only copied (stretching every frame costs several ms).
+    // texture of that size and then only copied (stretching every frame costs several ms); 0
+    // when the renderer cannot.
     SdlRenderer::TextureId Prescaled(SdlRenderer& renderer, const PixelSource& source, int w, int h,
                                      const PixelBox& part);
     struct Scaled {
@@ -151,6 +159,7 @@ private:
     SdlRenderer::TextureId layer_ = 0;
     std::size_t layerItems_ = 0;
     bool useLayer_ = true;
+    bool releasePixels_ = false;
 };
 
 }  // namespace engine

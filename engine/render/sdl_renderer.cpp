@@ -252,6 +252,39 @@ SdlRenderer::TextureId SdlRenderer::CreateTarget(int width, int height) {
     return static_cast<TextureId>(textures_.size());
 }
 
+SdlRenderer::TextureId SdlRenderer::Stretch(TextureId texture, int w, int h, PixelRect part) {
+    SDL_Texture* source = Find(texture);
+    if (!source || part.w <= 0 || part.h <= 0) return 0;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_TARGETTEXTURE))
+        return 0;
+    SDL_Texture* t =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                          static_cast<int>(part.w), static_cast<int>(part.h));
+    if (!t) return 0;
+    const bool opaque = textures_[static_cast<std::size_t>(texture - 1)].opaque;
+    SDL_Texture* before = SDL_GetRenderTarget(renderer_);
+    if (SDL_SetRenderTarget(renderer_, t) != 0) {
+        SDL_DestroyTexture(t);
+        return 0;
+    }
+    // a plain copy, straight alpha kept: nothing blends into the empty texture
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    SDL_SetTextureColorMod(source, 255, 255, 255);
+    SDL_SetTextureAlphaMod(source, 255);
+    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_FRect d{-part.x, -part.y, static_cast<float>(w), static_cast<float>(h)};
+    SDL_RenderCopyF(renderer_, source, nullptr, &d);
+    SDL_SetTextureBlendMode(source, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(renderer_, before);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    textures_.push_back(Slot{t, static_cast<int>(part.w), static_cast<int>(part.h), opaque});
+    return static_cast<TextureId>(textures_.size());
+}
+
 bool SdlRenderer::SetTarget(TextureId texture) {
     SDL_Texture* t = texture ? Find(texture) : nullptr;
     if (texture && !t) return false;

@@ -90,6 +90,10 @@ public:
     // Draws into `texture` from now on (a CreateTarget one), or into the output again with 0;
     // false when SDL refuses.
     bool SetTarget(TextureId texture);
+    // A new texture holding the part `part` (output pixels) of `texture` stretched to w × h
+    // with linear filtering, drawn by the renderer from its own copy; 0 when it cannot. Drawing
+    // goes back to the target it went to before; the clip is reset.
+    TextureId Stretch(TextureId texture, int w, int h, PixelRect part);
     // Frees a texture; its id is not reused.
     void Release(TextureId texture);
     int TextureWidth(TextureId texture) const;

@@ -18,7 +18,16 @@ std::shared_ptr<const Texture> Texture::Create(std::string name, int width, int 
     t->width_ = width;
     t->height_ = height;
     t->pixels_ = std::move(rgba);
+    t->hasPixels_ = !t->pixels_.empty();
+    bool opaque = t->hasPixels_;
+    for (std::size_t i = 3; i < t->pixels_.size() && opaque; i += 4)
+        opaque = t->pixels_[i] == 255;
+    t->opaque_ = opaque;
     return t;
+}
+
+void Texture::ReleasePixels() const {
+    std::vector<std::uint8_t>().swap(pixels_);
 }
 
 std::shared_ptr<const Sprite> Sprite::Create(TexturePtr texture, Rect rect, Vector2 pivot,

@@ -33,8 +33,16 @@ public:
     const std::string& Name() const { return name_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
-    /// RGBA bytes, rows top to bottom; empty when the texture carries no pixels.
+    /// RGBA bytes, rows top to bottom; empty when the texture carries no pixels or when they
+    /// were let go after the upload (ReleasePixels).
     const std::vector<std::uint8_t>& Pixels() const { return pixels_; }
+    /// Whether the texture was made with pixels (true even after ReleasePixels): it can be drawn.
+    bool HasPixels() const { return hasPixels_; }
+    /// Whether every pixel is fully opaque (worked out when the texture is made).
+    bool Opaque() const { return opaque_; }
+    /// Lets go of the CPU copy of the pixels once the renderer, which draws from its own device
+    /// copy, has uploaded them and nothing reads them back. Pixels() is empty afterwards.
+    void ReleasePixels() const;
 
 private:
     Texture() = default;
@@ -42,7 +50,10 @@ private:
     std::string name_;
     int width_ = 0;
     int height_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    // mutable: the CPU copy goes once the device has its own, the picture stays the same
+    mutable std::vector<std::uint8_t> pixels_;
+    bool hasPixels_ = false;
+    bool opaque_ = false;
 };
 
 using TexturePtr = std::shared_ptr<const Texture>;

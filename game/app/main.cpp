@@ -18,6 +18,7 @@
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/storage.h"
+#include "game/leaderboard/tab_amigos_controller.h"
 #include "game/scenes/startup_scenes.h"
 #include "game/service/web_service.h"
 #include "game/social/social_controller.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
     sceneSettings.badFilesKept = static_cast<int>(settings.GetCount("save.bad_files_kept"));
     sceneSettings.packagesLocation = settings.Get("packages.dir");
     game::SocialController::Configure(settings, dataDir);
+    game::TabAmigosController::Configure(settings);
     game::RegisterGameScenes(host.GetRuntime(), sceneSettings);
     host.GetRuntime().LoadScene("first");
 

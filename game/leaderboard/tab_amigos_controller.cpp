@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/app/settings.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/recycling_list.h"
 #include "game/account/textos.h"
@@ -21,6 +23,14 @@ void SetRows(engine::RecyclingList* list, int count) {
 }
 
 }  // namespace
+
+void TabAmigosController::Configure(const engine::Settings& settings) {
+    keepSeconds_ = settings.GetSeconds("leaderboard.users_keep");
+}
+
+void TabAmigosController::OwnScoreChanged() {
+    ++ownScoreVersion_;
+}
 
 TabAmigosController::TabAmigosController() {
     RegisterCall("VerTabAmigos", [this] { VerTabAmigos(); });
@@ -67,19 +77,31 @@ void TabAmigosController::MostrarAmigos(std::optional<std::vector<User>> usersDe
     // ranking needs.
     if (itemListaView) engine::SetActiveSafe(&itemListaView->gameObject(), true);
     SetRows(verticalScroll, static_cast<int>(usersAmigos->size()));
-    ObtenerUsuarios([this] { ObtenerMedallas(); });
+    // the kept list gives the medals at once; a stale one is asked for again meanwhile
     ObtenerMedallas();
+    if (!UsuariosVigentes()) ObtenerUsuarios([this] { ObtenerMedallas(); });
     MostrarMensaje(std::nullopt);
 }
 
+bool TabAmigosController::UsuariosVigentes() const {
+    return usuariosLoaded_ && usuariosVersion_ == ownScoreVersion_ &&
+           engine::Runtime::Current().UnscaledTime() - usuariosAt_ < keepSeconds_;
+}
+
 void TabAmigosController::ObtenerUsuarios(std::function<void()> usersRecargados) {
-    StartTask(WebService::ObtenerUsuarios(
-        [this, done = std::move(usersRecargados)](std::optional<std::vector<User>> users,
-                                                  std::optional<std::string>) {
-            if (users)
-                usuarios = std::move(*users);
-            else
+    if (IsRunning(refresh_)) return;  // the answer on its way serves this visit too
+    const int version = ownScoreVersion_;
+    refresh_ = StartTask(WebService::ObtenerUsuarios(
+        [this, version, done = std::move(usersRecargados)](std::optional<std::vector<User>> users,
+                                                           std::optional<std::string>) {
+            if (users) {
+                usuarios = std::make_shared<const std::vector<User>>(std::move(*users));
+                usuariosLoaded_ = true;
+                usuariosAt_ = engine::Runtime::Current().UnscaledTime();
+                usuariosVersion_ = version;
+            } else {
                 engine::Log::Warning("error cargando users");
+            }
             if (done) done();
         }));
 }
@@ -91,9 +113,9 @@ bool TabAmigosController::EqualFBID(const User& u) const {
 }
 
 void TabAmigosController::ObtenerMedallas() {
-    if (usuarios.empty() || usersAmigos->empty()) return;
+    if (usuarios->empty() || usersAmigos->empty()) return;
     std::vector<const User*> selected;
-    for (const User& u : usuarios)
+    for (const User& u : *usuarios)
         if (EqualFBID(u)) selected.push_back(&u);
     // Each friend gets the medals of the first service user with their id; a friend without a
     // service account gets none. (Requiring every friend to have exactly one account before

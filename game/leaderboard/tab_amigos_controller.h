@@ -6,6 +6,12 @@
 // in the social network's order; medals come in a second step from the service's user list,
 // matched by social-network id. The message line says "Cargando..." while the scores load and
 // tells of an error or of an empty ranking.
+//
+// The service's list of all users is megabytes at its full size, so it is kept between visits:
+// a visit gives the friends their medals from the kept list at once, and asks the service again
+// only when the list is older than `leaderboard.users_keep` seconds (a minute by default) or
+// the player's own score changed since it came (OwnScoreChanged); the medals follow the fresh
+// list when it arrives.
 #pragma once
 
 #include <functional>
@@ -21,6 +27,7 @@
 
 namespace engine {
 class RecyclingList;
+class Settings;
 class Text;
 }  // namespace engine
 
@@ -39,14 +46,20 @@ public:
     TabManager* tabManager = nullptr;
     engine::Text* t_Mensajes = nullptr;
 
-    // The service's users as last loaded.
-    std::vector<User> usuarios;
+    // The service's users as last loaded, kept between visits (shared, never changed).
+    std::shared_ptr<const std::vector<User>> usuarios = std::make_shared<const std::vector<User>>();
     // The last friends' score list from the social network.
     std::vector<User> usuariosFB;
     // The ranking shown, shared with the rows.
     std::shared_ptr<std::vector<User>> usersAmigos = std::make_shared<std::vector<User>>();
     // The social-network ids of `usersAmigos`, in order; absent until the first ranking.
     std::optional<std::vector<std::string>> idsFBAmigos;
+
+    // How long a kept users list serves visits: `leaderboard.users_keep` (seconds of unscaled
+    // game clock). Call at start-up; until then a minute.
+    static void Configure(const engine::Settings& settings);
+    // The player's own score changed on the service: the next visit asks for the users again.
+    static void OwnScoreChanged();
 
     TabAmigosController();
     void Start() override;
@@ -55,6 +68,8 @@ public:
     void VerTabAmigos();
     // The social network's answer: the ranking, or absent after an error.
     void MostrarAmigos(std::optional<std::vector<User>> usersDescargados);
+    // Whether the kept `usuarios` may serve a visit without asking the service.
+    bool UsuariosVigentes() const;
     // Reloads `usuarios` from the service (keeping them on failure), then calls back.
     void ObtenerUsuarios(std::function<void()> usersRecargados);
     // Gives each friend the medals of the service's user with the same social-network id.
@@ -65,6 +80,14 @@ public:
     void MostrarMensaje(const std::optional<std::string>& mensaje);
 
     const User* GetDatos(int pos) const override;
+
+private:
+    static inline double keepSeconds_ = 60;
+    static inline int ownScoreVersion_ = 0;
+    bool usuariosLoaded_ = false;  // `usuarios` came from the service at least once
+    double usuariosAt_ = 0;        // unscaled clock time they came
+    int usuariosVersion_ = 0;      // ownScoreVersion_ when they were asked for
+    engine::TaskHandle refresh_{};
 };
 
 }  // namespace game

@@ -97,6 +97,10 @@ public:
     static void Configure(const engine::Settings& settings);
     // The service base URL, ending with a slash.
     static const std::string& URL();
+    // Replies at least this big are decoded on a worker thread, their callback still called on
+    // the main thread (the list of all users is megabytes: a tenth of a second and more of the
+    // main thread's time). Benchmarks change it to compare.
+    static inline std::size_t offThreadBytes = 64 * 1024;
 
     // --- Requests and replies ---------------------------------------------------------------
     // A POST to `url` whose body is `paramJson` as it is, with "Content-Type: application/json".

@@ -1,8 +1,14 @@
 // The twenty operations of WebService: each composes its URL and body from its entry in the
 // protocol table, sends one request, waits for it and decodes the reply into one callback.
+#include <chrono>
+#include <condition_variable>
 #include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "engine/core/assert.h"
+#include "engine/core/runtime.h"
 #include "engine/net/url.h"
 #include "game/service/json_helper.h"
 #include "game/service/protocol.h"
@@ -60,17 +66,81 @@ std::string PayloadJson(const Payload& payload) {
     return JsonHelper::Dump(value);
 }
 
+// One reply decoded on a worker thread. The worker fills `result` and `error`, then posts to the
+// main-thread queue, whose run marks the job done on the main thread. The job is outside work of
+// the runtime, so a fixed clock waits for the decoding as it waits for transfers (headless plays
+// stay deterministic); it joins its worker when it goes (the task's end, or the task stopped).
+template <typename Result>
+struct OffThreadDecode : engine::OutsideWork {
+    engine::HttpResponse response;
+    Result result{};
+    std::optional<std::string> error;
+    bool done = false;  // main thread only
+    std::thread worker;
+    engine::Runtime* runtime = nullptr;
+    mutable std::mutex mutex;
+    std::condition_variable finishedChanged;
+    bool finished = false;  // under `mutex`
+
+    ~OffThreadDecode() override {
+        if (worker.joinable()) worker.join();
+        if (runtime && engine::Runtime::Exists() && &engine::Runtime::Current() == runtime)
+            runtime->RemoveOutsideWork(this);
+    }
+    bool HasWorkInFlight() const override {
+        std::lock_guard lock(mutex);
+        return !finished;
+    }
+    void Pump(double maxWaitSeconds) override {
+        std::unique_lock lock(mutex);
+        finishedChanged.wait_for(lock, std::chrono::duration<double>(maxWaitSeconds),
+                                 [this] { return finished; });
+    }
+    double MaxWaitSeconds() const override { return 30.0; }
+};
+
 // The timed task of every operation: send the request, wait until it has finished, decode the
 // reply into the one call of `callback`. The request is built when the operation is called and
-// sent only when the task is started.
-template <typename Callback>
+// sent only when the task is started. A large reply is decoded off the main thread; the
+// callback still runs on it, inside the task.
+template <typename Result>
 engine::Task Exchange(engine::HttpRequest request, std::string_view mainName,
                       void (*decode)(const engine::HttpResponse&, std::string_view,
-                                     const Callback&),
-                      Callback callback) {
+                                     const ServiceCallback<Result>&),
+                      ServiceCallback<Result> callback) {
     request.Send();
     co_await request;
-    decode(request.Response(), mainName, callback);
+    if (request.Body().size() < WebService::offThreadBytes) {
+        decode(request.Response(), mainName, callback);
+        co_return;
+    }
+    auto job = std::make_shared<OffThreadDecode<Result>>();
+    job->response = request.Response();
+    job->runtime = &engine::Runtime::Current();
+    job->runtime->AddOutsideWork(job.get());
+    engine::MainThreadQueue& queue = job->runtime->Queue();
+    job->worker =
+        std::thread([raw = job.get(), weak = std::weak_ptr(job), &queue, mainName, decode] {
+            decode(raw->response, mainName, [raw](Result result, std::optional<std::string> error) {
+                raw->result = std::move(result);
+                raw->error = std::move(error);
+            });
+            // posted before the job counts as finished, so that a frame that waited for it
+            // also runs it
+            queue.Post([weak] {
+                if (auto j = weak.lock()) j->done = true;
+            });
+            {
+                std::lock_guard lock(raw->mutex);
+                raw->finished = true;
+            }
+            raw->finishedChanged.notify_all();
+        });
+    // (a plain pointer in the wait: gcc 12 mishandles a shared_ptr captured by a lambda in a
+    // co_await expression)
+    OffThreadDecode<Result>* decoding = job.get();
+    co_await engine::WaitUntil([decoding] { return decoding->done; });
+    callback(std::move(decoding->result), std::move(decoding->error));
 }
 
 // The request of `op`: a GET, or a POST of `body`.

@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "game/account/session_manager.h"
 #include "game/account/textos.h"
+#include "game/leaderboard/tab_amigos_controller.h"
 #include "game/leaderboard/tab_manager.h"
 #include "game/service/web_service.h"
 #include "game/session/games.h"
@@ -42,6 +43,8 @@ void GameController::PuntajeActualizado(std::int32_t arbolesMedallas,
         if (juegos) juegos->ShowTreesEarned(0);
         return;
     }
+    // the service's users list now holds another score of the player's
+    TabAmigosController::OwnScoreChanged();
     DataManager* record = DataManager::dataControl;
     if (record && record->BdUser())
         record->BdUser()->userPuntaje += static_cast<std::int64_t>(arbolesMedallas);

@@ -80,6 +80,7 @@ protected:
     void TearDown() override {
         host.reset();
         world.reset();
+        TabAmigosController::Configure(engine::Settings());
     }
 
     // A service account tied to social id `fbId`, with `medals` trees (reported before the game
@@ -243,6 +244,62 @@ TEST_F(LeaderboardFlow, FriendsRankingInTheSocialOrderWithMedalsAndTheOwnRowGrey
     Play(
         "click leaderboards/ClickBackToMain\nexpect-shown mainMenu\nexpect-hidden leaderboards\n"
         "click ClickToLeaderboards\nframes 60\nexpect-text verticalScroll/row0/puntos 450\n");
+}
+
+// The service's list of all users is kept between visits of the friends tab: a visit within the
+// keep time gives the medals from the kept list without asking again; the player's own score
+// changing, or the list growing older than the keep time, makes the next visit ask again.
+TEST_F(LeaderboardFlow, FriendsTabKeepsTheUsersListUntilItAgesOrTheOwnScoreChanges) {
+    engine::Settings keep;
+    ASSERT_FALSE(keep.Set("leaderboard.users_keep=20"));
+    TabAmigosController::Configure(keep);
+    User ana = Account("1001", "Ana", "Pérez", 40);
+    Account("1002", "José", "Núñez", 70);
+    User begona = Account("1003", "Begoña", "Ibáñez");
+    WriteSave(ana);
+    Start();
+    SocialLogin("1001");
+    // Begoña (the last row) earns medals on another device
+    auto earn = [&](std::int64_t points) {
+        Call<std::int32_t>(
+            [&](auto cb) { return WebService::ActualizarPuntaje(begona.userId, points, cb); });
+        return Call<std::optional<User>>(
+                   [&](auto cb) { return WebService::BuscarUsuario(begona.userId, cb); })
+            .value_or(User{})
+            .userPuntaje;
+    };
+    auto visit = [&] {
+        Play(
+            "click ClickToLeaderboards\nwait-until-shown verticalScroll/row3 10\nframes 30\n"
+            "expect-text verticalScroll/row0/puntos 450\n");
+    };
+    auto leave = [&] { Play("click leaderboards/ClickBackToMain\nexpect-shown mainMenu\n"); };
+
+    visit();
+    EXPECT_FALSE(Shown("verticalScroll/row3/medalla"));
+    const std::int64_t first = earn(500);
+    ASSERT_GT(first, 0);
+    leave();
+    visit();
+    EXPECT_FALSE(Shown("verticalScroll/row3/medalla")) << "the kept list serves the visit";
+
+    // the player's own score reaches the service: the next visit asks again
+    PostScore(30);
+    leave();
+    visit();
+    EXPECT_TRUE(Shown("verticalScroll/row3/medalla"));
+    EXPECT_EQ(Text("verticalScroll/row3/medallas"), std::to_string(first));
+
+    // more medals for Begoña: kept for 20 s of clock time, asked for again after that
+    const std::int64_t second = earn(900);
+    ASSERT_GT(second, first);
+    leave();
+    visit();
+    EXPECT_EQ(Text("verticalScroll/row3/medallas"), std::to_string(first));
+    leave();
+    Play("wait 21\n");
+    visit();
+    EXPECT_EQ(Text("verticalScroll/row3/medallas"), std::to_string(second));
 }
 
 TEST_F(LeaderboardFlow, OwnRowRecognisedBySocialIdAndClanMemberSeesMiClan) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/app/settings.h"
 #include "engine/app/task_runner.h"
@@ -255,6 +258,47 @@ TEST_F(Operations, TheFixedClockWaitsForATransferInFlight) {
     EXPECT_EQ(trees.calls, 1);
     EXPECT_EQ(trees.result, 4);
     EXPECT_NEAR(driver.runtime().GameTime() - gameTimeBefore, driver.FrameStep(), 1e-6);
+}
+
+// A reply of thousands of users is decoded on a worker thread; the callback still runs once, on
+// the main thread, with every user in the service's order. Hiding the owner while the worker
+// decodes ends the task without a call back.
+TEST_F(Operations, ALargeReplyIsDecodedOffTheMainThreadAndCallsBackOnIt) {
+    nlohmann::json users = nlohmann::json::array();
+    for (int i = 0; i < 3000; ++i)
+        users.push_back({{"userId", i + 1},
+                         {"userNombre", "Usuaria número " + std::to_string(i)},
+                         {"userFacebookId", std::to_string(100000 + i)},
+                         {"userPuntaje", i}});
+    const std::string body = nlohmann::json{{"GetAllUsuariosResult", users.dump()}}.dump();
+    ASSERT_GT(body.size(), 128u * 1024);
+    server_.ReplyTo(std::string(PATH) + "UsuarioServices.svc/GetAllUsuarios", {200, body});
+
+    const std::thread::id main = std::this_thread::get_id();
+    std::thread::id calledOn;
+    Outcome<std::optional<std::vector<game::User>>> all;
+    auto callback = all.Callback();
+    Sent(WebService::ObtenerUsuarios([&](auto result, auto error) {
+        calledOn = std::this_thread::get_id();
+        callback(std::move(result), std::move(error));
+    }));
+    EXPECT_EQ(all.calls, 1);
+    EXPECT_EQ(calledOn, main);
+    ASSERT_TRUE(all.result) << all.error.value_or("");
+    ASSERT_EQ(all.result->size(), 3000u);
+    EXPECT_EQ((*all.result)[2999].userNombre, "Usuaria número 2999");
+    EXPECT_EQ((*all.result)[0].userPuntaje, 0);
+
+    engine::TestDriver driver;
+    driver.LoadScene("menu", [](engine::Scene&) {});
+    engine::GameObject& screen = driver.runtime().ActiveScene().CreateObject("leaderboards");
+    engine::Component& owner = screen.AddComponent<engine::Component>();
+    int calls = 0;
+    owner.StartTask(WebService::ObtenerUsuarios([&](auto, auto) { ++calls; }));
+    driver.Frames(1);  // the reply is in; its decoding may still run
+    screen.SetActive(false);
+    driver.Frames(5);
+    EXPECT_EQ(calls, 0);
 }
 
 TEST(OperationsTransport, RefusedConnectionAndTimeOutAreFailuresWithTheirTextInTheLog) {
