@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
+#include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/canvas.h"
@@ -267,6 +268,7 @@ void SdlSceneDrawer::AddWidgets(SdlDrawList& list, int height) {
         }
         DrawTint tint = Tint(colour);
         if (const auto* image = dynamic_cast<const Image*>(g)) {
+            bool envelopeClip = false;
             DrawItem item;
             item.tint = tint;
             item.rect = rect;
@@ -291,9 +293,34 @@ void SdlSceneDrawer::AddWidgets(SdlDrawList& list, int height) {
                     }
                     item.rect = {rect.x + (rect.w - w2) * 0.5f, rect.y + (rect.h - h2) * 0.5f, w2,
                                  h2};
+                } else if (image->envelopeAspect && t.Height() > 0) {
+                    const float aspect = static_cast<float>(t.Width()) / t.Height();
+                    float w2 = rect.w, h2 = rect.w / aspect;
+                    if (h2 < rect.h) {
+                        h2 = rect.h;
+                        w2 = rect.h * aspect;
+                    }
+                    item.rect = {rect.x + (rect.w - w2) * 0.5f, rect.y + (rect.h - h2) * 0.5f, w2,
+                                 h2};
+                    // what lies beyond the rectangle is cut off (beyond the screen, it is not
+                    // drawn anyway)
+                    envelopeClip = rect.x > 0 || rect.y > 0 ||
+                                   rect.x + rect.w < static_cast<float>(Screen::Width()) ||
+                                   rect.y + rect.h < static_cast<float>(height);
                 }
             }
+            if (envelopeClip) {
+                DrawItem c;
+                c.kind = DrawItem::Kind::Clip;
+                c.rect = rect;
+                list.Add(c);
+            }
             list.Add(item);
+            if (envelopeClip) {
+                DrawItem unclip;
+                unclip.kind = DrawItem::Kind::Unclip;
+                list.Add(unclip);
+            }
         } else if (const auto* text = dynamic_cast<const Text*>(g)) {
             AddText(list, *text, w, rect, tint);
         }

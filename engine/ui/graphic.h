@@ -47,6 +47,9 @@ public:
     SpritePtr sprite;
     /// Keeps the sprite's aspect ratio inside the rectangle instead of stretching it.
     bool preserveAspect = false;
+    /// Keeps the sprite's aspect ratio and covers the whole rectangle, cutting off what lies
+    /// beyond it (a full-screen picture on a screen of another shape).
+    bool envelopeAspect = false;
 };
 
 /// Where text sits inside its rectangle.

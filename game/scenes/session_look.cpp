@@ -99,6 +99,8 @@ void Fill(GameObject& panel, std::string_view art, Color colour) {
     auto& image = panel.AddComponent<engine::Image>();
     if (!art.empty()) image.sprite = GameContent::Get().Sprite(art);
     image.color = colour;
+    // a picture keeps its shape on any screen, cut at the screen's edges
+    image.envelopeAspect = !art.empty();
 }
 
 // A button made of one of the session's plain objects: a rounded card with a caption.

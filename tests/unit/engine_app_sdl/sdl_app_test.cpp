@@ -222,6 +222,39 @@ TEST(SdlSceneDrawer, FitsLabelsAndScrollsALongFieldLineInsideItsBox) {
     FontMetrics::Install(nullptr);
 }
 
+// A picture that envelops its box keeps its shape: a square on a wide box overflows above and
+// below, cut to the box.
+TEST(SdlSceneDrawer, AnEnvelopingPictureKeepsItsShapeCutToItsBox) {
+    TestDriver driver;
+    ScreenSettings screen;
+    screen.width = 400;
+    screen.height = 400;
+    Screen::Configure(screen);
+    driver.LoadScene("s", [&](Scene& s) {
+        GameObject& canvas = s.CreateObject("Canvas");
+        canvas.AddComponent<RectTransform>().Stretch();
+        canvas.AddComponent<Canvas>().referenceResolution = {400, 400};
+        GameObject& o = canvas.CreateChild("fondo");
+        o.AddComponent<RectTransform>().Pin({0.5f, 0.5f}, {200, 100});
+        auto& image = o.AddComponent<Image>();
+        image.sprite = Sprite::Create(SolidTexture(8, 8), Rect{0, 0, 8, 8});
+        image.envelopeAspect = true;
+    });
+    driver.Frames(1);
+    SdlDrawList list;
+    SdlSceneDrawer drawer;
+    drawer.Build(list, 400, 400);
+    const auto& items = list.Items();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].kind, DrawItem::Kind::Clip);
+    EXPECT_FLOAT_EQ(items[0].rect.y, 150);
+    EXPECT_FLOAT_EQ(items[0].rect.h, 100);
+    EXPECT_FLOAT_EQ(items[1].rect.w, 200);
+    EXPECT_FLOAT_EQ(items[1].rect.h, 200) << "square, as its picture";
+    EXPECT_FLOAT_EQ(items[1].rect.y, 100);
+    EXPECT_EQ(items[2].kind, DrawItem::Kind::Unclip);
+}
+
 // A window (SDL's dummy video driver: no display needed) draws a frame only when what it shows
 // changed, and nothing while it is hidden; the game goes on ticking meanwhile, and the window
 // is drawn again once it is back.
