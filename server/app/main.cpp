@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "arbolada-server: %s (--help lists the arguments)\n", error.c_str());
         return 2;
     }
+    server::ApplyThreadDefaults(options, server::MachineCores());
     server::DatabaseSettings databaseSettings;
     databaseSettings.readConnections = options.http.workerThreads;
     databaseSettings.writeConnections = options.http.workerThreads;

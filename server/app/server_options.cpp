@@ -1,10 +1,13 @@
 #include "server/app/server_options.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <thread>
 
 namespace server {
 
@@ -88,7 +91,13 @@ const std::map<std::string, Setter>& Setters() {
         {"health_timeout_ms", MsSetter(&ServerOptions::database, &DatabaseLimits::healthTimeout)},
         {"queue_limit",
          IntSetter(&ServerOptions::database, &DatabaseLimits::queueLimit, 1, 1000000)},
-        {"db_threads", IntSetter(&ServerOptions::http, &HttpServerSettings::workerThreads, 1, 256)},
+        {"db_threads",
+         [](ServerOptions& o, const std::string& v) -> std::string {
+             int64_t n;
+             if (!ParseInt(v, 1, 256, n)) return WholeNumberRange(1, 256);
+             o.dbThreads = static_cast<int>(n);
+             return "";
+         }},
         {"request_timeout_ms", MsSetter(&ServerOptions::http, &HttpServerSettings::requestTimeout)},
         {"idle_timeout_ms", MsSetter(&ServerOptions::http, &HttpServerSettings::idleTimeout)},
         {"drain_timeout_ms", MsSetter(&ServerOptions::http, &HttpServerSettings::drainTimeout)},
@@ -130,6 +139,22 @@ const std::map<std::string, Setter>& Setters() {
 }
 
 }  // namespace
+
+int MachineCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+int DefaultIoThreads(int cores) {
+    return std::clamp(cores, 1, 256);
+}
+
+void ApplyThreadDefaults(ServerOptions& o, int cores) {
+    o.http.ioThreads = o.ioThreads > 0 ? o.ioThreads : DefaultIoThreads(cores);
+    o.http.workerThreads = o.dbThreads > 0 ? o.dbThreads : DEFAULT_DB_THREADS;
+}
 
 size_t DefaultMaxConnections(uint64_t descriptorLimit, int databaseConnections) {
     constexpr uint64_t MARGIN = 64;
@@ -178,7 +203,7 @@ std::string ApplyOption(ServerOptions& o, const std::string& name, const std::st
     } else if (name == "threads") {
         int64_t n;
         if (!ParseInt(v, 1, 256, n)) return "--threads needs a number from 1 to 256";
-        o.http.ioThreads = static_cast<int>(n);
+        o.ioThreads = static_cast<int>(n);
     } else if (name == "listen") {
         if (!ParseListen(v, o.http.address, o.http.port).empty()) {
             return v.find(':') == std::string::npos

@@ -36,6 +36,9 @@ struct ServerOptions {
     enum class LogFormat { TEXT, JSON };
     LogFormat accessLogFormat = LogFormat::TEXT;  // access_log_format
     std::string configFile;                       // the --config file read, "" when none
+    // --threads and db_threads as given; 0 when not given (ApplyThreadDefaults then decides).
+    int ioThreads = 0;
+    int dbThreads = 0;
     // metrics_listen: GET /metrics on a listener of its own (plain HTTP), off when empty.
     std::string metricsAddress;
     uint16_t metricsPort = 0;
@@ -47,6 +50,18 @@ struct ServerOptions {
 // The connection limit when max_connections is not set: the descriptor limit less room for the
 // database connections (up to three files each with SQLite), the listeners, the log and a margin.
 size_t DefaultMaxConnections(uint64_t descriptorLimit, int databaseConnections);
+
+// The CPUs this process may run on (its affinity), at least 1.
+int MachineCores();
+// The I/O threads when --threads is not given: one per core (at most 256).
+int DefaultIoThreads(int cores);
+// db_threads when not given, for both engines. SQLite writes one at a time (more write threads
+// only queue) and each connection keeps a 16 MiB page cache; on PostgreSQL score reports at 64
+// clients measured no faster with 8, 16 or 32 threads than with 4 (bench/server/writes.sh), and
+// fewer connections leave room for more processes under max_connections.
+inline constexpr int DEFAULT_DB_THREADS = 4;
+// Applies the defaults above to what was not given (OPTIONS.http gets the numbers).
+void ApplyThreadDefaults(ServerOptions& options, int cores);
 
 // Every key --set accepts, for the usage text.
 extern const std::vector<std::string> SETTING_KEYS;

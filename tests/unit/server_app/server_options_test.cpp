@@ -23,7 +23,7 @@ TEST(ServerOptions, ReadsEveryKindOfArgument) {
     EXPECT_EQ(o.http.address, "::1");
     EXPECT_EQ(o.http.port, 9443);
     EXPECT_EQ(o.http.certFile, "c.pem");
-    EXPECT_EQ(o.http.ioThreads, 3);
+    EXPECT_EQ(o.ioThreads, 3);
     EXPECT_EQ(o.rules.clanMaxMembers, 7);
     EXPECT_EQ(o.http.requestTimeout, std::chrono::milliseconds(2500));
     EXPECT_FALSE(o.accessLog);
@@ -52,6 +52,30 @@ TEST(ServerOptions, RefusesWrongCommandLines) {
         std::string error = ParseServerOptions(c.args, o);
         EXPECT_NE(error.find(c.mentions), std::string::npos) << c.args.back() << ": " << error;
     }
+}
+
+TEST(ServerOptions, ThreadsDefaultToTheCoresAndDatabaseThreadsToFour) {
+    struct Case {
+        std::vector<std::string> args;
+        int cores;
+        int ioThreads;
+        int dbThreads;
+    };
+    const Case cases[] = {
+        {{"--plain", "--db", "sqlite:a.db"}, 2, 2, 4},
+        {{"--plain", "--db", "sqlite:a.db"}, 48, 48, 4},
+        {{"--plain", "--db", "postgresql://a@h/d"}, 8, 8, 4},
+        {{"--plain", "--db", "postgresql://a@h/d"}, 1000, 256, 4},
+        {{"--plain", "--threads", "3", "--set", "db_threads=7"}, 32, 3, 7},  // given: kept
+    };
+    for (const Case& c : cases) {
+        ServerOptions o;
+        ASSERT_EQ(ParseServerOptions(c.args, o), "");
+        ApplyThreadDefaults(o, c.cores);
+        EXPECT_EQ(o.http.ioThreads, c.ioThreads) << c.args[2] << " on " << c.cores;
+        EXPECT_EQ(o.http.workerThreads, c.dbThreads) << c.args[2] << " on " << c.cores;
+    }
+    EXPECT_GE(MachineCores(), 1);
 }
 
 TEST(ServerOptions, DefaultConnectionLimitLeavesRoomForTheDatabase) {
@@ -131,7 +155,7 @@ TEST(ServerOptions, ConfigFileHoldsEverySettingAndTheCommandLineOverridesIt) {
     EXPECT_EQ(o.http.address, "127.0.0.1");
     EXPECT_EQ(o.http.port, 9443);
     EXPECT_TRUE(o.plainHttp);
-    EXPECT_EQ(o.http.ioThreads, 5);
+    EXPECT_EQ(o.ioThreads, 5);
     EXPECT_EQ(o.rules.clanMaxMembers, 9);
     EXPECT_FALSE(o.accessLog);
     EXPECT_EQ(o.rules.rankingCacheMs, 250);

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# bench/server/writes.sh [BUILD_DIR] — score reports (actualizarPuntaje) per second on
+# PostgreSQL next to pgbench running the same single-row UPDATE, at 64 concurrent clients.
+# Run it under scripts/with-postgres (it needs ARBOLADA_TEST_PG_URL). Seeds 100,000 players
+# (50,000 in 5,000 clans, the rest in none) into a database of its own, then measures, DURATION
+# seconds each (default 8):
+#   - pgbench -c 64: UPDATE users SET puntaje = puntaje + 1 WHERE id = random player;
+#   - one server process (plain HTTP, loopback), wrk with 64 connections POSTing reports for
+#     random players, at db_threads 2, 4, 8 and 16 (DB_THREADS to choose);
+#   - two server processes on the same database, 32 connections each.
+# Half the reports go to clan members (the clan-sum trigger runs), half to players in no clan.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build/release}
+duration=${DURATION:-8}
+clients=${CLIENTS:-64}
+db_threads_list=${DB_THREADS:-2 4 8 16}
+server_bin=$build/server/app/arbolada-server
+seed_bin=$build/bench/server/server-bench-seed
+[ -n "${ARBOLADA_TEST_PG_URL:-}" ] || { echo "writes.sh: run under scripts/with-postgres" >&2; exit 1; }
+for tool in wrk pgbench psql curl; do
+    command -v "$tool" >/dev/null || { echo "writes.sh: $tool is missing" >&2; exit 1; }
+done
+tmp=$(mktemp -d /tmp/arbolada-writes-XXXXXX)
+pids=()
+name=arbolada_writes_$$
+base_url=${ARBOLADA_TEST_PG_URL%/*}
+url=$base_url/$name
+cleanup() {
+    for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+    psql -q "$ARBOLADA_TEST_PG_URL" -c "DROP DATABASE IF EXISTS $name WITH (FORCE)" >/dev/null 2>&1 || true
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+psql -q "$ARBOLADA_TEST_PG_URL" -c "CREATE DATABASE $name" >/dev/null
+echo "seeding 100000 players and 5000 clans..."
+"$seed_bin" --db "$url" --players 100000 --clans 5000
+max_conn=$(psql -qAt "$url" -c "SHOW max_connections")
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores; PostgreSQL max_connections $max_conn"
+
+cat >"$tmp/update.sql" <<'SQL'
+\set id random(1, 100000)
+UPDATE users SET puntaje = puntaje + 1 WHERE id = :id;
+SQL
+cat >"$tmp/report.lua" <<'LUA'
+math.randomseed(os.time() + tonumber(tostring({}):sub(8), 16))
+request = function()
+    local body = '{"id":"' .. math.random(1, 100000) .. '","puntaje":"1200"}'
+    return wrk.format("POST", nil, {["Content-Type"] = "application/json"}, body)
+end
+LUA
+path=/VIVERERIDADIREDIVE/Services/UsuarioServices.svc/actualizarPuntaje
+
+pg_tps=$(pgbench -n -c "$clients" -j 8 -T "$duration" -f "$tmp/update.sql" "$url" 2>/dev/null |
+    awk '/^tps/ {print $3; exit}')
+printf "\n%-34s %10s %7s\n" "writer" "per second" "of pgbench"
+printf "%-34s %10.0f %7s\n" "pgbench -c $clients (same UPDATE)" "$pg_tps" "100 %"
+
+start_server() {  # PORT DB_THREADS
+    "$server_bin" --db "$url" --listen "127.0.0.1:$1" --plain --threads "${SERVER_THREADS:-4}" \
+        --set access_log=off --set "db_threads=$2" --set max_score=100000000 \
+        >"$tmp/server-$1.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        curl -sf "http://127.0.0.1:$1/health" >/dev/null 2>&1 && return
+        sleep 0.1
+    done
+    echo "writes.sh: server on $1 did not start" >&2; cat "$tmp/server-$1.log" >&2; exit 1
+}
+stop_servers() {
+    for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+    pids=()
+}
+rps() {  # URL CONNECTIONS
+    wrk -t4 -c"$2" -d"${duration}s" --timeout 10s -s "$tmp/report.lua" "$1" 2>&1 |
+        awk '/^Requests\/sec:/ {print $2}'
+}
+
+port=$((20000 + RANDOM % 20000))
+for threads in $db_threads_list; do
+    start_server "$port" "$threads"
+    one=$(rps "http://127.0.0.1:$port$path" "$clients")
+    stop_servers
+    printf "%-34s %10.0f %6.0f %%\n" "1 process, db_threads $threads" "$one" \
+        "$(awk -v a="$one" -v b="$pg_tps" 'BEGIN { print 100 * a / b }')"
+    start_server "$port" "$threads"
+    start_server "$((port + 1))" "$threads"
+    rps "http://127.0.0.1:$port$path" "$((clients / 2))" >"$tmp/a" &
+    first=$!
+    rps "http://127.0.0.1:$((port + 1))$path" "$((clients / 2))" >"$tmp/b"
+    wait "$first"
+    two=$(awk '{s += $1} END {print s}' "$tmp/a" "$tmp/b")
+    stop_servers
+    printf "%-34s %10.0f %6.0f %%\n" "2 processes, db_threads $threads" "$two" \
+        "$(awk -v a="$two" -v b="$pg_tps" 'BEGIN { print 100 * a / b }')"
+done
