@@ -260,18 +260,18 @@ GameObject& RequestRow(GameObject& parent, PopupInbox& inbox) {
 }
 
 PopupInbox& BuildInbox(GameObject& overlay, TabMiClanController& controller) {
-    GameObject& o = ModalCard(overlay, "popupPeticionesClan", {640, 900});
+    GameObject& o = ModalCard(overlay, "popupPeticionesClan", {640, 860});
     GameObject& card = *o.Find("card");
     auto& inbox = o.AddComponent<PopupInbox>();
     inbox.tabController = &controller;
     Label(card, "titulo", "Peticiones", TOP, {560, 80}, {0, -24}, ui::HEADING_SIZE,
           TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
     inbox.lista = &MakeList(
-        card, "lista", {580, 620}, 120, 88,
+        card, "lista", {580, 580}, 120, 88,
         [&inbox](GameObject& parent) -> GameObject& { return RequestRow(parent, inbox); });
     inbox.t_Mensajes = &Label(card, "t_Mensajes", Textos::Feedback_Cargando, TOP, {560, 60},
                               {0, -170}, ui::BODY_SIZE, TextAnchor::MiddleCenter);
-    ui::MakeButton(card, "CerrarInbox", "Cerrar", "", {0.5f, 0.0f}, {240, 84}, {0, 70}, ui::BRICK,
+    ui::MakeButton(card, "CerrarInbox", "Cerrar", "", {0.5f, 0.0f}, {240, 84}, {0, 50}, ui::BRICK,
                    [&o] { engine::SetActiveSafe(&o, false); });
     o.SetActive(false);
     return inbox;
