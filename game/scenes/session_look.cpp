@@ -13,7 +13,6 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
-#include "engine/ui/ui_system.h"
 #include "game/account/input_validation.h"
 #include "game/assets/game_content.h"
 #include "game/scenes/scene_animation.h"
@@ -48,25 +47,6 @@ public:
         const engine::Vector3 p = transform().Position();
         rt->anchoredPosition = {(p.x - engine::Screen::Width() * 0.5f) / scale,
                                 (p.y - engine::Screen::Height() * 0.5f) / scale};
-    }
-};
-
-// Keeps a picture covering its parent at the picture's own shape (cut at two edges rather
-// than stretched), whatever the screen's shape: a backdrop's moon stays round.
-class CoverParent : public engine::Component {
-public:
-    float aspect = 720.0f / 1280.0f;  // width / height of the picture
-
-    void LateUpdate() override {
-        auto* rt = gameObject().GetComponent<engine::RectTransform>();
-        const GameObject* parent = gameObject().Parent();
-        const auto* prt = parent ? parent->GetComponent<engine::RectTransform>() : nullptr;
-        if (!rt || !prt) return;
-        const engine::Vector2 room = prt->Size();
-        if (room.x <= 0 || room.y <= 0) return;
-        engine::Vector2 size{room.x, room.x / aspect};
-        if (size.y < room.y) size = {room.y * aspect, room.y};
-        rt->sizeDelta = size;
     }
 };
 
@@ -387,14 +367,7 @@ void DressNewRound(GameObject& panels) {
 }
 
 void DressGameOver(GameObject& panels, GameController& controller) {
-    // the menu's night sky behind the card, covering the screen at its own shape
-    GameObject& backdrop = Child(panels, "gameOverBG");
-    Fill(backdrop, "", ui::NIGHT);
-    backdrop.AddComponent<engine::RectMask>();  // the picture's cut edges stay off screen
-    engine::Image& sky = ui::MakeImage(backdrop, "cielo", "bg_menu", CENTRE, {720, 1280}, {0, 0});
-    sky.preserveAspect = false;
-    sky.raycastTarget = false;
-    sky.gameObject().AddComponent<CoverParent>();
+    Fill(Child(panels, "gameOverBG"), "bg_menu", Color(1, 1, 1, 1));
     GameObject& fin = Child(panels, "gameOver");
     // The card holds the points and the best score; the trees earned hang from its lower edge
     // as a ribbon, so without trees the card still ends cleanly. The buttons sit below it.
