@@ -7,7 +7,8 @@
 #     bare program running as long;
 #   - exec to first frame, first start (empty data folder) and later start, next to the bare
 #     program (median of RUNS).
-# Build the release tree first. IDLE_SECONDS (10) and RUNS (5) change the lengths.
+# Build the release tree first. IDLE_SECONDS (10) and RUNS (5) change the lengths; GAME and BARE
+# name other builds of the two programs.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 if [ -z "${DEVICE_COST_INNER:-}" ]; then
@@ -16,8 +17,8 @@ if [ -z "${DEVICE_COST_INNER:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1200x2500x24" "$0" "$@"
 fi
 
-game=build/release/game/app/arbolada
-bare=build/release/bench/app/app_bare_window
+game=${GAME:-build/release/game/app/arbolada}
+bare=${BARE:-build/release/bench/app/app_bare_window}
 idle=${IDLE_SECONDS:-10}
 runs=${RUNS:-5}
 tmp=$(mktemp -d)

@@ -18,6 +18,7 @@
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/storage.h"
+#include "game/assets/game_content.h"
 #include "game/leaderboard/tab_amigos_controller.h"
 #include "game/scenes/startup_scenes.h"
 #include "game/service/web_service.h"
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
         engine::Log::Error("The data folder cannot be used, the game will not be saved: " +
                            made.error);
     sceneSettings.dataDir = dataDir.string();
+    // pictures drawn on the first start are loaded from here on later ones
+    game::GameContent::Get().SetCacheFolder(dataDir / "cache" / "art");
     sceneSettings.badFilesKept = static_cast<int>(settings.GetCount("save.bad_files_kept"));
     sceneSettings.packagesLocation = settings.Get("packages.dir");
     game::SocialController::Configure(settings, dataDir);

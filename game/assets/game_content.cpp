@@ -32,7 +32,9 @@ engine::SpritePtr GameContent::Sprite(std::string_view name, engine::Vector2 piv
     auto it = sprites_.find(key);
     if (it != sprites_.end()) return it->second;
     ENGINE_ASSERT(GameArt::Has(name), "GameContent::Sprite: unknown image; see game_art.cpp");
-    PixelImage image = GameArt(variant_).Draw(name);
+    std::optional<PixelImage> kept = cache_.Load(variant_, name);
+    PixelImage image = kept ? std::move(*kept) : GameArt(variant_).Draw(name);
+    if (!kept) cache_.Store(variant_, name, image);
     const int w = image.width, h = image.height;
     auto texture = engine::Texture::Create(std::string(name), w, h, std::move(image.rgba));
     engine::SpritePtr sprite = engine::Sprite::Create(

@@ -3,9 +3,11 @@
 //
 // Sprites are sized so that 100 design units make one world unit in every variant (the
 // variants differ only in texture pixels), so scenes place things the same whatever the
-// variant. Asking for a sprite of another variant after SetVariant draws it afresh.
+// variant. Asking for a sprite of another variant after SetVariant draws it afresh. With a cache
+// folder, a picture drawn once is loaded from there on later starts.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -13,6 +15,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/math.h"
 #include "engine/render/sprite.h"
+#include "game/assets/art_cache.h"
 #include "game/assets/game_art.h"
 #include "game/assets/game_sounds.h"
 
@@ -37,6 +40,10 @@ public:
     engine::AudioClipPtr Music(MusicTrack track);
     engine::AudioClipPtr Jingle();
 
+    // Keeps the pictures drawn from now on in `folder` and loads them from there on a later
+    // start (ArtCache); an empty path (the default) keeps nothing.
+    void SetCacheFolder(std::filesystem::path folder) { cache_ = ArtCache(std::move(folder)); }
+
     // Forgets everything made so far (tests).
     void Clear();
 
@@ -46,6 +53,7 @@ private:
     ContentVariant variant_ = ContentVariant::sd;
     std::map<std::string, engine::SpritePtr, std::less<>> sprites_;
     std::map<int, engine::AudioClipPtr> clips_;
+    ArtCache cache_;
 };
 
 }  // namespace game

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
+#include "game/assets/art_cache.h"
 #include "game/assets/game_art.h"
 #include "game/assets/game_sounds.h"
 #include "game/assets/pixel_canvas.h"
@@ -130,4 +134,40 @@ TEST(GameSounds, MusicLoopsAreWholeBarsAndTheJingleIsShort) {
 }
 
 }  // namespace
+
+// A picture stored in the art cache comes back byte for byte for the same variant; a file of
+// another generator version, a cut or a lengthened file, another variant or no file at all give
+// nothing, so the picture is drawn again.
+TEST(ArtCache, KeepsPicturesOfThisGeneratorOnlyAndIgnoresDamage) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("arbolada-art-cache-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    const ArtCache cache(folder);
+    EXPECT_FALSE(ArtCache().Load(ContentVariant::sd, "logo")) << "no folder, no cache";
+    EXPECT_FALSE(cache.Load(ContentVariant::sd, "logo"));
+    const PixelImage logo = GameArt(ContentVariant::sd).Draw("logo");
+    cache.Store(ContentVariant::sd, "logo", logo);
+    const auto loaded = cache.Load(ContentVariant::sd, "logo");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->width, logo.width);
+    EXPECT_EQ(loaded->height, logo.height);
+    EXPECT_TRUE(loaded->rgba == logo.rgba);
+    EXPECT_FALSE(cache.Load(ContentVariant::hd, "logo"));
+
+    const std::filesystem::path file = cache.FileOf(ContentVariant::sd, "logo");
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    const std::string header = bytes.substr(0, bytes.find('\n') + 1);
+    const std::string body = bytes.substr(header.size());
+    const std::string older = "arbolada-art 0000000000000000 " + std::to_string(logo.width) + " " +
+                              std::to_string(logo.height) + "\n";
+    for (const std::string& damaged : {older + body, bytes.substr(0, bytes.size() - 1), bytes + "x",
+                                       std::string("arbolada-art"), std::string()}) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+        EXPECT_FALSE(cache.Load(ContentVariant::sd, "logo")) << damaged.substr(0, 40);
+    }
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace game
