@@ -787,11 +787,18 @@ TEST_P(ServerTest, ANewConnectionIsRefusedOnlyWhenNoneIsIdle) {
     EXPECT_TRUE(closed);
     EXPECT_EQ(text, "");
 
-    // One request ends and its connection waits idle: the next newcomer takes its place.
+    // One request ends and its connection waits idle: the next newcomer takes its place. (The
+    // reply may reach us a moment before the server counts the connection idle; a newcomer
+    // refused in that moment is refused at once, so a few tries cost nothing.)
     busy.front()->Send("  ");
     text = busy.front()->ReadReply(std::chrono::seconds(5));
     EXPECT_EQ(TakeReply(text).status, 200);
-    EXPECT_NE(IdleConnection(server_->Port()), nullptr);
+    std::unique_ptr<RawConnection> newcomer;
+    for (int attempt = 0; attempt < 50 && newcomer == nullptr; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        newcomer = IdleConnection(server_->Port());
+    }
+    EXPECT_NE(newcomer, nullptr);
     busy.front()->ReadAll(std::chrono::seconds(3), &closed);
     EXPECT_TRUE(closed);
 }
