@@ -43,6 +43,9 @@ void DatabaseStall::Release() {
         sqlite_ = nullptr;
     }
     if (postgres_ != nullptr) {
+        // Rolled back before the connection goes: the lock is free once this returns, not
+        // whenever the backend notices the closed connection.
+        PQclear(PQexec(static_cast<PGconn*>(postgres_), "ROLLBACK"));
         PQfinish(static_cast<PGconn*>(postgres_));
         postgres_ = nullptr;
     }
