@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/render/animator.h"
@@ -208,6 +209,23 @@ PopupTerminosYCondiciones& BuildTerms(engine::GameObject& canvas, SessionManager
     return terms;
 }
 
+// The dialog's card fits what it shows: a message alone (an error) gets a shorter card with the
+// message in its middle; with the medal, the warning or the answers it keeps its full height.
+class FitPopupCard : public engine::Component {
+public:
+    engine::RectTransform* card = nullptr;
+    engine::RectTransform* message = nullptr;
+    std::vector<const engine::GameObject*> extras;
+
+    void LateUpdate() override {
+        bool alone = true;
+        for (const engine::GameObject* e : extras)
+            alone = alone && !e->ActiveSelf();
+        card->sizeDelta = {600, alone ? 400.0f : 520.0f};
+        message->anchoredPosition = {0, alone ? -10.0f : 90.0f};
+    }
+};
+
 PopupSimple& BuildPopupSimple(engine::GameObject& canvas) {
     engine::GameObject& o = ModalPanel(canvas, "popupSimple");
     auto& popup = o.AddComponent<PopupSimple>();
@@ -226,6 +244,10 @@ PopupSimple& BuildPopupSimple(engine::GameObject& canvas) {
                                   ui::STEEL, nullptr);
     popup.btnCerrar = &ui::MakeButton(card, "Cerrar", "×", "", TOP_RIGHT, {76, 76}, {-20, -20},
                                       ui::BRICK, [&popup] { popup.Cerrar(); });
+    auto& fit = card.AddComponent<FitPopupCard>();
+    fit.card = card.GetComponent<engine::RectTransform>();
+    fit.message = popup.tMensaje->gameObject().GetComponent<engine::RectTransform>();
+    fit.extras = {&medalGroup, &buttons, &popup.tMPermanente->gameObject()};
     o.SetActive(false);
     return popup;
 }
