@@ -25,7 +25,7 @@ EM_JS(void, ScriptBegins, (),
       { Module.arboladaScript = {lines : [], output : "", done : false, code : null}; });
 EM_JS(void, ScriptLine, (int line, const char* source, int passed), {
     Module.arboladaScript.lines.push(
-        {line : line, source : UTF8ToString(source), passed : !!passed});
+        {line : line, source : UTF8ToString(source), passed : !!passed, time : performance.now()});
     console.log("script line " + line + (passed ? " passed: " : " FAILED: ") +
                 UTF8ToString(source));
 });
@@ -38,7 +38,18 @@ EM_JS(void, ScriptEnds, (int code), {
     Module.arboladaScript.code = code;
     console.log("script ended with " + code);
 });
-EM_JS(void, FrameDone, (), { Module.arboladaFrames = (Module.arboladaFrames || 0) + 1; });
+// How long each of the last frames took in the module (ms) and when it started, for the page's
+// benchmarks.
+EM_JS(void, FrameDone, (double started, double took), {
+    var f = Module.arboladaFrames || (Module.arboladaFrames = {count : 0, started : [], took : []});
+    f.count++;
+    f.started.push(started);
+    f.took.push(took);
+    if (f.took.length > 600) {
+        f.started.shift();
+        f.took.shift();
+    }
+});
 
 struct BrowserPlay {
     std::unique_ptr<SdlAppHost> host;
@@ -54,6 +65,7 @@ BrowserPlay* thePlay = nullptr;
 // can go on with the browser's own touches.
 void Frame(void* arg) {
     auto* play = static_cast<BrowserPlay*>(arg);
+    const double started = emscripten_get_now();
     play->host->StepFrame();
     if (play->driver) {
         const bool running =
@@ -64,7 +76,7 @@ void Frame(void* arg) {
             play->driver.reset();
         }
     }
-    FrameDone();
+    FrameDone(started, emscripten_get_now() - started);
     if (play->host->QuitRequested()) emscripten_cancel_main_loop();
 }
 
@@ -95,13 +107,24 @@ void RunInBrowser(std::unique_ptr<SdlAppHost> host, std::vector<ScriptCommand> s
 
 }  // namespace engine
 
-// For the page's tests (Module.ccall): whether an object is shown, a label's text, and where the
-// shown children of an object with a given name are on the screen, as JSON [[x, y], …] in
-// top-left pixels of the canvas's drawing buffer.
+// For the page's tests (Module.ccall): whether an object is shown, where it is, a label's text,
+// and where the shown children of an object with a given name are on the screen, as JSON
+// [[x, y], …] in top-left pixels of the canvas's drawing buffer.
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int arbolada_is_shown(const char* name) {
     return engine::FindShown(name) ? 1 : 0;
+}
+
+// Where a finger goes to touch the object: "[x, y]" in top-left pixels of the drawing buffer,
+// empty when it is not on screen.
+EMSCRIPTEN_KEEPALIVE const char* arbolada_screen_position(const char* name) {
+    static std::string json;
+    json.clear();
+    float x = 0, y = 0;
+    if (engine::thePlay && engine::thePlay->host->ScreenPosition(name, &x, &y).empty())
+        json = "[" + std::to_string(x) + "," + std::to_string(y) + "]";
+    return json.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* arbolada_text(const char* name) {

@@ -185,8 +185,13 @@ StorageStatus Storage::Copy(const std::filesystem::path& from, const std::filesy
 
 StorageStatus Storage::Remove(const std::filesystem::path& path) {
     std::error_code ec;
-    std::filesystem::remove(path, ec);
+    const bool removed = std::filesystem::remove(path, ec);
     if (ec) return {Describe("cannot remove", path, ec)};
+#ifdef __EMSCRIPTEN__
+    if (removed) return SyncDirectory(path.parent_path());
+#else
+    (void)removed;
+#endif
     return {};
 }
 

@@ -83,6 +83,13 @@ class Browser:
             "--autoplay-policy=no-user-gesture-required", "--mute-audio",
             "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
             "--disable-backgrounding-occluded-windows",
+            # Nothing leaves this machine: every host name but the loopback's fails to resolve
+            # (a page the game opens, such as the store, ends in an error page), and the
+            # browser's own background services stay off.
+            "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE localhost",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--disable-domain-reliability", "--disable-client-side-phishing-detection",
+            "--no-pings", "--metrics-recording-only", "--disable-breakpad",
             "--user-data-dir=" + self.profile, "--window-size=%d,%d" % (width, height),
             "about:blank",
         ]
@@ -118,6 +125,11 @@ class Browser:
             if time.monotonic() > deadline:
                 raise RuntimeError("chromium shows no tab")
             time.sleep(0.1)
+
+    def tabs(self):
+        """The browser's page targets (dicts with "url"), the first opened first."""
+        with urllib.request.urlopen("http://127.0.0.1:%d/json/list" % self.port) as reply:
+            return [t for t in json.load(reply) if t.get("type") == "page"]
 
     def memory_mb(self):
         """Resident memory of the whole browser (every process of the profile), in MB."""

@@ -86,6 +86,15 @@ class Session:
             "Module.ccall('arbolada_shown_children', 'string', ['string', 'string'], [%s, %s])"
             % (json.dumps(parent), json.dumps(name))))
 
+    def tap_object(self, name):
+        """Touches the middle of what the object shows, with the browser's touch events."""
+        at = self.page.evaluate(
+            "Module.ccall('arbolada_screen_position', 'string', ['string'], [%s])" % json.dumps(name))
+        check(at, "%s is not on screen" % name)
+        x, y = json.loads(at)
+        scale = self.css_per_pixel()
+        self.page.touch([(x * scale, y * scale)])
+
     def css_per_pixel(self):
         return self.page.evaluate("Module.canvas.clientWidth / Module.canvas.width")
 
@@ -199,12 +208,109 @@ def case_canvas_follows_the_page(page_dir):
         s.close()
 
 
+def case_online_parts_fail_in_spanish(page_dir):
+    """The log-in and the registration without a network: the game's own messages, no crash."""
+    s = Session(page_dir)
+    try:
+        s.play("online-fails.txt")
+        check(not s.page.exceptions, "the page threw: %s" % s.page.exceptions[:3])
+    finally:
+        s.close()
+
+
+def layout_case(phone):
+    def case(page_dir):
+        s = Session(page_dir, phone)
+        try:
+            s.play("layout.txt", timeout=180)
+        finally:
+            s.close()
+    case.__doc__ = "check-layout on every menu and account popup at %dx%d, %g px per CSS px, " \
+                   "touch on." % phone
+    return case
+
+
+def case_damaged_save_is_kept_aside(page_dir):
+    """A save file damaged in the browser's storage is moved to savedData.dat.bad.1 and the
+    game starts from the defaults; the move itself reaches the storage (a second reload
+    still finds it and no save file is damaged any more)."""
+    s = Session(page_dir)
+    try:
+        s.play("startup.txt")
+        s.page.evaluate("FS.writeFile('/datos/savedData.dat', 'no es un registro');"
+                        "Module.arboladaPersist()")
+        s.page.wait_for("!Module.arboladaSaving()", 10)
+        s.play("startup.txt")
+        s.wait_saved()
+        names = s.page.evaluate("FS.readdir('/datos')")
+        check("savedData.dat.bad.1" in names, "the folder holds %s" % names)
+        check(any("kept it as /datos/savedData.dat.bad.1" in line for line in s.page.console),
+              "no line of the log tells where the damaged file went")
+        s.play("startup.txt")
+        names = s.page.evaluate("FS.readdir('/datos')")
+        check("savedData.dat.bad.1" in names and "savedData.dat" not in names,
+              "after a second reload the folder holds %s" % names)
+        damaged = [line for line in s.page.console if "is damaged" in line]
+        check(len(damaged) == 1, "the damaged file was found %d times" % len(damaged))
+    finally:
+        s.close()
+
+
+def case_person_plays_and_answers_the_page_dialog(page_dir):
+    """No script: a person starts a game with a touch and lets it run out; at the game over the
+    rate prompt is the page's own panel, whose "Sí" touched opens the store in a new tab."""
+    s = Session(page_dir)
+    try:
+        s.open()
+        s.page.wait_for("Module.ccall && Module.ccall('arbolada_is_shown', 'number', ['string'],"
+                        " ['mainMenu'])", 60, "the main menu")
+        if s.page.wait_for("Module.ccall('arbolada_is_shown', 'number', ['string'],"
+                           " ['popupBienvenida']) || 'none'", 10) != "none":
+            s.tap_object("CerrarBienvenida")
+        s.page.wait_for("!Module.ccall('arbolada_is_shown', 'number', ['string'],"
+                        " ['popupBienvenida'])", 10, "the welcome to close")
+        s.tap_object("StartGame")
+        s.page.wait_for("Module.ccall('arbolada_is_shown', 'number', ['string'], ['gameOver'])",
+                        400, "the game to be over")
+        panel = s.page.wait_for(
+            "!document.getElementById('dialogo').hidden && "
+            "[document.querySelector('#dialogo h2').textContent, "
+            "document.querySelector('#dialogo p').textContent, "
+            "Array.from(document.querySelectorAll('#dialogo button')).map(b => b.textContent)]",
+            30, "the rate prompt")
+        check(panel[0] and panel[1] and len(panel[2]) == 3, "the panel shows %s" % panel)
+        yes = s.page.evaluate(
+            "(() => { const r = document.querySelector('#dialogo button.principal')"
+            ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+        s.page.touch([yes])
+        s.page.wait_for("document.getElementById('dialogo').hidden", 5, "the panel to close")
+        deadline = time.monotonic() + 10
+        while not any("Accept was pressed" in line for line in s.page.console):
+            check(time.monotonic() < deadline, "the game never heard the answer")
+            s.page.evaluate("1")
+            time.sleep(0.1)
+        store = "https://play.google.com/store/apps/details?id="
+        s.page.wait_for("true", 1)
+        deadline = time.monotonic() + 10
+        while not any(t.get("url", "").startswith(store) for t in s.browser.tabs()):
+            check(time.monotonic() < deadline,
+                  "no tab opened the store: %s" % [t.get("url") for t in s.browser.tabs()])
+            time.sleep(0.2)
+    finally:
+        s.close()
+
+
 CASES = {
     "startup": case_startup,
     "micro-game-by-touch": case_micro_game_by_touch,
     "music-setting-survives-reload": case_music_setting_survives_reload,
     "whole-game-keeps-best-score": case_whole_game_keeps_best_score,
     "canvas-follows-the-page": case_canvas_follows_the_page,
+    "damaged-save-is-kept-aside": case_damaged_save_is_kept_aside,
+    "online-parts-fail-in-spanish": case_online_parts_fail_in_spanish,
+    "person-plays-and-answers-the-page-dialog": case_person_plays_and_answers_the_page_dialog,
+    "layout-412x915": layout_case(PIXEL_7),
+    "layout-390x844": layout_case(IPHONE_14),
 }
 
 
