@@ -86,7 +86,7 @@ class Browser:
             # Nothing leaves this machine: every host name but the loopback's fails to resolve
             # (a page the game opens, such as the store, ends in an error page), and the
             # browser's own background services stay off.
-            "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE localhost",
+            "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
             "--disable-domain-reliability", "--disable-client-side-phishing-detection",
             "--no-pings", "--metrics-recording-only", "--disable-breakpad",
