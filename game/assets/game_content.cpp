@@ -22,7 +22,10 @@ GameContent& GameContent::Get() {
 }
 
 void GameContent::SetVariant(ContentVariant variant) {
-    if (variant != variant_) sprites_.clear();
+    if (variant != variant_) {
+        sprites_.clear();
+        textures_.clear();
+    }
     variant_ = variant;
 }
 
@@ -32,16 +35,48 @@ engine::SpritePtr GameContent::Sprite(std::string_view name, engine::Vector2 piv
     auto it = sprites_.find(key);
     if (it != sprites_.end()) return it->second;
     ENGINE_ASSERT(GameArt::Has(name), "GameContent::Sprite: unknown image; see game_art.cpp");
-    std::optional<PixelImage> kept = cache_.Load(variant_, name);
-    PixelImage image = kept ? std::move(*kept) : GameArt(variant_).Draw(name);
-    if (!kept) cache_.Store(variant_, name, image);
-    const int w = image.width, h = image.height;
-    auto texture = engine::Texture::Create(std::string(name), w, h, std::move(image.rgba));
+    engine::TexturePtr texture = TextureOf(name);
+    const int w = texture->Width(), h = texture->Height();
     engine::SpritePtr sprite = engine::Sprite::Create(
         texture, engine::Rect{0, 0, static_cast<float>(w), static_cast<float>(h)}, pivot,
         DESIGN_UNITS_PER_WORLD_UNIT * TextureScale(variant_));
     sprites_.emplace(std::move(key), sprite);
     return sprite;
+}
+
+engine::TexturePtr GameContent::TextureOf(std::string_view name) {
+    auto it = textures_.find(name);
+    if (it != textures_.end()) return it->second;
+    std::optional<PixelImage> kept = cache_.Load(variant_, name);
+    PixelImage image = kept ? std::move(*kept) : GameArt(variant_).Draw(name);
+    if (!kept) cache_.Store(variant_, name, image);
+    engine::TexturePtr texture = engine::Texture::Create(std::string(name), image.width,
+                                                         image.height, std::move(image.rgba));
+    textures_.emplace(std::string(name), texture);
+    return texture;
+}
+
+bool GameContent::PrepareNext() {
+    if (!clips_.count(MENU_MUSIC)) {
+        Music(MusicTrack::menu);
+        return true;
+    }
+    static const std::vector<std::string> NAMES = GameArt::Names();
+    for (const std::string& name : NAMES)
+        if (!textures_.count(name)) {
+            TextureOf(name);
+            return true;
+        }
+    for (int id = 0; id < EFFECT_COUNT; ++id)
+        if (!clips_.count(id)) {
+            Effect(id);
+            return true;
+        }
+    if (!clips_.count(GAME_MUSIC)) {
+        Music(MusicTrack::game);
+        return true;
+    }
+    return false;
 }
 
 engine::AudioClipPtr GameContent::Effect(int soundId) {
@@ -67,6 +102,7 @@ engine::AudioClipPtr GameContent::Jingle() {
 
 void GameContent::Clear() {
     sprites_.clear();
+    textures_.clear();
     clips_.clear();
 }
 

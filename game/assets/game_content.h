@@ -44,14 +44,22 @@ public:
     // start (ArtCache); an empty path (the default) keeps nothing.
     void SetCacheFolder(std::filesystem::path folder) { cache_ = ArtCache(std::move(folder)); }
 
+    // Makes the next picture or clip of the game not made yet (the menu music first, then the
+    // pictures, the effects and the game music); false once everything is made. A start-up
+    // screen calls it once a frame so that the game's first screens find their content ready.
+    bool PrepareNext();
+
     // Forgets everything made so far (tests).
     void Clear();
 
 private:
     GameContent() = default;
+    // The texture of a picture, made once per variant whatever pivots its sprites have.
+    engine::TexturePtr TextureOf(std::string_view name);
 
     ContentVariant variant_ = ContentVariant::sd;
     std::map<std::string, engine::SpritePtr, std::less<>> sprites_;
+    std::map<std::string, engine::TexturePtr, std::less<>> textures_;
     std::map<int, engine::AudioClipPtr> clips_;
     ArtCache cache_;
 };

@@ -11,6 +11,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
 #include "game/assets/game_content.h"
+#include "game/assets/prepare_content.h"
 #include "game/scenes/main_scene.h"
 #include "game/scenes/screen_fit.h"
 #include "game/scenes/ui_kit.h"
@@ -104,6 +105,8 @@ void BuildLoadingScene(engine::Scene& scene) {
     auto& logoAnim = logo.AddComponent<engine::Animator>();
     logoAnim.controller = LogoController();
 
+    // the rest of the game's pictures and sounds are made while the logo plays
+    root.AddComponent<PrepareContent>();
     auto& loading = root.AddComponent<Loading>();
     loading.logoAnim = &logoAnim;
     loading.delaysGruposAnim = GROUP_DELAY_SECONDS;

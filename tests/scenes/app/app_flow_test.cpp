@@ -88,6 +88,19 @@ TEST_F(AppFlow, StartsThroughTheThreeScenesToTheMainMenuWithItsMusic) {
     EXPECT_TRUE(engine::Log::Contains("Application ending after "));
 }
 
+// A first start makes every picture and sound while the logo plays: the main menu's scene finds
+// all of them made (nothing is left to prepare once it shows), and the loading screen made them
+// a frame at a time, not all before its first frame.
+TEST_F(AppFlow, TheLogoScreenMakesTheGamesContentAFrameAtATime) {
+    GameContent::Get().Clear();
+    auto host = Start();
+    std::string messages;
+    ASSERT_EQ(PlayOn(*host, "wait-until-shown loading 10\n", messages), 0) << messages;
+    EXPECT_TRUE(GameContent::Get().PrepareNext()) << "the logo's first frame has not made all";
+    ASSERT_EQ(PlayOn(*host, "wait-until-shown mainMenu 15\n", messages), 0) << messages;
+    EXPECT_FALSE(GameContent::Get().PrepareNext()) << "something was left to make";
+}
+
 TEST_F(AppFlow, SettingsTogglesShowTheirStateAndAreKeptAfterARestart) {
     Play(
         "wait-until-shown mainMenu 15\n"
