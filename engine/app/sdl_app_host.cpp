@@ -3,6 +3,7 @@
 #include "engine/app/browser.h"
 #endif
 #include "engine/app/sdl_url_opener.h"
+#include "engine/app/sdl_vibration.h"
 #include "engine/app/test_driver.h"
 
 #include <SDL.h>
@@ -26,6 +27,7 @@
 #include "engine/platform/native_dialog.h"
 #include "engine/platform/screen.h"
 #include "engine/platform/url_opener.h"
+#include "engine/platform/vibration.h"
 #include "engine/render/sdl_draw_list.h"
 #include "engine/render/sdl_renderer.h"
 #include "engine/ui/graphic.h"
@@ -149,6 +151,7 @@ std::string SdlAppHost::Open() {
     if (std::string e = audio_->Open(); !e.empty()) Log::Warning("no sound: " + e);
     Audio::SetDevice(audio_);
     UrlOpener::Install(std::make_unique<SdlUrlOpener>());
+    Vibration::Install(std::make_unique<SdlVibration>());
     runtime_->AddSystem(FramePhase::FrameStart, [this] { PumpWindowEvents(); });
     runtime_->AddSystem(FramePhase::FrameEnd, [this] { Draw(); });
     return {};

@@ -270,6 +270,25 @@ void DressBar(GameObject& panels) {
     pace.alignment = engine::TextAnchor::MiddleLeft;
     // a long number ("1.2733874" from the fifth round) shrinks on its line under its title
     pace.wrap = false;
+    // the round beside the pace number, and the lives left as small lamps
+    auto& round = StyleLabel(Child(bar, "tRonda"), TOP_LEFT, {190, 44}, {190, -66}, 30, ui::CREAM);
+    round.alignment = engine::TextAnchor::MiddleLeft;
+    round.wrap = false;
+    GameObject& lives = Child(bar, "vidas");
+    Place(lives, TOP_LEFT, {180, 64}, {400, -40});
+    for (int i = 0; i < 3; ++i) {
+        // a grey bulb stays where a lamp went out
+        ui::MakeImage(lives, "apagada" + std::to_string(i), "lamp_off", {0, 0.5f}, {52, 60},
+                      {8 + 58.0f * static_cast<float>(i), 0})
+            .raycastTarget = false;
+        GameObject& lamp = Child(lives, ("vida" + std::to_string(i)).c_str());
+        lamp.SetParent(&lives);  // drawn over its grey bulb
+        Place(lamp, {0, 0.5f}, {52, 60}, {8 + 58.0f * static_cast<float>(i), 0});
+        auto& lit = lamp.AddComponent<engine::Image>();
+        lit.sprite = GameContent::Get().Sprite("lamp_on");
+        lit.preserveAspect = true;
+        lit.raycastTarget = false;
+    }
     StyleButton(Child(bar, "ClickPause"), "", "icon_pause", TOP_RIGHT, {96, 96}, {-24, -20},
                 ui::STEEL);
 }
@@ -374,7 +393,7 @@ void DressGameOver(GameObject& panels, GameController& controller) {
     ui::MakeCard(fin, "tarjeta", CENTRE, {620, 350}, {0, 225}, ui::NAVY.WithAlpha(0.92f));
     // everything the session put on the panel is drawn over the card
     for (const char* o : {"puntajeJuego", "mejorPuntaje", "fondoTextArboles", "numArboles",
-                          "textArboles", "StartNewGame"})
+                          "textArboles", "nuevoRecord", "StartNewGame"})
         Child(fin, o).SetParent(&fin);
     ui::MakeLabel(fin, "titulo", "Fin del juego", CENTRE, {600, 90}, {0, 450}, ui::TITLE_SIZE,
                   ui::CREAM, engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
@@ -383,6 +402,21 @@ void DressGameOver(GameObject& panels, GameController& controller) {
     ui::MakeLabel(fin, "mejor", "Mejor puntaje", CENTRE, {600, 50}, {0, 205}, ui::BODY_SIZE,
                   ui::SUN);
     StyleLabel(Child(fin, "mejorPuntaje"), CENTRE, {600, 80}, {0, 145}, 56, ui::CREAM);
+    // a new best score: a sun-coloured ribbon across the card's top corner, beating gently
+    GameObject& record = Child(fin, "nuevoRecord");
+    Place(record, CENTRE, {270, 62}, {190, 395});
+    auto& ribbon = record.AddComponent<engine::Image>();
+    ribbon.sprite = GameContent::Get().Sprite("ui_panel");
+    ribbon.color = ui::SUN;
+    ribbon.raycastTarget = false;
+    ui::MakeImage(record, "estrella", "spark", {0, 0.5f}, {46, 46}, {10, 0}).raycastTarget = false;
+    auto& recordText = StyleLabel(Child(record, "texto"), CENTRE, {210, 56}, {22, 0}, 28, ui::NAVY);
+    recordText.wrap = false;
+    Child(record, "texto").SetParent(&record);
+    record.AddComponent<engine::Animator>().controller =
+        ClipBuilder("latido", 0.8f, /*loop=*/true)
+            .Scale("", {{0, 1.0f}, {0.4f, 1.08f}, {0.8f, 1.0f}})
+            .Controller();
     // the tree ribbon: a little tree, the number and the word
     constexpr float RIBBON_Y = 50;
     GameObject& fondo = Child(fin, "fondoTextArboles");

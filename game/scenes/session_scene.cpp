@@ -107,6 +107,10 @@ SessionScene BuildSessionScene(engine::Scene& scene,
     games.generalPanel = &generalPanel;
     games.tVelocidad = &Label(generalPanel, "tVelocidad", "-1");
     games.tDificultad = &Label(generalPanel, "tDificultad", "1");
+    games.tRonda = &Label(generalPanel, "tRonda", "Ronda 1");
+    engine::GameObject& vidas = Widget(generalPanel, "vidas");
+    for (int i = 0; i < LAMP_COUNT; ++i)
+        games.vidasBarra.push_back(&Widget(vidas, "vida" + std::to_string(i)));
     ButtonOn(Widget(generalPanel, "ClickPause"), [&games] { games.ClickPause(); });
 
     engine::GameObject& gamesPanel = Panel(panels, "gamesPanel");
@@ -186,6 +190,10 @@ SessionScene BuildSessionScene(engine::Scene& scene,
     panelFin.numArboles->gameObject().SetActive(false);
     panelFin.textArboles = &Label(fin, "textArboles");
     panelFin.textArboles->gameObject().SetActive(false);
+    engine::GameObject& record = Widget(fin, "nuevoRecord");
+    record.SetActive(false);
+    Label(record, "texto", "¡Nuevo récord!");
+    panelFin.nuevoRecord = &record;
     ButtonOn(Widget(fin, "StartNewGame"), [&games] { games.StartNewGame(); });
     games.gameOver = &panelFin;
 

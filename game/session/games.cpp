@@ -6,6 +6,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
+#include "engine/platform/vibration.h"
 #include "game/account/textos.h"
 #include "game/session/base_game.h"
 #include "game/session/colliders_enabler.h"
@@ -38,6 +39,12 @@ void Show(engine::Component* component, bool shown) {
 // The audio manager of the main scene; a session built without one plays silently.
 SoundManager* Sound() {
     return SoundManager::inst;
+}
+
+// A short buzz, unless the player switched the effects off.
+void Buzz(int milliseconds) {
+    if (Sound() != nullptr && Sound()->IsFxOff()) return;
+    engine::Vibration::Current().Vibrate(milliseconds);
 }
 
 }  // namespace
@@ -176,8 +183,15 @@ engine::Task Games::Started() {
     sliderTCurrentValue = 1.0f;
     if (sliderT != nullptr) sliderT->SetNormalizedValue(1.0f);
 
+    ShowRoundAndLives();
     co_await engine::Wait(0.1f);
     NextGame();
+}
+
+void Games::ShowRoundAndLives() {
+    if (tRonda != nullptr) tRonda->text = "Ronda " + std::to_string(gamesHelper->Round());
+    for (std::size_t i = 0; i < vidasBarra.size(); ++i)
+        Show(vidasBarra[i], static_cast<int>(i) < gamesHelper->CurrentNumLifes());
 }
 
 void Games::NextGame() {
@@ -209,6 +223,7 @@ void Games::NextGame() {
     }
     roundTime = 1.0f / (avanceMedidorTiempoInicialPorUpdate * d);
     if (tDificultad != nullptr) tDificultad->text = FloatText(d);
+    ShowRoundAndLives();
     if (Sound()) Sound()->SetAudioSpeed(d);
     gameEnd = false;
 
@@ -399,6 +414,7 @@ engine::Task Games::InterGameStates(bool didWin) {
             Sound()->PlayEffect(Sonidos::vfxPerdida);
             Sound()->PlayEffectSecondary(Sonidos::bombilloSeApaga);
         }
+        Buzz(vibracionPerdida);
         InterGameStateShowOnly({gameResultLose, ObjectOf(badResultBG), gameResultLoseBG});
         if (badResultBG != nullptr) {
             badResultBG->StartTask(
@@ -429,6 +445,7 @@ engine::Task Games::InterGameStates(bool didWin) {
 
 void Games::GameOver() {
     if (Sound()) Sound()->PlayMainBG();
+    Buzz(vibracionFinJuego);
     DataManager* record = DataManager::dataControl;
     ENGINE_ASSERT(record != nullptr,
                   "the game over needs the player record (DataManager) in the scene");
@@ -438,7 +455,8 @@ void Games::GameOver() {
     record->bestScore = best;
     record->gamesPlayed += 1;
     record->Save();
-    if (best != oldBest && gameController != nullptr) gameController->PublicNewBestScore();
+    const bool newRecord = best != oldBest;
+    if (newRecord && gameController != nullptr) gameController->PublicNewBestScore();
 
     Show(MicroGame(Current()), false);
     Show(gameResultWin, false);
@@ -456,6 +474,7 @@ void Games::GameOver() {
     if (gameOver != nullptr) {
         gameOver->PonerPuntajeJuego(std::to_string(gamesHelper->PuntosJuego()));
         gameOver->PonerMejorPuntaje(std::to_string(best));
+        gameOver->MostrarNuevoRecord(newRecord);
     }
     if (gameController != nullptr) gameController->PublicGameScore();
 

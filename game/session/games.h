@@ -108,6 +108,10 @@ public:
     engine::Text* textExplicacionSubtitulo = nullptr;
     engine::Text* tVelocidad = nullptr;
     engine::Text* tDificultad = nullptr;
+    // The round beside the pace ("Ronda 2") and one lit lamp per life left, in the bar shown
+    // while playing; either may be absent.
+    engine::Text* tRonda = nullptr;
+    std::vector<engine::GameObject*> vidasBarra;
     engine::GameObject* generalPanel = nullptr;
     Win* gameResultWin = nullptr;
     Fin_Juego_Win_Anim* gameResultWinBG = nullptr;
@@ -135,6 +139,10 @@ public:
     float enemiesInitialMaxSpeed = 0.0f;
     float initialDelayForWinAnim = 0.1f;
     float winAnimDuration = 3.0f;
+    // Buzz lengths in milliseconds when a micro-game is lost and at the game over (a device
+    // without a motor, or the effects switched off, stays still).
+    int vibracionPerdida = 120;
+    int vibracionFinJuego = 400;
 
     // Set-up has finished (read by the main menu).
     bool awoke = false;
@@ -159,6 +167,8 @@ private:
     void AddEnergy(float amount);
     void InterGameStateShowOnly(std::initializer_list<engine::GameObject*> g);
     void GameOver();
+    // Brings the bar's round and lamps up to the model.
+    void ShowRoundAndLives();
     // The micro-game's object at index c.
     engine::GameObject* MicroGame(int c) const;
     int Current() const { return gamesHelper->GetCurrentGamePos(); }

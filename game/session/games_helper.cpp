@@ -29,6 +29,7 @@ void GamesHelper::Reset() {
     firstGame_ = true;
     firstRound_ = true;
     doNotAlterDifficulty_ = true;
+    round_ = 1;
     lifes_ = maxLifes_;
     NewOrderedRound();
 }
@@ -43,6 +44,7 @@ void GamesHelper::GoToNextGame() {
     if (currentGame_ >= static_cast<std::int32_t>(gamesOrder_.size())) {
         firstRound_ = false;
         currentGame_ = 0;
+        ++round_;
         NewShuffledRound();
     }
 }

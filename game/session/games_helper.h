@@ -35,6 +35,8 @@ public:
     bool isFirstRound() const { return firstRound_; }
     // The difficulty factor: 1 in round 1, m in round 2, then × (1 + m) / 2 per round.
     float GetCurrentDifficulty() const { return difficulty_; }
+    // The round being played, 1 for the first; shown to the player as "Ronda N".
+    int Round() const { return round_; }
 
     // Adds the points of one won micro-game.
     void SumarPuntosAJuego() { puntosObtenidosHastaElMomento_ += puntosPorJuego_; }
@@ -61,6 +63,7 @@ private:
     bool firstGame_ = true;
     bool firstRound_ = true;
     bool doNotAlterDifficulty_ = true;
+    std::int32_t round_ = 1;
     std::int32_t lifes_;
     std::int32_t maxLifes_;
     std::int32_t puntosPorJuego_;

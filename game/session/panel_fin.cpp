@@ -12,6 +12,10 @@ void Panel_fin::PonerMejorPuntaje(const std::string& texto) {
     if (mejorPuntaje != nullptr) mejorPuntaje->text = texto;
 }
 
+void Panel_fin::MostrarNuevoRecord(bool nuevo) {
+    if (nuevoRecord != nullptr) engine::SetActiveSafe(nuevoRecord, nuevo);
+}
+
 void Panel_fin::PonerArboles(const std::optional<std::string>& textoArboles,
                              const std::optional<std::string>& cantidadArboles) {
     const bool show = textoArboles.has_value() && cantidadArboles.has_value();

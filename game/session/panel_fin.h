@@ -16,6 +16,8 @@ public:
     void PonerPuntajeJuego(const std::string& texto);
     // Sets the best score label.
     void PonerMejorPuntaje(const std::string& texto);
+    // Shows "¡Nuevo récord!" when this game raised the best score, hides it otherwise.
+    void MostrarNuevoRecord(bool nuevo);
     // With both texts: shows the tree line with the number and the word after it. With either
     // absent: hides the tree line.
     void PonerArboles(const std::optional<std::string>& textoArboles,
@@ -27,6 +29,7 @@ public:
     engine::Text* numArboles = nullptr;
     engine::Text* textArboles = nullptr;
     engine::GameObject* fondoTextArboles = nullptr;
+    engine::GameObject* nuevoRecord = nullptr;
 };
 
 }  // namespace game

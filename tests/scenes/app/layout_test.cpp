@@ -160,8 +160,9 @@ TEST_P(EveryScreenShape, AGameFromItsLoadingScreenToTheGameOver) {
         "wait-until-shown gameOver 300\n"
         "wait 1.5\n"
         "check-layout\n");
-    // The trees earned: "2" and "árboles" in their labels, a space apart.
-    for (const char* o : {"fondoTextArboles", "numArboles", "textArboles"})
+    // The trees earned: "2" and "árboles" in their labels, a space apart; and the ribbon of a
+    // new best score.
+    for (const char* o : {"fondoTextArboles", "numArboles", "textArboles", "nuevoRecord"})
         runtime.Find(o)->SetActive(true);
     auto* number = runtime.Find("numArboles")->GetComponent<engine::Text>();
     auto* word = runtime.Find("textArboles")->GetComponent<engine::Text>();

@@ -12,6 +12,7 @@
 #include "engine/core/game_object.h"
 #include "engine/platform/native_dialog.h"
 #include "engine/platform/url_opener.h"
+#include "engine/platform/vibration.h"
 #include "game/account/textos.h"
 #include "game/session/games.h"
 #include "game/session/games_helper.h"
@@ -38,6 +39,9 @@ protected:
         auto opener = std::make_unique<engine::HeadlessUrlOpener>();
         this->opener = opener.get();
         engine::UrlOpener::Install(std::move(opener));
+        auto vibration = std::make_unique<engine::HeadlessVibration>();
+        this->vibration = vibration.get();
+        engine::Vibration::Install(std::move(vibration));
         RateUs::SetStorePackageId("com.arbolada.prueba");
     }
     ~GameOverTest() override { std::filesystem::remove_all(dir); }
@@ -81,6 +85,7 @@ protected:
     std::filesystem::path dir;
     engine::HeadlessNativeDialog* dialog = nullptr;
     engine::HeadlessUrlOpener* opener = nullptr;
+    engine::HeadlessVibration* vibration = nullptr;
     std::unique_ptr<SessionHarness> h;
 };
 
@@ -111,6 +116,37 @@ TEST_F(GameOverTest, ALowerScoreKeepsTheBestScore) {
     EXPECT_EQ(h->Text("gameOver/mejorPuntaje"), "250");
     EXPECT_EQ(SavedRecord().bestScore, 250);
     EXPECT_EQ(SavedRecord().actualScore, 30);
+}
+
+TEST_F(GameOverTest, RecordMomentOnlyWhenTheBestScoreWasBeaten) {
+    const struct {
+        int best;  // stored before the game; the game scores 60
+        bool record;
+    } cases[] = {{-1, true}, {30, true}, {60, false}, {250, false}};
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir / "savedData.dat");
+        h.reset();
+        Start(c.best);
+        PlayToGameOver(2);
+        EXPECT_EQ(h->Text("gameOver/puntajeJuego"), "60");
+        EXPECT_EQ(h->Shown("gameOver/nuevoRecord"), c.record) << "best before: " << c.best;
+        EXPECT_EQ(h->Text("gameOver/nuevoRecord/texto"), "¡Nuevo récord!");
+    }
+}
+
+TEST_F(GameOverTest, TheDeviceBuzzesOnEachLossAndAtTheGameOverUnlessEffectsAreOff) {
+    Start();
+    PlayToGameOver(1);
+    // three lost micro-games, then the longer buzz of the game over
+    EXPECT_EQ(vibration->Buzzes(), (std::vector<int>{120, 120, 120, 400}));
+
+    vibration->Clear();
+    SoundManager::inst->ChangeFxState();
+    ASSERT_TRUE(SoundManager::inst->IsFxOff());
+    h->Click("gameOver/StartNewGame");
+    ASSERT_TRUE(h->RunUntil([&] { return !h->Shown("gameOver"); }, 2));
+    PlayToGameOver(0);
+    EXPECT_TRUE(vibration->Buzzes().empty()) << "the effects setting switches the buzz off";
 }
 
 TEST_F(GameOverTest, TreeLineFollowsTheServiceAnswerWhileThePanelIsShown) {

@@ -83,11 +83,13 @@ TEST(SessionSceneTest, RoundsPlayInOrderThenShuffledFasterAndUnexplained) {
     std::vector<std::string> difficulty;
     std::vector<float> roundTime;
     std::vector<bool> explained;
+    std::vector<std::string> rounds;
     for (int played = 0; played < 9; ++played) {
         ASSERT_TRUE(h.RunUntil([&] { return h.Playing() != nullptr; }, 20));
         TestMicroGame* game = h.Playing();
         order.push_back(h.PlayingIndex());
         difficulty.push_back(h.Text("tDificultad"));
+        rounds.push_back(h.Text("tRonda"));
         explained.push_back(h.Shown("areaExplicacion"));
         if (explained.back()) TapExplanation(h);
         roundTime.push_back(game->lastRoundTime);
@@ -106,6 +108,9 @@ TEST(SessionSceneTest, RoundsPlayInOrderThenShuffledFasterAndUnexplained) {
     EXPECT_EQ(difficulty[0], "1");
     EXPECT_EQ(difficulty[3], "1.1");
     EXPECT_EQ(difficulty[6], "1.155");
+    EXPECT_EQ(rounds,
+              (std::vector<std::string>{"Ronda 1", "Ronda 1", "Ronda 1", "Ronda 2", "Ronda 2",
+                                        "Ronda 2", "Ronda 3", "Ronda 3", "Ronda 3"}));
     EXPECT_NEAR(roundTime[3], 9.09f, 0.01f);
     EXPECT_EQ(h.games->Helper()->PuntosJuego(), 9 * 30);
 }
@@ -230,6 +235,7 @@ TEST(SessionSceneTest, LostFeedbackWaitsTheAnimationAFrameAndTwoPointOneSeconds)
     SessionHarness h(ThreeGames());
     EnterAndReachFirstGame(h);
     TapExplanation(h);
+    EXPECT_TRUE(h.Shown("generalPanel/vida2")) << "three lamps lit in the bar while playing";
     h.MicroGame(0).ReportLost();
     // Without a losing animation only the one frame passes before the lose panels.
     EXPECT_EQ(h.PlayingIndex(), 0);
@@ -246,6 +252,9 @@ TEST(SessionSceneTest, LostFeedbackWaitsTheAnimationAFrameAndTwoPointOneSeconds)
     h.Seconds(0.1);
     EXPECT_EQ(h.PlayingIndex(), 1);
     EXPECT_FALSE(h.Shown("gameResultLose"));
+    TapExplanation(h);
+    EXPECT_TRUE(h.Shown("generalPanel/vida1"));
+    EXPECT_FALSE(h.Shown("generalPanel/vida2")) << "the bar shows the two lives left";
 }
 
 TEST(SessionSceneTest, NewRoundBannerStaysFiveSecondsAfterTheLastMicroGame) {

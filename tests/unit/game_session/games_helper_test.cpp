@@ -36,6 +36,7 @@ TEST(GamesHelperTest, FirstRoundPlaysIndexOrderAtDifficultyOne) {
         helper.GoToNextGame();
         EXPECT_EQ(helper.GetCurrentGamePos(), expected);
         EXPECT_TRUE(helper.isFirstRound());
+        EXPECT_EQ(helper.Round(), 1);
         EXPECT_EQ(helper.GetCurrentDifficulty(), 1.0f);
         last.push_back(helper.LastGameInRound());
     }
@@ -50,9 +51,12 @@ TEST(GamesHelperTest, DifficultyRisesOncePerRoundInSinglePrecision) {
     const float round3 = (round2 + round2 * 1.1f) * 0.5f;
     const float round4 = (round3 + round3 * 1.1f) * 0.5f;
     const float expected[] = {round2, round3, round4};
+    int round = 1;
     for (float difficulty : expected) {
         helper.GoToNextGame();
         EXPECT_FALSE(helper.isFirstRound());
+        // The round shown to the player counts up with the difficulty, one per round.
+        EXPECT_EQ(helper.Round(), ++round);
         EXPECT_TRUE(IsPermutation(helper.GamesOrder()));
         // Within a round the difficulty holds still.
         for (int i = 0; i < 3; ++i) {
@@ -114,6 +118,7 @@ TEST(GamesHelperTest, ResetRestoresAFreshGame) {
     EXPECT_EQ(helper.PuntosJuego(), 0);
     EXPECT_EQ(helper.CurrentNumLifes(), 3);
     EXPECT_EQ(helper.GetCurrentDifficulty(), 1.0f);
+    EXPECT_EQ(helper.Round(), 1);
     EXPECT_EQ(helper.GamesOrder(), (std::vector<std::int32_t>{0, 1, 2}));
     EXPECT_EQ(Positions(helper, 3), (std::vector<int>{0, 1, 2}));
     EXPECT_TRUE(helper.isFirstRound());
