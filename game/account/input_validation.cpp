@@ -24,7 +24,7 @@ std::optional<std::wstring> DecodeUtf8(std::string_view text) {
                     : (lead >> 3) == 0x1E ? 3
                                           : -1;
         if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) return std::nullopt;
-        std::uint32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
+        std::uint32_t cp = extra == 0 ? lead : static_cast<std::uint32_t>(lead & (0x3F >> extra));
         for (std::size_t k = 1; k <= static_cast<std::size_t>(extra); ++k) {
             const auto c = static_cast<unsigned char>(text[i + k]);
             if ((c >> 6) != 0x2) return std::nullopt;
