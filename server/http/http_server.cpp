@@ -276,6 +276,7 @@ public:
     Clock::time_point drainDeadline;
     std::atomic<bool> stopping{false};
     std::atomic<uint64_t> nextSessionId{1};
+    std::atomic<size_t> nextContext{0};  // the I/O context that serves the next connection
     struct Tracked {
         std::weak_ptr<SessionBase> session;
         bool idle = false;
@@ -644,16 +645,30 @@ void HttpServerImpl::Accept(Listener& listener) {
         beast::error_code addressEc;
         std::string address = socket.remote_endpoint(addressEc).address().to_string();
         socket.set_option(tcp::no_delay(true), addressEc);
+        // The connections go round the I/O threads in turn: whichever thread the kernel woke to
+        // accept (a burst of connections mostly wakes one) serves no more of them than another.
+        asio::io_context& target = *contexts[nextContext++ % contexts.size()];
+        if (&target != &listener.acceptor.get_executor().context()) {
+            tcp::socket moved(target);
+            const auto protocol = socket.local_endpoint(addressEc).protocol();
+            int fd = socket.release(addressEc);
+            if (addressEc || (moved.assign(protocol, fd, addressEc), addressEc)) {
+                beast::error_code closeEc;
+                socket.close(closeEc);
+                return Accept(listener);
+            }
+            socket = std::move(moved);
+        }
         if (std::shared_ptr<ssl::context> context = CurrentTls()) {
             using TlsStream = beast::ssl_stream<beast::tcp_stream>;
             TlsStream stream(beast::tcp_stream(std::move(socket)), *context);
-            std::make_shared<Session<TlsStream>>(*this, std::move(context), std::move(stream),
-                                                 std::move(address))
-                ->Begin();
+            auto session = std::make_shared<Session<TlsStream>>(
+                *this, std::move(context), std::move(stream), std::move(address));
+            asio::post(target, [session] { session->Begin(); });
         } else {
-            std::make_shared<Session<beast::tcp_stream>>(
-                *this, nullptr, beast::tcp_stream(std::move(socket)), std::move(address))
-                ->Begin();
+            auto session = std::make_shared<Session<beast::tcp_stream>>(
+                *this, nullptr, beast::tcp_stream(std::move(socket)), std::move(address));
+            asio::post(target, [session] { session->Begin(); });
         }
         Accept(listener);
     });
