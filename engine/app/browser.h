@@ -7,9 +7,9 @@
 // entry a line: its number, its text, whether it passed; then the exit code), and the same
 // lines go to the console.
 //
-// The platform services of the page: its own dialog (a non-blocking panel over the canvas),
-// the device's motion as the acceleration, and the save folder in the browser's storage,
-// written back after every change (storage.cpp asks the page to).
+// The platform services of the page: the device's motion as the acceleration, and the save
+// folder in the browser's storage, written back after every change (storage.cpp asks the page
+// to). Dialogs are the game's own, drawn over the canvas as on a desktop.
 #pragma once
 
 #include <memory>
@@ -28,7 +28,7 @@ void RunInBrowser(std::unique_ptr<SdlAppHost> host, std::vector<ScriptCommand> s
 // The device's last motion reading in g (the game's axes), when the page has had one.
 bool BrowserAcceleration(float* x, float* y, float* z);
 
-// Starts listening to the device's motion and installs the page's dialog.
-void InstallBrowserPlatform(bool personPlays);
+// Starts listening to the device's motion.
+void InstallBrowserPlatform();
 
 }  // namespace engine

@@ -91,7 +91,7 @@ GameObject* FindShown(const char* name) {
 
 void RunInBrowser(std::unique_ptr<SdlAppHost> host, std::vector<ScriptCommand> script) {
     thePlay = new BrowserPlay{std::move(host), std::move(script), nullptr, false};
-    InstallBrowserPlatform(thePlay->script.empty());
+    InstallBrowserPlatform();
     if (!thePlay->script.empty()) {
         ScriptBegins();
         thePlay->driver = std::make_unique<ScriptDriver>(

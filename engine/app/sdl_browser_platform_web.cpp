@@ -1,13 +1,9 @@
-// The platform services of the page (browser.h): the device's motion and the page's dialog.
+// The platform services of the page (browser.h): the device's motion. The page has no system
+// dialog in the game's style, so the held dialog stays and the game draws it, as on a desktop.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include <memory>
-#include <optional>
-#include <string>
-
 #include "engine/app/browser.h"
-#include "engine/platform/native_dialog.h"
 
 namespace engine {
 namespace {
@@ -33,46 +29,6 @@ EM_BOOL OnMotion(int, const EmscriptenDeviceMotionEvent* e, void*) {
     return EM_FALSE;
 }
 
-EM_JS(void, ShowPageDialog,
-      (int generation, const char* title, const char* message, const char* negative,
-       const char* neutral, const char* positive, int cancelable),
-      {
-          Module.arboladaDialog.show(
-              generation, UTF8ToString(title), UTF8ToString(message),
-              [ UTF8ToString(negative), UTF8ToString(neutral), UTF8ToString(positive) ],
-              !!cancelable);
-      });
-
-// A panel of the page over the canvas, answered by a tap; the game goes on beneath it, as with
-// the system's own dialog on a phone.
-class PageDialog : public NativeDialog {
-public:
-    void ShowAlert(AlertDialog dialog) override {
-        ++generation_;
-        open_ = std::move(dialog);
-        ShowPageDialog(generation_, open_->title.c_str(), open_->message.c_str(),
-                       open_->negative.label.c_str(), open_->neutral.label.c_str(),
-                       open_->positive.label.c_str(), open_->cancelable ? 1 : 0);
-    }
-
-    void Answer(int generation, int button) {
-        if (generation != generation_ || !open_) return;  // a dialog replaced since
-        static const DialogAnswer ANSWERS[] = {DialogAnswer::Negative, DialogAnswer::Neutral,
-                                               DialogAnswer::Positive, DialogAnswer::Cancel};
-        if (button < 0 || button > 3) return;
-        if (ANSWERS[button] == DialogAnswer::Cancel && !open_->cancelable) return;
-        AlertDialog answered = std::move(*open_);
-        open_.reset();
-        Deliver(answered, ANSWERS[button]);
-    }
-
-private:
-    int generation_ = 0;
-    std::optional<AlertDialog> open_;
-};
-
-PageDialog* pageDialog = nullptr;
-
 }  // namespace
 
 bool BrowserAcceleration(float* x, float* y, float* z) {
@@ -83,19 +39,8 @@ bool BrowserAcceleration(float* x, float* y, float* z) {
     return true;
 }
 
-void InstallBrowserPlatform(bool personPlays) {
+void InstallBrowserPlatform() {
     emscripten_set_devicemotion_callback(nullptr, EM_FALSE, OnMotion);
-    // A script answers the headless dialog, as on the desktop.
-    if (!personPlays) return;
-    auto dialog = std::make_unique<PageDialog>();
-    pageDialog = dialog.get();
-    NativeDialog::Install(std::move(dialog));
 }
 
 }  // namespace engine
-
-// The page's panel tells which button was pressed: 0 negative, 1 neutral, 2 positive, 3 closed.
-extern "C" EMSCRIPTEN_KEEPALIVE void arbolada_dialog_answer(int generation, int button) {
-    if (engine::pageDialog && &engine::NativeDialog::Current() == engine::pageDialog)
-        engine::pageDialog->Answer(generation, button);
-}

@@ -256,9 +256,10 @@ def case_damaged_save_is_kept_aside(page_dir):
         s.close()
 
 
-def case_person_plays_and_answers_the_page_dialog(page_dir):
+def case_person_plays_and_answers_the_rate_prompt(page_dir):
     """No script: a person starts a game with a touch and lets it run out; at the game over the
-    rate prompt is the page's own panel, whose "Sí" touched opens the store in a new tab."""
+    rate prompt is the game's own drawn dialog, whose positive answer touched opens the store
+    in a new tab."""
     s = Session(page_dir)
     try:
         s.open()
@@ -272,25 +273,14 @@ def case_person_plays_and_answers_the_page_dialog(page_dir):
         s.tap_object("StartGame")
         s.page.wait_for("Module.ccall('arbolada_is_shown', 'number', ['string'], ['gameOver'])",
                         400, "the game to be over")
-        panel = s.page.wait_for(
-            "!document.getElementById('dialogo').hidden && "
-            "[document.querySelector('#dialogo h2').textContent, "
-            "document.querySelector('#dialogo p').textContent, "
-            "Array.from(document.querySelectorAll('#dialogo button')).map(b => b.textContent)]",
-            30, "the rate prompt")
-        check(panel[0] and panel[1] and len(panel[2]) == 3, "the panel shows %s" % panel)
-        yes = s.page.evaluate(
-            "(() => { const r = document.querySelector('#dialogo button.principal')"
-            ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
-        s.page.touch([yes])
-        s.page.wait_for("document.getElementById('dialogo').hidden", 5, "the panel to close")
-        deadline = time.monotonic() + 10
-        while not any("Accept was pressed" in line for line in s.page.console):
-            check(time.monotonic() < deadline, "the game never heard the answer")
-            s.page.evaluate("1")
-            time.sleep(0.1)
+        s.page.wait_for("Module.ccall('arbolada_is_shown', 'number', ['string'],"
+                        " ['dialogoAlerta'])", 30, "the rate prompt")
+        check(s.text("dialogoAlerta/titulo") and s.text("dialogoAlerta/respuestaPositiva/Text"),
+              "the prompt shows no title or answer")
+        s.tap_object("dialogoAlerta/respuestaPositiva")
+        s.page.wait_for("!Module.ccall('arbolada_is_shown', 'number', ['string'],"
+                        " ['dialogoAlerta'])", 5, "the prompt to close")
         store = "https://play.google.com/store/apps/details?id="
-        s.page.wait_for("true", 1)
         deadline = time.monotonic() + 10
         while not any(t.get("url", "").startswith(store) for t in s.browser.tabs()):
             check(time.monotonic() < deadline,
@@ -308,7 +298,7 @@ CASES = {
     "canvas-follows-the-page": case_canvas_follows_the_page,
     "damaged-save-is-kept-aside": case_damaged_save_is_kept_aside,
     "online-parts-fail-in-spanish": case_online_parts_fail_in_spanish,
-    "person-plays-and-answers-the-page-dialog": case_person_plays_and_answers_the_page_dialog,
+    "person-plays-and-answers-the-rate-prompt": case_person_plays_and_answers_the_rate_prompt,
     "layout-412x915": layout_case(PIXEL_7),
     "layout-390x844": layout_case(IPHONE_14),
 }

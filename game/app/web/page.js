@@ -1,6 +1,6 @@
 // The page around the game's module (emscripten's pre-js): the command line from the page's
-// address, the save folder in the browser's storage, the first touch that starts sound and asks
-// for the device's motion, and the dialog panel.
+// address, the save folder in the browser's storage, and the first touch that starts sound and
+// asks for the device's motion.
 //
 //   index.html                 the game
 //   index.html?script=NAME     plays scripts/NAME (a script of the script driver) and reports
@@ -115,39 +115,6 @@
   ["touchend", "pointerup", "keydown"].forEach(function (type) {
     window.addEventListener(type, onTouch, { capture: true, passive: true });
   });
-
-  // The game's dialog (engine/app/sdl_browser_platform_web.cpp shows it through here).
-  var panel = document.getElementById("dialogo");
-  var shown = 0;
-  function answer(generation, button) {
-    panel.hidden = true;
-    Module._arbolada_dialog_answer(generation, button);
-  }
-  Module.arboladaDialog = {
-    show: function (generation, title, message, labels, cancelable) {
-      shown = generation;
-      panel.querySelector("h2").textContent = title;
-      panel.querySelector("h2").hidden = !title;
-      panel.querySelector("p").textContent = message;
-      var row = panel.querySelector(".botones");
-      row.textContent = "";
-      labels.forEach(function (label, button) {
-        if (!label) return;
-        var b = document.createElement("button");
-        b.textContent = label;
-        if (button === 2) b.className = "principal";
-        b.addEventListener("click", function (e) {
-          e.stopPropagation();
-          answer(generation, button);
-        });
-        row.appendChild(b);
-      });
-      panel.onclick = function (e) {
-        if (e.target === panel && cancelable && shown === generation) answer(generation, 3);
-      };
-      panel.hidden = false;
-    },
-  };
 })();
 
 // SDL2 2.26 calls this helper of newer emscripten runtimes when it opens the sound device;
