@@ -203,6 +203,43 @@ void Spark(PixelCanvas& c) {
     c.Circle(w * 0.5f, h * 0.5f, w * 0.09f, WHITE);
 }
 
+// ---- gesture hints ---------------------------------------------------------------------
+
+// A hand pointing up, its fingertip at the top middle of the picture, outlined in ink so it
+// reads over any background.
+void Hand(PixelCanvas& c) {
+    float w = c.Width(), h = c.Height();
+    const float line = w * 0.035f;
+    for (int pass = 0; pass < 2; ++pass) {
+        const float o = pass == 0 ? line : 0.0f;
+        const Rgba colour = pass == 0 ? INK : CREAM;
+        c.Capsule(w * 0.42f, h * 0.12f, w * 0.42f, h * 0.56f, w * 0.09f + o, colour);
+        c.Capsule(w * 0.30f, h * 0.66f, w * 0.15f, h * 0.50f, w * 0.075f + o, colour);
+        for (int i = 0; i < 3; ++i) {
+            const float x = w * (0.56f + 0.11f * static_cast<float>(i));
+            c.Capsule(x, h * 0.50f, x, h * 0.60f, w * 0.07f + o, colour);
+        }
+        c.RoundedRect(w * 0.30f - o, h * 0.52f - o, w * 0.82f + o, h * 0.94f + o, w * 0.14f + o,
+                      colour);
+    }
+    // the nail of the pointing finger
+    c.RoundedRect(w * 0.37f, h * 0.08f, w * 0.47f, h * 0.17f, w * 0.04f, Rgba{236, 214, 200, 255});
+}
+
+// The ring a touch leaves on the screen; white, tinted by the widget.
+void TouchRing(PixelCanvas& c) {
+    float w = c.Width();
+    c.Ring(w * 0.5f, w * 0.5f, w * 0.40f, w * 0.08f, WHITE);
+}
+
+// A "do not" sign: a coral ring with a bar across it.
+void NoSign(PixelCanvas& c) {
+    float w = c.Width();
+    c.Circle(w * 0.5f, w * 0.5f, w * 0.46f, WithAlpha(CREAM, 0.35f));
+    c.Ring(w * 0.5f, w * 0.5f, w * 0.40f, w * 0.10f, CORAL);
+    c.Capsule(w * 0.24f, w * 0.24f, w * 0.76f, w * 0.76f, w * 0.055f, CORAL);
+}
+
 // ---- lamps and light -------------------------------------------------------------------
 
 void Lamp(PixelCanvas& c, bool lit) {
@@ -485,6 +522,9 @@ const Entry ENTRIES[] = {
     {"turbine_blades", 420, 420, TurbineBlades},
     {"battery", 200, 260, Battery},
     {"spark", 140, 140, Spark},
+    {"hint_hand", 120, 150, Hand},
+    {"hint_ring", 100, 100, TouchRing},
+    {"hint_no", 140, 140, NoSign},
     {"lamp_on", 120, 160, [](PixelCanvas& c) { Lamp(c, true); }},
     {"lamp_off", 120, 160, [](PixelCanvas& c) { Lamp(c, false); }},
     {"light", 512, 512, Light},

@@ -12,6 +12,7 @@
 #include "game/assets/game_content.h"
 #include "game/scenes/account_screens.h"
 #include "game/scenes/clan_screens.h"
+#include "game/scenes/gesture_hint.h"
 #include "game/scenes/leaderboard_screen.h"
 #include "game/scenes/menu_screens.h"
 #include "game/scenes/microgames_scene.h"
@@ -106,6 +107,7 @@ void BuildMainScene(engine::Scene& scene, const SceneSettings& settings) {
     PlayWhenShown(session.games->gameObject(), {Sonidos::cargaCompleta});
     controller.juegosUI = session.sessionPanels;
     DressSessionPanels(session, controller);
+    BuildGestureHints(session);
     // The connection notice shows over every screen, the game-over panel included.
     BuildConnectionNotice(ui::MakeCanvas(controllerObject, "NoticeCanvas", 40), controller);
     // The rate prompt where the platform draws no dialog of its own: over everything.

@@ -36,6 +36,10 @@ void ExplanationShow::Awake() {
     games = parent != nullptr ? parent->GetComponent<Games>() : nullptr;
 }
 
+void ExplanationShow::OnDisable() {
+    if (pista != nullptr) engine::SetActiveSafe(pista, false);
+}
+
 void ExplanationShow::ExplanationTexts(engine::Text* titulo, engine::Text* subtitulo) {
     textExplicacionTitulo = titulo;
     textExplicacionSubtitulo = subtitulo;
@@ -46,6 +50,7 @@ void ExplanationShow::ShowExplanation(float /*timeToGoOut*/) {
     if (textExplicacionSubtitulo != nullptr) {
         textExplicacionSubtitulo->text = ToUpperSpanish(subtituloExplicacion);
     }
+    if (pista != nullptr) engine::SetActiveSafe(pista, true);
 }
 
 void ExplanationShow::Click() {

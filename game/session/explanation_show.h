@@ -19,10 +19,13 @@ class ExplanationShow : public engine::Component {
 public:
     // Finds the session controller on the parent object.
     void Awake() override;
+    // The micro-game is put away: its hint goes with it.
+    void OnDisable() override;
     // Stores the shared title and subtitle labels of the explanation area.
     void ExplanationTexts(engine::Text* textExplicacionTitulo,
                           engine::Text* textExplicacionSubtitulo);
-    // Writes this micro-game's title and upper-cased subtitle into the shared labels.
+    // Writes this micro-game's title and upper-cased subtitle into the shared labels, and shows
+    // its hint (which lives in the explanation area, so it is never seen during play).
     // `timeToGoOut` is not used: the area times itself.
     void ShowExplanation(float timeToGoOut);
     // The player tapped the explanation: play starts at once.
@@ -31,6 +34,8 @@ public:
     // Scene settings: the texts of this micro-game's explanation.
     std::string tituloExplicacion;
     std::string subtituloExplicacion;
+    // The gesture played over the play area while this micro-game is explained; may be absent.
+    engine::GameObject* pista = nullptr;
 
     engine::Text* textExplicacionTitulo = nullptr;
     engine::Text* textExplicacionSubtitulo = nullptr;
