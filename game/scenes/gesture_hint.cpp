@@ -43,7 +43,8 @@ void GestureHint::Apply() {
                a.alpha + (b.alpha - a.alpha) * f};
         break;
     }
-    if (auto* rt = gameObject().GetComponent<engine::RectTransform>()) rt->anchoredPosition = now.at;
+    if (auto* rt = gameObject().GetComponent<engine::RectTransform>())
+        rt->anchoredPosition = now.at;
     transform().SetLocalScale({now.scale, now.scale, 1});
     if (auto* image = gameObject().GetComponent<engine::Image>()) image->color.a = now.alpha;
 }
@@ -82,8 +83,14 @@ Key Tip(float time, Vector2 tip, float scale = 1.0f, float alpha = 1.0f) {
 void TapHint(GameObject& hint) {
     const Vector2 a{-120, 30}, b{120, -20}, away{40, -40};
     Moving(hint, "anillo", "hint_ring", {90, 90},
-           {{0, a, 0.5f, 0}, {0.5f, a, 0.5f, 0}, {0.55f, a, 0.6f, 1}, {0.9f, a, 1.4f, 0},
-            {1.3f, b, 0.5f, 0}, {1.35f, b, 0.6f, 1}, {1.7f, b, 1.4f, 0}, {2.0f, b, 0.5f, 0}});
+           {{0, a, 0.5f, 0},
+            {0.5f, a, 0.5f, 0},
+            {0.55f, a, 0.6f, 1},
+            {0.9f, a, 1.4f, 0},
+            {1.3f, b, 0.5f, 0},
+            {1.35f, b, 0.6f, 1},
+            {1.7f, b, 1.4f, 0},
+            {2.0f, b, 0.5f, 0}});
     Moving(hint, "mano", "hint_hand", HAND_SIZE,
            {Tip(0, a + away), Tip(0.4f, a), Tip(0.55f, a, 0.85f), Tip(0.75f, a), Tip(1.2f, b),
             Tip(1.35f, b, 0.85f), Tip(1.55f, b), Tip(2.0f, a + away)});
@@ -93,8 +100,12 @@ void TapHint(GameObject& hint) {
 void DragHint(GameObject& hint) {
     const Vector2 from{-90, 0}, to{210, 10}, off{250, 10}, approach{30, -70};
     Moving(hint, "basura", "dirt_mud", {100, 80},
-           {{0, from, 1, 1}, {0.4f, from, 1, 1}, {1.3f, to, 1, 1}, {1.6f, off, 1, 0},
-            {2.0f, from, 1, 0}, {2.3f, from, 1, 1}});
+           {{0, from, 1, 1},
+            {0.4f, from, 1, 1},
+            {1.3f, to, 1, 1},
+            {1.6f, off, 1, 0},
+            {2.0f, from, 1, 0},
+            {2.3f, from, 1, 1}});
     Moving(hint, "mano", "hint_hand", HAND_SIZE,
            {Tip(0, from + approach, 1, 0), Tip(0.3f, from, 1), Tip(0.4f, from, 0.9f),
             Tip(1.3f, to, 0.9f), Tip(1.6f, off, 1, 0), Tip(2.3f, from + approach, 1, 0)});
@@ -108,16 +119,14 @@ void SpinHint(GameObject& hint) {
     for (int i = 0; i <= STEPS; ++i) {
         const float angle = 2 * PI * static_cast<float>(i) / STEPS;
         hand.keys.push_back(Tip(LOOP * static_cast<float>(i) / STEPS,
-                                {RADIUS * std::cos(angle), RADIUS * 0.6f * std::sin(angle)},
-                                0.9f));
+                                {RADIUS * std::cos(angle), RADIUS * 0.6f * std::sin(angle)}, 0.9f));
     }
 }
 
 // Keep your hands off: the hand comes close, and a "do not" sign beats in front of it.
 void HandsOffHint(GameObject& hint) {
     const Vector2 near{70, -60}, far{130, -110};
-    Moving(hint, "mano", "hint_hand", HAND_SIZE,
-           {Tip(0, far), Tip(0.8f, near), Tip(1.6f, far)});
+    Moving(hint, "mano", "hint_hand", HAND_SIZE, {Tip(0, far), Tip(0.8f, near), Tip(1.6f, far)});
     Moving(hint, "prohibido", "hint_no", {130, 130},
            {{0, {0, 0}, 1, 1}, {0.8f, {0, 0}, 1.12f, 1}, {1.6f, {0, 0}, 1, 1}});
 }
