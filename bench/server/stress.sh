@@ -37,8 +37,10 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost \
 # start_server DB DESCRIPTORS: starts the server in the background on a free port.
 start_server() {
     port=$((20000 + RANDOM % 20000))
+    # auth=open: the score reports during the stall are writes, as the protocol's clients send.
     (ulimit -n "$2"; exec "$server_bin" --db "sqlite:$1" --listen "127.0.0.1:$port" \
-        --cert "$tmp/cert.pem" --key "$tmp/key.pem" --set access_log=off) >"$tmp/server.log" 2>&1 &
+        --cert "$tmp/cert.pem" --key "$tmp/key.pem" --set access_log=off --set auth=open) \
+        >"$tmp/server.log" 2>&1 &
     server_pid=$!
     base=https://127.0.0.1:$port
     for _ in $(seq 100); do

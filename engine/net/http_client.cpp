@@ -25,6 +25,30 @@ size_t CollectBody(char* data, size_t size, size_t count, void* userData) {
     return size * count;
 }
 
+// One header line of the reply; a status line starts the headers afresh (a redirect or an
+// interim reply comes before the final one).
+size_t CollectHeader(char* data, size_t size, size_t count, void* userData) {
+    auto& headers = *static_cast<std::vector<std::pair<std::string, std::string>>*>(userData);
+    std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        headers.clear();
+        return size * count;
+    }
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos) return size * count;
+    std::string name(line.substr(0, colon));
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' ||
+                              value.back() == '\t'))
+        value.remove_suffix(1);
+    headers.emplace_back(std::move(name), std::string(value));
+    return size * count;
+}
+
 CURLM* NewMulti() {
     CURLM* multi = curl_multi_init();
     ENGINE_ASSERT(multi, "curl_multi_init failed: libcurl is out of memory or not initialised");
@@ -115,6 +139,8 @@ void HttpClient::Start(HttpRequest::Transfer& transfer) {
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CollectBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.response.body);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CollectHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer.response.headers);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // Only the two web schemes; a URL from a settings file must not reach file:// or others.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -135,6 +161,10 @@ void HttpClient::Start(HttpRequest::Transfer& transfer) {
     }
     if (!transfer.headerName.empty()) {
         const std::string line = transfer.headerName + ": " + transfer.headerValue;
+        transfer.headers = curl_slist_append(transfer.headers, line.c_str());
+    }
+    for (const auto& [name, value] : transfer.extraHeaders) {
+        const std::string line = name + ": " + value;
         transfer.headers = curl_slist_append(transfer.headers, line.c_str());
     }
     // libcurl would otherwise hold bodies over 1 KiB back for a "100 Continue" round trip.
@@ -183,6 +213,7 @@ void HttpClient::Finish(HttpRequest::Transfer& transfer, int curlCode) {
                                                           : std::string(curl_easy_strerror(code));
         transfer.response.status = 0;
         transfer.response.body.clear();
+        transfer.response.headers.clear();
     }
     ReturnHandle(transfer.easy);
     curl_slist_free_all(transfer.headers);

@@ -28,6 +28,29 @@ HttpRequest HttpRequest::Post(std::string url, std::string body, std::string hea
     return request;
 }
 
+void HttpRequest::AddHeader(std::string name, std::string value) {
+    ENGINE_ASSERT(!transfer_->sent, "AddHeader: add headers before Send");
+    transfer_->extraHeaders.emplace_back(std::move(name), std::move(value));
+}
+
+const std::vector<std::pair<std::string, std::string>>& HttpRequest::ExtraHeaders() const {
+    return transfer_->extraHeaders;
+}
+
+std::optional<std::string> HttpResponse::Header(std::string_view name) const {
+    for (const auto& [key, value] : headers) {
+        if (key.size() != name.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < key.size() && same; ++i) {
+            char c = name[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            same = key[i] == c;
+        }
+        if (same) return value;
+    }
+    return std::nullopt;
+}
+
 // The transfer lives on the heap, so moving a request in flight keeps the client's pointer valid.
 HttpRequest::HttpRequest(HttpRequest&&) noexcept = default;
 

@@ -15,6 +15,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/core/task.h"
 
@@ -32,6 +35,12 @@ struct HttpResponse {
     std::optional<std::string> error;
     // The reply body as text; empty when there is none.
     std::string body;
+    // The reply's headers in the order they came, names in lower case, values without the
+    // blanks around them.
+    std::vector<std::pair<std::string, std::string>> headers = {};
+
+    // The value of the reply's header NAME (any letter case); absent when it has none.
+    std::optional<std::string> Header(std::string_view name) const;
 };
 
 class HttpRequest {
@@ -41,6 +50,9 @@ public:
     // A POST to `url` whose body is `body` sent byte for byte, with one header `name: value`.
     static HttpRequest Post(std::string url, std::string body, std::string headerName,
                             std::string headerValue);
+
+    // Adds the header `name: value` to a request not sent yet (after Post's own header).
+    void AddHeader(std::string name, std::string value);
 
     HttpRequest(HttpRequest&&) noexcept;
     HttpRequest& operator=(HttpRequest&&) noexcept;
@@ -70,6 +82,8 @@ public:
     const std::string& RequestBody() const;
     const std::string& HeaderName() const;
     const std::string& HeaderValue() const;
+    // The headers added with AddHeader, in order.
+    const std::vector<std::pair<std::string, std::string>>& ExtraHeaders() const;
 
     // `co_await request` in a timed task resumes the task in the first frame after the transfer
     // has ended (the client is pumped at the start of the frame). Send the request first.

@@ -16,6 +16,7 @@ struct HttpRequest::Transfer {
     std::string body;
     std::string headerName;
     std::string headerValue;
+    std::vector<std::pair<std::string, std::string>> extraHeaders;
 
     HttpClient* client = nullptr;  // set while in flight
 #ifndef __EMSCRIPTEN__

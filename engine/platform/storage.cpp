@@ -195,8 +195,8 @@ StorageStatus Storage::Remove(const std::filesystem::path& path) {
     return {};
 }
 
-StorageStatus Storage::ReplaceAtomically(const std::filesystem::path& path,
-                                         std::string_view bytes) {
+StorageStatus Storage::ReplaceAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                         Access access) {
     const std::filesystem::path dir = path.parent_path();
     // mkstemp gives a name no other writer uses, in the same folder so that rename stays atomic.
     std::string tempName(".");
@@ -213,8 +213,9 @@ StorageStatus Storage::ReplaceAtomically(const std::filesystem::path& path,
     };
     if (!WriteFully(fd, bytes)) return fail("cannot write");
     if (::fsync(fd) != 0) return fail("cannot flush");
-    // mkstemp creates 0600; the replacement carries the usual permissions of a new file.
-    (void)::fchmod(fd, 0644);
+    // mkstemp creates 0600; the replacement carries the usual permissions of a new file unless
+    // it is for its owner only.
+    if (access == Access::USUAL) (void)::fchmod(fd, 0644);
     if (::close(fd) != 0) {
         int err = errno;
         ::unlink(temp.c_str());

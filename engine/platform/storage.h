@@ -141,8 +141,11 @@ public:
     /// fsync, rename over `path`, fsync of the folder. On failure the old file is untouched and
     /// no temporary file is left behind, except when only the folder's fsync failed: then the
     /// new content is in place (`contentInPlace`), but it may not survive a power cut.
+    /// OWNER_ONLY keeps the file readable only by its owner (a secret such as a session token)
+    /// from its first byte on.
+    enum class Access { USUAL, OWNER_ONLY };
     static StorageStatus ReplaceAtomically(const std::filesystem::path& path,
-                                           std::string_view bytes);
+                                           std::string_view bytes, Access access = Access::USUAL);
 
 private:
     std::filesystem::path dataDirectory_;

@@ -131,6 +131,7 @@ void SessionManager::ClickLoginLogoutBD() {
         BlockAllFBBDButtons(false);
         DataManager& record = *DataManager::dataControl;
         record.SetBdUser(std::nullopt);
+        WebService::SetSessionToken({});
         record.bestScore = 0;
         record.actualScore = 0;
         record.Save();

@@ -86,6 +86,10 @@ int main(int argc, char** argv) {
     sceneSettings.dataDir = dataDir.string();
     // pictures drawn on the first start are loaded from here on later ones
     game::GameContent::Get().SetCacheFolder(dataDir / "cache" / "art");
+    // The player's service session lives beside the save file, readable only by its owner.
+    if (auto unreadable =
+            game::WebService::UseSessionFile(dataDir / game::WebService::SESSION_FILE))
+        engine::Log::Warning("The service session was dropped: " + *unreadable);
     sceneSettings.badFilesKept = static_cast<int>(settings.GetCount("save.bad_files_kept"));
     sceneSettings.packagesLocation = settings.Get("packages.dir");
     game::SocialController::Configure(settings, dataDir);

@@ -30,6 +30,14 @@ struct Operation {
     std::array<const char*, 4> bodyKeys;
 };
 
+// The headers of a player's session beside the fixed protocol. A service that gives sessions
+// answers a log-in with SESSION_HEADER holding an opaque token; the game sends it back on every
+// later request, and sends nothing extra to a service that never gave one. SOCIAL_TOKEN_HEADER
+// carries the social network's access token on a lookup by Facebook id, which the service
+// checks with the network before it gives a session.
+inline constexpr std::string_view SESSION_HEADER = "X-Arbolada-Session";
+inline constexpr std::string_view SOCIAL_TOKEN_HEADER = "X-Arbolada-Social-Token";
+
 // The service's part of an address, after SERVICE_ROOT.
 constexpr std::string_view ServicePath(Service service) {
     return service == Service::USERS ? "UsuarioServices.svc/" : "ClanesService.svc/";

@@ -1,8 +1,12 @@
 // The request side of WebService: installation and requests.
 #include "game/service/web_service.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/app/settings.h"
+#include "engine/core/log.h"
 #include "engine/net/http_client.h"
+#include "engine/platform/storage.h"
 
 namespace game {
 namespace {
@@ -12,10 +16,20 @@ std::string& BaseUrl() {
     return url;
 }
 
+struct SessionState {
+    std::string token;
+    std::filesystem::path file;
+};
+SessionState& Session() {
+    static SessionState state;
+    return state;
+}
+
 }  // namespace
 
 void WebService::Configure(const engine::Settings& settings) {
     BaseUrl() = settings.Get("service.url");
+    Session() = SessionState{};
     engine::HttpClient::Shared().Configure(engine::HttpClientSettings{
         .caFile = settings.Get("service.ca"),
         .timeoutSeconds = settings.GetSeconds("service.timeout"),
@@ -24,6 +38,45 @@ void WebService::Configure(const engine::Settings& settings) {
 
 const std::string& WebService::URL() {
     return BaseUrl();
+}
+
+std::optional<std::string> WebService::UseSessionFile(std::filesystem::path file) {
+    SessionState& session = Session();
+    session.file = std::move(file);
+    session.token.clear();
+    if (!engine::Storage::Exists(session.file)) return std::nullopt;
+    engine::StorageValue<std::string> text = engine::Storage::ReadAll(session.file);
+    if (!text) return text.error;
+    auto stored = nlohmann::json::parse(text.value, nullptr, false);
+    if (!stored.is_object() || !stored.contains("token") || !stored["token"].is_string()) {
+        return "the session file " + session.file.string() + " is unreadable";
+    }
+    session.token = stored["token"].get<std::string>();
+    return std::nullopt;
+}
+
+const std::string& WebService::SessionToken() {
+    return Session().token;
+}
+
+void WebService::SetSessionToken(std::string token) {
+    SessionState& session = Session();
+    if (session.token == token) return;
+    session.token = std::move(token);
+    if (session.file.empty()) return;
+    if (session.token.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(session.file, ec);
+        return;
+    }
+    const std::string text = nlohmann::json{{"token", session.token}}.dump();
+    engine::StorageStatus written =
+        engine::Storage::ReplaceAtomically(session.file, text, engine::Storage::Access::OWNER_ONLY);
+    if (!written) engine::Log::Warning("the service session was not kept: " + written.error);
+}
+
+bool WebService::IsSessionRefusal(const std::optional<std::string>& error) {
+    return error && *error == SESSION_REFUSED;
 }
 
 engine::HttpRequest WebService::CreatePostRequest(std::string url, std::string paramJson) {

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -102,6 +103,24 @@ public:
     // main thread's time). Benchmarks change it to compare.
     static inline std::size_t offThreadBytes = 64 * 1024;
 
+    // --- The player's session -----------------------------------------------------------------
+    // A service that gives sessions answers a log-in with a token (protocol::SESSION_HEADER);
+    // WebService keeps the last one given, sends it with every later request and writes it to
+    // the session file when one is set (readable only by its owner). With no token, requests
+    // carry nothing beyond the protocol's own. Configure forgets the token and the file.
+    // Reads the token kept in FILE (none when it is missing or unreadable) and keeps later ones
+    // there; returns the file's error text when it cannot be read.
+    static std::optional<std::string> UseSessionFile(std::filesystem::path file);
+    // The session file's name in the game's data folder.
+    static constexpr std::string_view SESSION_FILE = "service_session.json";
+    static const std::string& SessionToken();
+    // Keeps TOKEN as the session (in the file too when one is set); "" forgets it.
+    static void SetSessionToken(std::string token);
+    // True when ERROR is the service's refusal of a request that needs a session (none, or an
+    // expired one): the player must log in again.
+    static bool IsSessionRefusal(const std::optional<std::string>& error);
+    static constexpr std::string_view SESSION_REFUSED = "Tu sesión expiró; vuelve a ingresar.";
+
     // --- Requests and replies ---------------------------------------------------------------
     // A POST to `url` whose body is `paramJson` as it is, with "Content-Type: application/json".
     static engine::HttpRequest CreatePostRequest(std::string url, std::string paramJson);
@@ -134,8 +153,11 @@ public:
     // --- User operations ----------------------------------------------------------------------
     // All users.
     static engine::Task ObtenerUsuarios(UsuariosCallback callback);
-    // One user by Facebook id (sent as one escaped path segment) or by service id.
-    static engine::Task BuscarUsuario(std::string idFB, UsuarioCallback callback);
+    // One user by Facebook id (sent as one escaped path segment) or by service id. With the
+    // social network's access token of that user (SOCIAL_TOKEN, sent as its own header), a
+    // service that gives sessions checks it with the network and answers with a session.
+    static engine::Task BuscarUsuario(std::string idFB, UsuarioCallback callback,
+                                      std::string socialToken = {});
     static engine::Task BuscarUsuario(int idUser, UsuarioCallback callback);
     // Registers a player; the answer is a confirmation only (log in afterwards for the record).
     static engine::Task RegistrarUsuario(ParcialUser user, ConfirmacionCallback callback);

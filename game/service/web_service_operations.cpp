@@ -108,10 +108,25 @@ engine::Task Exchange(engine::HttpRequest request, std::string_view mainName,
                       void (*decode)(const engine::HttpResponse&, std::string_view,
                                      const ServiceCallback<Result>&),
                       ServiceCallback<Result> callback) {
+    // The session is read when the task starts: a log-in may have given one meanwhile.
+    if (const std::string& token = WebService::SessionToken(); !token.empty()) {
+        request.AddHeader(std::string(protocol::SESSION_HEADER), token);
+    }
     request.Send();
     co_await request;
+    const engine::HttpResponse& reply = request.Response();
+    if (auto given = reply.Header(protocol::SESSION_HEADER);
+        reply.status == WebService::STATUS_OK && given && !given->empty()) {
+        WebService::SetSessionToken(*given);
+    }
+    // A refused session is over: it is forgotten before the caller hears of the refusal, so
+    // the log-in that follows starts without it.
+    ServiceCallback<Result> report = [&callback](Result result, std::optional<std::string> error) {
+        if (WebService::IsSessionRefusal(error)) WebService::SetSessionToken({});
+        callback(std::move(result), std::move(error));
+    };
     if (request.Body().size() < WebService::offThreadBytes) {
-        decode(request.Response(), mainName, callback);
+        decode(reply, mainName, report);
         co_return;
     }
     auto job = std::make_shared<OffThreadDecode<Result>>();
@@ -140,7 +155,7 @@ engine::Task Exchange(engine::HttpRequest request, std::string_view mainName,
     // co_await expression)
     OffThreadDecode<Result>* decoding = job.get();
     co_await engine::WaitUntil([decoding] { return decoding->done; });
-    callback(std::move(decoding->result), std::move(decoding->error));
+    report(std::move(decoding->result), std::move(decoding->error));
 }
 
 // The request of `op`: a GET, or a POST of `body`.
@@ -159,10 +174,14 @@ engine::Task WebService::ObtenerUsuarios(UsuariosCallback callback) {
     return Exchange(Request(op), op.name, &WebService::DevolverUsuarios, std::move(callback));
 }
 
-engine::Task WebService::BuscarUsuario(std::string idFB, UsuarioCallback callback) {
+engine::Task WebService::BuscarUsuario(std::string idFB, UsuarioCallback callback,
+                                       std::string socialToken) {
     const auto& op = protocol::GetUsuarioxFacebook;
-    return Exchange(Request(op, engine::EscapeUrlPathSegment(idFB)), op.name,
-                    &WebService::DevolverUsuario, std::move(callback));
+    engine::HttpRequest request = Request(op, engine::EscapeUrlPathSegment(idFB));
+    if (!socialToken.empty()) {
+        request.AddHeader(std::string(protocol::SOCIAL_TOKEN_HEADER), std::move(socialToken));
+    }
+    return Exchange(std::move(request), op.name, &WebService::DevolverUsuario, std::move(callback));
 }
 
 engine::Task WebService::BuscarUsuario(int idUser, UsuarioCallback callback) {

@@ -14,6 +14,7 @@
 #include "game/service/peticion.h"
 #include "game/service/protocol.h"
 #include "game/service/user.h"
+#include "server/http/rate_limiter.h"
 #include "server/store/service_messages.h"
 
 namespace server {
@@ -189,8 +190,62 @@ int64_t PathId(const std::string& segment) {
 // Builds the handlers; one place decides how a StoreResult becomes a reply.
 class Api {
 public:
-    Api(ArboladaStore& store, FailureLog failureLog, ServiceCounters* counters)
-        : store_(store), failureLog_(std::move(failureLog)), counters_(counters) {}
+    Api(ArboladaStore& store, FailureLog failureLog, ServiceCounters* counters, AuthSettings auth)
+        : store_(store),
+          failureLog_(std::move(failureLog)),
+          counters_(counters),
+          auth_(auth),
+          identityLogins_(auth.loginsPerIdentity / 60.0, auth.loginsPerIdentity),
+          addressLogins_(auth.loginsPerAddress / 60.0, auth.loginsPerAddress) {}
+
+    bool SessionsRequired() const { return auth_.mode == AuthMode::REQUIRED; }
+
+    // The refusal of an operation that acts for PLAYER when the request holds no unexpired
+    // session of that player; nothing when it may go on (always, when sessions are not
+    // required).
+    std::optional<HttpResponse> Denied(const std::string& operation, const HttpRequest& request,
+                                       int64_t player) {
+        if (!SessionsRequired()) return std::nullopt;
+        StoreResult<int64_t> holder = store_.SessionPlayer(request.session);
+        if (auto refused = Refused(operation, holder)) return refused;
+        if (holder.value == 0 || holder.value != player) {
+            return Message(operation, messages::SESSION_REQUIRED);
+        }
+        return std::nullopt;
+    }
+
+    // The same for an operation of a clan's owner, found by OWNER (only asked when sessions are
+    // required); with no owner found (no such clan or request) nobody's session will do.
+    template <class FindOwner>
+    std::optional<HttpResponse> DeniedUnlessOwner(const std::string& operation,
+                                                  const HttpRequest& request, FindOwner owner) {
+        if (!SessionsRequired()) return std::nullopt;
+        StoreResult<int64_t> found = owner();
+        if (auto refused = Refused(operation, found)) return refused;
+        if (found.value == 0) return Message(operation, messages::SESSION_REQUIRED);
+        return Denied(operation, request, found.value);
+    }
+
+    // A log-in: throttled per identity and per address, and answered with a new session of
+    // the player when sessions are required.
+    HttpResponse LogIn(const std::string& operation, const HttpRequest& request,
+                       const std::string& nombre, const std::string& apellido,
+                       const std::string& correo) {
+        std::string identity = nombre + '\n' + apellido + '\n';
+        for (char c : correo)
+            identity += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (!addressLogins_.Allow(request.client) || !identityLogins_.Allow(identity)) {
+            return Message(operation, messages::LOGIN_THROTTLED);
+        }
+        StoreResult<game::User> user = store_.Login(nombre, apellido, correo);
+        HttpResponse reply = Record(operation, user);
+        if (user.Ok() && SessionsRequired()) {
+            StoreResult<std::string> session = store_.OpenSession(user.value.userId);
+            if (auto refused = Refused(operation, session)) return *refused;
+            reply.session = session.value;
+        }
+        return reply;
+    }
 
     // Turns a refusal or a failure into its message; empty when RESULT holds a value.
     template <class T>
@@ -300,6 +355,9 @@ private:
         std::mutex mutex;
     };
     ServiceCounters* counters_;
+    AuthSettings auth_;
+    RateLimiter identityLogins_;
+    RateLimiter addressLogins_;
     // Filled before the server starts (PrepareCache), read-only as a map afterwards.
     std::map<std::string, CacheEntry> cache_;
 
@@ -320,8 +378,8 @@ std::vector<WorkerLane> ServiceLanes(const ServiceLaneSettings& s) {
 }
 
 void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLog,
-                      ServiceCounters* counters) {
-    auto api = std::make_shared<Api>(store, std::move(failureLog), counters);
+                      ServiceCounters* counters, AuthSettings auth) {
+    auto api = std::make_shared<Api>(store, std::move(failureLog), counters, auth);
     const int maxText = store.Rules().maxTextLength;
     namespace protocol = game::protocol;
     using Operation = protocol::Operation;
@@ -343,7 +401,7 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
             "POST", path(op),
             [api, &op, maxText, run](const HttpRequest& request) {
                 BodyReader body(request.body, maxText);
-                HttpResponse response = run(*api, body, op);
+                HttpResponse response = run(*api, body, op, request);
                 if (!body.Error().empty()) return Message(op.name, body.Error());
                 return response;
             },
@@ -399,7 +457,7 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
     getById(protocol::GetUsuario, [](Api& a, int64_t id, const Operation& op) {
         return a.Record(op.name, a.store_.UserById(id));
     });
-    post(protocol::AddUser, [](Api& a, BodyReader& body, const Operation& op) {
+    post(protocol::AddUser, [](Api& a, BodyReader& body, const Operation& op, const HttpRequest&) {
         game::ParcialUserConFN payload;
         body.Payload(payload);
         NewPlayer p;
@@ -414,93 +472,129 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
         if (!body.Error().empty()) return HttpResponse{};
         return a.Confirmation(op.name, a.store_.Register(p));
     });
-    post(protocol::EditUser, [](Api& a, BodyReader& body, const Operation& op) {
-        game::EditUser payload;
-        body.Payload(payload);
-        PlayerEdit e;
-        e.id = payload.userId;
-        e.facebookId = body.Checked(payload.userFacebookId);
-        e.nombre = body.Checked(payload.userNombre);
-        e.apellido = body.Checked(payload.userApellido);
-        e.correo = body.Checked(payload.userCorreo);
-        e.location = body.Checked(payload.location);
-        if (!body.Error().empty()) return HttpResponse{};
-        if (e.id <= 0) return a.Confirmation(op.name, {{}, messages::USER_NOT_FOUND, {}});
-        return a.Confirmation(op.name, a.store_.Edit(e));
-    });
+    post(protocol::EditUser,
+         [](Api& a, BodyReader& body, const Operation& op, const HttpRequest& r) {
+             game::EditUser payload;
+             body.Payload(payload);
+             PlayerEdit e;
+             e.id = payload.userId;
+             e.facebookId = body.Checked(payload.userFacebookId);
+             e.nombre = body.Checked(payload.userNombre);
+             e.apellido = body.Checked(payload.userApellido);
+             e.correo = body.Checked(payload.userCorreo);
+             e.location = body.Checked(payload.location);
+             if (!body.Error().empty()) return HttpResponse{};
+             if (e.id <= 0) return a.Confirmation(op.name, {{}, messages::USER_NOT_FOUND, {}});
+             if (auto denied = a.Denied(op.name, r, e.id)) return *denied;
+             return a.Confirmation(op.name, a.store_.Edit(e));
+         });
     ranking(protocol::GetRankingFromUser,
             [](Api& a, const Operation& op) { return a.Record(op.name, a.store_.UsersRanking()); });
     getById(protocol::GetUsersRankingFromClans, [](Api& a, int64_t id, const Operation& op) {
         return a.Record(op.name, a.store_.ClanMembersRanking(id));
     });
-    post(protocol::ActualizarPuntaje, [](Api& a, BodyReader& body, const Operation& op) {
-        int64_t id = body.Id(op.bodyKeys[0]);
-        int64_t score = body.Integer(op.bodyKeys[1], std::numeric_limits<int64_t>::min(),
-                                     std::numeric_limits<int64_t>::max());
-        if (!body.Error().empty()) return HttpResponse{};
-        return a.Number(op.name, a.store_.ReportScore(id, score));
-    });
-    post(protocol::AddUsuarioClan, [](Api& a, BodyReader& body, const Operation& op) {
-        int64_t user = body.Id(op.bodyKeys[0]);
-        int64_t clan = body.Id(op.bodyKeys[1]);
-        if (!body.Error().empty()) return HttpResponse{};
-        return a.Confirmation(op.name, a.store_.AddUserToClan(user, clan));
-    });
-    post(protocol::RemoveUsuarioClan, [](Api& a, BodyReader& body, const Operation& op) {
-        int64_t user = body.Id(op.bodyKeys[0]);
-        if (!body.Error().empty()) return HttpResponse{};
-        return a.Confirmation(op.name, a.store_.RemoveUserFromClan(user));
-    });
-    post(protocol::Login, [](Api& a, BodyReader& body, const Operation& op) {
+    post(protocol::ActualizarPuntaje,
+         [](Api& a, BodyReader& body, const Operation& op, const HttpRequest& r) {
+             int64_t id = body.Id(op.bodyKeys[0]);
+             int64_t score = body.Integer(op.bodyKeys[1], std::numeric_limits<int64_t>::min(),
+                                          std::numeric_limits<int64_t>::max());
+             if (!body.Error().empty()) return HttpResponse{};
+             if (auto denied = a.Denied(op.name, r, id)) return *denied;
+             return a.Number(op.name, a.store_.ReportScore(id, score));
+         });
+    post(protocol::AddUsuarioClan,
+         [](Api& a, BodyReader& body, const Operation& op, const HttpRequest& r) {
+             int64_t user = body.Id(op.bodyKeys[0]);
+             int64_t clan = body.Id(op.bodyKeys[1]);
+             if (!body.Error().empty()) return HttpResponse{};
+             // Putting a player straight into a clan is the owner's act (the game asks by request).
+             if (auto denied =
+                     a.DeniedUnlessOwner(op.name, r, [&] { return a.store_.ClanOwner(clan); })) {
+                 return *denied;
+             }
+             return a.Confirmation(op.name, a.store_.AddUserToClan(user, clan));
+         });
+    post(protocol::RemoveUsuarioClan,
+         [](Api& a, BodyReader& body, const Operation& op, const HttpRequest& r) {
+             int64_t user = body.Id(op.bodyKeys[0]);
+             if (!body.Error().empty()) return HttpResponse{};
+             // The member leaves, or the owner of their clan expels them.
+             if (a.Denied(op.name, r, user)) {
+                 if (auto denied = a.DeniedUnlessOwner(
+                         op.name, r, [&] { return a.store_.MemberClanOwner(user); })) {
+                     return *denied;
+                 }
+             }
+             return a.Confirmation(op.name, a.store_.RemoveUserFromClan(user));
+         });
+    post(protocol::Login, [](Api& a, BodyReader& body, const Operation& op, const HttpRequest& r) {
         std::string nombre = body.Text(op.bodyKeys[0]);
         std::string apellido = body.Text(op.bodyKeys[1]);
         std::string correo = body.Text(op.bodyKeys[2]);
         if (!body.Error().empty()) return HttpResponse{};
-        return a.Record(op.name, a.store_.Login(nombre, apellido, correo));
+        return a.LogIn(op.name, r, nombre, apellido, correo);
     });
 
     getById(protocol::GetClan, [](Api& a, int64_t id, const Operation& op) {
         return a.Record(op.name, a.store_.ClanById(id));
     });
-    post(protocol::CambiarAdmin, [](Api& a, BodyReader& body, const Operation& op) {
-        int64_t user = body.Id(op.bodyKeys[0]);
-        int64_t clan = body.Id(op.bodyKeys[1]);
-        if (!body.Error().empty()) return HttpResponse{};
-        return a.Confirmation(op.name, a.store_.ChangeOwner(clan, user));
-    });
+    post(protocol::CambiarAdmin,
+         [](Api& a, BodyReader& body, const Operation& op, const HttpRequest& r) {
+             int64_t user = body.Id(op.bodyKeys[0]);
+             int64_t clan = body.Id(op.bodyKeys[1]);
+             if (!body.Error().empty()) return HttpResponse{};
+             if (auto denied =
+                     a.DeniedUnlessOwner(op.name, r, [&] { return a.store_.ClanOwner(clan); })) {
+                 return *denied;
+             }
+             return a.Confirmation(op.name, a.store_.ChangeOwner(clan, user));
+         });
     ranking(protocol::GetRankingFromClans,
             [](Api& a, const Operation& op) { return a.Record(op.name, a.store_.ClansRanking()); });
-    post(protocol::CreateClan, [](Api& a, BodyReader& body, const Operation& op) {
-        NewClan c;
-        c.nombre = body.Text(op.bodyKeys[0]);
-        c.propietario = static_cast<int32_t>(body.Id(op.bodyKeys[1]));
-        c.tag = body.Text(op.bodyKeys[2]);
-        c.descripcion = body.Text(op.bodyKeys[3], Lines::ALLOWED);
-        if (!body.Error().empty()) return HttpResponse{};
-        return a.Number(op.name, a.store_.CreateClan(c));
-    });
-    post(protocol::CreatePeticion, [](Api& a, BodyReader& body, const Operation& op) {
-        int64_t user = body.Id(op.bodyKeys[0]);
-        int64_t clan = body.Id(op.bodyKeys[1]);
-        if (!body.Error().empty()) return HttpResponse{};
-        return a.Confirmation(op.name, a.store_.RequestToJoin(user, clan));
-    });
+    post(protocol::CreateClan,
+         [](Api& a, BodyReader& body, const Operation& op, const HttpRequest& r) {
+             NewClan c;
+             c.nombre = body.Text(op.bodyKeys[0]);
+             c.propietario = static_cast<int32_t>(body.Id(op.bodyKeys[1]));
+             c.tag = body.Text(op.bodyKeys[2]);
+             c.descripcion = body.Text(op.bodyKeys[3], Lines::ALLOWED);
+             if (!body.Error().empty()) return HttpResponse{};
+             if (auto denied = a.Denied(op.name, r, c.propietario)) return *denied;
+             return a.Number(op.name, a.store_.CreateClan(c));
+         });
+    post(protocol::CreatePeticion,
+         [](Api& a, BodyReader& body, const Operation& op, const HttpRequest& r) {
+             int64_t user = body.Id(op.bodyKeys[0]);
+             int64_t clan = body.Id(op.bodyKeys[1]);
+             if (!body.Error().empty()) return HttpResponse{};
+             if (auto denied = a.Denied(op.name, r, user)) return *denied;
+             return a.Confirmation(op.name, a.store_.RequestToJoin(user, clan));
+         });
     getById(protocol::GetPeticiones, [](Api& a, int64_t id, const Operation& op) {
         return a.Record(op.name, a.store_.Requests(id));
     });
     for (bool accept : {true, false}) {
         post(accept ? protocol::AceptarPeticion : protocol::RechazarPeticion,
-             [accept](Api& a, BodyReader& body, const Operation& op) {
+             [accept](Api& a, BodyReader& body, const Operation& op, const HttpRequest& r) {
                  int64_t request = body.Id(op.bodyKeys[0]);
                  if (!body.Error().empty()) return HttpResponse{};
+                 if (auto denied = a.DeniedUnlessOwner(
+                         op.name, r, [&] { return a.store_.RequestClanOwner(request); })) {
+                     return *denied;
+                 }
                  return a.Confirmation(op.name, a.store_.AnswerRequest(accept, request));
              });
     }
-    post(protocol::EliminarClan, [](Api& a, BodyReader& body, const Operation& op) {
-        int64_t clan = body.Id(op.bodyKeys[0]);
-        if (!body.Error().empty()) return HttpResponse{};
-        return a.Confirmation(op.name, a.store_.DeleteClan(clan));
-    });
+    post(protocol::EliminarClan,
+         [](Api& a, BodyReader& body, const Operation& op, const HttpRequest& r) {
+             int64_t clan = body.Id(op.bodyKeys[0]);
+             if (!body.Error().empty()) return HttpResponse{};
+             if (auto denied =
+                     a.DeniedUnlessOwner(op.name, r, [&] { return a.store_.ClanOwner(clan); })) {
+                 return *denied;
+             }
+             return a.Confirmation(op.name, a.store_.DeleteClan(clan));
+         });
 
     // The health check runs off the operations' queues, with its own short time limit.
     const HttpResponse unavailable{503, "{\"status\":\"unavailable\"}"};

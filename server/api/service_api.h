@@ -37,6 +37,17 @@ struct ServiceLaneSettings {
 };
 std::vector<WorkerLane> ServiceLanes(const ServiceLaneSettings& settings);
 
+// Who may act for a player. REQUIRED: every operation that acts for a player needs a session of
+// that player (given by a log-in, in the reply's session header); reads stay open. OPEN: anyone
+// may act for anyone, for clients that know no sessions.
+enum class AuthMode { REQUIRED, OPEN };
+struct AuthSettings {
+    AuthMode mode = AuthMode::REQUIRED;
+    // Log-ins a minute for one identity (name, surname, e-mail) and from one address; 0 = any.
+    int loginsPerIdentity = 10;
+    int loginsPerAddress = 60;
+};
+
 // How often a global ranking was answered from the reply cache, and how often made anew.
 struct RankingCacheCounters {
     std::atomic<uint64_t> hits{0};
@@ -52,6 +63,6 @@ struct ServiceCounters {
 // outlive it. An operation that cannot wait in its lane's queue answers the service's error
 // message at once; the health check answers 503.
 void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLog,
-                      ServiceCounters* counters = nullptr);
+                      ServiceCounters* counters = nullptr, AuthSettings auth = {});
 
 }  // namespace server

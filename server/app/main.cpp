@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
             metrics.CountStorageError();
             spdlog::error("{}: storage failure: {}", operation, e);
         },
-        &counters);
+        &counters, options.auth);
     const bool metricsOn = !options.metricsAddress.empty();
     metrics.AddSource([&counters, &database](std::string& text) {
         text +=

@@ -105,6 +105,20 @@ const std::map<std::string, Setter>& Setters() {
          IntSetter(&ServerOptions::http, &HttpServerSettings::rateLimit, 0, 10000000)},
         {"rate_burst",
          IntSetter(&ServerOptions::http, &HttpServerSettings::rateBurst, 0, 10000000)},
+        {"auth",
+         [](ServerOptions& o, const std::string& v) -> std::string {
+             if (v != "required" && v != "open") return "required or open";
+             o.auth.mode = v == "required" ? AuthMode::REQUIRED : AuthMode::OPEN;
+             return "";
+         }},
+        {"session_token_bytes",
+         IntSetter(&ServerOptions::rules, &StoreRules::sessionTokenBytes, 16, 64)},
+        {"session_ttl_s",
+         IntSetter(&ServerOptions::rules, &StoreRules::sessionTtlSeconds, 1, 31536000)},
+        {"login_limit",
+         IntSetter(&ServerOptions::auth, &AuthSettings::loginsPerIdentity, 0, 1000000)},
+        {"login_address_limit",
+         IntSetter(&ServerOptions::auth, &AuthSettings::loginsPerAddress, 0, 1000000)},
         {"access_log",
          [](ServerOptions& o, const std::string& v) -> std::string {
              if (v != "on" && v != "off") return "on or off";

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "server/api/service_api.h"
 #include "server/http/http_server.h"
 #include "server/store/arbolada_store.h"
 
@@ -45,6 +46,7 @@ struct ServerOptions {
     HttpServerSettings http;
     StoreRules rules;
     DatabaseLimits database;
+    AuthSettings auth;
 };
 
 // The connection limit when max_connections is not set: the descriptor limit less room for the

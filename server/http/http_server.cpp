@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "game/service/protocol.h"
 #include "server/http/rate_limiter.h"
 
 namespace server {
@@ -389,6 +390,14 @@ private:
         if (auto q = target.find('?'); q != std::string_view::npos)
             request.query = std::string(target.substr(q + 1));
         request.body = std::move(message.body());
+        if (auto field = message.find(std::string(game::protocol::SESSION_HEADER));
+            field != message.end()) {
+            request.session = std::string(field->value());
+        }
+        if (auto field = message.find(std::string(game::protocol::SOCIAL_TOKEN_HEADER));
+            field != message.end()) {
+            request.socialToken = std::string(field->value());
+        }
         bool keepAlive = message.keep_alive();
         head_ = message.method() == http::verb::head;
 
@@ -403,6 +412,7 @@ private:
             }
             client = server_.settings.trustedProxies.ClientAddress(address_, forwarded);
         }
+        request.client = client;  // the log-in limit per address counts the same client
         if (!server_.limiter.Allow(client)) {
             return Reply(ErrorReply(429, "Demasiadas solicitudes; inténtalo de nuevo más tarde."),
                          request.method, "-", keepAlive);
@@ -468,6 +478,9 @@ private:
         response_->set(http::field::content_type, response.contentType);
         if (!response.location.empty()) response_->set(http::field::location, response.location);
         if (!response.allow.empty()) response_->set(http::field::allow, response.allow);
+        if (!response.session.empty()) {
+            response_->set(std::string(game::protocol::SESSION_HEADER), response.session);
+        }
         response_->keep_alive(keepAlive && !server_.stopping);
         response_->body() = std::move(response.body);
         response_->prepare_payload();

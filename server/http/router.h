@@ -19,8 +19,13 @@ struct HttpRequest {
     std::string method;  // "GET", "POST", …
     std::string path;    // the target without the query string, still percent-encoded
     std::string body;
-    std::string param;       // the decoded parameter segment of a parameter route, else ""
-    std::string query = {};  // the text after the first '?', still percent-encoded ("" when none)
+    std::string param;        // the decoded parameter segment of a parameter route, else ""
+    std::string query = {};   // the text after the first '?', still percent-encoded ("" when none)
+    std::string client = {};  // the client's address, as the rate limit counts it
+    // The player's session token and social-network access token, from the request headers
+    // named in game/service/protocol.h ("" when absent).
+    std::string session = {};
+    std::string socialToken = {};
 };
 
 // The response a handler returns; the server adds the length, keep-alive and date headers.
@@ -30,6 +35,7 @@ struct HttpResponse {
     std::string contentType = "application/json; charset=utf-8";
     std::string location = {};  // sent as the Location header of a redirect when not empty
     std::string allow = {};     // sent as the Allow header (a 405) when not empty
+    std::string session = {};   // a new session token for the client, sent as its header
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;

@@ -1,5 +1,7 @@
 #include "server/store/arbolada_store.h"
 
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 #include <algorithm>
 #include <ctime>
 #include <limits>
@@ -117,6 +119,33 @@ std::string JoinClan(Transaction& tx, int64_t userId, int64_t clanId, const Stor
     tx.Exec("UPDATE clans SET puntaje = puntaje + $1 WHERE id = $2", {user->puntaje, clanId});
     tx.Exec("DELETE FROM peticiones WHERE usuario_id = $1 AND clan_id = $2", {userId, clanId});
     return "";
+}
+
+std::string Hex(const unsigned char* bytes, size_t size) {
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(size * 2);
+    for (size_t i = 0; i < size; ++i) {
+        text += DIGITS[bytes[i] >> 4];
+        text += DIGITS[bytes[i] & 15];
+    }
+    return text;
+}
+
+// The stored form of a session token: its SHA-256, in hex.
+std::string TokenHash(const std::string& token) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(token.data(), token.size(), digest, &size, EVP_sha256(), nullptr);
+    return Hex(digest, size);
+}
+
+int64_t NowSeconds() {
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
+StoreResult<int64_t> OwnerFrom(std::optional<int64_t> owner) {
+    return {owner.value_or(0), {}, {}};
 }
 
 }  // namespace
@@ -471,6 +500,61 @@ StoreResult<std::string> ArboladaStore::DeleteClan(int64_t clanId) {
         tx.Exec("DELETE FROM peticiones WHERE clan_id = $1", {clanId});
         tx.Exec("DELETE FROM clans WHERE id = $1", {clanId});
         out.value = messages::CLAN_DELETED;
+    });
+}
+
+StoreResult<std::string> ArboladaStore::OpenSession(int64_t userId) {
+    std::vector<unsigned char> bytes(static_cast<size_t>(rules_.sessionTokenBytes));
+    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+        return {{}, {}, "no random bytes for a session token"};
+    }
+    const std::string token = Hex(bytes.data(), bytes.size());
+    const std::string hash = TokenHash(token);
+    const int64_t now = NowSeconds();
+    auto result = Run<std::string>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
+        // The player's expired sessions go as a new one comes, so the table stays small.
+        tx.Exec("DELETE FROM sessions WHERE user_id = $1 AND expires_at <= $2", {userId, now});
+        tx.Exec("INSERT INTO sessions (token_hash, user_id, expires_at) VALUES ($1, $2, $3)",
+                {hash, userId, now + rules_.sessionTtlSeconds});
+        out.value = token;
+    });
+    return result;
+}
+
+StoreResult<int64_t> ArboladaStore::SessionPlayer(const std::string& token) {
+    if (token.empty()) return {};
+    const std::string hash = TokenHash(token);
+    const int64_t now = NowSeconds();
+    return Run<int64_t>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
+        out.value = tx.QueryInt(
+                          "SELECT user_id FROM sessions WHERE token_hash = $1 AND "
+                          "expires_at > $2",
+                          {hash, now})
+                        .value_or(0);
+    });
+}
+
+StoreResult<int64_t> ArboladaStore::ClanOwner(int64_t clanId) {
+    return Run<int64_t>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
+        out = OwnerFrom(tx.QueryInt("SELECT propietario FROM clans WHERE id = $1", {clanId}));
+    });
+}
+
+StoreResult<int64_t> ArboladaStore::RequestClanOwner(int64_t requestId) {
+    return Run<int64_t>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
+        out =
+            OwnerFrom(tx.QueryInt("SELECT c.propietario FROM peticiones p JOIN clans c ON "
+                                  "c.id = p.clan_id WHERE p.id = $1",
+                                  {requestId}));
+    });
+}
+
+StoreResult<int64_t> ArboladaStore::MemberClanOwner(int64_t userId) {
+    return Run<int64_t>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
+        out =
+            OwnerFrom(tx.QueryInt("SELECT c.propietario FROM users u JOIN clans c ON "
+                                  "c.id = u.clan_id WHERE u.id = $1",
+                                  {userId}));
     });
 }
 

@@ -35,6 +35,9 @@ struct StoreRules {
     // How long the reply of a global ranking may be served again while this process has
     // changed nothing (other processes on the same PostgreSQL are seen after at most this).
     int rankingCacheMs = 1000;
+    // Players' sessions: the random bytes of a token and how long it lasts.
+    int sessionTokenBytes = 32;
+    int64_t sessionTtlSeconds = 30 * 24 * 3600;
 };
 
 template <class T>
@@ -92,6 +95,17 @@ public:
     StoreResult<std::vector<game::Peticion>> Requests(int64_t clanId);
     StoreResult<std::string> AnswerRequest(bool accept, int64_t requestId);
     StoreResult<std::string> DeleteClan(int64_t clanId);
+
+    // Sessions. OpenSession makes a new token for the player (value: the token, which is never
+    // stored, only its hash); SessionPlayer gives the player whose unexpired session TOKEN is,
+    // 0 when none is.
+    StoreResult<std::string> OpenSession(int64_t userId);
+    StoreResult<int64_t> SessionPlayer(const std::string& token);
+    // Who may act on a clan: its owner's id, the owner of the clan a join request is for, the
+    // owner of the clan a player is in; 0 when there is no such clan, request or membership.
+    StoreResult<int64_t> ClanOwner(int64_t clanId);
+    StoreResult<int64_t> RequestClanOwner(int64_t requestId);
+    StoreResult<int64_t> MemberClanOwner(int64_t userId);
 
     // True when the database would take a write now, answered within the probe's time limit
     // on a connection of its own (the health check).

@@ -42,6 +42,12 @@ inline constexpr const char* OWNER_NOT_ALONE =
 inline constexpr const char* CLAN_NOT_EMPTY =
     "Solo se puede eliminar un clan que tenga como mucho un miembro.";
 
+// Sessions: an acting operation without a session of the player it acts for, and log-ins that
+// come too often for one identity or from one address.
+inline constexpr const char* SESSION_REQUIRED = "Tu sesión expiró; vuelve a ingresar.";
+inline constexpr const char* LOGIN_THROTTLED =
+    "Demasiados intentos de ingreso; inténtalo de nuevo en unos minutos.";
+
 // Requests the service cannot read, and its own trouble.
 inline constexpr const char* BAD_REQUEST = "Solicitud no válida.";
 inline constexpr const char* TEXT_TOO_LONG = "Un texto de la solicitud es demasiado largo.";

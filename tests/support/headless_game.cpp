@@ -9,6 +9,7 @@
 #include "engine/platform/native_dialog.h"
 #include "engine/platform/package_loader.h"
 #include "game/scenes/startup_scenes.h"
+#include "game/service/web_service.h"
 
 namespace test_support {
 
@@ -34,6 +35,8 @@ std::unique_ptr<engine::SdlAppHost> OpenHeadlessGame(const std::filesystem::path
     engine::Log::SetConsoleEnabled(false);
     game::SceneSettings scene;
     scene.dataDir = dataDir.string();
+    // The service session kept beside the save, read as the program reads it at start.
+    game::WebService::UseSessionFile(dataDir / game::WebService::SESSION_FILE);
     game::RegisterGameScenes(host->GetRuntime(), scene);
     host->GetRuntime().LoadScene("first");
     return host;

@@ -21,7 +21,8 @@ OnlineWorld::OnlineWorld(const OnlineWorldOptions& options) {
     std::filesystem::create_directories(dataDir_);
 
     database_ = std::make_unique<server_test::TestDatabase>(server_test::Engine::SQLITE);
-    std::vector<std::string> args{"--set", "access_log=off"};
+    // The game's own client holds its player's session, as against the service as shipped.
+    std::vector<std::string> args{"--set", "access_log=off", "--set", "auth=required"};
     for (const std::string& s : options.serverSettings) {
         args.push_back("--set");
         args.push_back(s);
@@ -67,6 +68,7 @@ OnlineWorld::OnlineWorld(const OnlineWorldOptions& options) {
         }
     }
     game::WebService::Configure(settings_);
+    game::WebService::UseSessionFile(dataDir_ / game::WebService::SESSION_FILE);
     if (options.social) {
         game::SocialController::Configure(settings_, dataDir_);
         socialConfigured_ = true;

@@ -2,10 +2,13 @@
 // WebService, and prints one line {"result":…,"error":…}.
 //
 //   arbolada-client [--settings FILE] [--set KEY=VALUE]… [--url BASE_URL] [--ca FILE]
-//                   OPERATION ARGS…
+//                   [--session FILE] OPERATION ARGS…
 //
 // OPERATION is a WebService operation's name and ARGS its arguments in the operation's order:
 // texts as they are, numbers in decimal, booleans as true/false, records as JSON text.
+// --session FILE keeps the session a log-in is given in FILE (readable only by its owner) and
+// sends the one kept there with the operation, so the operations that act for a player work
+// against a service that requires sessions.
 // Exit status: 0 when the error text is absent, 1 when it is present, 2 for bad arguments.
 #include <charconv>
 #include <cstdint>
@@ -31,10 +34,11 @@ using Json = JsonHelper::Json;
 
 constexpr const char* USAGE =
     "usage: arbolada-client [--settings FILE] [--set KEY=VALUE]... [--url BASE_URL] [--ca FILE]\n"
-    "                       OPERATION ARGS...\n"
+    "                       [--session FILE] OPERATION ARGS...\n"
+    "  --session FILE  keep the session a Login gives in FILE and send it with later operations\n"
     "operations (arguments in order):\n"
     "  ObtenerUsuarios\n"
-    "  BuscarUsuario ID | BuscarUsuario --fb FACEBOOK_ID\n"
+    "  BuscarUsuario ID | BuscarUsuario --fb FACEBOOK_ID [ACCESS_TOKEN]\n"
     "  RegistrarUsuario PARCIAL_USER_JSON      (ParcialUserConFN when it has userfechaN)\n"
     "  EditarUsuario EDIT_USER_JSON\n"
     "  ObtenerRankingUsuarios [ID_CLAN]\n"
@@ -126,9 +130,10 @@ Starter Prepare(const std::string& name, const std::vector<std::string>& a) {
     }
     if (name == "BuscarUsuario") {
         if (!a.empty() && a[0] == "--fb") {
-            ExpectCount(a, 2, name + " --fb");
-            return [id = a[1]](Report r) {
-                return WebService::BuscarUsuario(id, RecordReport<game::User>(r));
+            if (a.size() != 3) ExpectCount(a, 2, name + " --fb");
+            const std::string token = a.size() == 3 ? a[2] : "";
+            return [id = a[1], token](Report r) {
+                return WebService::BuscarUsuario(id, RecordReport<game::User>(r), token);
             };
         }
         ExpectCount(a, 1, name);
@@ -289,8 +294,10 @@ int main(int argc, char** argv) {
 
         std::optional<std::string> url;
         std::optional<std::string> ca;
+        std::optional<std::string> sessionFile;
         TakeShortcut(options, "--url", url);
         TakeShortcut(options, "--ca", ca);
+        TakeShortcut(options, "--session", sessionFile);
         engine::Settings settings;
         if (auto error = settings.TakeFromCommandLine(options)) throw BadArguments{*error};
         if (!options.empty()) throw BadArguments{"unknown option '" + options[0] + "'"};
@@ -301,6 +308,9 @@ int main(int argc, char** argv) {
             if (auto error = settings.Set("service.ca=" + *ca)) throw BadArguments{*error};
         }
         WebService::Configure(settings);
+        if (sessionFile) {
+            if (auto error = WebService::UseSessionFile(*sessionFile)) throw BadArguments{*error};
+        }
         starter = Prepare(operation, operands);
     } catch (const BadArguments& bad) {
         // One line (a refused setting names its key, value and range); --help has the rest.

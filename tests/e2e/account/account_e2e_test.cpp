@@ -67,6 +67,8 @@ protected:
         driver = std::make_unique<engine::TestDriver>();
         SceneSettings settings;
         settings.dataDir = dataDir.string();
+        // as the program reads the session kept beside the save at start
+        WebService::UseSessionFile(dataDir / WebService::SESSION_FILE);
         driver->LoadScene("main", [settings](engine::Scene& s) { BuildMainScene(s, settings); });
         driver->Frames(2);
         session = driver->Get("GameController").GetComponent<SessionManager>();
@@ -276,6 +278,8 @@ TEST_F(Accounts, StartUpRestoresTheSavedSessionAndTheRefreshStopsDuringAGame) {
 
     // a change made elsewhere arrives with the next refresh
     server_test::Client client(server->Port());
+    client.UseSession(WebService::SessionToken());  // the restored session, on another device
+    ASSERT_FALSE(WebService::SessionToken().empty());
     client.User(std::string(WebService::POST_USUARIOS_PUNTAJE),
                 "{\"id\":" + std::to_string(evaId) + ",\"puntaje\":5000}");
     const std::int64_t before = Held()->userPuntaje;
@@ -356,6 +360,7 @@ TEST_F(Accounts, ARefreshAnswerDuringAFacebookScoreSaveOrAfterALogOutIsDropped) 
     RegisterByForm("Rita", "Mora", "rita@example.org");
     const User kept = *Held();
     server_test::Client client(server->Port());
+    client.UseSession(WebService::SessionToken());
     client.User(std::string(WebService::POST_USUARIOS_PUNTAJE),
                 "{\"id\":" + std::to_string(kept.userId) + ",\"puntaje\":5000}");
     // the save starts once the lookup is on its way

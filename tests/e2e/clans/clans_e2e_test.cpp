@@ -60,9 +60,13 @@ protected:
         world.reset();
     }
 
-    // One arbolada-client operation against the server: its "result" and "error".
-    nlohmann::json Client(const std::vector<std::string>& args) {
-        const std::string output = test_support::RunClient(ARBOLADA_CLIENT_PATH, url, args).output;
+    // One arbolada-client operation against the server: its "result" and "error"; with the
+    // session of the player AS (made by Player) when AS is not 0.
+    nlohmann::json Client(const std::vector<std::string>& args, int as = 0) {
+        std::vector<std::string> line;
+        if (as != 0) line = {"--session", Session(as).string()};
+        line.insert(line.end(), args.begin(), args.end());
+        const std::string output = test_support::RunClient(ARBOLADA_CLIENT_PATH, url, line).output;
         nlohmann::json parsed = nlohmann::json::parse(output, nullptr, false);
         EXPECT_TRUE(parsed.is_object()) << "arbolada-client printed: " << output;
         return parsed;
@@ -77,11 +81,18 @@ protected:
                                           {"publicidadCompania", "N"}};
         EXPECT_EQ(Client({"RegistrarUsuario", parcial.dump()})["result"], true);
         User user;
-        EXPECT_EQ(ReadJson(nlohmann::ordered_json::parse(
-                               Client({"Login", nombre, apellido, correo})["result"].dump()),
-                           user),
-                  "");
+        const std::filesystem::path session = dataDir / ("client_session_" + nombre + ".json");
+        EXPECT_EQ(
+            ReadJson(nlohmann::ordered_json::parse(Client({"--session", session.string(), "Login",
+                                                           nombre, apellido, correo})["result"]
+                                                       .dump()),
+                     user),
+            "");
+        std::filesystem::rename(session, Session(user.userId));
         return user;
+    }
+    std::filesystem::path Session(int userId) const {
+        return dataDir / ("client_session_" + std::to_string(userId) + ".json");
     }
 
     // The save file of a player logged in to the service.
@@ -92,6 +103,9 @@ protected:
         data.seemsToHaveRated = true;
         data.bdUser = account;
         std::ofstream(dataDir / "savedData.dat", std::ios::binary) << EncodePlayerData(data);
+        // and the session their log-in gave, kept beside it
+        std::filesystem::copy_file(Session(account.userId), dataDir / WebService::SESSION_FILE,
+                                   std::filesystem::copy_options::overwrite_existing);
     }
 
     void Start(test_support::ScreenSize size = {720, 1280}) {
@@ -161,10 +175,12 @@ TEST_F(ClansFlow, APlayerCreatesAClanThroughTheFormOfTheLeaderboardScreen) {
 TEST_F(ClansFlow, ThePlayerFiltersTheClansOfOthersAndAsksToJoinOne) {
     const User luis = Player("Luis", "Gómez");
     const User marta = Player("Marta", "Ríos");
-    const int nandues = Client({"CrearClan", "Ñandúes del Chaco", "Corremos", "#nan",
-                                std::to_string(luis.userId)})["result"]
-                            .get<int>();
-    Client({"CrearClan", "Robles", "Plantamos", "#RBL", std::to_string(marta.userId)});
+    const int nandues =
+        Client({"CrearClan", "Ñandúes del Chaco", "Corremos", "#nan", std::to_string(luis.userId)},
+               luis.userId)["result"]
+            .get<int>();
+    Client({"CrearClan", "Robles", "Plantamos", "#RBL", std::to_string(marta.userId)},
+           marta.userId);
     const User eva = Player("Eva", "Luna");
     WriteSave(eva);
     Start();
@@ -220,19 +236,21 @@ TEST_P(ClanScreensAtEveryShape, HoldWithLongNames) {
         Client({"CrearClan", "Guardianes del Bosque Nuboso de la Cordillera Azul",
                 "Plantamos un árbol por cada partida ganada y cuidamos los que ya crecen en la "
                 "quebrada, los fines de semana, con toda la familia.",
-                "#GBN", std::to_string(ana.userId)})["result"]
+                "#GBN", std::to_string(ana.userId)},
+               ana.userId)["result"]
             .get<int>();
-    Client({"SolicitarUnionAClan", std::to_string(luis.userId), std::to_string(clan)});
+    Client({"SolicitarUnionAClan", std::to_string(luis.userId), std::to_string(clan)}, luis.userId);
     int request = -1;
     for (const auto& p : Client({"ObtenerPeticionesClan", std::to_string(clan)})["result"])
         if (p.value("idUsuario", 0) == luis.userId) request = p.value("idPeticion", -1);
-    Client({"ResponderSolicitudUnion", "true", std::to_string(request)});
+    Client({"ResponderSolicitudUnion", "true", std::to_string(request)}, ana.userId);
     for (const char* name : {"Robles", "Ñandúes del Chaco", "Los Árboles Que Nunca Duermen"}) {
         const User owner = Player(name, "Dueño");
-        Client({"CrearClan", name, "Plantamos", "#CLN", std::to_string(owner.userId)});
+        Client({"CrearClan", name, "Plantamos", "#CLN", std::to_string(owner.userId)},
+               owner.userId);
     }
     const User eva = Player("Eva", "Luna");
-    Client({"SolicitarUnionAClan", std::to_string(eva.userId), std::to_string(clan)});
+    Client({"SolicitarUnionAClan", std::to_string(eva.userId), std::to_string(clan)}, eva.userId);
 
     // each screen is also drawn, for a person to look at with $ARBOLADA_SHOTS
     auto shot = [this](const std::string& name) {

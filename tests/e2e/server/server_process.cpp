@@ -119,6 +119,10 @@ ServerProcess::ServerProcess(const std::string& databaseUrl, std::vector<std::st
     std::vector<std::string> args = {ARBOLADA_SERVER_PATH, "--db",        databaseUrl,
                                      "--listen",           "127.0.0.1:0", "--cert",
                                      cert.certFile,        "--key",       cert.keyFile};
+    // The service's other behaviours are tested by a client that acts for many players at once;
+    // tests of sessions (and of the game's own client) ask for auth=required, which comes later
+    // and so wins.
+    args.insert(args.end(), {"--set", "auth=open"});
     args.insert(args.end(), extra.begin(), extra.end());
     int pipeFds[2];
     // Close-on-exec: a server started by another thread at the same moment must not inherit
@@ -227,13 +231,15 @@ RawReply Client::Get(const std::string& path,
     httplib::Headers headers(extraHeaders.begin(), extraHeaders.end());
     auto result = impl_->http.Get(path.c_str(), headers);
     if (!result) return {};
-    return {result->status, result->body};
+    return {result->status, result->body, result->get_header_value("X-Arbolada-Session")};
 }
 
-RawReply Client::Post(const std::string& path, const std::string& body) {
-    auto result = impl_->http.Post(path.c_str(), body, "application/json");
+RawReply Client::Post(const std::string& path, const std::string& body,
+                      const std::vector<std::pair<std::string, std::string>>& extraHeaders) {
+    httplib::Headers headers(extraHeaders.begin(), extraHeaders.end());
+    auto result = impl_->http.Post(path.c_str(), headers, body, "application/json");
     if (!result) return {};
-    return {result->status, result->body};
+    return {result->status, result->body, result->get_header_value("X-Arbolada-Session")};
 }
 
 nlohmann::json Client::User(const std::string& operation, const std::string& body,
@@ -250,7 +256,10 @@ nlohmann::json Client::Call(const std::string& service, const std::string& opera
                             const std::string& body, const std::string& param) {
     std::string path = "/VIVERERIDADIREDIVE/Services/" + service + operation;
     if (!param.empty()) path += "/" + param;
-    RawReply reply = body.empty() ? Get(path) : Post(path, body);
+    std::vector<std::pair<std::string, std::string>> headers;
+    if (!session_.empty()) headers.emplace_back("X-Arbolada-Session", session_);
+    RawReply reply = body.empty() ? Get(path, headers) : Post(path, body, headers);
+    lastSession_ = reply.session;
     EXPECT_EQ(reply.status, 200) << operation << ": " << reply.body;
     auto outer = nlohmann::json::parse(reply.body, nullptr, false);
     std::string key = operation + "Result";

@@ -44,9 +44,10 @@ const TestCertificate& Certificate();
 class ServerProcess {
 public:
     // Starts arbolada-server on DATABASE_URL at 127.0.0.1, a free port, with EXTRA arguments
-    // (HTTPS, or plain HTTP when they hold "--plain"). SOFT_DESCRIPTORS > 0 starts it with that
-    // descriptor limit (and HARD_DESCRIPTORS, else the same, as the hard one), as a small
-    // machine would. FILE_SIZE_LIMIT > 0 starts it with that RLIMIT_FSIZE in bytes.
+    // (HTTPS, or plain HTTP when they hold "--plain"), with auth=open unless EXTRA sets auth.
+    // SOFT_DESCRIPTORS > 0 starts it with that descriptor limit (and HARD_DESCRIPTORS, else the
+    // same, as the hard one), as a small machine would. FILE_SIZE_LIMIT > 0 starts it with that
+    // RLIMIT_FSIZE in bytes.
     ServerProcess(const std::string& databaseUrl, std::vector<std::string> extra = {},
                   int softDescriptors = 0, int hardDescriptors = 0, long long fileSizeLimit = 0);
     ~ServerProcess();  // SIGTERM and wait
@@ -74,6 +75,7 @@ private:
 struct RawReply {
     int status = 0;  // 0 when the connection failed
     std::string body;
+    std::string session = {};  // the session header of the reply, "" when it had none
 };
 
 enum class Transport { TLS, PLAIN };
@@ -86,7 +88,13 @@ public:
     // EXTRA_HEADERS are sent along (names and values as they are).
     RawReply Get(const std::string& path,
                  const std::vector<std::pair<std::string, std::string>>& extraHeaders = {});
-    RawReply Post(const std::string& path, const std::string& body);
+    RawReply Post(const std::string& path, const std::string& body,
+                  const std::vector<std::pair<std::string, std::string>>& extraHeaders = {});
+
+    // The session token sent with every later call of User and Clan ("" sends none), and the
+    // one the last of those calls was given ("" when none).
+    void UseSession(std::string token) { session_ = std::move(token); }
+    const std::string& LastSession() const { return lastSession_; }
 
     // Calls a user- or clan-service operation and returns the answer inside its result key
     // (parsed), failing the test when the envelope is not the expected one.
@@ -100,6 +108,8 @@ private:
                         const std::string& body, const std::string& param);
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    std::string session_;
+    std::string lastSession_;
 };
 
 // A bare TCP connection to a plain-HTTP server (--plain), for bytes no well-behaved client sends.

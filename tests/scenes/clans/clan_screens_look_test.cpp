@@ -54,13 +54,13 @@ TEST(ClanScreensLook, EveryScreenDrawsToAPicture) {
                "Plantamos un árbol por cada partida ganada y cuidamos los que ya "
                "crecen en la quebrada, los fines de semana, con toda la familia.");
     h.Join(luis.userId, clan);
-    h.Client({"ActualizarPuntaje", std::to_string(ana.userId), "9000"});
+    h.Client({"ActualizarPuntaje", std::to_string(ana.userId), "9000"}, ana.userId);
     for (const char* name : {"Robles", "Ñandúes del Chaco", "Los Árboles Que Nunca Duermen"}) {
         const User owner = h.Player(name, "Dueño");
         h.Clan(name, "#CLN", owner.userId);
     }
     const User eva = h.Player("Eva", "Luna");
-    h.Client({"SolicitarUnionAClan", std::to_string(eva.userId), std::to_string(clan)});
+    h.Client({"SolicitarUnionAClan", std::to_string(eva.userId), std::to_string(clan)}, eva.userId);
 
     h.Start(eva);
     h.Click("VerTabClanes");
@@ -81,6 +81,7 @@ TEST(ClanScreensLook, EveryScreenDrawsToAPicture) {
                        owner),
               "");
     h.Me() = owner;
+    h.ActAs(owner.userId);
     h.Click("VerTabMiClan");
     ASSERT_EQ(h.WaitText("T_numMensajes", "1"), "1");
     ASSERT_TRUE(h.WaitShown("miClanView/T_mensajes", false));

@@ -1,5 +1,7 @@
 #include "tests/scenes/clans/clan_test_support.h"
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,9 +74,15 @@ ClanHarness::~ClanHarness() {
     driver_.reset();
 }
 
-ClientAnswer ClanHarness::Client(const std::vector<std::string>& args) const {
+ClientAnswer ClanHarness::Client(const std::vector<std::string>& args, int as) const {
     ClientAnswer answer;
-    const test_support::ClientRun run = test_support::RunClient(ARBOLADA_CLIENT_PATH, url_, args);
+    std::vector<std::string> line;
+    if (as != 0) {
+        EXPECT_TRUE(sessions_.contains(as)) << "player " << as << " was not made by Player";
+        if (sessions_.contains(as)) line = {"--session", sessions_.at(as).string()};
+    }
+    line.insert(line.end(), args.begin(), args.end());
+    const test_support::ClientRun run = test_support::RunClient(ARBOLADA_CLIENT_PATH, url_, line);
     const std::string& output = run.output;
     answer.status = run.status;
     const auto parsed = nlohmann::json::parse(output, nullptr, false);
@@ -94,27 +102,36 @@ User ClanHarness::Player(const std::string& nombre, const std::string& apellido)
                                       {"publicidadCompania", "N"}};
     const ClientAnswer registered = Client({"RegistrarUsuario", parcial.dump()});
     EXPECT_EQ(registered.result, true) << registered.error;
-    const ClientAnswer login = Client({"Login", nombre, apellido, correo});
+    const std::filesystem::path session =
+        world_.DataDir() / ("client_session_" + std::to_string(players_) + ".json");
+    const ClientAnswer login =
+        Client({"--session", session.string(), "Login", nombre, apellido, correo});
     User user;
     EXPECT_EQ(ReadJson(nlohmann::ordered_json::parse(login.result.dump()), user), "");
     EXPECT_GT(user.userId, 0) << login.error;
+    sessions_[user.userId] = session;
     return user;
 }
 
 int ClanHarness::Clan(const std::string& nombre, const std::string& tag, int owner,
                       const std::string& descripcion) {
     const ClientAnswer made =
-        Client({"CrearClan", nombre, descripcion, tag, std::to_string(owner)});
+        Client({"CrearClan", nombre, descripcion, tag, std::to_string(owner)}, owner);
     EXPECT_TRUE(made.error.is_null()) << made.error;
-    return made.result.is_number() ? made.result.get<int>() : -1;
+    const int clan = made.result.is_number() ? made.result.get<int>() : -1;
+    owners_[clan] = owner;
+    return clan;
 }
 
 void ClanHarness::Join(int userId, int clanId) {
     EXPECT_EQ(
-        Client({"SolicitarUnionAClan", std::to_string(userId), std::to_string(clanId)}).result,
+        Client({"SolicitarUnionAClan", std::to_string(userId), std::to_string(clanId)}, userId)
+            .result,
         true);
     const int request = RequestOf(userId, clanId);
-    EXPECT_EQ(Client({"ResponderSolicitudUnion", "true", std::to_string(request)}).result, true);
+    EXPECT_EQ(Client({"ResponderSolicitudUnion", "true", std::to_string(request)}, owners_[clanId])
+                  .result,
+              true);
 }
 
 int ClanHarness::RequestOf(int userId, int clanId) const {
@@ -167,7 +184,16 @@ void ClanHarness::Start(const std::optional<User>& player) {
         miClan->SetActive(false);
     });
     DataManager::dataControl->SetBdUser(player);
+    ActAs(player ? player->userId : 0);
     driver_->Frames(2);
+}
+
+void ClanHarness::ActAs(int userId) {
+    WebService::SetSessionToken({});
+    if (!sessions_.contains(userId)) return;
+    std::ifstream file(sessions_.at(userId));
+    const auto kept = nlohmann::json::parse(file, nullptr, false);
+    if (kept.is_object()) WebService::SetSessionToken(kept.value("token", ""));
 }
 
 User& ClanHarness::Me() {

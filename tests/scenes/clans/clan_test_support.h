@@ -5,6 +5,7 @@
 // page and open it as the leaderboard's tabs do.
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -34,8 +35,9 @@ public:
     // Ends the server: later requests fail as with no network.
     void StopServer() { world_.StopServer(); }
 
-    // Runs one arbolada-client operation against the test server.
-    ClientAnswer Client(const std::vector<std::string>& args) const;
+    // Runs one arbolada-client operation against the test server, with the session of the
+    // player AS (one made by Player) when AS is not 0: the service requires sessions.
+    ClientAnswer Client(const std::vector<std::string>& args, int as = 0) const;
     // Registers a player and logs them in; returns the service's record.
     User Player(const std::string& nombre, const std::string& apellido);
     // A clan owned by `owner`, created through the client; returns its id.
@@ -48,6 +50,8 @@ public:
 
     // Builds the scene with `player` logged in (none: no account) and runs a frame.
     void Start(const std::optional<User>& player);
+    // The game holds the session of USER_ID (made by Player), as after their log-in; 0: none.
+    void ActAs(int userId);
     // The logged-in player's record as the game holds it.
     User& Me();
 
@@ -73,6 +77,10 @@ private:
     std::unique_ptr<engine::TestDriver> driver_;
     std::string url_;
     int players_ = 0;
+    // The session file of each player made by Player (arbolada-client --session), and the
+    // owner of each clan made by Clan.
+    std::map<int, std::filesystem::path> sessions_;
+    std::map<int, int> owners_;
 };
 
 }  // namespace game::testing

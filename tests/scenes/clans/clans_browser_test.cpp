@@ -21,7 +21,9 @@ protected:
         luis = h->Player("Luis", "Gómez");
         robles = h->Clan("Robles del Sur", "#rbl", ana.userId, "Cuidamos el bosque del sur");
         h->Join(luis.userId, robles);
-        ASSERT_EQ(h->Client({"ActualizarPuntaje", std::to_string(ana.userId), "5000"}).status, 0);
+        ASSERT_EQ(
+            h->Client({"ActualizarPuntaje", std::to_string(ana.userId), "5000"}, ana.userId).status,
+            0);
         const User marta = h->Player("Marta", "Ríos");
         h->Clan("Árboles", "#TRE", marta.userId);
         const User pedro = h->Player("Pedro", "Ruiz");
@@ -152,6 +154,7 @@ TEST_F(ClanBrowser, DetailsShowTheMembersAndTheJoinButtonOnlyToOutsiders) {
     // The owner and a member see neither.
     for (const User* who : {&ana, &luis}) {
         h->Me() = *who;
+        h->ActAs(who->userId);
         h->Click("CerrarPopupClan");
         h->Click("inf_TodosLosClanes/row0");
         ASSERT_TRUE(h->WaitText("popupClan/miembrosClan", "2") == "2");
@@ -170,7 +173,8 @@ TEST_F(ClanBrowser, AJoinRequestTheServiceRefusesShowsItsMessage) {
     h->Click("inf_TodosLosClanes/row0");
     ASSERT_TRUE(h->WaitShown("popupClan/btnUnionClan"));
     // Another device of the same player asked meanwhile.
-    ASSERT_EQ(h->Client({"SolicitarUnionAClan", std::to_string(eva.userId), std::to_string(robles)})
+    ASSERT_EQ(h->Client({"SolicitarUnionAClan", std::to_string(eva.userId), std::to_string(robles)},
+                        eva.userId)
                   .result,
               true);
     h->Click("popupClan/btnUnionClan");

@@ -21,6 +21,7 @@ protected:
     // Opens the tab as `who` and waits for the clan page's members.
     void OpenAs(const User& who, const std::string& members) {
         h->Me() = who;
+        h->ActAs(who.userId);
         h->Click("VerTabMiClan");
         ASSERT_EQ(h->WaitText("miClanView/miembrosClan", members), members);
         ASSERT_TRUE(h->WaitShown("miClanView/T_mensajes", false));
@@ -123,7 +124,8 @@ TEST_F(MyClan, TheOwnerAcceptsAndRejectsRequestsInTheInbox) {
     const User marta = h->Player("Marta", "Ríos");
     const int robles = h->Clan("Robles", "#RBL", ana.userId);
     for (const User* u : {&luis, &marta})
-        h->Client({"SolicitarUnionAClan", std::to_string(u->userId), std::to_string(robles)});
+        h->Client({"SolicitarUnionAClan", std::to_string(u->userId), std::to_string(robles)},
+                  u->userId);
     h->Start(Fresh(ana));
     OpenAs(Fresh(ana), "1");
     EXPECT_EQ(h->WaitText("T_numMensajes", "2"), "2");
@@ -158,7 +160,8 @@ TEST_F(MyClan, AnsweringAfterTheRequestsWereReloadedRemovesTheAnsweredOne) {
     std::vector<User> askers = {h->Player("Luis", "Gómez"), h->Player("Marta", "Ríos"),
                                 h->Player("Pedro", "Ruiz")};
     for (const User& u : askers)
-        h->Client({"SolicitarUnionAClan", std::to_string(u.userId), std::to_string(robles)});
+        h->Client({"SolicitarUnionAClan", std::to_string(u.userId), std::to_string(robles)},
+                  u.userId);
     h->Start(Fresh(ana));
     OpenAs(Fresh(ana), "1");
     h->Click("btnVerMensajes");
@@ -174,7 +177,8 @@ TEST_F(MyClan, AnsweringAfterTheRequestsWereReloadedRemovesTheAnsweredOne) {
         return *u.userNombre + *u.userApellido == first;
     });
     h->Client({"ResponderSolicitudUnion", "false",
-               std::to_string(h->RequestOf(firstAsker.userId, robles))});
+               std::to_string(h->RequestOf(firstAsker.userId, robles))},
+              ana.userId);
     h->Click("VerTabMiClan");
     EXPECT_EQ(h->WaitText("T_numMensajes", "2"), "2");
     EXPECT_EQ(h->RowTexts(inbox, "nombre"), rows);

@@ -116,6 +116,8 @@ LoopbackServer::LoopbackServer(Scheme scheme) : scheme_(scheme) {
         }
         response.status = reply.status;
         response.set_content(reply.body, "application/json; charset=utf-8");
+        for (const auto& [name, value] : reply.headers)
+            response.set_header(name, value);
         --active_;
     };
     // Without these the server would hold replies back for Nagle's algorithm and close every

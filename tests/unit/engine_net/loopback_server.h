@@ -38,6 +38,8 @@ struct CannedReply {
     std::string body;
     // The handler sleeps this long before answering (woken early when the server stops).
     double delaySeconds = 0;
+    // Headers sent with the reply besides its content type.
+    std::vector<std::pair<std::string, std::string>> headers = {};
 };
 
 enum class Scheme { Http, Https };

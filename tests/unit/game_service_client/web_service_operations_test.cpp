@@ -3,6 +3,11 @@
 // sends nothing, several operations at once, a refused connection and a time-out.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -142,6 +147,9 @@ TEST_F(Operations, EachSendsItsMethodPathHeaderAndExactBody) {
         EXPECT_EQ(request.method, testCase.method) << testCase.path;
         EXPECT_EQ(request.path, PATH + testCase.path);
         EXPECT_EQ(request.body, testCase.body) << testCase.path;
+        // A service that never gave a session gets nothing beyond the protocol's requests.
+        EXPECT_EQ(request.HeaderCount("X-Arbolada-Session"), 0u) << testCase.path;
+        EXPECT_EQ(request.HeaderCount("X-Arbolada-Social-Token"), 0u) << testCase.path;
         if (testCase.method == "POST") {
             EXPECT_EQ(request.HeaderCount("Content-Type"), 1u) << testCase.path;
             EXPECT_EQ(request.Header("Content-Type"), "application/json") << testCase.path;
@@ -299,6 +307,70 @@ TEST_F(Operations, ALargeReplyIsDecodedOffTheMainThreadAndCallsBackOnIt) {
     screen.SetActive(false);
     driver.Frames(5);
     EXPECT_EQ(calls, 0);
+}
+
+// The session a log-in's reply gives travels with every later request and is kept in the
+// session file, readable only by its owner; a refusal of the session forgets it (file too), so
+// the requests after it are the protocol's own again.
+TEST_F(Operations, ASessionGivenByALogInTravelsWithEveryLaterRequestUntilItIsRefused) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("arbolada_session_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / WebService::SESSION_FILE;
+    EXPECT_EQ(WebService::UseSessionFile(file), std::nullopt) << "no file yet: no session";
+    EXPECT_EQ(WebService::SessionToken(), "");
+
+    server_.ReplyTo(
+        std::string(PATH) + "UsuarioServices.svc/login",
+        {200, R"({"loginResult":"{\"userId\":7}"})", 0, {{"X-Arbolada-Session", "t0k"}}});
+    Outcome<std::optional<game::User>> login;
+    EXPECT_EQ(Sent(WebService::Login("Ana", "Pé", "a@b.c", login.Callback()))
+                  .HeaderCount("X-Arbolada-Session"),
+              0u);
+    ASSERT_TRUE(login.result);
+    EXPECT_EQ(WebService::SessionToken(), "t0k");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // every later request carries it, reads too; a new start reads it back from the file
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(Sent(WebService::ActualizarPuntaje(7, 100, [](auto, auto) {}))
+                      .Header("X-Arbolada-Session"),
+                  "t0k");
+        EXPECT_EQ(
+            Sent(WebService::ObtenerRankingClanes([](auto, auto) {})).Header("X-Arbolada-Session"),
+            "t0k");
+        ConfigureFor(server_.BaseUrl());
+        EXPECT_EQ(WebService::UseSessionFile(file), std::nullopt);
+    }
+
+    // the lookup by Facebook id carries the social network's token when it is given
+    EXPECT_EQ(Sent(WebService::BuscarUsuario(
+                       std::string("fb7"), [](auto, auto) {}, "EAAsocial"))
+                  .Header("X-Arbolada-Social-Token"),
+              "EAAsocial");
+
+    server_.ReplyTo(
+        std::string(PATH) + "ClanesService.svc/eliminarClan",
+        {200,
+         R"({"eliminarClanResult":"{\"mensaje\":\"Tu sesión expiró; vuelve a ingresar.\"}"})"});
+    Outcome<bool> refused;
+    Sent(WebService::EliminarClan(9, refused.Callback()));
+    EXPECT_FALSE(refused.result);
+    EXPECT_TRUE(WebService::IsSessionRefusal(refused.error)) << refused.error.value_or("");
+    EXPECT_EQ(WebService::SessionToken(), "") << "forgotten before the caller hears of it";
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(
+        Sent(WebService::ObtenerRankingClanes([](auto, auto) {})).HeaderCount("X-Arbolada-Session"),
+        0u);
+
+    // an unreadable file gives no session and says why
+    std::ofstream(file) << "not json";
+    EXPECT_NE(WebService::UseSessionFile(file), std::nullopt);
+    EXPECT_EQ(WebService::SessionToken(), "");
+    std::filesystem::remove_all(dir);
 }
 
 TEST(OperationsTransport, RefusedConnectionAndTimeOutAreFailuresWithTheirTextInTheLog) {

@@ -13,11 +13,17 @@ namespace {
 
 TEST(ServerOptions, ReadsEveryKindOfArgument) {
     ServerOptions o;
-    std::string error = ParseServerOptions(
-        {"--db", "postgresql://a@h:5432/d", "--listen", "[::1]:9443", "--cert", "c.pem", "--key",
-         "k.pem", "--threads", "3", "--set", "clan_max_members=7", "--set",
-         "request_timeout_ms=2500", "--set", "access_log=off"},
-        o);
+    std::string error = ParseServerOptions({"--db",      "postgresql://a@h:5432/d",
+                                            "--listen",  "[::1]:9443",
+                                            "--cert",    "c.pem",
+                                            "--key",     "k.pem",
+                                            "--threads", "3",
+                                            "--set",     "clan_max_members=7",
+                                            "--set",     "request_timeout_ms=2500",
+                                            "--set",     "access_log=off",
+                                            "--set",     "auth=open",
+                                            "--set",     "login_limit=0"},
+                                           o);
     ASSERT_EQ(error, "");
     EXPECT_EQ(o.databaseUrl, "postgresql://a@h:5432/d");
     EXPECT_EQ(o.http.address, "::1");
@@ -27,7 +33,10 @@ TEST(ServerOptions, ReadsEveryKindOfArgument) {
     EXPECT_EQ(o.rules.clanMaxMembers, 7);
     EXPECT_EQ(o.http.requestTimeout, std::chrono::milliseconds(2500));
     EXPECT_FALSE(o.accessLog);
+    EXPECT_EQ(o.auth.mode, AuthMode::OPEN);
+    EXPECT_EQ(o.auth.loginsPerIdentity, 0);
     EXPECT_EQ(o.rules.rankingPageSize, 100);  // untouched defaults stay
+    EXPECT_EQ(ServerOptions().auth.mode, AuthMode::REQUIRED);
 }
 
 TEST(ServerOptions, RefusesWrongCommandLines) {
@@ -110,6 +119,9 @@ TEST(ServerOptions, SettingValuesOutsideTheirRangeAreRefusedNamingKeyValueAndRan
          "9223372036854775807"},
         {"rate_limit=", "setting 'rate_limit' is '', not a whole number from 0 to 10000000"},
         {"access_log=maybe", "setting 'access_log' is 'maybe', not on or off"},
+        {"auth=sometimes", "setting 'auth' is 'sometimes', not required or open"},
+        {"session_token_bytes=8",
+         "setting 'session_token_bytes' is '8', not a whole number from 16 to 64"},
     };
     for (const auto& [assignment, message] : cases) {
         ServerOptions o;
