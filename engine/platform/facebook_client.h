@@ -58,10 +58,13 @@ struct FacebookAccessToken {
     std::string userId;
     std::vector<std::string> permissions;  // as granted, in the other side's order
     bool Has(const std::string& permission) const;
+    // The bearer token itself, for the game's own service only: it asks the network whose token
+    // it is before it gives the player a session. Never logged, never kept elsewhere.
+    const std::string& SecretForOwnService() const { return secret_; }
 
 private:
     friend class FacebookClient;
-    std::string secret_;  // the bearer token itself; never leaves the client
+    std::string secret_;  // the bearer token itself; leaves the client only for our service
 };
 
 // The answer to a request: an error text (absent when none), the raw answer text, the answer

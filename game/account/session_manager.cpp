@@ -347,7 +347,8 @@ void SessionManager::CheckRegistradoConDatosFB() {
                     PopupError(Textos::Feedback_Error);
                     BlockAllFBBDButtons(false);
                 }
-            }));
+            },
+            SoController->GetLoginToken()));
     });
 }
 
@@ -367,7 +368,8 @@ void SessionManager::AceptaAsociarCuentaFB() {
             }
             PopupError(Textos::Feedback_NoAsociacionAlEstarRegistrado);
             Logueado(std::move(*user));
-        }));
+        },
+        SoController->GetLoginToken()));
 }
 
 void SessionManager::RechazaAsociarCuentaFB() {

@@ -110,6 +110,11 @@ std::string SocialController::GetLoginID() const {
     return token ? token->userId : std::string();
 }
 
+std::string SocialController::GetLoginToken() const {
+    const engine::FacebookAccessToken* token = FB().CurrentAccessToken();
+    return token ? token->SecretForOwnService() : std::string();
+}
+
 const std::optional<ParcialUserConFN>& SocialController::GetLoginUser() {
     return loginUser;
 }

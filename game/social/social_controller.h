@@ -69,6 +69,9 @@ public:
     bool IsLoggedInWithPermissions() const;
     // The token's user id; empty text without a token.
     std::string GetLoginID() const;
+    // The session's access token, for the lookup by Facebook id that gives a service session;
+    // "" when logged out.
+    std::string GetLoginToken() const;
     // The logged-in user's profile as a registration payload; absent until read.
     static const std::optional<ParcialUserConFN>& GetLoginUser();
     static void SetLoginUser(std::optional<ParcialUserConFN> user);

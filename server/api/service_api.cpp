@@ -1,5 +1,7 @@
 #include "server/api/service_api.h"
 
+#include <curl/curl.h>
+
 #include <charconv>
 #include <chrono>
 #include <limits>
@@ -14,6 +16,7 @@
 #include "game/service/peticion.h"
 #include "game/service/protocol.h"
 #include "game/service/user.h"
+#include "server/api/social_check.h"
 #include "server/http/rate_limiter.h"
 #include "server/store/service_messages.h"
 
@@ -226,6 +229,22 @@ public:
         return Denied(operation, request, found.value);
     }
 
+    // A lookup by Facebook id: open to anyone; with that very person's access token, which the
+    // social network itself vouches for, it also gives a session (when sessions are required).
+    HttpResponse FacebookLookUp(const std::string& operation, const HttpRequest& request) {
+        StoreResult<game::User> user = store_.UserByFacebookId(request.param);
+        HttpResponse reply = Record(operation, user);
+        if (!user.Ok() || !SessionsRequired() || request.socialToken.empty()) return reply;
+        if (CheckedSocialId(auth_.socialGraphUrl, request.socialToken, auth_.socialTimeout) !=
+            request.param) {
+            return reply;
+        }
+        StoreResult<std::string> session = store_.OpenSession(user.value.userId);
+        if (auto refused = Refused(operation, session)) return *refused;
+        reply.session = session.value;
+        return reply;
+    }
+
     // A log-in: throttled per identity and per address, and answered with a new session of
     // the player when sessions are required.
     HttpResponse LogIn(const std::string& operation, const HttpRequest& request,
@@ -380,6 +399,8 @@ std::vector<WorkerLane> ServiceLanes(const ServiceLaneSettings& s) {
 void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLog,
                       ServiceCounters* counters, AuthSettings auth) {
     auto api = std::make_shared<Api>(store, std::move(failureLog), counters, auth);
+    // libcurl's global set-up, once and before the workers may ask the social network.
+    curl_global_init(CURL_GLOBAL_DEFAULT);
     const int maxText = store.Rules().maxTextLength;
     namespace protocol = game::protocol;
     using Operation = protocol::Operation;
@@ -394,9 +415,11 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
     auto lane = [](size_t which, const Operation& op) {
         return RouteLane{which, Message(op.name, messages::SERVER_ERROR)};
     };
+    // The log-in and the lookup by Facebook id write only to open a session.
+    const size_t sessionLane = auth.mode == AuthMode::REQUIRED ? WRITES_LANE : READS_LANE;
     // A POST operation: reads the body, answers BAD_REQUEST when it cannot, else runs RUN.
-    // Every POST writes but the log-in, which only reads.
-    auto post = [&](const Operation& op, auto run) {
+    // Every POST writes but the log-in, which only reads unless it opens a session.
+    auto post = [&, sessionLane](const Operation& op, auto run) {
         router.Add(
             "POST", path(op),
             [api, &op, maxText, run](const HttpRequest& request) {
@@ -405,7 +428,7 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
                 if (!body.Error().empty()) return Message(op.name, body.Error());
                 return response;
             },
-            {}, lane(&op == &protocol::Login ? READS_LANE : WRITES_LANE, op));
+            {}, lane(&op == &protocol::Login ? sessionLane : WRITES_LANE, op));
     };
     // A GET operation with an id in the path.
     auto getById = [&](const Operation& op, auto run) {
@@ -451,9 +474,9 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
             if (HasControl(r.param, Lines::REFUSED)) {
                 return Message(op.name, messages::TEXT_CONTROL);
             }
-            return api->Record(op.name, api->store_.UserByFacebookId(r.param));
+            return api->FacebookLookUp(op.name, r);
         },
-        lane(READS_LANE, protocol::GetUsuarioxFacebook));
+        lane(sessionLane, protocol::GetUsuarioxFacebook));
     getById(protocol::GetUsuario, [](Api& a, int64_t id, const Operation& op) {
         return a.Record(op.name, a.store_.UserById(id));
     });

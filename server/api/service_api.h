@@ -46,6 +46,10 @@ struct AuthSettings {
     // Log-ins a minute for one identity (name, surname, e-mail) and from one address; 0 = any.
     int loginsPerIdentity = 10;
     int loginsPerAddress = 60;
+    // The social network's Graph endpoint that vouches for access tokens, and how long it may
+    // take to answer.
+    std::string socialGraphUrl = "http://127.0.0.1:8444/";
+    std::chrono::milliseconds socialTimeout{5000};
 };
 
 // How often a global ranking was answered from the reply cache, and how often made anew.

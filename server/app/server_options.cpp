@@ -117,6 +117,15 @@ const std::map<std::string, Setter>& Setters() {
          IntSetter(&ServerOptions::rules, &StoreRules::sessionTtlSeconds, 1, 31536000)},
         {"login_limit",
          IntSetter(&ServerOptions::auth, &AuthSettings::loginsPerIdentity, 0, 1000000)},
+        {"social.graph_url",
+         [](ServerOptions& o, const std::string& v) -> std::string {
+             if (!v.starts_with("http://") && !v.starts_with("https://")) {
+                 return "an http:// or https:// address";
+             }
+             o.auth.socialGraphUrl = v.ends_with('/') ? v : v + "/";
+             return "";
+         }},
+        {"social_timeout_ms", MsSetter(&ServerOptions::auth, &AuthSettings::socialTimeout)},
         {"login_address_limit",
          IntSetter(&ServerOptions::auth, &AuthSettings::loginsPerAddress, 0, 1000000)},
         {"access_log",

@@ -20,23 +20,7 @@ OnlineWorld::OnlineWorld(const OnlineWorldOptions& options) {
     std::filesystem::remove_all(dataDir_);
     std::filesystem::create_directories(dataDir_);
 
-    database_ = std::make_unique<server_test::TestDatabase>(server_test::Engine::SQLITE);
-    // The game's own client holds its player's session, as against the service as shipped.
-    std::vector<std::string> args{"--set", "access_log=off", "--set", "auth=required"};
-    for (const std::string& s : options.serverSettings) {
-        args.push_back("--set");
-        args.push_back(s);
-    }
-    server_ = std::make_unique<server_test::ServerProcess>(database_->Url(), args);
-    if (!server_->Running()) {
-        ADD_FAILURE() << "arbolada-server did not start";
-        return;
-    }
-    serviceUrl_ =
-        "https://localhost:" + std::to_string(server_->Port()) + "/VIVERERIDADIREDIVE/Services/";
-    std::vector<std::string> lines{"service.url=" + serviceUrl_,
-                                   "service.ca=" + server_test::Certificate().certFile};
-
+    std::vector<std::string> socialLines;
     if (options.social) {
         tools::SocialSimSettings sim;
         sim.port = 0;
@@ -58,8 +42,29 @@ OnlineWorld::OnlineWorld(const OnlineWorldOptions& options) {
              {"social.graph_url=" + base, "social.dialog_url=" + base + "dialog/oauth",
               "social.token_url=" + base + "oauth/access_token",
               "social.feed_url=" + base + "dialog/feed"})
-            lines.push_back(s);
+            socialLines.push_back(s);
     }
+
+    database_ = std::make_unique<server_test::TestDatabase>(server_test::Engine::SQLITE);
+    // The game's own client holds its player's session, as against the service as shipped.
+    std::vector<std::string> args{"--set", "access_log=off", "--set", "auth=required"};
+    // The service asks the same emulation whose access tokens the game brings.
+    if (social_) args.insert(args.end(), {"--set", "social.graph_url=" + social_->BaseUrl()});
+    for (const std::string& s : options.serverSettings) {
+        args.push_back("--set");
+        args.push_back(s);
+    }
+    server_ = std::make_unique<server_test::ServerProcess>(database_->Url(), args);
+    if (!server_->Running()) {
+        ADD_FAILURE() << "arbolada-server did not start";
+        return;
+    }
+    serviceUrl_ =
+        "https://localhost:" + std::to_string(server_->Port()) + "/VIVERERIDADIREDIVE/Services/";
+    std::vector<std::string> lines{"service.url=" + serviceUrl_,
+                                   "service.ca=" + server_test::Certificate().certFile};
+    lines.insert(lines.end(), socialLines.begin(), socialLines.end());
+
     lines.insert(lines.end(), options.settings.begin(), options.settings.end());
     for (const std::string& line : lines) {
         if (const auto error = settings_.Set(line)) {

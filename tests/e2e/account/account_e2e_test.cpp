@@ -466,6 +466,69 @@ TEST_F(Accounts, FacebookLogInAgainstAHeldAccount) {
     EXPECT_EQ(AtServerByFacebook("1001")["userCorreo"], "ana@example.com");
 }
 
+// A lookup by Facebook id gives a session only with that person's own access token, as the
+// social network itself vouches for it: the game's Facebook log-in gets one and acts with it;
+// another person's token, a forged one and a revoked grant bind nothing.
+TEST_F(Accounts, AFacebookLookUpBindsASessionOnlyToATokenTheNetworkVouchesFor) {
+    server_test::Client client(server->Port());
+    for (const auto& [id, nombre] : {std::pair{"1001", "Ana"}, std::pair{"1002", "José"}}) {
+        const nlohmann::json body = {{"userFacebookId", id},
+                                     {"userNombre", nombre},
+                                     {"userApellido", "Social"},
+                                     {"userCorreo", std::string(id) + "@example.org"}};
+        ASSERT_NE(server_test::Mensaje(client.User("addUser", body.dump())).find("correctamente"),
+                  std::string::npos);
+    }
+    auto tokenFile = [&] {
+        std::ifstream in(dataDir / "social_session.json");
+        return nlohmann::json::parse(in).at("access_token").get<std::string>();
+    };
+    Start();
+    FacebookLogIn("1002");
+    Settle();
+    ASSERT_TRUE(Held());
+    const std::string joseToken = tokenFile();
+    session->ClickLoginLogoutBD();
+    WaitFacebookLoggedOut();
+    EXPECT_EQ(WebService::SessionToken(), "") << "a log-out forgets the session";
+
+    FacebookLogIn("1001");
+    Settle();
+    ASSERT_TRUE(Held());
+    const int anaId = Held()->userId;
+    const std::string anaToken = tokenFile();
+    ASSERT_NE(WebService::SessionToken(), "") << "the game's Facebook log-in gave a session";
+    client.UseSession(WebService::SessionToken());
+    EXPECT_EQ(server_test::Mensaje(client.User(
+                  "actualizarPuntaje",
+                  nlohmann::json{{"id", std::to_string(anaId)}, {"puntaje", "300"}}.dump())),
+              "3");
+
+    const std::string lookUp =
+        "/VIVERERIDADIREDIVE/Services/UsuarioServices.svc/"
+        "GetUsuarioxFacebook/1001";
+    auto sessionFor = [&](const std::string& socialToken) {
+        server_test::RawReply reply =
+            client.Get(lookUp, {{"X-Arbolada-Social-Token", socialToken}});
+        const auto outer = nlohmann::json::parse(reply.body, nullptr, false);
+        const auto inner = nlohmann::json::parse(
+            outer.value("GetUsuarioxFacebookResult", std::string()), nullptr, false);
+        EXPECT_EQ(inner.is_object() ? inner.value("userId", 0) : 0, anaId)
+            << "the lookup still answers: " << reply.body;
+        return reply.session;
+    };
+    EXPECT_NE(sessionFor(anaToken), "");
+    EXPECT_EQ(sessionFor(joseToken), "") << "another person's token";
+    EXPECT_EQ(sessionFor("EAA" + std::string(24, 'x')), "") << "a forged token";
+    auto revoke = engine::HttpRequest::Post(social->BaseUrl() + "me/permissions",
+                                            "method=delete&access_token=" + anaToken,
+                                            "Content-Type", "application/x-www-form-urlencoded");
+    revoke.Send();
+    ASSERT_TRUE(driver->RunUntil([&] { return revoke.IsDone(); }, 30));
+    ASSERT_EQ(revoke.Status(), 200) << revoke.Body();
+    EXPECT_EQ(sessionFor(anaToken), "") << "a revoked grant";
+}
+
 // The program itself, played by its script driver: a registration by form, then a new run
 // that starts logged in from the saved session.
 TEST_F(Accounts, TheProgramRegistersByFormAndStartsLoggedInNextTime) {

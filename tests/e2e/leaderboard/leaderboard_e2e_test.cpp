@@ -112,6 +112,14 @@ protected:
         data.gamesPlayed = 1;
         data.termsAccepted = true;
         data.seemsToHaveRated = true;
+        // beside it the session of the account's log-in, as the game keeps it
+        WebService::SetSessionToken({});
+        if (account) {
+            EXPECT_TRUE(Call<std::optional<User>>([&](auto cb) {
+                return WebService::Login(account->userNombre, account->userApellido,
+                                         account->userCorreo, cb);
+            }));
+        }
         data.bdUser = std::move(account);
         std::ofstream(dataDir / "savedData.dat", std::ios::binary) << EncodePlayerData(data);
     }
@@ -260,9 +268,16 @@ TEST_F(LeaderboardFlow, FriendsTabKeepsTheUsersListUntilItAgesOrTheOwnScoreChang
     Start();
     SocialLogin("1001");
     // Begoña (the last row) earns medals on another device
+    server_test::Client device(server->Port());
+    device.User("login",
+                nlohmann::json{
+                    {"nombre", "Begoña"}, {"apellido", "Ibáñez"}, {"correo", "Begoña@example.org"}}
+                    .dump());
+    device.UseSession(device.LastSession());
     auto earn = [&](std::int64_t points) {
-        Call<std::int32_t>(
-            [&](auto cb) { return WebService::ActualizarPuntaje(begona.userId, points, cb); });
+        device.User("actualizarPuntaje", nlohmann::json{{"id", std::to_string(begona.userId)},
+                                                        {"puntaje", std::to_string(points)}}
+                                             .dump());
         return Call<std::optional<User>>(
                    [&](auto cb) { return WebService::BuscarUsuario(begona.userId, cb); })
             .value_or(User{})
