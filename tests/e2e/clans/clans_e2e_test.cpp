@@ -241,7 +241,9 @@ TEST_P(ClanScreensAtEveryShape, HoldWithLongNames) {
             .get<int>();
     Client({"SolicitarUnionAClan", std::to_string(luis.userId), std::to_string(clan)}, luis.userId);
     int request = -1;
-    for (const auto& p : Client({"ObtenerPeticionesClan", std::to_string(clan)})["result"])
+    // Kept whole: a range over a member of the temporary reply would outlive the reply.
+    const nlohmann::json requests = Client({"ObtenerPeticionesClan", std::to_string(clan)});
+    for (const auto& p : requests["result"])
         if (p.value("idUsuario", 0) == luis.userId) request = p.value("idPeticion", -1);
     Client({"ResponderSolicitudUnion", "true", std::to_string(request)}, ana.userId);
     for (const char* name : {"Robles", "Ñandúes del Chaco", "Los Árboles Que Nunca Duermen"}) {
