@@ -261,6 +261,13 @@ int main(int argc, char** argv) {
     }
     server::HttpServer http(options.http, std::move(router));
     live = &http;
+    metrics.AddSource([&http](std::string& text) {
+        text +=
+            "# HELP arbolada_http_connections_open Connections open on the players' listener.\n"
+            "# TYPE arbolada_http_connections_open gauge\n"
+            "arbolada_http_connections_open " +
+            std::to_string(http.OpenConnections()) + "\n";
+    });
     if (auto failed = http.Start()) {
         spdlog::error("{}", *failed);
         return 1;

@@ -745,6 +745,11 @@ uint16_t HttpServer::Port() const {
     return impl_->port;
 }
 
+size_t HttpServer::OpenConnections() const {
+    std::lock_guard lock(impl_->sessionsMutex);
+    return impl_->sessions.size();
+}
+
 void HttpServer::Run() {
     std::vector<std::thread> threads;
     for (size_t i = 1; i < impl_->contexts.size(); ++i)

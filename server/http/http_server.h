@@ -88,6 +88,8 @@ public:
     std::optional<std::string> Start();
     // The bound port (useful after Start with port 0).
     uint16_t Port() const;
+    // The connections open now (for the metrics); safe from any thread.
+    size_t OpenConnections() const;
     // Serves until a graceful stop has finished. Blocks the calling thread.
     void Run();
     // Loads another certificate and key for the connections that open from now on (those open

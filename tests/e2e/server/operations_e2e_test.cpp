@@ -275,6 +275,7 @@ TEST_P(OperationsTest, MetricsCountRequestsOnTheirOwnListenerAndTheLogIsJson) {
         "arbolada_db_retries_total 0\n",
         "arbolada_storage_errors_total 0\n",
         "# TYPE arbolada_http_request_duration_seconds histogram\n",
+        "arbolada_http_connections_open 1\n",  // the test's one keep-alive connection
     };
     // A request is counted once its reply is written: the last may lag its reply a moment.
     RawReply page;

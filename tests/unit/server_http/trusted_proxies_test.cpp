@@ -1,0 +1,63 @@
+// Which peer's X-Forwarded-For names the client, and which client it names.
+
+#include <gtest/gtest.h>
+
+#include "server/http/trusted_proxies.h"
+
+namespace server {
+namespace {
+
+TEST(TrustedProxies, RangesOfBothFamiliesMatchByPrefix) {
+    TrustedProxies proxies;
+    ASSERT_EQ(TrustedProxies::Parse(" 10.0.0.0/8 ,192.168.1.5, 2001:db8::/32, [::1]", proxies),
+              std::nullopt);
+    struct Case {
+        const char* address;
+        bool trusted;
+    };
+    for (Case c : {Case{"10.255.3.4", true}, Case{"11.0.0.1", false}, Case{"192.168.1.5", true},
+                   Case{"192.168.1.6", false}, Case{"2001:db8:ffff::1", true},
+                   Case{"2001:db9::1", false}, Case{"::1", true}, Case{"::ffff:10.1.2.3", true},
+                   Case{"garbage", false}, Case{"", false}}) {
+        EXPECT_EQ(proxies.Contains(c.address), c.trusted) << c.address;
+    }
+    ASSERT_EQ(TrustedProxies::Parse("172.16.0.0/12", proxies), std::nullopt);
+    EXPECT_TRUE(proxies.Contains("172.31.255.255"));
+    EXPECT_FALSE(proxies.Contains("172.32.0.0"));
+}
+
+TEST(TrustedProxies, BadListsAreRefusedAndKeepNothing) {
+    for (const char* bad : {"10.0.0.0/33", "::/129", "10.0.0.1/", "10.0.0.1/x", "300.1.1.1",
+                            "10.0.0.1,,nope", "localhost"}) {
+        TrustedProxies proxies;
+        EXPECT_NE(TrustedProxies::Parse(bad, proxies), std::nullopt) << bad;
+        EXPECT_TRUE(proxies.Empty()) << bad;
+    }
+}
+
+TEST(TrustedProxies, TheClientIsTheRightMostHopThatIsNoProxy) {
+    TrustedProxies proxies;
+    ASSERT_EQ(TrustedProxies::Parse("10.0.0.0/8", proxies), std::nullopt);
+    struct Case {
+        const char* peer;
+        const char* forwarded;
+        const char* client;
+    };
+    for (Case c : {
+             Case{"10.0.0.1", "203.0.113.7", "203.0.113.7"},
+             Case{"10.0.0.1", "198.51.100.1, 203.0.113.7", "203.0.113.7"},  // left part: anyone's
+             Case{"10.0.0.1", "203.0.113.7, 10.0.0.2", "203.0.113.7"},      // a second proxy
+             Case{"10.0.0.1", "10.0.0.3, 10.0.0.2", "10.0.0.3"},            // only proxies
+             Case{"10.0.0.1", "203.0.113.7, junk", "10.0.0.1"},  // garbage: the last trusted hop
+             Case{"10.0.0.1", "", "10.0.0.1"}, Case{"10.0.0.1", "[2001:db8::7]", "[2001:db8::7]"},
+             Case{"203.0.113.9", "198.51.100.1", "203.0.113.9"},  // not a proxy: its own address
+         }) {
+        EXPECT_EQ(proxies.ClientAddress(c.peer, c.forwarded), c.client)
+            << c.peer << " / " << c.forwarded;
+    }
+    TrustedProxies none;
+    EXPECT_EQ(none.ClientAddress("10.0.0.1", "203.0.113.7"), "10.0.0.1");
+}
+
+}  // namespace
+}  // namespace server
