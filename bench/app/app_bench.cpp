@@ -3,7 +3,11 @@
 // 1080 × 2400.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -11,6 +15,7 @@
 #include "engine/app/sdl_app_host.h"
 #include "engine/app/sdl_scene_drawer.h"
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/package_loader.h"
 #include "engine/render/sdl_draw_list.h"
@@ -29,10 +34,19 @@ std::unique_ptr<engine::SdlAppHost> StartGame(int width = 720, int height = 1280
     config.width = width;
     config.height = height;
     auto host = std::make_unique<engine::SdlAppHost>(config);
+    engine::Random::Seed(18);  // every run plays the same game
     host->Open();
     engine::Log::SetConsoleEnabled(false);
     game::SceneSettings settings;
-    settings.dataDir = "/tmp/arbolada-bench";
+    // a fresh data folder: every run starts as the same first start (no save file); the
+    // folders go when the program ends
+    static const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("arbolada-bench-" + std::to_string(::getpid()));
+    static const int removeAtExit = std::atexit([] { std::filesystem::remove_all(root); });
+    (void)removeAtExit;
+    static int runs = 0;
+    const std::filesystem::path dir = root / std::to_string(runs++);
+    settings.dataDir = dir.string();
     game::RegisterGameScenes(host->GetRuntime(), settings);
     host->GetRuntime().LoadScene("first");
     return host;
@@ -109,8 +123,10 @@ void BM_SoftwareFrame(benchmark::State& state) {
                    (state.range(2) ? std::string(", ") + average + " in the layer"
                                    : std::string(", no layer")));
 }
+// The same 180 frames (3 s of game time from the same start) with and without the layer.
 BENCHMARK(BM_SoftwareFrame)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}, {0, 1}})
+    ->Iterations(180)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

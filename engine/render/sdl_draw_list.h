@@ -123,8 +123,9 @@ public:
     void ReleaseUploadedPixels(bool release) { releasePixels_ = release; }
     // Items the cached layer holds (drawn by copying it), 0 when there is none.
     std::size_t LayerItems() const { return layerItems_; }
-    // A layer holds at least this many items (fewer are cheaper to draw than to copy).
-    static constexpr std::size_t LAYER_MIN_ITEMS = 2;
+    // A layer holds at least this many items: one of a background or two cost about what
+    // copying the layer costs, and remaking it then only adds work.
+    static constexpr std::size_t LAYER_MIN_ITEMS = 4;
     // Frames the same leading items must stay unchanged before they go into the layer.
     static constexpr int LAYER_SETTLE_FRAMES = 8;
 

@@ -219,6 +219,8 @@ TEST(SdlDrawList, UnchangedItemsGoIntoALayerThatLooksTheSameAndFollowsChanges) {
     score.text = &label;
     score.fontSize = 16;
     score.rect = {10, 10, 60, 40};
+    DrawItem bar = panel;
+    bar.rect = {15, 52, 50, 6};
     DrawItem mover;
     mover.source = {1, 4, 4, white.data()};
     mover.rect = {0, 60, 10, 10};
@@ -228,7 +230,7 @@ TEST(SdlDrawList, UnchangedItemsGoIntoALayerThatLooksTheSameAndFollowsChanges) {
     auto frame = [&] {
         for (SdlDrawList* list : {&a, &b}) {
             list->Clear();
-            for (const DrawItem& item : {background, panel, score, mover})
+            for (const DrawItem& item : {background, panel, score, bar, mover})
                 list->Add(item);
         }
         a.Play(*layered, &text, {0, 0, 0, 1});
@@ -239,7 +241,7 @@ TEST(SdlDrawList, UnchangedItemsGoIntoALayerThatLooksTheSameAndFollowsChanges) {
         mover.rect.x = static_cast<float>(i * 5);
         EXPECT_TRUE(frame()) << "frame " << i;
     }
-    EXPECT_EQ(a.LayerItems(), 3u) << "everything below the moving square";
+    EXPECT_EQ(a.LayerItems(), 4u) << "everything below the moving square";
     EXPECT_EQ(b.LayerItems(), 0u);
     label = "13";  // the same pointer, another text
     EXPECT_TRUE(frame());
@@ -248,7 +250,7 @@ TEST(SdlDrawList, UnchangedItemsGoIntoALayerThatLooksTheSameAndFollowsChanges) {
         mover.rect.y = static_cast<float>(i * 2);
         EXPECT_TRUE(frame()) << "frame " << i;
     }
-    EXPECT_EQ(a.LayerItems(), 3u) << "and it is made again once the screen settles";
+    EXPECT_EQ(a.LayerItems(), 4u) << "and it is made again once the screen settles";
 }
 
 }  // namespace
