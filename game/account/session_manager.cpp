@@ -33,9 +33,13 @@ SessionManager::SessionManager() {
     RegisterCall(REFRESH_CALL, [this] { GetUserDataPeriodically(); });
 }
 
-SessionManager::~SessionManager() = default;
+SessionManager::~SessionManager() {
+    if (registeredForRefusals_) WebService::OnSessionRefused({});
+}
 
 void SessionManager::Awake() {
+    WebService::OnSessionRefused([this] { RestoreServiceSession(); });
+    registeredForRefusals_ = true;
     ShowLoginStatusFeedback();
 }
 
@@ -414,6 +418,38 @@ void SessionManager::AsociarCuentaFB_a_UsuarioBD() {
 }
 
 // --- logged in ------------------------------------------------------------------------------
+
+void SessionManager::RestoreServiceSession() {
+    if (restoringSession_ || !HoldsUser()) return;
+    restoringSession_ = true;
+    const User held = **HeldUser();
+    auto restored = [this, heldId = held.userId](std::optional<User> user,
+                                                 std::optional<std::string> error) {
+        restoringSession_ = false;
+        if (!HoldsUser() || (*HeldUser())->userId != heldId) return;  // logged out meanwhile
+        if (user && user->userId == heldId && !WebService::SessionToken().empty()) {
+            engine::Log::Info("the service session was restored");
+            DataManager::dataControl->SetBdUser(std::move(*user));
+            DataManager::dataControl->Save();
+            return;
+        }
+        // A failure of the network leaves the player as they are, to try at the next refusal;
+        // a service that no longer logs them in (or gives no session) logs them out.
+        if (error && !user && !Contains(error, NOT_FOUND) && !WebService::IsSessionRefusal(error))
+            return;
+        engine::Log::Warning("the service session could not be restored; logged out");
+        DataManager& record = *DataManager::dataControl;
+        record.SetBdUser(std::nullopt);
+        record.Save();
+        ShowLoginStatusFeedback();
+    };
+    const std::optional<std::string> facebookId = LoginID();
+    if (facebookId && held.userFacebookId && *held.userFacebookId == *facebookId) {
+        StartTask(WebService::BuscarUsuario(*facebookId, restored, SoController->GetLoginToken()));
+        return;
+    }
+    StartTask(WebService::Login(held.userNombre, held.userApellido, held.userCorreo, restored));
+}
 
 void SessionManager::Logueado(User user) {
     if (!DataManager::dataControl) return;

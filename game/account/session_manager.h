@@ -98,6 +98,10 @@ public:
     void AsociarCuentaFB_a_UsuarioBD();
     // The player is logged in as `user`: keeps and saves it, then shows it (ShowLogueado).
     void Logueado(User user);
+    // The service refused the player's session (expired, or none): logs the held player in
+    // again with their record (through Facebook when that is their log-in), or returns to the
+    // logged-out state when the service no longer knows them.
+    void RestoreServiceSession();
 
 protected:
     void Awake() override;
@@ -128,6 +132,8 @@ private:
     std::optional<User>* HeldUser() const;
     bool HoldsUser() const;
 
+    bool restoringSession_ = false;
+    bool registeredForRefusals_ = false;
     TipoPopupError tipoPopupError;
     TipoPopupSiNo tipoPopupConfirmar;
     TipoPopupMedalla tipoPopupMedalla;

@@ -19,6 +19,7 @@ std::string& BaseUrl() {
 struct SessionState {
     std::string token;
     std::filesystem::path file;
+    std::function<void()> onRefused;
 };
 SessionState& Session() {
     static SessionState state;
@@ -29,7 +30,9 @@ SessionState& Session() {
 
 void WebService::Configure(const engine::Settings& settings) {
     BaseUrl() = settings.Get("service.url");
+    std::function<void()> onRefused = std::move(Session().onRefused);
     Session() = SessionState{};
+    Session().onRefused = std::move(onRefused);
     engine::HttpClient::Shared().Configure(engine::HttpClientSettings{
         .caFile = settings.Get("service.ca"),
         .timeoutSeconds = settings.GetSeconds("service.timeout"),
@@ -73,6 +76,19 @@ void WebService::SetSessionToken(std::string token) {
     engine::StorageStatus written =
         engine::Storage::ReplaceAtomically(session.file, text, engine::Storage::Access::OWNER_ONLY);
     if (!written) engine::Log::Warning("the service session was not kept: " + written.error);
+}
+
+void WebService::OnSessionRefused(std::function<void()> handler) {
+    Session().onRefused = std::move(handler);
+}
+
+void WebService::SessionRefused() {
+    SetSessionToken({});
+    if (Session().onRefused) {
+        // A copy: the handler may replace itself.
+        std::function<void()> handler = Session().onRefused;
+        handler();
+    }
 }
 
 bool WebService::IsSessionRefusal(const std::optional<std::string>& error) {

@@ -119,6 +119,12 @@ public:
     // True when ERROR is the service's refusal of a request that needs a session (none, or an
     // expired one): the player must log in again.
     static bool IsSessionRefusal(const std::optional<std::string>& error);
+    // Called on the main thread once a refused session was forgotten, before the refused
+    // operation's callback runs: the accounts flow logs the player in again there. One handler at
+    // a time; an empty one removes it.
+    static void OnSessionRefused(std::function<void()> handler);
+    // Forgets the session and calls the handler; the operations call it on a refusal.
+    static void SessionRefused();
     static constexpr std::string_view SESSION_REFUSED = "Tu sesión expiró; vuelve a ingresar.";
 
     // --- Requests and replies ---------------------------------------------------------------

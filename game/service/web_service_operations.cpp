@@ -119,10 +119,10 @@ engine::Task Exchange(engine::HttpRequest request, std::string_view mainName,
         reply.status == WebService::STATUS_OK && given && !given->empty()) {
         WebService::SetSessionToken(*given);
     }
-    // A refused session is over: it is forgotten before the caller hears of the refusal, so
-    // the log-in that follows starts without it.
+    // A refused session is over: it is forgotten (and the accounts flow told) before the caller
+    // hears of the refusal, so the log-in that follows starts without it.
     ServiceCallback<Result> report = [&callback](Result result, std::optional<std::string> error) {
-        if (WebService::IsSessionRefusal(error)) WebService::SetSessionToken({});
+        if (WebService::IsSessionRefusal(error)) WebService::SessionRefused();
         callback(std::move(result), std::move(error));
     };
     if (request.Body().size() < WebService::offThreadBytes) {

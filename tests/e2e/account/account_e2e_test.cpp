@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "engine/app/settings.h"
 #include "engine/app/test_driver.h"
@@ -45,6 +46,7 @@ protected:
         options.socialUsersFile = ARBOLADA_SAMPLE_USERS;
         options.socialDatabase = false;
         options.settings = {"social.dialog_timeout=20"};
+        options.serverSettings = ServerSettings();
         world = std::make_unique<test_support::OnlineWorld>(options);
         ASSERT_TRUE(world->Ready());
         server = world->Server();
@@ -58,6 +60,7 @@ protected:
         driver.reset();
         world.reset();
     }
+    virtual std::vector<std::string> ServerSettings() const { return {}; }
 
     // Starts the main scene afresh, as a new run of the program would, and lets the social
     // controller come up and report the start-up check.
@@ -527,6 +530,50 @@ TEST_F(Accounts, AFacebookLookUpBindsASessionOnlyToATokenTheNetworkVouchesFor) {
     ASSERT_TRUE(driver->RunUntil([&] { return revoke.IsDone(); }, 30));
     ASSERT_EQ(revoke.Status(), 200) << revoke.Body();
     EXPECT_EQ(sessionFor(anaToken), "") << "a revoked grant";
+}
+
+// Sessions that last a second: an operation refused for an expired session logs the held
+// player in again (a new session, the same account), and a player the service no longer logs in
+// goes back to the logged-out state.
+class AccountsWithShortSessions : public Accounts {
+protected:
+    std::vector<std::string> ServerSettings() const override { return {"session_ttl_s=1"}; }
+    // Reports a score through the game's client, as the game over does, once the session
+    // has expired; returns the error text.
+    std::optional<std::string> ScoreAfterExpiry() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+        std::optional<std::string> error;
+        bool done = false;
+        session->StartTask(WebService::ActualizarPuntaje(
+            Held()->userId, 100, [&](std::int32_t, std::optional<std::string> e) {
+                error = std::move(e);
+                done = true;
+            }));
+        EXPECT_TRUE(driver->RunUntil([&] { return done; }, 30));
+        return error;
+    }
+};
+
+TEST_F(AccountsWithShortSessions, AnExpiredSessionLogsThePlayerInAgainOrOut) {
+    Start();
+    RegisterByForm("Eva", "Ríos", "eva@example.org");
+    Click("popupSimple/Cerrar");
+    ASSERT_TRUE(Held());
+    const int evaId = Held()->userId;
+    const std::string first = WebService::SessionToken();
+    ASSERT_NE(first, "");
+
+    EXPECT_EQ(ScoreAfterExpiry(), WebService::SESSION_REFUSED);
+    ASSERT_TRUE(driver->RunUntil([&] { return !WebService::SessionToken().empty(); }, 30));
+    EXPECT_NE(WebService::SessionToken(), first);
+    ASSERT_TRUE(Held());
+    EXPECT_EQ(Held()->userId, evaId);
+
+    // the record the game holds no longer logs in (changed on another device): logged out
+    Held()->userCorreo = "otra@example.org";
+    EXPECT_EQ(ScoreAfterExpiry(), WebService::SESSION_REFUSED);
+    ASSERT_TRUE(driver->RunUntil([&] { return !Held(); }, 30));
+    EXPECT_EQ(WebService::SessionToken(), "");
 }
 
 // The program itself, played by its script driver: a registration by form, then a new run
