@@ -13,6 +13,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
+#include "engine/input/input.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
@@ -108,6 +109,7 @@ void RunInBrowser(std::unique_ptr<SdlAppHost> host, std::vector<ScriptCommand> s
 }  // namespace engine
 
 // For the page's tests (Module.ccall): whether an object is shown, where it is, a label's text,
+// the acceleration the game reads,
 // and where the shown children of an object with a given name are on the screen, as JSON
 // [[x, y], …] in top-left pixels of the canvas's drawing buffer.
 extern "C" {
@@ -124,6 +126,14 @@ EMSCRIPTEN_KEEPALIVE const char* arbolada_screen_position(const char* name) {
     float x = 0, y = 0;
     if (engine::thePlay && engine::thePlay->host->ScreenPosition(name, &x, &y).empty())
         json = "[" + std::to_string(x) + "," + std::to_string(y) + "]";
+    return json.c_str();
+}
+
+// The device's acceleration as the game reads it this frame: "[x, y, z]" in g.
+EMSCRIPTEN_KEEPALIVE const char* arbolada_acceleration() {
+    static std::string json;
+    const engine::Vector3 a = engine::Input::Acceleration();
+    json = "[" + std::to_string(a.x) + "," + std::to_string(a.y) + "," + std::to_string(a.z) + "]";
     return json.c_str();
 }
 

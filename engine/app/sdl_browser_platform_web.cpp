@@ -3,6 +3,8 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cmath>
+
 #include "engine/app/browser.h"
 
 namespace engine {
@@ -19,8 +21,12 @@ Motion motion;
 // The page reports the reaction to gravity (lying face up: z = +9.8 m/s²); the game's axes are
 // the same but count the pull itself in g (lying face up: z = −1).
 EM_BOOL OnMotion(int, const EmscriptenDeviceMotionEvent* e, void*) {
-    if (!(e->supportedFields &
-          EMSCRIPTEN_DEVICE_MOTION_EVENT_SUPPORTS_ACCELERATION_INCLUDING_GRAVITY))
+    // This emscripten never fills supportedFields: a missing reading arrives as NaN, and a
+    // browser without the sensor sends nulls, which arrive as zeros. A device always feels
+    // gravity, so a reading far below it is no reading (the arrow keys stay in charge).
+    const double x = e->accelerationIncludingGravityX, y = e->accelerationIncludingGravityY,
+                 z = e->accelerationIncludingGravityZ;
+    if (std::isnan(x) || std::isnan(y) || std::isnan(z) || x * x + y * y + z * z < 1.0)
         return EM_FALSE;
     motion.seen = true;
     motion.x = static_cast<float>(-e->accelerationIncludingGravityX) / STANDARD_GRAVITY;

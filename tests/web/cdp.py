@@ -80,7 +80,7 @@ class Browser:
             "--no-default-browser-check", "--disable-gpu-sandbox", "--use-angle=swiftshader",
             "--enable-unsafe-swiftshader", "--remote-debugging-port=0",
             "--remote-debugging-address=127.0.0.1", "--remote-allow-origins=*",
-            "--autoplay-policy=no-user-gesture-required", "--mute-audio",
+            "--mute-audio",
             "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
             "--disable-backgrounding-occluded-windows",
             # Nothing leaves this machine: every host name but the loopback's fails to resolve

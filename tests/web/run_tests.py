@@ -144,11 +144,21 @@ def case_startup(page_dir):
         s.close()
 
 
+def audio_state(s):
+    return s.page.evaluate("Module.SDL2 && Module.SDL2.audioContext ? "
+                           "Module.SDL2.audioContext.state : 'none'")
+
+
 def case_micro_game_by_touch(page_dir):
-    """The first micro-game won by touching the bugs on the screen."""
+    """The first micro-game won by touching the bugs on the screen; the sound, held back by the
+    browser until a touch, runs after the first one."""
     s = Session(page_dir)
     try:
+        s.play("startup.txt")
+        check(audio_state(s) == "suspended", "sound before any touch: %s" % audio_state(s))
         taps = win_first_micro_game_by_touch(s)
+        check(audio_state(s) == "running", "sound after the touches: %s" % audio_state(s))
+        check(not s.page.exceptions, "the page threw: %s" % s.page.exceptions[:3])
         check(taps >= 10, "won after %d touches; the energy fills after ten bugs" % taps)
         s.page.wait_for("Module.ccall('arbolada_text', 'string', ['string'], ['total']) === '30'",
                         15, "the total to show 30")
@@ -290,6 +300,30 @@ def case_person_plays_and_answers_the_rate_prompt(page_dir):
         s.close()
 
 
+def case_tilt_comes_from_the_device_motion(page_dir):
+    """The page's motion events are the game's acceleration, in g on the game's axes (a phone
+    held upright reads y = -1); without any, the resting -1 g on z of the arrow-key fallback."""
+    s = Session(page_dir)
+    try:
+        s.play("enter-micro-game.txt")
+        rest = json.loads(s.page.evaluate("Module.ccall('arbolada_acceleration', 'string')"))
+        check(rest == [0, 0, -1], "before any motion the game reads %s" % rest)
+        cases = [((0, 9.80665, 0), (0, -1, 0)), ((0, 0, 9.80665), (0, 0, -1)),
+                 ((4.903325, 0, -8.4925), (-0.5, 0, 0.866))]
+        for (ax, ay, az), want in cases:
+            s.page.evaluate(
+                "window.dispatchEvent(new DeviceMotionEvent('devicemotion', "
+                "{accelerationIncludingGravity: {x: %r, y: %r, z: %r}, interval: 16}))"
+                % (ax, ay, az))
+            got = s.page.wait_for(
+                "(() => { const a = JSON.parse(Module.ccall('arbolada_acceleration', 'string'));"
+                " return a.every((v, i) => Math.abs(v - %s[i]) < 0.01) ? a : null; })()"
+                % json.dumps(list(want)), 5, "the game to read %s for %s" % (want, (ax, ay, az)))
+            check(got, "no reading")
+    finally:
+        s.close()
+
+
 CASES = {
     "startup": case_startup,
     "micro-game-by-touch": case_micro_game_by_touch,
@@ -297,6 +331,7 @@ CASES = {
     "whole-game-keeps-best-score": case_whole_game_keeps_best_score,
     "canvas-follows-the-page": case_canvas_follows_the_page,
     "damaged-save-is-kept-aside": case_damaged_save_is_kept_aside,
+    "tilt-comes-from-the-device-motion": case_tilt_comes_from_the_device_motion,
     "online-parts-fail-in-spanish": case_online_parts_fail_in_spanish,
     "person-plays-and-answers-the-rate-prompt": case_person_plays_and_answers_the_rate_prompt,
     "layout-412x915": layout_case(PIXEL_7),
