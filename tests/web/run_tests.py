@@ -27,6 +27,10 @@ SCRIPTS = os.path.join(HERE, "scripts")
 # Phones whose layouts the game must hold: CSS size and device pixel ratio.
 PIXEL_7 = (412, 915, 2.625)
 IPHONE_14 = (390, 844, 3.0)
+# The same screen drawn at one pixel per CSS pixel: the long plays use it, so that a machine
+# with two cores and no GPU (SwiftShader draws every pixel on the processor) keeps its frame
+# rate and a finger's touches land as fast as a person's would.
+PIXEL_7_LIGHT = (412, 915, 1.0)
 
 
 class Failure(AssertionError):
@@ -152,7 +156,7 @@ def audio_state(s):
 def case_micro_game_by_touch(page_dir):
     """The first micro-game won by touching the bugs on the screen; the sound, held back by the
     browser until a touch, runs after the first one."""
-    s = Session(page_dir)
+    s = Session(page_dir, PIXEL_7_LIGHT)
     try:
         s.play("startup.txt")
         check(audio_state(s) == "suspended", "sound before any touch: %s" % audio_state(s))
@@ -189,7 +193,7 @@ def play_to_game_over(s):
 def case_whole_game_keeps_best_score(page_dir):
     """A whole game to game over, its first micro-game won by touch; then, after a reload, a
     game nobody touches: its panel still shows the first game's best score."""
-    s = Session(page_dir)
+    s = Session(page_dir, PIXEL_7_LIGHT)
     try:
         win_first_micro_game_by_touch(s)
         score, best = play_to_game_over(s)
@@ -270,7 +274,7 @@ def case_person_plays_and_answers_the_rate_prompt(page_dir):
     """No script: a person starts a game with a touch and lets it run out; at the game over the
     rate prompt is the game's own drawn dialog, whose positive answer touched opens the store
     in a new tab."""
-    s = Session(page_dir)
+    s = Session(page_dir, PIXEL_7_LIGHT)
     try:
         s.open()
         s.page.wait_for("Module.ccall && Module.ccall('arbolada_is_shown', 'number', ['string'],"
