@@ -59,7 +59,10 @@ Fixture& FixtureFor(int64_t players) {
         server::StoreRules rules;
         rules.rankingCacheMs = 0;
         slot->store = std::make_unique<server::ArboladaStore>(*slot->database, rules);
-        server::AddServiceRoutes(slot->router, *slot->store, nullptr);
+        // The handlers as clients without sessions call them: the figures are the operations'.
+        server::AuthSettings open;
+        open.mode = server::AuthMode::OPEN;
+        server::AddServiceRoutes(slot->router, *slot->store, nullptr, nullptr, open);
     }
     return *slot;
 }

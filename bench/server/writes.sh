@@ -59,11 +59,16 @@ printf "%-34s %10.0f %7s\n" "pgbench -c $clients (same UPDATE)" "$pg_tps" "100 %
 
 start_server() {  # PORT DB_THREADS
     "$server_bin" --db "$url" --listen "127.0.0.1:$1" --plain --threads "${SERVER_THREADS:-4}" \
-        --set access_log=off --set "db_threads=$2" --set max_score=100000000 \
+        --set access_log=off --set "db_threads=$2" --set max_score=100000000 --set auth=open \
         >"$tmp/server-$1.log" 2>&1 &
     pids+=($!)
     for _ in $(seq 100); do
-        curl -sf "http://127.0.0.1:$1/health" >/dev/null 2>&1 && return
+        if curl -sf "http://127.0.0.1:$1/health" >/dev/null 2>&1; then
+            # Every report must be granted (a refusal is far cheaper than a write).
+            curl -s -d '{"id":"1","puntaje":"1200"}' "http://127.0.0.1:$1$path" |
+                grep -q '10' || { echo "writes.sh: a report was not granted" >&2; exit 1; }
+            return
+        fi
         sleep 0.1
     done
     echo "writes.sh: server on $1 did not start" >&2; cat "$tmp/server-$1.log" >&2; exit 1
