@@ -20,7 +20,9 @@ namespace {
 
 // Pictures at least this many output pixels big are worth a stretched copy.
 constexpr float PRESCALE_MIN_AREA = 120000.0f;
-constexpr std::size_t PRESCALE_KEEP = 6;
+// Stretched copies kept, the most recent: a screen's own background and the one before it (each
+// is a full screen of pixels; a screen that stays the same is drawn from the cached layer).
+constexpr std::size_t PRESCALE_KEEP = 2;
 
 }  // namespace
 
