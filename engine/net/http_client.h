@@ -60,10 +60,28 @@ public:
 
     // OutsideWork, called by the runtime: transfers in flight; wait up to `maxWaitSeconds`
     // for activity, then Pump().
-    bool HasWorkInFlight() const override { return inFlight_ > 0; }
+    // A page cannot wait for the browser's transfers inside a frame, so in the browser build
+    // nothing holds a frame back.
+#ifdef __EMSCRIPTEN__
+    bool HasWorkInFlight() const override {
+        return false;
+    }
+#else
+    bool HasWorkInFlight() const override {
+        return inFlight_ > 0;
+    }
+#endif
     void Pump(double maxWaitSeconds) override;
     // Every transfer ends by its own time-out; the frame may wait that long and a little more.
-    double MaxWaitSeconds() const override { return settings_.timeoutSeconds + 5.0; }
+    double MaxWaitSeconds() const override {
+        return settings_.timeoutSeconds + 5.0;
+    }
+
+#ifdef __EMSCRIPTEN__
+    // The page's word that the browser's fetch `fetchId` ended: 0 with its reply in place, or
+    // how it failed. A transfer that is gone (abandoned) is not touched.
+    static void EndFetch(int fetchId, int failure);
+#endif
 
 private:
     friend class HttpRequest;

@@ -1,25 +1,118 @@
-// The HTTP client of the browser build, until the browser's own transport (fetch) comes: every
-// transfer ends at the next pump with a network error, as a desktop game without a server
-// sees its connection refused, so the online screens show their usual "no connection" texts.
+// The HTTP client of the browser build, on the browser's own fetch(): the page's origin rules,
+// its TLS and its certificate store apply, so the page trusts what the browser trusts (the
+// settings' CA file has no meaning here). Every transfer runs in the browser's event loop between
+// frames; its end is noted there and its OnDone hook runs at the next Pump, on the main thread,
+// as with libcurl. An abandoned transfer is aborted (AbortController) and its promise never
+// reaches the module again. No redirects are followed, nothing is cached.
+#include <emscripten/emscripten.h>
+
 #include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
+#include "engine/core/clock.h"
 #include "engine/core/runtime.h"
 #include "engine/net/http_client.h"
 #include "engine/net/http_transfer.h"
 
 namespace engine {
-
 namespace {
 
-constexpr const char* NO_NETWORK = "the browser build has no network transport yet";
+// How a transfer ended without a reply, as the page reports it: 1, no reply (refused,
+// unreachable, not allowed by the browser); 2, the settings' time-out passed.
+constexpr int TIMED_OUT = 2;
+
+// The transfers in flight by their id; the page names them by id only, so a late answer for a
+// transfer that is gone finds nothing.
+std::unordered_map<int, HttpRequest::Transfer*>& Running() {
+    static std::unordered_map<int, HttpRequest::Transfer*> running;
+    return running;
+}
+int nextFetchId = 1;
 
 }  // namespace
+}  // namespace engine
+
+// clang-format off
+EM_JS(void, arbolada_fetch_start, (int id, int post, const char* url, const char* body,
+                                   int bodyLength, const char* headerName,
+                                   const char* headerValue, int timeoutMs), {
+    var fetches = Module.arboladaFetches || (Module.arboladaFetches = {});
+    var controller = new AbortController();
+    var entry = { controller: controller, timer: 0, timedOut: false };
+    fetches[id] = entry;
+    var init = { method: post ? 'POST' : 'GET', redirect: 'error', cache: 'no-store',
+                 credentials: 'same-origin', signal: controller.signal, headers: {} };
+    var name = UTF8ToString(headerName);
+    if (name) init.headers[name] = UTF8ToString(headerValue);
+    if (post) init.body = HEAPU8.slice(body, body + bodyLength);
+    var target = UTF8ToString(url);
+    entry.timer = setTimeout(function() { entry.timedOut = true; controller.abort(); }, timeoutMs);
+    var finish = function() { clearTimeout(entry.timer); delete fetches[id]; };
+    fetch(target, init).then(function(response) {
+        return response.arrayBuffer().then(function(bytes) {
+            if (fetches[id] !== entry) return;
+            finish();
+            var data = new Uint8Array(bytes);
+            var at = _arbolada_fetch_reply(id, response.status, data.length);
+            if (at) HEAPU8.set(data, at);
+            _arbolada_fetch_end(id);
+        });
+    }).catch(function() {
+        if (fetches[id] !== entry) return;
+        finish();
+        _arbolada_fetch_fail(id, entry.timedOut ? 2 : 1);
+    });
+});
+
+EM_JS(void, arbolada_fetch_abort, (int id), {
+    var fetches = Module.arboladaFetches || {};
+    var entry = fetches[id];
+    if (!entry) return;
+    delete fetches[id];
+    clearTimeout(entry.timer);
+    entry.controller.abort();
+});
+// clang-format on
+
+extern "C" {
+
+// The reply of transfer `id` arrived: its status, and room for its `length` body bytes, which the
+// page copies to the address returned (0 when the transfer is gone).
+EMSCRIPTEN_KEEPALIVE char* arbolada_fetch_reply(int id, int status, int length) {
+    auto found = engine::Running().find(id);
+    if (found == engine::Running().end()) return nullptr;
+    engine::HttpResponse& response = found->second->response;
+    response.status = status;
+    response.error.reset();
+    response.body.assign(static_cast<std::size_t>(length), '\0');
+    return response.body.data();
+}
+
+EMSCRIPTEN_KEEPALIVE void arbolada_fetch_end(int id) {
+    engine::HttpClient::EndFetch(id, 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void arbolada_fetch_fail(int id, int how) {
+    engine::HttpClient::EndFetch(id, how);
+}
+}
+
+namespace engine {
 
 HttpClient::HttpClient(HttpClientSettings settings) : settings_(std::move(settings)) {}
 
 HttpClient::~HttpClient() {
     if (Runtime::Exists()) Runtime::Current().RemoveOutsideWork(this);
+    for (HttpRequest::Transfer* transfer : running_) {
+        arbolada_fetch_abort(transfer->fetchId);
+        Running().erase(transfer->fetchId);
+        transfer->client = nullptr;
+        transfer->done = true;
+        transfer->response.error = "the HTTP client was shut down";
+    }
     for (HttpRequest::Transfer* transfer : finished_)
         transfer->client = nullptr;
 }
@@ -42,11 +135,16 @@ void HttpClient::Configure(HttpClientSettings settings) {
 void HttpClient::Start(HttpRequest::Transfer& transfer) {
     transfer.sent = true;
     transfer.client = this;
-    transfer.done = true;
-    transfer.response.status = 0;
-    transfer.response.error = NO_NETWORK;
-    finished_.push_back(&transfer);
+    transfer.fetchId = nextFetchId++;
+    Running()[transfer.fetchId] = &transfer;
+    running_.push_back(&transfer);
     ++inFlight_;
+    const long timeoutMs =
+        static_cast<long>(engine::TimeoutFromSeconds(settings_.timeoutSeconds).count());
+    arbolada_fetch_start(transfer.fetchId, transfer.method == HttpMethod::Post ? 1 : 0,
+                         transfer.url.c_str(), transfer.body.data(),
+                         static_cast<int>(transfer.body.size()), transfer.headerName.c_str(),
+                         transfer.headerValue.c_str(), static_cast<int>(timeoutMs));
     if (Runtime::Exists()) {
         Runtime::Current().RemoveOutsideWork(this);
         Runtime::Current().AddOutsideWork(this);
@@ -54,19 +152,48 @@ void HttpClient::Start(HttpRequest::Transfer& transfer) {
 }
 
 void HttpClient::Abandon(HttpRequest::Transfer& transfer) {
-    if (std::find(finished_.begin(), finished_.end(), &transfer) != finished_.end()) --inFlight_;
-    std::erase(finished_, &transfer);
+    auto running = std::find(running_.begin(), running_.end(), &transfer);
+    if (running != running_.end()) {
+        running_.erase(running);
+        arbolada_fetch_abort(transfer.fetchId);
+        --inFlight_;
+    }
+    Running().erase(transfer.fetchId);
     transfer.client = nullptr;
+    std::erase(finished_, &transfer);
 }
 
-void HttpClient::Finish(HttpRequest::Transfer&, int) {}
+void HttpClient::EndFetch(int fetchId, int failure) {
+    auto found = Running().find(fetchId);
+    if (found == Running().end()) return;
+    HttpRequest::Transfer* transfer = found->second;
+    if (transfer->client) transfer->client->Finish(*transfer, failure);
+}
+
+void HttpClient::Finish(HttpRequest::Transfer& transfer, int failure) {
+    std::erase(running_, &transfer);
+    Running().erase(transfer.fetchId);
+    --inFlight_;
+    if (failure != 0) {
+        // The texts libcurl gives for the same ends, so logs read alike on both builds.
+        const long timeoutMs =
+            static_cast<long>(engine::TimeoutFromSeconds(settings_.timeoutSeconds).count());
+        transfer.response.error =
+            failure == TIMED_OUT
+                ? "Operation timed out after " + std::to_string(timeoutMs) + " milliseconds"
+                : "Failed to connect to " + transfer.url;
+        transfer.response.status = 0;
+        transfer.response.body.clear();
+    }
+    transfer.done = true;
+    finished_.push_back(&transfer);
+}
 
 void HttpClient::Pump() {
     // Hooks may send new requests or destroy other finished ones (which leave finished_).
     while (!finished_.empty()) {
         HttpRequest::Transfer* transfer = finished_.front();
         finished_.erase(finished_.begin());
-        --inFlight_;
         transfer->client = nullptr;
         std::function<void()> onDone = std::move(transfer->onDone);
         transfer->onDone = nullptr;
@@ -74,6 +201,7 @@ void HttpClient::Pump() {
     }
 }
 
+// A page cannot block: the browser moves transfers only between frames.
 void HttpClient::Pump(double) {
     Pump();
 }

@@ -22,6 +22,8 @@ struct HttpRequest::Transfer {
 #ifndef __EMSCRIPTEN__
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
+#else
+    int fetchId = 0;  // the page's name for the browser's fetch
 #endif
     bool sent = false;
     bool done = false;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "server/app/server_options.h"
 #include "server/storage/sqlite/sqlite_backup.h"
 #include "server/store/schema.h"
+#include "server/web/static_files.h"
 
 namespace {
 
@@ -181,6 +183,16 @@ int main(int argc, char** argv) {
             spdlog::error("{}: storage failure: {}", operation, e);
         },
         &counters, options.auth);
+    if (!options.webDir.empty()) {
+        std::error_code missing;
+        if (!std::filesystem::is_directory(options.webDir, missing)) {
+            spdlog::error("--web {}: not a folder", options.webDir);
+            return 1;
+        }
+        server::StaticFiles files(options.webDir);
+        router.SetFallback(
+            [files](const server::HttpRequest& request) { return files.Serve(request); });
+    }
     const bool metricsOn = !options.metricsAddress.empty();
     metrics.AddSource([&counters, &database](std::string& text) {
         text +=

@@ -199,10 +199,12 @@ std::string ServerUsage() {
     std::string usage =
         "usage: arbolada-server --db sqlite:PATH|postgresql://USER@HOST:PORT/NAME\n"
         "                       --listen ADDR:PORT --cert FILE --key FILE\n"
-        "                       [--threads N] [--plain] [--config FILE] [--set KEY=VALUE ...]\n"
+        "                       [--threads N] [--plain] [--web DIR] [--config FILE]\n"
+        "                       [--set KEY=VALUE ...]\n"
         "       arbolada-server backup --db sqlite:PATH --to FILE\n"
+        "--web DIR also serves the game's page from DIR (at /).\n"
         "--config FILE reads 'key = value' lines (db, listen, cert, key, threads, plain = on|off,\n"
-        "and every setting); the command line overrides the file.\n"
+        "web, and every setting); the command line overrides the file.\n"
         "settings:";
     for (const std::string& key : SETTING_KEYS)
         usage += " " + key;
@@ -220,6 +222,8 @@ std::string ApplyOption(ServerOptions& o, const std::string& name, const std::st
         o.http.certFile = v;
     } else if (name == "key") {
         o.http.keyFile = v;
+    } else if (name == "web") {
+        o.webDir = v;
     } else if (name == "plain") {
         if (v != "on" && v != "off") return "plain is '" + v + "', not on or off";
         o.plainHttp = v == "on";
@@ -291,9 +295,9 @@ std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptio
             continue;
         }
         static const std::map<std::string, std::string> WITH_VALUE = {
-            {"--db", "db"},        {"--listen", "listen"},   {"--cert", "cert"},
-            {"--key", "key"},      {"--threads", "threads"}, {"--set", ""},
-            {"--config", "config"}};
+            {"--db", "db"},         {"--listen", "listen"},   {"--cert", "cert"},
+            {"--key", "key"},       {"--threads", "threads"}, {"--set", ""},
+            {"--config", "config"}, {"--web", "web"}};
         auto option = WITH_VALUE.find(arg);
         if (option == WITH_VALUE.end()) return "unknown argument '" + arg + "'";
         if (i + 1 >= args.size()) return arg + " needs a value";

@@ -2,7 +2,10 @@
 // The command line of arbolada-server:
 //
 //   arbolada-server --db sqlite:PATH|postgresql://… --listen ADDR:PORT --cert FILE --key FILE
-//                   [--threads N] [--plain] [--config FILE] [--set KEY=VALUE …]
+//                   [--threads N] [--plain] [--web DIR] [--config FILE] [--set KEY=VALUE …]
+//
+// --web DIR also serves the game's page (the browser build) from DIR, at /, beside the service
+// (server/web/static_files.h).
 //
 // --config FILE reads the same settings from a file of `key = value` lines (the form of the
 // game's settings file): db, listen, cert, key, threads, plain (on or off) and every --set key;
@@ -37,6 +40,7 @@ struct ServerOptions {
     enum class LogFormat { TEXT, JSON };
     LogFormat accessLogFormat = LogFormat::TEXT;  // access_log_format
     std::string configFile;                       // the --config file read, "" when none
+    std::string webDir;                           // --web: the page's folder, "" when none
     // --threads and db_threads as given; 0 when not given (ApplyThreadDefaults then decides).
     int ioThreads = 0;
     int dbThreads = 0;

@@ -398,6 +398,10 @@ private:
             field != message.end()) {
             request.socialToken = std::string(field->value());
         }
+        if (auto field = message.find(http::field::if_none_match); field != message.end())
+            request.ifNoneMatch = std::string(field->value());
+        if (auto field = message.find(http::field::accept_encoding); field != message.end())
+            request.acceptEncoding = std::string(field->value());
         bool keepAlive = message.keep_alive();
         head_ = message.method() == http::verb::head;
 
@@ -481,6 +485,8 @@ private:
         if (!response.session.empty()) {
             response_->set(std::string(game::protocol::SESSION_HEADER), response.session);
         }
+        for (const auto& [name, value] : response.headers)
+            response_->set(name, value);
         response_->keep_alive(keepAlive && !server_.stopping);
         response_->body() = std::move(response.body);
         response_->prepare_payload();

@@ -16,6 +16,15 @@ void Router::AddWithParam(std::string method, std::string prefix, HttpHandler ha
         {std::move(method), std::move(prefix), true, std::move(handler), {}, std::move(lane)});
 }
 
+void Router::SetFallback(HttpHandler handler) {
+    // Answered at once on the I/O thread: the handler slot is never reached. The copy in the
+    // closure stays valid when the router moves into the server.
+    fallbackQuick_ = [handler](const HttpRequest& request) -> std::optional<HttpResponse> {
+        return handler(request);
+    };
+    fallback_ = std::move(handler);
+}
+
 Router::Match Router::Find(std::string_view method, std::string_view path) const {
     Match match;
     // HEAD is GET without the body: the same handler answers it.
@@ -55,6 +64,12 @@ Router::Match Router::Find(std::string_view method, std::string_view path) const
         match.quick = &route.quick;
         match.lane = &route.lane;
         return match;
+    }
+    if (fallback_ && !match.methodNotAllowed && (method == "GET" || method == "HEAD")) {
+        match.routeName = "static";
+        match.handler = &fallback_;
+        match.quick = &fallbackQuick_;
+        match.lane = &fallbackLane_;
     }
     return match;
 }

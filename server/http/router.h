@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace server {
@@ -26,6 +27,9 @@ struct HttpRequest {
     // named in game/service/protocol.h ("" when absent).
     std::string session = {};
     std::string socialToken = {};
+    // The request headers the static files look at ("" when absent).
+    std::string ifNoneMatch = {};
+    std::string acceptEncoding = {};
 };
 
 // The response a handler returns; the server adds the length, keep-alive and date headers.
@@ -36,6 +40,8 @@ struct HttpResponse {
     std::string location = {};  // sent as the Location header of a redirect when not empty
     std::string allow = {};     // sent as the Allow header (a 405) when not empty
     std::string session = {};   // a new session token for the client, sent as its header
+    // Further header fields, sent as they are (the static files' caching and security fields).
+    std::vector<std::pair<std::string, std::string>> headers = {};
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
@@ -61,6 +67,10 @@ public:
     void AddWithParam(std::string method, std::string prefix, HttpHandler handler,
                       RouteLane lane = {});
 
+    // Answers GET and HEAD on every path no route has (the page's files). It runs on the I/O
+    // thread, so it must not block for long.
+    void SetFallback(HttpHandler handler);
+
     // The outcome of matching a request against the routes.
     struct Match {
         const HttpHandler* handler = nullptr;  // null when nothing matched
@@ -84,6 +94,9 @@ private:
         RouteLane lane;
     };
     std::vector<Route> routes_;
+    HttpHandler fallback_;
+    HttpQuickAnswer fallbackQuick_;
+    RouteLane fallbackLane_;
 };
 
 // Decodes %XX escapes of one path segment; empty when the escapes are malformed.

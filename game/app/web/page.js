@@ -6,6 +6,8 @@
 //   index.html?script=NAME     plays scripts/NAME (a script of the script driver) and reports
 //                              each line in Module.arboladaScript
 //   index.html?seed=N          fixes the random source
+//   index.html?service=URL     the service's base (default: this origin's, as arbolada-server
+//                              --web serves page and service together)
 (function () {
   "use strict";
   var params = new URLSearchParams(window.location.search);
@@ -19,7 +21,18 @@
   var SCRIPT_FILE = "/guion.txt";
   var script = params.get("script");
   Module.canvas = document.getElementById("canvas");
+  // No page menu over the game (a long press on a phone).
+  Module.canvas.addEventListener("contextmenu", function (event) {
+    event.preventDefault();
+  });
   Module.arguments = ["--data-dir", DATA_DIR];
+  // The service answers at the page's own origin (arbolada-server --web) unless the address
+  // says otherwise: ?service=URL, the service's base ending in a slash.
+  var service = params.get("service");
+  if (service === null || !/^https?:\/\/[^\s]+\/$/.test(service)) {
+    service = location.origin + "/VIVERERIDADIREDIVE/Services/";
+  }
+  Module.arguments.push("--set", "service.url=" + service);
   var seed = params.get("seed");
   if (seed && /^[0-9]+$/.test(seed)) Module.arguments.push("--seed", seed);
   if (script !== null) {

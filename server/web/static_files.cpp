@@ -1,0 +1,230 @@
+#include "server/web/static_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace server {
+namespace fs = std::filesystem;
+namespace {
+
+struct Type {
+    std::string_view extension;
+    std::string_view contentType;
+};
+
+constexpr Type TYPES[] = {
+    {".html", "text/html; charset=utf-8"},
+    {".js", "text/javascript; charset=utf-8"},
+    {".mjs", "text/javascript; charset=utf-8"},
+    {".wasm", "application/wasm"},
+    {".css", "text/css; charset=utf-8"},
+    {".json", "application/json; charset=utf-8"},
+    {".txt", "text/plain; charset=utf-8"},
+    {".png", "image/png"},
+    {".jpg", "image/jpeg"},
+    {".svg", "image/svg+xml"},
+    {".ico", "image/x-icon"},
+    {".webmanifest", "application/manifest+json"},
+};
+
+std::string_view ContentType(const std::string& name) {
+    for (const Type& type : TYPES)
+        if (name.ends_with(type.extension)) return type.contentType;
+    return "application/octet-stream";
+}
+
+int Hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The path's segments decoded, or nothing when one is not a plain file or folder name.
+std::optional<std::vector<std::string>> Segments(std::string_view path) {
+    if (!path.starts_with('/')) return std::nullopt;
+    std::vector<std::string> segments;
+    path.remove_prefix(1);
+    while (true) {
+        const size_t slash = path.find('/');
+        std::string_view raw = path.substr(0, slash);
+        std::string segment;
+        for (size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] != '%') {
+                segment.push_back(raw[i]);
+                continue;
+            }
+            if (i + 2 >= raw.size()) return std::nullopt;
+            const int hi = Hex(raw[i + 1]);
+            const int lo = Hex(raw[i + 2]);
+            if (hi < 0 || lo < 0) return std::nullopt;
+            segment.push_back(static_cast<char>(hi * 16 + lo));
+            i += 2;
+        }
+        if (segment == "." || segment == ".." ||
+            segment.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos) {
+            return std::nullopt;
+        }
+        if (slash == std::string_view::npos) {
+            segments.push_back(std::move(segment));
+            break;
+        }
+        // An empty segment inside the path ("//") names nothing.
+        if (segment.empty()) return std::nullopt;
+        segments.push_back(std::move(segment));
+        path.remove_prefix(slash + 1);
+    }
+    return segments;
+}
+
+// The file at `candidate` resolved, when it is a regular file inside `root`.
+std::optional<fs::path> Inside(const fs::path& root, const fs::path& candidate) {
+    std::error_code ec;
+    fs::path real = fs::canonical(candidate, ec);
+    if (ec || !fs::is_regular_file(real, ec) || ec) return std::nullopt;
+    auto [rootEnd, realAt] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+    if (rootEnd != root.end()) return std::nullopt;
+    return real;
+}
+
+// A name with a segment of at least eight hexadecimal digits between dots: the build changes
+// the name whenever the content changes.
+bool ContentHashed(std::string_view name) {
+    size_t start = 0;
+    while ((start = name.find('.', start)) != std::string_view::npos) {
+        const size_t end = name.find('.', start + 1);
+        if (end == std::string_view::npos) return false;
+        std::string_view part = name.substr(start + 1, end - start - 1);
+        bool hex = part.size() >= 8;
+        for (char c : part)
+            hex = hex && Hex(c) >= 0;
+        if (hex) return true;
+        start = end;
+    }
+    return false;
+}
+
+// True when the Accept-Encoding list takes gzip (a q of 0 refuses it).
+bool AcceptsGzip(std::string_view accept) {
+    size_t at = 0;
+    while (at < accept.size()) {
+        size_t comma = accept.find(',', at);
+        std::string_view item = accept.substr(at, comma == std::string_view::npos ? accept.npos
+                                                                                   : comma - at);
+        at = comma == std::string_view::npos ? accept.size() : comma + 1;
+        while (!item.empty() && item.front() == ' ')
+            item.remove_prefix(1);
+        const size_t semicolon = item.find(';');
+        std::string_view coding = item.substr(0, semicolon);
+        while (!coding.empty() && coding.back() == ' ')
+            coding.remove_suffix(1);
+        std::string lower;
+        for (char c : coding)
+            lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        if (lower != "gzip" && lower != "*") continue;
+        if (semicolon != std::string_view::npos) {
+            std::string_view params = item.substr(semicolon + 1);
+            const size_t q = params.find("q=");
+            if (q != std::string_view::npos) {
+                std::string_view value = params.substr(q + 2);
+                bool zero = true;
+                for (char c : value) {
+                    if (c == ' ' || c == ';') break;
+                    if (c != '0' && c != '.') zero = false;
+                }
+                if (zero) continue;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+bool Matches(std::string_view ifNoneMatch, const std::string& etag) {
+    if (ifNoneMatch.empty()) return false;
+    if (ifNoneMatch.find('*') != std::string_view::npos) return true;
+    // Tags are quoted, so one found anywhere in the list (W/ or not: If-None-Match compares
+    // weakly) is that tag.
+    return ifNoneMatch.find(etag) != std::string_view::npos;
+}
+
+HttpResponse Missing() {
+    HttpResponse response;
+    response.status = 404;
+    response.contentType = "text/plain; charset=utf-8";
+    response.body = "No encontrado.\n";
+    return response;
+}
+
+}  // namespace
+
+StaticFiles::StaticFiles(const fs::path& dir, std::vector<std::string> connectOrigins)
+    : root_(fs::canonical(dir)) {
+    std::string others;
+    for (const std::string& origin : connectOrigins)
+        others += " " + origin;
+    // The module is compiled by the browser ('wasm-unsafe-eval'); nothing else is evaluated.
+    policy_ = "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; "
+              "img-src 'self' data: blob:" +
+              others + "; connect-src 'self'" + others +
+              "; font-src 'self'; media-src 'self' blob:; base-uri 'none'; form-action 'none'; "
+              "frame-ancestors 'none'";
+}
+
+HttpResponse StaticFiles::Serve(const HttpRequest& request) const {
+    std::optional<std::vector<std::string>> segments = Segments(request.path);
+    if (!segments) return Missing();
+    fs::path candidate = root_;
+    for (const std::string& segment : *segments)
+        candidate /= segment;
+    if (segments->back().empty()) candidate /= "index.html";
+    std::optional<fs::path> file = Inside(root_, candidate);
+    if (!file) return Missing();
+    const std::string name = candidate.filename().string();
+
+    HttpResponse response;
+    response.contentType = std::string(ContentType(name));
+    std::optional<fs::path> sent = file;
+    bool gzip = false;
+    if (AcceptsGzip(request.acceptEncoding)) {
+        fs::path zipped = candidate;
+        zipped += ".gz";
+        if (std::optional<fs::path> found = Inside(root_, zipped)) {
+            sent = found;
+            gzip = true;
+        }
+    }
+    std::error_code ec;
+    const auto size = fs::file_size(*sent, ec);
+    const auto modified = fs::last_write_time(*sent, ec).time_since_epoch().count();
+    if (ec) return Missing();
+    std::ostringstream tag;
+    tag << '"' << std::hex << size << '-' << modified << (gzip ? "-gz" : "") << '"';
+    const std::string etag = tag.str();
+
+    response.headers = {
+        {"ETag", etag},
+        {"Cache-Control",
+         ContentHashed(name) ? "public, max-age=31536000, immutable" : "no-cache"},
+        {"Vary", "Accept-Encoding"},
+        {"X-Content-Type-Options", "nosniff"},
+        {"Content-Security-Policy", policy_},
+    };
+    if (gzip) response.headers.emplace_back("Content-Encoding", "gzip");
+    if (Matches(request.ifNoneMatch, etag)) {
+        response.status = 304;
+        return response;
+    }
+    std::ifstream in(*sent, std::ios::binary);
+    if (!in) return Missing();
+    response.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return response;
+}
+
+}  // namespace server

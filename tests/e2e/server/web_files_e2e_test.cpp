@@ -1,0 +1,192 @@
+// The page's files served by the real arbolada-server (--web DIR) over plain HTTP on loopback:
+// types, gzip, ETag and 304, caching, the security fields, and no path leading out of DIR.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "server_process.h"
+
+namespace {
+using namespace server_test;
+namespace fs = std::filesystem;
+
+void Write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class WebFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        base_ = fs::temp_directory_path() / ("arbolada-web-" + std::to_string(::getpid()));
+        fs::remove_all(base_);
+        page_ = base_ / "page";
+        Write(page_ / "index.html", "<!doctype html><title>Arbolada</title>");
+        Write(page_ / "arbolada.js", "var a = 1;");
+        Write(page_ / "arbolada.wasm", std::string("\0asm\1\0\0\0", 8));
+        Write(page_ / "arbolada.wasm.gz", "GZIPPED-WASM");
+        Write(page_ / "arbolada.3f2a9c1b7d.data", "fonts");
+        Write(page_ / "sub" / "inner.txt", "inner");
+        Write(base_ / "secret.txt", "SECRET");
+        Write(base_ / "outside" / "secret.txt", "SECRET");
+        fs::create_symlink(base_ / "outside", page_ / "link-out");
+        fs::create_symlink(base_ / "secret.txt", page_ / "secret-link.txt");
+        fs::create_symlink(page_ / "sub" / "inner.txt", page_ / "inner-link.txt");
+        database_ = std::make_unique<TestDatabase>(Engine::SQLITE);
+        server_ = std::make_unique<ServerProcess>(
+            database_->Url(), std::vector<std::string>{"--plain", "--set", "access_log=off",
+                                                       "--web", page_.string()});
+        ASSERT_TRUE(server_->Running());
+    }
+    void TearDown() override {
+        server_.reset();
+        database_.reset();
+        fs::remove_all(base_);
+    }
+
+    SplitReply Ask(const std::string& method, const std::string& target,
+                   const std::string& headers = "") {
+        RawConnection connection(server_->Port());
+        EXPECT_TRUE(connection.Connected());
+        connection.Send(method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers +
+                        "Connection: close\r\n\r\n");
+        std::string text = connection.ReadAll(std::chrono::seconds(5));
+        return TakeReply(text, method == "HEAD");
+    }
+
+    fs::path base_;
+    fs::path page_;
+    std::unique_ptr<TestDatabase> database_;
+    std::unique_ptr<ServerProcess> server_;
+};
+
+TEST_F(WebFilesTest, FilesComeWithTheirTypesCachingAndSecurityFields) {
+    struct Case {
+        std::string target;
+        std::string body;
+        std::string type;
+        std::string cache;
+    };
+    const std::vector<Case> cases = {
+        {"/", "<!doctype html><title>Arbolada</title>", "text/html; charset=utf-8", "no-cache"},
+        {"/index.html", "<!doctype html><title>Arbolada</title>", "text/html; charset=utf-8",
+         "no-cache"},
+        {"/arbolada.js", "var a = 1;", "text/javascript; charset=utf-8", "no-cache"},
+        {"/arbolada.wasm", std::string("\0asm\1\0\0\0", 8), "application/wasm", "no-cache"},
+        {"/arbolada.3f2a9c1b7d.data", "fonts", "application/octet-stream",
+         "public, max-age=31536000, immutable"},
+        {"/sub/inner.txt", "inner", "text/plain; charset=utf-8", "no-cache"},
+        {"/inner-link.txt", "inner", "text/plain; charset=utf-8", "no-cache"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        SplitReply reply = Ask("GET", c.target);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.body, c.body);
+        EXPECT_EQ(HeaderValue(reply.head, "Content-Type"), c.type);
+        EXPECT_EQ(HeaderValue(reply.head, "Cache-Control"), c.cache);
+        EXPECT_EQ(HeaderValue(reply.head, "X-Content-Type-Options"), "nosniff");
+        const std::string policy = HeaderValue(reply.head, "Content-Security-Policy");
+        EXPECT_NE(policy.find("default-src 'none'"), std::string::npos) << policy;
+        EXPECT_NE(policy.find("script-src 'self' 'wasm-unsafe-eval';"), std::string::npos)
+            << policy;
+        EXPECT_EQ(policy.find("unsafe-inline"), std::string::npos) << policy;
+        EXPECT_EQ(HeaderValue(reply.head, "Content-Encoding"), "");
+    }
+    // HEAD: the same head, no body; the service keeps its own routes and answers.
+    SplitReply head = Ask("HEAD", "/arbolada.js");
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(HeaderValue(head.head, "Content-Length"), "10");
+    EXPECT_EQ(Ask("GET", "/health").status, 200);
+    EXPECT_EQ(Ask("GET", "/health").body.find("<!doctype"), std::string::npos);
+    EXPECT_EQ(Ask("POST", "/index.html", "Content-Length: 0\r\n").status, 404);
+    EXPECT_EQ(Ask("GET", "/nothing-here.js").status, 404);
+    EXPECT_EQ(Ask("GET", "/sub").status, 404);
+}
+
+TEST_F(WebFilesTest, GzipWhenAcceptedAndEtagsAnswerNotModified) {
+    struct Case {
+        std::string accept;
+        bool gzip;
+    };
+    const std::vector<Case> cases = {
+        {"", false},
+        {"Accept-Encoding: gzip, deflate, br\r\n", true},
+        {"Accept-Encoding: br;q=1.0, GZIP;q=0.5\r\n", true},
+        {"Accept-Encoding: gzip;q=0\r\n", false},
+        {"Accept-Encoding: deflate\r\n", false},
+    };
+    std::string plainTag;
+    std::string gzipTag;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.accept);
+        SplitReply reply = Ask("GET", "/arbolada.wasm", c.accept);
+        ASSERT_EQ(reply.status, 200);
+        EXPECT_EQ(HeaderValue(reply.head, "Content-Type"), "application/wasm");
+        EXPECT_EQ(HeaderValue(reply.head, "Vary"), "Accept-Encoding");
+        EXPECT_EQ(HeaderValue(reply.head, "Content-Encoding"), c.gzip ? "gzip" : "");
+        EXPECT_EQ(reply.body, c.gzip ? "GZIPPED-WASM" : std::string("\0asm\1\0\0\0", 8));
+        (c.gzip ? gzipTag : plainTag) = HeaderValue(reply.head, "ETag");
+    }
+    ASSERT_FALSE(plainTag.empty());
+    EXPECT_NE(plainTag, gzipTag);
+
+    SplitReply again = Ask("GET", "/arbolada.wasm", "If-None-Match: " + plainTag + "\r\n");
+    EXPECT_EQ(again.status, 304);
+    EXPECT_EQ(again.body, "");
+    EXPECT_EQ(HeaderValue(again.head, "ETag"), plainTag);
+    // The gzip variant's tag is not the plain one's.
+    EXPECT_EQ(Ask("GET", "/arbolada.wasm",
+                  "Accept-Encoding: gzip\r\nIf-None-Match: " + plainTag + "\r\n")
+                  .status,
+              200);
+    EXPECT_EQ(Ask("GET", "/arbolada.wasm",
+                  "Accept-Encoding: gzip\r\nIf-None-Match: W/" + gzipTag + "\r\n")
+                  .status,
+              304);
+
+    // A changed file gets a new tag: the old one no longer answers 304.
+    const std::string pageTag = HeaderValue(Ask("GET", "/").head, "ETag");
+    EXPECT_EQ(Ask("GET", "/", "If-None-Match: " + pageTag + "\r\n").status, 304);
+    Write(page_ / "index.html", "<!doctype html><title>Arbolada 2</title>");
+    SplitReply changed = Ask("GET", "/", "If-None-Match: " + pageTag + "\r\n");
+    EXPECT_EQ(changed.status, 200);
+    EXPECT_EQ(changed.body, "<!doctype html><title>Arbolada 2</title>");
+}
+
+TEST_F(WebFilesTest, NoPathLeadsOutOfTheFolder) {
+    const std::vector<std::string> targets = {
+        "/../secret.txt",
+        "/sub/../../secret.txt",
+        "/%2e%2e/secret.txt",
+        "/%2E%2E/secret.txt",
+        "/sub/%2e%2e/%2e%2e/secret.txt",
+        "/sub%2f..%2f..%2fsecret.txt",
+        "/..%2fsecret.txt",
+        "/..%5csecret.txt",
+        "/sub%5c..%5c..%5csecret.txt",
+        "/link-out/secret.txt",
+        "/secret-link.txt",
+        "//secret.txt",
+        "/sub//../../secret.txt",
+        "/%00secret.txt",
+        "/secret.txt%00.html",
+        "/%2",
+        "/%zz",
+        "../secret.txt",
+        "/./../secret.txt",
+    };
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        SplitReply reply = Ask("GET", target);
+        EXPECT_NE(reply.status, 200);
+        EXPECT_EQ(reply.body.find("SECRET"), std::string::npos);
+    }
+}
+
+}  // namespace
