@@ -115,8 +115,8 @@ bool AcceptsGzip(std::string_view accept) {
     size_t at = 0;
     while (at < accept.size()) {
         size_t comma = accept.find(',', at);
-        std::string_view item = accept.substr(at, comma == std::string_view::npos ? accept.npos
-                                                                                   : comma - at);
+        std::string_view item =
+            accept.substr(at, comma == std::string_view::npos ? accept.npos : comma - at);
         at = comma == std::string_view::npos ? accept.size() : comma + 1;
         while (!item.empty() && item.front() == ' ')
             item.remove_prefix(1);
@@ -170,11 +170,12 @@ StaticFiles::StaticFiles(const fs::path& dir, std::vector<std::string> connectOr
     for (const std::string& origin : connectOrigins)
         others += " " + origin;
     // The module is compiled by the browser ('wasm-unsafe-eval'); nothing else is evaluated.
-    policy_ = "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; "
-              "img-src 'self' data: blob:" +
-              others + "; connect-src 'self'" + others +
-              "; font-src 'self'; media-src 'self' blob:; base-uri 'none'; form-action 'none'; "
-              "frame-ancestors 'none'";
+    policy_ =
+        "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; "
+        "img-src 'self' data: blob:" +
+        others + "; connect-src 'self'" + others +
+        "; font-src 'self'; media-src 'self' blob:; base-uri 'none'; form-action 'none'; "
+        "frame-ancestors 'none'";
 }
 
 HttpResponse StaticFiles::Serve(const HttpRequest& request) const {
@@ -210,8 +211,7 @@ HttpResponse StaticFiles::Serve(const HttpRequest& request) const {
 
     response.headers = {
         {"ETag", etag},
-        {"Cache-Control",
-         ContentHashed(name) ? "public, max-age=31536000, immutable" : "no-cache"},
+        {"Cache-Control", ContentHashed(name) ? "public, max-age=31536000, immutable" : "no-cache"},
         {"Vary", "Accept-Encoding"},
         {"X-Content-Type-Options", "nosniff"},
         {"Content-Security-Policy", policy_},

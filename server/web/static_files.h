@@ -27,7 +27,8 @@ class StaticFiles {
 public:
     // `dir` must exist; `connectOrigins` are the other origins the page may call and show
     // pictures from ("http://127.0.0.1:8444").
-    explicit StaticFiles(const std::filesystem::path& dir, std::vector<std::string> connectOrigins = {});
+    explicit StaticFiles(const std::filesystem::path& dir,
+                         std::vector<std::string> connectOrigins = {});
 
     // GET or HEAD of `request.path`.
     HttpResponse Serve(const HttpRequest& request) const;

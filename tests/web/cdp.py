@@ -62,6 +62,58 @@ class PageServer:
         self.httpd.server_close()
 
 
+class ServicePage:
+    """The real arbolada-server serving the page beside the service (--web, plain HTTP) on
+    127.0.0.1 at a free port, on a temporary SQLite file. The page's folder is a copy of
+    `page_dir` with `scripts_dir` as its scripts/ (the server serves nothing that leads out of
+    its folder, symbolic links included)."""
+
+    def __init__(self, server, page_dir, scripts_dir=None, extra=()):
+        self.dir = tempfile.mkdtemp(prefix="arbolada-service-page-")
+        page = os.path.join(self.dir, "page")
+        os.mkdir(page)
+        for name in os.listdir(page_dir):
+            source = os.path.join(page_dir, name)
+            if os.path.isfile(source) and not name.endswith((".ninja", ".tsv", ".json", ".txt",
+                                                             ".cmake")):
+                shutil.copy(source, page)
+        if scripts_dir:
+            shutil.copytree(scripts_dir, os.path.join(page, "scripts"))
+        self.log_path = os.path.join(self.dir, "server.log")
+        self.log = open(self.log_path, "w+")
+        self.process = subprocess.Popen(
+            [server, "--plain", "--listen", "127.0.0.1:0", "--web", page,
+             "--db", "sqlite:" + os.path.join(self.dir, "arbolada.db")] + list(extra),
+            stdout=self.log, stderr=subprocess.STDOUT)
+        self.port = None
+        deadline = time.monotonic() + 30
+        while self.port is None:
+            match = re.search(r"listening on http://127\.0\.0\.1:(\d+)", self.output())
+            if match:
+                self.port = int(match.group(1))
+            elif self.process.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("arbolada-server did not start:\n" + self.output())
+            else:
+                time.sleep(0.05)
+
+    def output(self):
+        with open(self.log_path) as log:
+            return log.read()
+
+    def url(self, path=""):
+        return "http://127.0.0.1:%d/%s" % (self.port, path)
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
 def find_chromium():
     for name in ("chromium", "chromium-browser"):
         path = shutil.which(name)
@@ -175,6 +227,8 @@ class Page:
         self.events = []
         self.send("Runtime.enable")
         self.send("Page.enable")
+        # The browser's own messages (a Content-Security-Policy refusal, a failed load).
+        self.send("Log.enable")
 
     def _handle_event(self, message):
         method = message.get("method")
@@ -182,6 +236,9 @@ class Page:
         if method == "Runtime.consoleAPICalled":
             text = " ".join(str(a.get("value", a.get("description", ""))) for a in params.get("args", []))
             self.console.append("%s: %s" % (params.get("type"), text))
+        elif method == "Log.entryAdded":
+            entry = params.get("entry", {})
+            self.console.append("browser %s: %s" % (entry.get("level"), entry.get("text")))
         elif method == "Runtime.exceptionThrown":
             details = params.get("exceptionDetails", {})
             self.exceptions.append(details.get("exception", {}).get("description") or details.get("text"))

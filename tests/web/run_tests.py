@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The game's page in a real browser: Debian's Chromium, headless, phone-sized, touch on.
 
-    tests/web/run_tests.py --page build/web [CASE...]
+    tests/web/run_tests.py --page build/web [--server PATH] [CASE...]
 
 Each case starts its own browser on a fresh profile (so the browser's storage starts empty),
 serves the page and the scripts of tests/web/scripts on 127.0.0.1, and drives the page through
@@ -9,6 +9,9 @@ the DevTools protocol (cdp.py). A page given ?script=NAME plays that script of t
 driver and reports each line in Module.arboladaScript; the cases read it there, and touch the
 screen with the browser's own touch events where a person's finger is the point. Prints one
 line per case and "N passed, N failed" at the end; exits 1 when any case failed.
+
+The online cases have the real arbolada-server (--server, build/release's by default) serve
+the page beside the service, on a temporary SQLite file, so page and service share one origin.
 """
 
 import argparse
@@ -23,6 +26,7 @@ import cdp  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPTS = os.path.join(HERE, "scripts")
+SERVER = [os.path.join(HERE, "..", "..", "build", "release", "server", "app", "arbolada-server")]
 
 # Phones whose layouts the game must hold: CSS size and device pixel ratio.
 PIXEL_7 = (412, 915, 2.625)
@@ -45,8 +49,11 @@ def check(condition, message):
 class Session:
     """A browser with one phone-sized tab, and the page server."""
 
-    def __init__(self, page_dir, phone=PIXEL_7):
-        self.server = cdp.PageServer(page_dir, SCRIPTS)
+    def __init__(self, page_dir, phone=PIXEL_7, online=False):
+        if online:
+            self.server = cdp.ServicePage(SERVER[0], page_dir, SCRIPTS)
+        else:
+            self.server = cdp.PageServer(page_dir, SCRIPTS)
         self.browser = cdp.Browser(phone[0], phone[1])
         self.page = self.browser.page()
         self.page.emulate_phone(*phone)
@@ -328,6 +335,24 @@ def case_tilt_comes_from_the_device_motion(page_dir):
         s.close()
 
 
+def case_registration_online_and_session_kept(page_dir):
+    """Page and service on one origin: a registration through the form reaches the real server
+    and plants the first tree; after a reload the page still holds the player."""
+    s = Session(page_dir, online=True)
+    try:
+        s.play("register-online.txt")
+        log = s.server.output()
+        check("/VIVERERIDADIREDIVE/Services/" in log and " 200 " in log,
+              "the server saw no service call:\n" + log[-2000:])
+        s.wait_saved()
+        s.play("session-kept.txt")
+        check(not s.page.exceptions, "page exceptions: %s" % s.page.exceptions)
+        violations = [line for line in s.page.console if "Content Security Policy" in line]
+        check(not violations, "the page broke its own policy: %s" % violations)
+    finally:
+        s.close()
+
+
 CASES = {
     "startup": case_startup,
     "micro-game-by-touch": case_micro_game_by_touch,
@@ -338,6 +363,7 @@ CASES = {
     "tilt-comes-from-the-device-motion": case_tilt_comes_from_the_device_motion,
     "online-parts-fail-in-spanish": case_online_parts_fail_in_spanish,
     "person-plays-and-answers-the-rate-prompt": case_person_plays_and_answers_the_rate_prompt,
+    "registration-online-and-session-kept": case_registration_online_and_session_kept,
     "layout-412x915": layout_case(PIXEL_7),
     "layout-390x844": layout_case(IPHONE_14),
 }
@@ -347,6 +373,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--page", help="the built page's folder (build/web)")
     parser.add_argument("--list", action="store_true", help="print the cases' names")
+    parser.add_argument("--server", help="arbolada-server for the online cases")
     parser.add_argument("cases", nargs="*")
     args = parser.parse_args()
     if args.list:
@@ -359,6 +386,8 @@ def main():
     if not args.page:
         parser.error("--page is needed to run cases")
     page_dir = os.path.abspath(args.page)
+    if args.server:
+        SERVER[0] = os.path.abspath(args.server)
     if not os.path.exists(os.path.join(page_dir, "arbolada.wasm")):
         parser.error("no built page in %s (scripts/build web)" % page_dir)
     passed = failed = 0

@@ -141,10 +141,10 @@ TEST_F(WebFilesTest, GzipWhenAcceptedAndEtagsAnswerNotModified) {
     EXPECT_EQ(again.body, "");
     EXPECT_EQ(HeaderValue(again.head, "ETag"), plainTag);
     // The gzip variant's tag is not the plain one's.
-    EXPECT_EQ(Ask("GET", "/arbolada.wasm",
-                  "Accept-Encoding: gzip\r\nIf-None-Match: " + plainTag + "\r\n")
-                  .status,
-              200);
+    EXPECT_EQ(
+        Ask("GET", "/arbolada.wasm", "Accept-Encoding: gzip\r\nIf-None-Match: " + plainTag + "\r\n")
+            .status,
+        200);
     EXPECT_EQ(Ask("GET", "/arbolada.wasm",
                   "Accept-Encoding: gzip\r\nIf-None-Match: W/" + gzipTag + "\r\n")
                   .status,
