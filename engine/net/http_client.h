@@ -81,6 +81,8 @@ public:
     // The page's word that the browser's fetch `fetchId` ended: 0 with its reply in place, or
     // how it failed. A transfer that is gone (abandoned) is not touched.
     static void EndFetch(int fetchId, int failure);
+    // Room for the header lines of fetch `fetchId`'s reply, or null when it is gone.
+    static char* FetchHeaders(int fetchId, int length);
 #endif
 
 private:

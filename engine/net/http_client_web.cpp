@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -36,17 +37,17 @@ int nextFetchId = 1;
 }  // namespace engine
 
 // clang-format off
+// `headers` holds the request's header lines, "name\nvalue\n" each.
 EM_JS(void, arbolada_fetch_start, (int id, int post, const char* url, const char* body,
-                                   int bodyLength, const char* headerName,
-                                   const char* headerValue, int timeoutMs), {
+                                   int bodyLength, const char* headers, int timeoutMs), {
     var fetches = Module.arboladaFetches || (Module.arboladaFetches = {});
     var controller = new AbortController();
     var entry = { controller: controller, timer: 0, timedOut: false };
     fetches[id] = entry;
     var init = { method: post ? 'POST' : 'GET', redirect: 'error', cache: 'no-store',
                  credentials: 'same-origin', signal: controller.signal, headers: {} };
-    var name = UTF8ToString(headerName);
-    if (name) init.headers[name] = UTF8ToString(headerValue);
+    var lines = UTF8ToString(headers).split("\n");
+    for (var i = 0; i + 1 < lines.length; i += 2) init.headers[lines[i]] = lines[i + 1];
     if (post) init.body = HEAPU8.slice(body, body + bodyLength);
     var target = UTF8ToString(url);
     entry.timer = setTimeout(function() { entry.timedOut = true; controller.abort(); }, timeoutMs);
@@ -58,6 +59,11 @@ EM_JS(void, arbolada_fetch_start, (int id, int post, const char* url, const char
             var data = new Uint8Array(bytes);
             var at = _arbolada_fetch_reply(id, response.status, data.length);
             if (at) HEAPU8.set(data, at);
+            var head = "";
+            response.headers.forEach(function(value, name) { head += name + "\n" + value + "\n"; });
+            var size = lengthBytesUTF8(head) + 1;
+            var headAt = _arbolada_fetch_headers(id, size);
+            if (headAt) stringToUTF8(head, headAt, size);
             _arbolada_fetch_end(id);
         });
     }).catch(function() {
@@ -89,6 +95,12 @@ EMSCRIPTEN_KEEPALIVE char* arbolada_fetch_reply(int id, int status, int length) 
     response.error.reset();
     response.body.assign(static_cast<std::size_t>(length), '\0');
     return response.body.data();
+}
+
+// Room for the reply's header lines ("name\nvalue\n" each, names in lower case, a NUL after
+// them), read when the transfer ends; 0 when the transfer is gone.
+EMSCRIPTEN_KEEPALIVE char* arbolada_fetch_headers(int id, int length) {
+    return engine::HttpClient::FetchHeaders(id, length);
 }
 
 EMSCRIPTEN_KEEPALIVE void arbolada_fetch_end(int id) {
@@ -141,10 +153,15 @@ void HttpClient::Start(HttpRequest::Transfer& transfer) {
     ++inFlight_;
     const long timeoutMs =
         static_cast<long>(engine::TimeoutFromSeconds(settings_.timeoutSeconds).count());
+    std::string headers;
+    if (!transfer.headerName.empty())
+        headers += transfer.headerName + "\n" + transfer.headerValue + "\n";
+    for (const auto& [name, value] : transfer.extraHeaders)
+        headers += name + "\n" + value + "\n";
     arbolada_fetch_start(transfer.fetchId, transfer.method == HttpMethod::Post ? 1 : 0,
                          transfer.url.c_str(), transfer.body.data(),
-                         static_cast<int>(transfer.body.size()), transfer.headerName.c_str(),
-                         transfer.headerValue.c_str(), static_cast<int>(timeoutMs));
+                         static_cast<int>(transfer.body.size()), headers.c_str(),
+                         static_cast<int>(timeoutMs));
     if (Runtime::Exists()) {
         Runtime::Current().RemoveOutsideWork(this);
         Runtime::Current().AddOutsideWork(this);
@@ -163,6 +180,14 @@ void HttpClient::Abandon(HttpRequest::Transfer& transfer) {
     std::erase(finished_, &transfer);
 }
 
+char* HttpClient::FetchHeaders(int fetchId, int length) {
+    auto found = Running().find(fetchId);
+    if (found == Running().end()) return nullptr;
+    std::string& text = found->second->headerText;
+    text.assign(static_cast<std::size_t>(length), '\0');
+    return text.data();
+}
+
 void HttpClient::EndFetch(int fetchId, int failure) {
     auto found = Running().find(fetchId);
     if (found == Running().end()) return;
@@ -174,6 +199,20 @@ void HttpClient::Finish(HttpRequest::Transfer& transfer, int failure) {
     std::erase(running_, &transfer);
     Running().erase(transfer.fetchId);
     --inFlight_;
+    // The header lines the page wrote, as libcurl's client keeps them.
+    std::string_view text(transfer.headerText.c_str());
+    transfer.response.headers.clear();
+    while (failure == 0) {
+        const std::size_t nameEnd = text.find('\n');
+        if (nameEnd == std::string_view::npos) break;
+        const std::size_t valueEnd = text.find('\n', nameEnd + 1);
+        if (valueEnd == std::string_view::npos) break;
+        transfer.response.headers.emplace_back(
+            std::string(text.substr(0, nameEnd)),
+            std::string(text.substr(nameEnd + 1, valueEnd - nameEnd - 1)));
+        text.remove_prefix(valueEnd + 1);
+    }
+    transfer.headerText.clear();
     if (failure != 0) {
         // The texts libcurl gives for the same ends, so logs read alike on both builds.
         const long timeoutMs =

@@ -23,7 +23,8 @@ struct HttpRequest::Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
 #else
-    int fetchId = 0;  // the page's name for the browser's fetch
+    int fetchId = 0;         // the page's name for the browser's fetch
+    std::string headerText;  // the reply's header lines as the page wrote them
 #endif
     bool sent = false;
     bool done = false;

@@ -26,6 +26,8 @@ import cdp  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPTS = os.path.join(HERE, "scripts")
+# The file beside the save where the game keeps its service session (game/service/web_service.h).
+SESSION_FILE = "service_session.json"
 SERVER = [os.path.join(HERE, "..", "..", "build", "release", "server", "app", "arbolada-server")]
 
 # Phones whose layouts the game must hold: CSS size and device pixel ratio.
@@ -345,7 +347,14 @@ def case_registration_online_and_session_kept(page_dir):
         check("/VIVERERIDADIREDIVE/Services/" in log and " 200 " in log,
               "the server saw no service call:\n" + log[-2000:])
         s.wait_saved()
+        # The service's session token, kept in this origin's storage beside the save.
+        token = s.page.evaluate(
+            "JSON.parse(FS.readFile('/datos/' + %s, {encoding: 'utf8'})).token" % json.dumps(SESSION_FILE))
+        check(token, "no session token kept in the browser's storage")
         s.play("session-kept.txt")
+        check(s.page.evaluate(
+            "JSON.parse(FS.readFile('/datos/' + %s, {encoding: 'utf8'})).token" % json.dumps(SESSION_FILE))
+              == token, "the session token did not survive the reload")
         check(not s.page.exceptions, "page exceptions: %s" % s.page.exceptions)
         violations = [line for line in s.page.console if "Content Security Policy" in line]
         check(not violations, "the page broke its own policy: %s" % violations)
