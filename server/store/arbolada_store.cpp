@@ -156,7 +156,7 @@ ArboladaStore::ArboladaStore(Database& database, StoreRules rules)
 // Runs BODY (which fills a StoreResult<T>) in one transaction and turns a storage failure into
 // the result's failure. BODY may run more than once (conflicts are retried): it starts afresh.
 template <class T, class Body>
-StoreResult<T> ArboladaStore::Run(TransactionKind kind, Body body) {
+StoreResult<T> ArboladaStore::Run(TransactionKind kind, Body body, Seen seen) {
     StoreResult<T> result;
     std::optional<std::string> error = database_.Transact(kind, [&](Transaction& tx) {
         result = StoreResult<T>{};
@@ -166,7 +166,7 @@ StoreResult<T> ArboladaStore::Run(TransactionKind kind, Body body) {
     if (error) {
         result = StoreResult<T>{};
         result.failure = *error;
-    } else if (kind != TransactionKind::READ && result.refusal.empty()) {
+    } else if (kind != TransactionKind::READ && result.refusal.empty() && seen == Seen::BY_READS) {
         writeCount_.fetch_add(1, std::memory_order_acq_rel);
     }
     return result;
@@ -511,13 +511,16 @@ StoreResult<std::string> ArboladaStore::OpenSession(int64_t userId) {
     const std::string token = Hex(bytes.data(), bytes.size());
     const std::string hash = TokenHash(token);
     const int64_t now = NowSeconds();
-    auto result = Run<std::string>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
-        // The player's expired sessions go as a new one comes, so the table stays small.
-        tx.Exec("DELETE FROM sessions WHERE user_id = $1 AND expires_at <= $2", {userId, now});
-        tx.Exec("INSERT INTO sessions (token_hash, user_id, expires_at) VALUES ($1, $2, $3)",
-                {hash, userId, now + rules_.sessionTtlSeconds});
-        out.value = token;
-    });
+    auto result = Run<std::string>(
+        TransactionKind::WRITE,
+        [&](Transaction& tx, auto& out) {
+            // The player's expired sessions go as a new one comes, so the table stays small.
+            tx.Exec("DELETE FROM sessions WHERE user_id = $1 AND expires_at <= $2", {userId, now});
+            tx.Exec("INSERT INTO sessions (token_hash, user_id, expires_at) VALUES ($1, $2, $3)",
+                    {hash, userId, now + rules_.sessionTtlSeconds});
+            out.value = token;
+        },
+        Seen::NOT_BY_READS);
     return result;
 }
 

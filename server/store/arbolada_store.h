@@ -116,8 +116,11 @@ public:
     uint64_t WriteCount() const { return writeCount_.load(std::memory_order_acquire); }
 
 private:
+    // Whether a write changes what the reads answer (and so the cached rankings); a new
+    // session does not.
+    enum class Seen { BY_READS, NOT_BY_READS };
     template <class T, class Body>
-    StoreResult<T> Run(TransactionKind kind, Body body);
+    StoreResult<T> Run(TransactionKind kind, Body body, Seen seen = Seen::BY_READS);
 
     Database& database_;
     StoreRules rules_;
