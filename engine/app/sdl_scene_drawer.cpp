@@ -138,7 +138,8 @@ void SdlSceneDrawer::AddWorld(SdlDrawList& list, int width, int height) {
             if (halfW <= 0 || halfH <= 0) continue;
             DrawItem item;
             item.source = SourceOf(texture);
-            item.rect = {c.x - halfW, static_cast<float>(height) - c.y - halfH, halfW * 2,
+            item.rect = {c.x - halfW + cam->drawShift.x,
+                         static_cast<float>(height) - c.y - halfH - cam->drawShift.y, halfW * 2,
                          halfH * 2};
             item.degrees = -rz;  // counter-clockwise in the world, clockwise on screen
             item.flipX = sr->flipX != (scale.x < 0);

@@ -37,6 +37,10 @@ public:
     Color backgroundColor{0.0f, 0.0f, 0.0f, 1.0f};
     /// The part of the screen the camera draws into, in 0..1 of the screen from the lower left.
     Rect rect{0.0f, 0.0f, 1.0f, 1.0f};
+    /// Screen pixels (x right, y up) the camera's picture is drawn moved by, for a short shake.
+    /// Only the drawing moves: touches, the conversions below and every bound ignore it, so a
+    /// shake never changes what happens in the world.
+    Vector2 drawShift{0.0f, 0.0f};
 
     /// Width of the camera's viewport in pixels (the screen width for a full-screen camera).
     int PixelWidth() const;

@@ -69,7 +69,10 @@ void Touchable::OnTouchDown() {
 
 void Touchable::DestroyEnemy() {
     Fetch();
-    if (game != nullptr) game->ShouldAddEnergyForTotal(totalEnemies);
+    if (game != nullptr) {
+        game->EnemyCrushed(transform().Position());
+        game->ShouldAddEnergyForTotal(totalEnemies);
+    }
     killed = true;
     if (SoundManager::inst != nullptr) SoundManager::inst->PlayEffect(Sonidos::estripado);
     if (animator != nullptr) animator->SetEnabled(false);

@@ -19,6 +19,7 @@
 #include "game/scenes/scene_sounds.h"
 #include "game/scenes/screen_fade.h"
 #include "game/scenes/screen_fit.h"
+#include "game/scenes/session_feedback.h"
 #include "game/scenes/session_look.h"
 #include "game/scenes/session_scene.h"
 #include "game/scenes/startup_scenes.h"
@@ -108,6 +109,7 @@ void BuildMainScene(engine::Scene& scene, const SceneSettings& settings) {
     controller.juegosUI = session.sessionPanels;
     DressSessionPanels(session, controller);
     BuildGestureHints(session);
+    AddSessionFeedback(session);
     // The connection notice shows over every screen, the game-over panel included.
     BuildConnectionNotice(ui::MakeCanvas(controllerObject, "NoticeCanvas", 40), controller);
     // The rate prompt where the platform draws no dialog of its own: over everything.

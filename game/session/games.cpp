@@ -301,6 +301,7 @@ void Games::AddEnergy(float amount) {
     // Counts whether or not the time runs and the meter is shown: the first full meter wins.
     if (sliderE == nullptr) return;
     sliderE->SetNormalizedValue(sliderE->NormalizedValue() + amount);
+    if (feedback != nullptr) feedback->EnergyAdded(sliderE->NormalizedValue());
     if (sliderE->NormalizedValue() >= 1.0f && !gameEnd) {
         gameEnd = true;
         GameEnded(true);
@@ -327,8 +328,15 @@ void Games::Ocultar(engine::GameObject* o) {
     Show(o, false);
 }
 
+void Games::EnemyCrushed(engine::Vector3 world) {
+    if (feedback != nullptr) feedback->EnemyCrushed(world);
+}
+
 void Games::GameEnded(bool didWin) {
-    if (didWin) gamesHelper->SumarPuntosAJuego();
+    if (didWin) {
+        gamesHelper->SumarPuntosAJuego();
+        if (feedback != nullptr) feedback->PointsEarned(puntosPorJuego);
+    }
     shouldHideGamesPanel = true;
     gameIsWonNotDoingAnything = false;
     corriendoTiempo = false;

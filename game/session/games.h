@@ -34,6 +34,7 @@
 #include "engine/core/task.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
+#include "game/session/game_feedback.h"
 #include "game/session/game_score_listener.h"
 #include "game/session/games_helper.h"
 
@@ -82,6 +83,8 @@ public:
     void ShouldAddEnergy();
     // Adds 1 / `total` (total ≥ 1) to the energy meter.
     void ShouldAddEnergyForTotal(int total);
+    // A micro-game's piece was squashed at `world`: passed on to the feedback listener.
+    void EnemyCrushed(engine::Vector3 world);
     // Sets the speed label (scene bindings).
     void SetTextVelocidad(const std::string& t);
     // Hides `o` if it is shown (scene bindings).
@@ -124,6 +127,8 @@ public:
     engine::GameObject* gameOverBG = nullptr;
     // Hears about the scores at each game over (the main menu controller in the game).
     GameScoreListener* gameController = nullptr;
+    // Shows the moments of play (the session's look in the game); may be absent.
+    GameFeedback* feedback = nullptr;
 
     // Tunable values (construction defaults; the scene may override them).
     float aumentoDeEnergiaPorEvento = 0.1f;

@@ -1,5 +1,6 @@
-// The shown hints of the first round's explanations, on the real game: each micro-game's
-// gesture plays while it is explained, only then, and holds on every screen shape.
+// Game feel on the real game: the shown hints of the first round's explanations (each plays
+// while its micro-game is explained, only then) and the moments of play (a tapped bug bursts,
+// the picture shakes, the energy meter beats), on every screen shape.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +10,10 @@
 #include "engine/app/sdl_app_host.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
+#include "engine/platform/screen.h"
+#include "engine/render/camera.h"
+#include "engine/ui/selectable.h"
+#include "game/scenes/session_feedback.h"
 #include "game/session/games.h"
 #include "tests/support/headless_game.h"
 
@@ -21,7 +26,7 @@ std::string SizeName(const testing::TestParamInfo<ScreenSize>& info) {
     return test_support::SizeName(info.param);
 }
 
-class GestureHints : public testing::TestWithParam<ScreenSize> {
+class GameFeel : public testing::TestWithParam<ScreenSize> {
 protected:
     void SetUp() override {
         std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -52,7 +57,7 @@ protected:
     std::unique_ptr<engine::SdlAppHost> host;
 };
 
-TEST_P(GestureHints, EachShowsDuringItsExplanationAndNeverDuringPlay) {
+TEST_P(GameFeel, EachShowsDuringItsExplanationAndNeverDuringPlay) {
     engine::Runtime& runtime = host->GetRuntime();
     Play(
         "wait-until-shown mainMenu 15\n"
@@ -85,8 +90,51 @@ TEST_P(GestureHints, EachShowsDuringItsExplanationAndNeverDuringPlay) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, GestureHints, testing::ValuesIn(test_support::SCREEN_SIZES),
-                         SizeName);
+TEST_P(GameFeel, ATappedBugBurstsShakesThePictureAndTheMeterBeats) {
+    engine::Runtime& runtime = host->GetRuntime();
+    Play(
+        "wait-until-shown mainMenu 15\n"
+        "wait-until-shown popupBienvenida 5\n"
+        "click CerrarBienvenida\n"
+        "click StartGame\n"
+        "wait-until-shown areaExplicacion 10\n"
+        "wait 1.2\n"
+        "tap-object areaExplicacion\n");
+    Games& games = *runtime.Find("juegos")->GetComponent<Games>();
+    auto& feedback = *runtime.Find("sessionPanels")->GetComponent<SessionFeedback>();
+    engine::GameObject* bugs = runtime.Find("aplastaBichos");
+    ASSERT_NE(bugs, nullptr);
+    // the first bug well inside the screen, tapped where the player sees it
+    bool tapped = false;
+    for (int frame = 0; frame < 60 * 5 && !tapped; ++frame) {
+        host->StepFrame();
+        for (engine::GameObject* bug : bugs->Children()) {
+            if (bug->Name() != "bicho" || !bug->ActiveInHierarchy()) continue;
+            const engine::Vector3 at =
+                engine::Camera::Main()->WorldToScreenPoint(bug->transform().Position());
+            const int w = engine::Screen::Width(), h = engine::Screen::Height();
+            if (at.x < 0.2f * w || at.x > 0.8f * w || at.y < 0.2f * h || at.y > 0.7f * h) continue;
+            Play("tap " + std::to_string(static_cast<int>(at.x)) + " " +
+                 std::to_string(static_cast<int>(h - at.y)) + "\n");
+            tapped = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(tapped) << "no bug came into the middle of the screen";
+    host->StepFrame();
+    EXPECT_GT(games.sliderE->NormalizedValue(), 0.0f);
+    EXPECT_TRUE(Shown("estallido0"));
+    EXPECT_TRUE(feedback.Shaking());
+    EXPECT_NE(engine::Camera::Main()->drawShift.x, 0.0f);
+    EXPECT_GT(games.sliderEnergia->transform().LocalScale().y, 1.0f) << "the meter beats";
+    Play("check-layout\nwait 0.5\n");
+    EXPECT_FALSE(feedback.Shaking());
+    EXPECT_EQ(engine::Camera::Main()->drawShift.x, 0.0f);
+    EXPECT_FALSE(Shown("estallido0"));
+    EXPECT_EQ(games.sliderEnergia->transform().LocalScale().y, 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GameFeel, testing::ValuesIn(test_support::SCREEN_SIZES), SizeName);
 
 }  // namespace
 }  // namespace game

@@ -1,13 +1,19 @@
 // The game session played headless on the real scene, with test micro-games.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
+#include "engine/core/scene.h"
+#include "engine/render/camera.h"
 #include "engine/ui/selectable.h"
+#include "game/scenes/session_feedback.h"
 #include "game/session/games.h"
 #include "game/session/games_helper.h"
 #include "tests/scenes/session/session_test_support.h"
@@ -336,6 +342,79 @@ TEST(SessionSceneTest, LeavingDuringSetUpStillLetsTheNextEntryStart) {
     ASSERT_TRUE(h.RunUntil([&] { return h.PlayingIndex() == 0; }, 2.0));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(h.MicroGame(i).loads, 1) << "each micro-game loads once";
+}
+
+// One game played the same way every time, frame by frame: in micro-game A an enemy is crushed
+// and energy added every 7 frames until the meter is full, the others are lost, until the last
+// life. Each frame's trace line holds what the session decides: the micro-game, whether play
+// runs, the meters, points and lives.
+std::vector<std::string> PlayTracedGame(bool withFeedback, bool* sawShake = nullptr,
+                                        bool* sawPoints = nullptr) {
+    engine::Random::Seed(21);
+    SessionHarness h({{"A", "", "", true, false}, {"B", "", "", true, false}});
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("arbolada-feedback-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    h.AddShell(dir);
+    engine::GameObject& cameraObject = h.runtime.ActiveScene().CreateObject("camara");
+    cameraObject.SetTag(engine::Camera::MAIN_CAMERA_TAG);
+    engine::Camera& camera = cameraObject.AddComponent<engine::Camera>();
+    SessionFeedback* feedback = withFeedback ? &AddSessionFeedback(h.scene) : nullptr;
+    h.Enter();
+    std::vector<std::string> trace;
+    for (int frame = 0; frame < 60 * 200 && !h.Shown("gameOver"); ++frame) {
+        h.Frames(1);
+        TestMicroGame* playing = h.Playing();
+        const bool running = h.games->CorriendoTiempo();
+        if (playing != nullptr && h.Shown("areaExplicacion") && frame % 90 == 0) {
+            h.Click("areaExplicacion");
+        }
+        if (running && playing != nullptr && frame % 7 == 0) {
+            if (h.PlayingIndex() == 0) {
+                h.games->EnemyCrushed({0.5f, -1.0f, 0.0f});
+                playing->ReportEnergy();
+            } else {
+                playing->ReportLost();
+            }
+        }
+        const GamesHelper* model = h.games->Helper();
+        trace.push_back(std::to_string(h.PlayingIndex()) + " " + std::to_string(running) + " " +
+                        std::to_string(h.games->SliderTCurrentValue()) + " " +
+                        std::to_string(h.games->sliderE->NormalizedValue()) + " " +
+                        (model ? std::to_string(model->PuntosJuego()) + " " +
+                                     std::to_string(model->CurrentNumLifes())
+                               : std::string("-")));
+        if (feedback != nullptr) {
+            if (sawShake != nullptr && feedback->Shaking() && camera.drawShift.x != 0) {
+                *sawShake = true;
+            }
+            if (sawPoints != nullptr && h.Shown("masPuntos") && h.Text("masPuntos") == "+30") {
+                *sawPoints = true;
+            }
+        }
+    }
+    EXPECT_TRUE(h.Shown("gameOver"));
+    EXPECT_EQ(camera.drawShift.x, 0.0f) << "no shake outlasts its moment";
+    EXPECT_EQ(camera.transform().Position().x, 0.0f) << "the camera itself never moves";
+    std::filesystem::remove_all(dir);
+    return trace;
+}
+
+TEST(SessionSceneTest, FeedbackNeverChangesPointsTimingsOrTheOrderOfEndings) {
+    bool sawShake = false, sawPoints = false;
+    const std::vector<std::string> plain = PlayTracedGame(false);
+    const std::vector<std::string> shown = PlayTracedGame(true, &sawShake, &sawPoints);
+    EXPECT_TRUE(sawShake) << "a crushed enemy shakes the picture";
+    EXPECT_TRUE(sawPoints) << "the won micro-game's \"+30\" rises";
+    ASSERT_EQ(plain.size(), shown.size());
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        ASSERT_EQ(plain[i], shown[i]) << "frame " << i;
+    // the traced game scores and ends with no life: its last line ends "points lives"
+    const std::string& last = plain.back();
+    const std::size_t livesAt = last.rfind(' '), pointsAt = last.rfind(' ', livesAt - 1);
+    EXPECT_EQ(last.substr(livesAt + 1), "0") << last;
+    EXPECT_GE(std::stoi(last.substr(pointsAt + 1, livesAt - pointsAt - 1)), 30) << last;
 }
 
 }  // namespace
