@@ -85,8 +85,8 @@ void SessionFeedback::Update() {
         if (shakeLeft_ <= 0 || camera == nullptr) {
             StopShake();
         } else {
-            const float reach = shakeReach * static_cast<float>(engine::Screen::Height()) *
-                                shakeLeft_ / shakeTime;
+            const float reach =
+                shakeReach * static_cast<float>(engine::Screen::Height()) * shakeLeft_ / shakeTime;
             const float t = shakeTime - shakeLeft_;
             camera->drawShift = {reach * std::sin(t * 95.0f), reach * std::cos(t * 70.0f)};
         }
@@ -99,8 +99,7 @@ void SessionFeedback::Update() {
             risingAge_ = -1;
             engine::SetActiveSafe(&masPuntos->gameObject(), false);
         } else {
-            masPuntos->rectTransform().anchoredPosition = {RISE_FROM.x,
-                                                           RISE_FROM.y + RISE_BY * f};
+            masPuntos->rectTransform().anchoredPosition = {RISE_FROM.x, RISE_FROM.y + RISE_BY * f};
             masPuntos->color.a = f < 0.6f ? 1.0f : (1 - f) / 0.4f;
         }
     }
@@ -152,9 +151,9 @@ SessionFeedback& AddSessionFeedback(SessionScene& session) {
         feedback.bursts[static_cast<std::size_t>(i)] = &burst;
     }
     // over every panel: made last
-    engine::Text& label = ui::MakeLabel(panels, "masPuntos", "+0", {0.5f, 0.5f}, {200, 90},
-                                        RISE_FROM, 64, ui::SUN, engine::TextAnchor::MiddleCenter,
-                                        engine::FontStyle::Bold);
+    engine::Text& label =
+        ui::MakeLabel(panels, "masPuntos", "+0", {0.5f, 0.5f}, {200, 90}, RISE_FROM, 64, ui::SUN,
+                      engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
     label.wrap = false;
     label.gameObject().SetActive(false);
     feedback.masPuntos = &label;
