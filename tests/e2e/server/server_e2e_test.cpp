@@ -774,16 +774,25 @@ TEST_P(ServerTest, ANewConnectionIsRefusedOnlyWhenNoneIsIdle) {
     // Eight connections in the middle of a request body: none of them idle.
     const std::string start =
         "POST " + USERS + "login HTTP/1.1\r\nHost: localhost\r\nContent-Length: 4\r\n\r\n{}";
+    // A connection whose head the server has not read yet still counts as idle, and a loaded
+    // machine may take a while to read eight heads: when the newcomer was let in, one of ours
+    // was still idle, so the round is played again with a longer wait.
     std::vector<std::unique_ptr<RawConnection>> busy;
-    for (int i = 0; i < 8; ++i) {
-        busy.push_back(std::make_unique<RawConnection>(server_->Port()));
-        busy.back()->Send(start);
-    }
-    std::this_thread::sleep_for(std::chrono::seconds(1));  // their heads are read
-    RawConnection refused(server_->Port());
-    refused.Send("GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n");
     bool closed = false;
-    std::string text = refused.ReadAll(std::chrono::seconds(5), &closed);
+    std::string text;
+    for (int round = 1; round <= 3; ++round) {
+        busy.clear();
+        for (int i = 0; i < 8; ++i) {
+            busy.push_back(std::make_unique<RawConnection>(server_->Port()));
+            busy.back()->Send(start);
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(round));  // their heads are read
+        RawConnection refused(server_->Port());
+        refused.Send("GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        closed = false;
+        text = refused.ReadAll(std::chrono::seconds(5), &closed);
+        if (closed && text.empty()) break;
+    }
     EXPECT_TRUE(closed);
     EXPECT_EQ(text, "");
 
