@@ -244,6 +244,19 @@ TEST_P(SessionsTest, LogInsOfOneIdentityAreThrottled) {
     EXPECT_GT(LogIn(beto).first, 0);
 }
 
+// Log-ins from one address are throttled too, whichever identities they try.
+TEST_P(SessionsTest, LogInsFromOneAddressAreThrottled) {
+    Start({"auth=required", "login_limit=0", "login_address_limit=2"});
+    Player ana = Register("Ana");
+    Player beto = Register("Beto");
+    client_->UseSession("");
+    json guess = {{"nombre", "Caro"}, {"apellido", "Gómez"}, {"correo", "caro@example.org"}};
+    EXPECT_EQ(Mensaje(client_->User("login", guess.dump())), messages::LOGIN_THROTTLED);
+    EXPECT_EQ(Mensaje(client_->User("login", ana.identity.dump())), messages::LOGIN_THROTTLED);
+    EXPECT_EQ(client_->LastSession(), "");
+    EXPECT_GT(beto.id, 0);
+}
+
 // The database keeps a hash of each session, never the token itself.
 TEST_P(SessionsTest, TheDatabaseHoldsNoToken) {
     if (GetParam() != Engine::SQLITE) GTEST_SKIP() << "the SQLite file is read as bytes";
