@@ -404,13 +404,13 @@ void DressGameOver(GameObject& panels, GameController& controller) {
     StyleLabel(Child(fin, "mejorPuntaje"), CENTRE, {600, 80}, {0, 145}, 56, ui::CREAM);
     // a new best score: a sun-coloured ribbon across the card's top corner, beating gently
     GameObject& record = Child(fin, "nuevoRecord");
-    Place(record, CENTRE, {270, 62}, {190, 395});
+    Place(record, CENTRE, {240, 58}, {195, 372});
     auto& ribbon = record.AddComponent<engine::Image>();
     ribbon.sprite = GameContent::Get().Sprite("ui_panel");
     ribbon.color = ui::SUN;
     ribbon.raycastTarget = false;
-    ui::MakeImage(record, "estrella", "spark", {0, 0.5f}, {46, 46}, {10, 0}).raycastTarget = false;
-    auto& recordText = StyleLabel(Child(record, "texto"), CENTRE, {210, 56}, {22, 0}, 28, ui::NAVY);
+    ui::MakeImage(record, "estrella", "spark", {0, 0.5f}, {44, 44}, {8, 0}).raycastTarget = false;
+    auto& recordText = StyleLabel(Child(record, "texto"), CENTRE, {180, 52}, {24, 0}, 26, ui::NAVY);
     recordText.wrap = false;
     Child(record, "texto").SetParent(&record);
     record.AddComponent<engine::Animator>().controller =
