@@ -51,9 +51,9 @@ def check(condition, message):
 class Session:
     """A browser with one phone-sized tab, and the page server."""
 
-    def __init__(self, page_dir, phone=PIXEL_7, online=False):
+    def __init__(self, page_dir, phone=PIXEL_7, online=False, server_extra=()):
         if online:
-            self.server = cdp.ServicePage(SERVER[0], page_dir, SCRIPTS)
+            self.server = cdp.ServicePage(SERVER[0], page_dir, SCRIPTS, server_extra)
         else:
             self.server = cdp.PageServer(page_dir, SCRIPTS)
         self.browser = cdp.Browser(phone[0], phone[1])
@@ -362,6 +362,32 @@ def case_registration_online_and_session_kept(page_dir):
         s.close()
 
 
+def case_online_game_over_reports_score_and_trees(page_dir):
+    """A registered player's game, its first micro-game won by touch, to game over: the score
+    reaches the real server and the panel shows the trees the service granted for it (one per
+    10 points here, at most 10)."""
+    s = Session(page_dir, PIXEL_7_LIGHT, online=True, server_extra=["--set", "points_per_tree=10"])
+    try:
+        s.play("register-online.txt")
+        s.wait_saved()
+        win_first_micro_game_by_touch(s)
+        score, _ = play_to_game_over(s)
+        check(score >= 30, "the game made %d" % score)
+        deadline = time.monotonic() + 20
+        while not [l for l in s.server.output().splitlines()
+                   if "actualizarpuntaje" in l.lower() and " 200 " in l]:
+            check(time.monotonic() < deadline,
+                  "no score report reached the server:\n" + s.server.output()[-2000:])
+            time.sleep(0.2)
+        s.page.wait_for("Module.ccall('arbolada_is_shown', 'number', ['string'], "
+                        "['gameOver/numArboles'])", 20, "the trees on the game-over panel")
+        trees = s.text("gameOver/numArboles")
+        check(trees == str(min(score // 10, 10)),
+              "a game of %d points shows %r trees" % (score, trees))
+    finally:
+        s.close()
+
+
 CASES = {
     "startup": case_startup,
     "micro-game-by-touch": case_micro_game_by_touch,
@@ -373,6 +399,7 @@ CASES = {
     "online-parts-fail-in-spanish": case_online_parts_fail_in_spanish,
     "person-plays-and-answers-the-rate-prompt": case_person_plays_and_answers_the_rate_prompt,
     "registration-online-and-session-kept": case_registration_online_and_session_kept,
+    "online-game-over-reports-score-and-trees": case_online_game_over_reports_score_and_trees,
     "layout-412x915": layout_case(PIXEL_7),
     "layout-390x844": layout_case(IPHONE_14),
 }
