@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -151,8 +152,20 @@ server::HttpResponse Page(const std::string& html) {
 }
 
 // Only the game's own loopback receiver may be sent codes.
-bool IsLoopbackRedirect(const std::string& uri) {
-    return uri.rfind("http://127.0.0.1:", 0) == 0 || uri.rfind("http://localhost:", 0) == 0;
+// The desktop flow's receiver exactly: a loopback host, a port, the root path and nothing else
+// (no user part that would make the host another one, no path or query of its own).
+bool IsLoopbackReceiver(const std::string& uri) {
+    for (const char* prefix : {"http://127.0.0.1:", "http://localhost:"}) {
+        const std::string_view start(prefix);
+        if (uri.rfind(start, 0) != 0) continue;
+        std::string_view rest(uri);
+        rest.remove_prefix(start.size());
+        size_t digits = 0;
+        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9')
+            ++digits;
+        return digits >= 1 && digits <= 5 && rest.substr(digits) == "/";
+    }
+    return false;
 }
 
 std::string WithQuery(const std::string& uri, const std::string& query) {
@@ -372,7 +385,10 @@ private:
     std::optional<server::HttpResponse> CheckDialog(const Params& q, bool needsChallenge) {
         if (Get(q, needsChallenge ? "client_id" : "app_id") != settings.appId)
             return Page("<p>Unknown application.</p>");
-        if (!IsLoopbackRedirect(Get(q, "redirect_uri")))
+        const std::string redirect = Get(q, "redirect_uri");
+        if (!IsLoopbackReceiver(redirect) &&
+            std::find(settings.redirects.begin(), settings.redirects.end(), redirect) ==
+                settings.redirects.end())
             return Page("<p>The redirect address is not allowed.</p>");
         if (needsChallenge &&
             (Get(q, "code_challenge").empty() || Get(q, "code_challenge_method") != "S256"))

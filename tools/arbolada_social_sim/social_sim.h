@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tools {
 
@@ -31,6 +32,10 @@ struct SocialSimSettings {
     std::string appId = "1500000000000001";
     std::string dbFile;          // empty: scores, grants and tokens in memory
     bool handleSignals = false;  // stop gracefully on SIGTERM/SIGINT (the program)
+    // Redirect addresses the application may name besides the desktop flow's loopback receiver
+    // (http://127.0.0.1:PORT/ or http://localhost:PORT/): each matched exactly, as a real
+    // identity provider matches its registered ones (the page's callback).
+    std::vector<std::string> redirects = {};
 };
 
 class SocialSimImpl;

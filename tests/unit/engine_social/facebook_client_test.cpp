@@ -315,6 +315,48 @@ TEST_F(FacebookClientTest, WithADatabaseFileScoresAndSessionsOutliveTheEmulation
     EXPECT_EQ(read.resultDictionary.at("data").at(0).at("score"), 777);
 }
 
+TEST(SocialSim, TheLoginDialogTakesOnlyTheLoopbackReceiverAndTheListedRedirects) {
+    tools::SocialSimSettings s;
+    s.port = 0;
+    s.usersFile = ARBOLADA_SAMPLE_USERS;
+    s.redirects = {"http://127.0.0.1:8080/callback.html"};
+    tools::SocialSim sim(s);
+    ASSERT_EQ(sim.Start(), std::nullopt);
+    sim.RunInBackground();
+    const struct {
+        const char* redirect;  // percent-encoded as the game sends it
+        bool allowed;
+    } cases[] = {
+        {"http%3A%2F%2F127.0.0.1%3A5555%2F", true},
+        {"http%3A%2F%2Flocalhost%3A5555%2F", true},
+        {"http%3A%2F%2F127.0.0.1%3A8080%2Fcallback.html", true},
+        {"http%3A%2F%2F127.0.0.1%3A5555%40evil.example%2F", false},
+        {"http%3A%2F%2F127.0.0.1%3A5555.evil.example%2F", false},
+        {"http%3A%2F%2F127.0.0.1%3A5555%2Fsteal", false},
+        {"http%3A%2F%2F127.0.0.1%3A8080%2Fcallback.html%3Fx%3D1", false},
+        {"http%3A%2F%2F127.0.0.1%3A8081%2Fcallback.html", false},
+        {"https%3A%2F%2Fevil.example%2F", false},
+        {"http%3A%2F%2F127.0.0.1%3A%2F", false},
+    };
+    engine::HttpClient client;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.redirect);
+        auto request = engine::HttpRequest::Get(
+            sim.BaseUrl() + "dialog/oauth?client_id=1500000000000001&redirect_uri=" + c.redirect +
+            "&state=s&code_challenge=abc&code_challenge_method=S256&scope=public_profile");
+        request.Send(client);
+        for (int i = 0; i < 500 && !request.IsDone(); ++i) {
+            client.WaitForActivity(0.01);
+            client.Pump();
+        }
+        ASSERT_TRUE(request.IsDone());
+        const bool refused =
+            request.Body().find("The redirect address is not allowed.") != std::string::npos;
+        EXPECT_EQ(refused, !c.allowed) << request.Body();
+    }
+    sim.Stop();
+}
+
 TEST(SocialSim, RefusesAMissingOrMalformedUsersFile) {
     auto dir =
         std::filesystem::temp_directory_path() / ("social_sim_" + std::to_string(::getpid()));
