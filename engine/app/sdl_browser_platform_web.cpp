@@ -1,11 +1,14 @@
-// The platform services of the page (browser.h): the device's motion. The page has no system
-// dialog in the game's style, so the held dialog stays and the game draws it, as on a desktop.
+// The platform services of the page (browser.h): the device's motion and its vibration. The
+// page has no system dialog in the game's style, so the held dialog stays and the game draws it,
+// as on a desktop.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cmath>
+#include <memory>
 
 #include "engine/app/browser.h"
+#include "engine/platform/vibration.h"
 
 namespace engine {
 namespace {
@@ -35,6 +38,17 @@ EM_BOOL OnMotion(int, const EmscriptenDeviceMotionEvent* e, void*) {
     return EM_FALSE;
 }
 
+// The browser's vibration (a phone's motor); browsers without one, or that refuse it before
+// the player's first touch, simply do nothing.
+EM_JS(void, BrowserVibrate, (int milliseconds), {
+    if (navigator.vibrate) navigator.vibrate(milliseconds);
+});
+
+class BrowserVibration : public Vibration {
+public:
+    void Vibrate(int milliseconds) override { BrowserVibrate(milliseconds); }
+};
+
 }  // namespace
 
 bool BrowserAcceleration(float* x, float* y, float* z) {
@@ -47,6 +61,8 @@ bool BrowserAcceleration(float* x, float* y, float* z) {
 
 void InstallBrowserPlatform() {
     emscripten_set_devicemotion_callback(nullptr, EM_FALSE, OnMotion);
+    // SDL's haptic rumble, which the window installs, reaches no motor in a page.
+    Vibration::Install(std::make_unique<BrowserVibration>());
 }
 
 }  // namespace engine

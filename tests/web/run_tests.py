@@ -288,6 +288,10 @@ def case_person_plays_and_answers_the_rate_prompt(page_dir):
         s.open()
         s.page.wait_for("Module.ccall && Module.ccall('arbolada_is_shown', 'number', ['string'],"
                         " ['mainMenu'])", 60, "the main menu")
+        # The page's vibration is kept for the check: each lost micro-game buzzes, and the game
+        # over buzzes longer.
+        s.page.evaluate("window.arboladaBuzzes = []; navigator.vibrate = function (ms) {"
+                        " window.arboladaBuzzes.push(ms); return true; }")
         if s.page.wait_for("Module.ccall('arbolada_is_shown', 'number', ['string'],"
                            " ['popupBienvenida']) || 'none'", 10) != "none":
             s.tap_object("CerrarBienvenida")
@@ -298,6 +302,9 @@ def case_person_plays_and_answers_the_rate_prompt(page_dir):
                         400, "the game to be over")
         s.page.wait_for("Module.ccall('arbolada_is_shown', 'number', ['string'],"
                         " ['dialogoAlerta'])", 30, "the rate prompt")
+        buzzes = s.page.evaluate("window.arboladaBuzzes")
+        check(buzzes == [120, 120, 120, 400],
+              "the device buzzed %s, not once per lost micro-game and at the game over" % buzzes)
         check(s.text("dialogoAlerta/titulo") and s.text("dialogoAlerta/respuestaPositiva/Text"),
               "the prompt shows no title or answer")
         s.tap_object("dialogoAlerta/respuestaPositiva")
