@@ -1,6 +1,7 @@
 #include "tests/support/headless_game.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/app/script.h"
 #include "engine/app/script_driver.h"
@@ -50,6 +51,29 @@ int PlayScript(engine::SdlAppHost& host, const std::string& script, std::string&
     }
     engine::ScriptDriver driver(host, [&](const std::string& m) { messages += m; });
     return driver.Run(parsed.commands);
+}
+
+void GameAtScreenSize::SetUp() {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "_" + test->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    dataDir = std::filesystem::temp_directory_path() /
+              ("arbolada_" + std::to_string(::getpid()) + "_" + name);
+    std::filesystem::remove_all(dataDir);
+    std::filesystem::create_directories(dataDir);
+    host = OpenHeadlessGame(dataDir, GetParam().width, GetParam().height);
+    ASSERT_NE(host, nullptr);
+}
+
+void GameAtScreenSize::TearDown() {
+    host.reset();
+    std::filesystem::remove_all(dataDir);
+}
+
+void GameAtScreenSize::Play(const std::string& script) {
+    std::string messages;
+    EXPECT_EQ(PlayScript(*host, script, messages), 0) << messages;
 }
 
 }  // namespace test_support

@@ -5,6 +5,8 @@
 // on it, as `arbolada --script` does, leaving the game running afterwards.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -27,6 +29,10 @@ std::string SizeName(const ScreenSize& size);
 inline void PrintTo(const ScreenSize& size, std::ostream* os) {
     *os << SizeName(size);
 }
+// The parameter's name of a suite instantiated over screen sizes ("1080x2400").
+inline std::string SizeParamName(const testing::TestParamInfo<ScreenSize>& info) {
+    return SizeName(info.param);
+}
 
 // The game started afresh on a screen of `width` × `height`; nullptr (and a test failure) when
 // the host cannot open.
@@ -36,5 +42,20 @@ std::unique_ptr<engine::SdlAppHost> OpenHeadlessGame(const std::filesystem::path
 // Plays `script` on a running game: 0 when it ran to its end or `quit`, else non-zero. What the
 // driver prints (the failed line, expected and seen) is added to `messages`.
 int PlayScript(engine::SdlAppHost& host, const std::string& script, std::string& messages);
+
+// A suite over screen sizes: each test gets the game started afresh on its screen, in a data
+// folder of its own (removed afterwards).
+class GameAtScreenSize : public testing::TestWithParam<ScreenSize> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Plays `script`; a failed line (a layout problem among them) fails the test with the
+    // driver's text.
+    void Play(const std::string& script);
+
+    std::filesystem::path dataDir;
+    std::unique_ptr<engine::SdlAppHost> host;
+};
 
 }  // namespace test_support

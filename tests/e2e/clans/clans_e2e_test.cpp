@@ -347,12 +347,9 @@ TEST_P(ClanScreensAtEveryShape, HoldWithLongNames) {
         shot("no_puede_salir") + "\n");
 }
 
-std::string SizeName(const testing::TestParamInfo<test_support::ScreenSize>& info) {
-    return test_support::SizeName(info.param);
-}
-
 INSTANTIATE_TEST_SUITE_P(Sizes, ClanScreensAtEveryShape,
-                         testing::ValuesIn(test_support::SCREEN_SIZES), SizeName);
+                         testing::ValuesIn(test_support::SCREEN_SIZES),
+                         test_support::SizeParamName);
 
 }  // namespace
 }  // namespace game

@@ -22,39 +22,13 @@ namespace {
 
 using test_support::ScreenSize;
 
-std::string SizeName(const testing::TestParamInfo<ScreenSize>& info) {
-    return test_support::SizeName(info.param);
-}
-
-class GameFeel : public testing::TestWithParam<ScreenSize> {
+class GameFeel : public test_support::GameAtScreenSize {
 protected:
-    void SetUp() override {
-        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        dataDir = std::filesystem::temp_directory_path() /
-                  ("arbolada_hints_" + std::to_string(::getpid()) + "_" + name);
-        std::filesystem::remove_all(dataDir);
-        std::filesystem::create_directories(dataDir);
-        host = test_support::OpenHeadlessGame(dataDir, GetParam().width, GetParam().height);
-        ASSERT_NE(host, nullptr);
-    }
-    void TearDown() override {
-        host.reset();
-        std::filesystem::remove_all(dataDir);
-    }
-    void Play(const std::string& script) {
-        std::string messages;
-        EXPECT_EQ(test_support::PlayScript(*host, script, messages), 0) << messages;
-    }
     bool Shown(const std::string& name) {
         engine::GameObject* o = host->GetRuntime().Find(name);
         EXPECT_NE(o, nullptr) << name;
         return o != nullptr && o->ActiveInHierarchy();
     }
-
-    std::filesystem::path dataDir;
-    std::unique_ptr<engine::SdlAppHost> host;
 };
 
 TEST_P(GameFeel, EachShowsDuringItsExplanationAndNeverDuringPlay) {
@@ -134,7 +108,8 @@ TEST_P(GameFeel, ATappedBugBurstsShakesThePictureAndTheMeterBeats) {
     EXPECT_EQ(games.sliderEnergia->transform().LocalScale().y, 1.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, GameFeel, testing::ValuesIn(test_support::SCREEN_SIZES), SizeName);
+INSTANTIATE_TEST_SUITE_P(Sizes, GameFeel, testing::ValuesIn(test_support::SCREEN_SIZES),
+                         test_support::SizeParamName);
 
 }  // namespace
 }  // namespace game

@@ -23,38 +23,7 @@ namespace {
 
 using test_support::ScreenSize;
 
-std::string SizeName(const testing::TestParamInfo<ScreenSize>& info) {
-    return test_support::SizeName(info.param);
-}
-
-class EveryScreenShape : public testing::TestWithParam<ScreenSize> {
-protected:
-    void SetUp() override {
-        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        dataDir = std::filesystem::temp_directory_path() /
-                  ("arbolada_layout_" + std::to_string(::getpid()) + "_" + name);
-        std::filesystem::remove_all(dataDir);
-        std::filesystem::create_directories(dataDir);
-        host = test_support::OpenHeadlessGame(dataDir, GetParam().width, GetParam().height);
-        ASSERT_NE(host, nullptr);
-    }
-    void TearDown() override {
-        host.reset();
-        std::filesystem::remove_all(dataDir);
-    }
-
-    // Plays `script`; a failed line (a layout problem among them) fails the test with the
-    // driver's text.
-    void Play(const std::string& script) {
-        std::string messages;
-        EXPECT_EQ(test_support::PlayScript(*host, script, messages), 0) << messages;
-    }
-
-    std::filesystem::path dataDir;
-    std::unique_ptr<engine::SdlAppHost> host;
-};
+class EveryScreenShape : public test_support::GameAtScreenSize {};
 
 TEST_P(EveryScreenShape, TheMenusAndTheAccountPopups) {
     // No service runs: the registration ends in the error dialog.
@@ -189,7 +158,7 @@ TEST_P(EveryScreenShape, AGameFromItsLoadingScreenToTheGameOver) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, EveryScreenShape, testing::ValuesIn(test_support::SCREEN_SIZES),
-                         SizeName);
+                         test_support::SizeParamName);
 
 }  // namespace
 }  // namespace game
