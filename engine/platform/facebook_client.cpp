@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #ifndef __EMSCRIPTEN__
 #include <openssl/rand.h>
@@ -11,7 +10,6 @@
 #endif
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +25,7 @@
 #include "engine/net/http_client.h"
 #include "engine/net/http_request.h"
 #include "engine/net/url.h"
+#include "engine/platform/storage.h"
 #include "engine/platform/url_opener.h"
 
 namespace engine {
@@ -372,25 +371,23 @@ bool FacebookClient::DialogOpen() const {
 
 namespace {
 
-// The token file: {"access_token":…,"user_id":…,"permissions":[…]}, mode 0600.
+// The token file: {"access_token":…,"user_id":…,"permissions":[…]}, readable only by its owner,
+// replaced atomically through the storage layer (in a page it reaches the browser's storage).
 std::optional<std::string> WriteTokenFile(const std::filesystem::path& path,
                                           const nlohmann::json& content) {
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    std::filesystem::path temp = path;
-    temp += ".tmp";
-    ::unlink(temp.c_str());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return "cannot write the social network's session file " + path.string();
-    std::string text = content.dump();
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-              ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return "cannot write the social network's session file " + path.string();
-    }
+    StorageStatus written =
+        Storage::ReplaceAtomically(path, content.dump(), Storage::Access::OWNER_ONLY);
+    if (!written) return "cannot write the social network's session file: " + written.error;
     return std::nullopt;
+}
+
+// Through the storage layer, so that in a page the removal reaches the browser's storage too
+// (a session ended here must not come back with the next start).
+void RemoveTokenFile(const std::filesystem::path& path) {
+    if (StorageStatus removed = Storage::Remove(path); !removed)
+        Log::Warning("the ended social network session was not removed: " + removed.error);
 }
 
 std::vector<std::string> GrantedPermissions(const nlohmann::json& answer) {
@@ -428,7 +425,7 @@ void FacebookClient::Init(std::function<void()> onInitComplete,
         !stored["access_token"].is_string() || !stored.contains("user_id") ||
         !stored["user_id"].is_string()) {
         Log::Warning("the stored social network session is unreadable; it was dropped");
-        std::filesystem::remove(settings_.tokenFile);
+        RemoveTokenFile(settings_.tokenFile);
         return impl_->Later(finish);
     }
     FacebookAccessToken token;
@@ -444,7 +441,7 @@ void FacebookClient::Init(std::function<void()> onInitComplete,
         if (!response.error && answer.error) {
             // The other side refuses the token (revoked, expired): no session.
             Log::Info("the stored social network session was refused; logged out");
-            std::filesystem::remove(settings_.tokenFile);
+            RemoveTokenFile(settings_.tokenFile);
         } else {
             token_ = token;
             if (!answer.error) token_->permissions = GrantedPermissions(answer.resultDictionary);
@@ -581,10 +578,7 @@ void FacebookClient::LogIn(const std::vector<std::string>& permissions, Facebook
 
 void FacebookClient::LogOut() {
     token_.reset();
-    if (!settings_.tokenFile.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(settings_.tokenFile, ec);
-    }
+    if (!settings_.tokenFile.empty()) RemoveTokenFile(settings_.tokenFile);
 }
 
 void FacebookClient::API(const std::string& pathOrAddress, GraphMethod method,

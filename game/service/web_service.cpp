@@ -68,8 +68,11 @@ void WebService::SetSessionToken(std::string token) {
     session.token = std::move(token);
     if (session.file.empty()) return;
     if (session.token.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(session.file, ec);
+        // Through the storage layer: in a page the removal must reach the browser's storage
+        // too, or the forgotten token would come back with the next start.
+        engine::StorageStatus removed = engine::Storage::Remove(session.file);
+        if (!removed)
+            engine::Log::Warning("the ended service session was not removed: " + removed.error);
         return;
     }
     const std::string text = nlohmann::json{{"token", session.token}}.dump();

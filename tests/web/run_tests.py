@@ -369,6 +369,35 @@ def case_registration_online_and_session_kept(page_dir):
         s.close()
 
 
+def case_ended_sessions_stay_ended(page_dir):
+    """Sessions the game ends are gone from this origin's storage too, not only from the page's
+    memory: a social network session it drops at start does not come back at the next reload,
+    and after a log-out in the settings and a reload the page holds no player and no token."""
+    s = Session(page_dir, online=True)
+    dropped = "the stored social network session is unreadable; it was dropped"
+    try:
+        s.play("startup.txt")
+        s.page.evaluate("FS.writeFile('/datos/social_session.json', 'no es una sesión');"
+                        "Module.arboladaPersist()")
+        s.page.wait_for("!Module.arboladaSaving()", 10)
+        s.play("startup.txt")
+        s.page.wait_for("!FS.readdir('/datos').includes('social_session.json')", 20,
+                        "the game to drop the unreadable social network session")
+        s.page.wait_for("!Module.arboladaSaving()", 10)
+        s.play("register-online.txt")
+        times = len([line for line in s.page.console if dropped in line])
+        check(times == 1, "the dropped session came back after a reload (dropped %d times)" % times)
+        s.wait_saved()
+        s.play("log-out.txt")
+        s.wait_saved()
+        s.play("logged-out.txt")
+        names = s.page.evaluate("FS.readdir('/datos')")
+        check(SESSION_FILE not in names,
+              "after the log-out and a reload the browser's storage holds %s" % names)
+    finally:
+        s.close()
+
+
 def case_online_game_over_reports_score_and_trees(page_dir):
     """A registered player's game, its first micro-game won by touch, to game over: the score
     reaches the real server and the panel shows the trees the service granted for it (one per
@@ -407,6 +436,7 @@ CASES = {
     "person-plays-and-answers-the-rate-prompt": case_person_plays_and_answers_the_rate_prompt,
     "registration-online-and-session-kept": case_registration_online_and_session_kept,
     "online-game-over-reports-score-and-trees": case_online_game_over_reports_score_and_trees,
+    "ended-sessions-stay-ended": case_ended_sessions_stay_ended,
     "layout-412x915": layout_case(PIXEL_7),
     "layout-390x844": layout_case(IPHONE_14),
 }
