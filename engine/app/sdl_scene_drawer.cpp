@@ -87,7 +87,8 @@ void SdlSceneDrawer::Build(SdlDrawList& list, int width, int height) {
         if (it.kind == DrawItem::Kind::Unclip) --clipDepth;
         if (clipDepth == 0 && it.kind == DrawItem::Kind::Image && it.degrees == 0.0f &&
             it.tint.a >= 1.0f && it.rect.x <= 0 && it.rect.y <= 0 &&
-            it.rect.x + it.rect.w >= width && it.rect.y + it.rect.h >= height && Opaque(it.source))
+            it.rect.x + it.rect.w >= static_cast<float>(width) &&
+            it.rect.y + it.rect.h >= static_cast<float>(height) && Opaque(it.source))
             cover = i;
     }
     if (cover > 0) list.DropFront(cover);
@@ -97,10 +98,11 @@ void SdlSceneDrawer::AddWorld(SdlDrawList& list, int width, int height) {
     Camera::AllCameras(cameras_);
     background_ = cameras_.empty() ? DrawTint{0, 0, 0, 1} : Tint(cameras_.front()->backgroundColor);
     SpriteRenderer::DrawList(sprites_);
+    const float screenW = static_cast<float>(width), screenH = static_cast<float>(height);
     for (Camera* cam : cameras_) {
-        PixelRect view{cam->rect.x * width, (1.0f - cam->rect.y - cam->rect.height) * height,
-                       cam->rect.width * width, cam->rect.height * height};
-        bool partial = view.w < width || view.h < height;
+        PixelRect view{cam->rect.x * screenW, (1.0f - cam->rect.y - cam->rect.height) * screenH,
+                       cam->rect.width * screenW, cam->rect.height * screenH};
+        bool partial = view.w < screenW || view.h < screenH;
         if (partial) {
             DrawItem clip;
             clip.kind = DrawItem::Kind::Clip;
@@ -188,7 +190,7 @@ void SdlSceneDrawer::AddText(SdlDrawList& list, const Text& text, const UiDrawIt
         item.caretChars = field->CaretIndex();
     }
     const float boxWidth = rect.w / kx;
-    if (fit.width <= boxWidth) {
+    if (static_cast<float>(fit.width) <= boxWidth) {
         field->TextScroll(0, static_cast<float>(fit.width), boxWidth);
         list.Add(item);
         return;
@@ -281,12 +283,12 @@ void SdlSceneDrawer::AddWidgets(SdlDrawList& list, int height) {
                 if (IsPanel(*image->sprite)) {
                     item.kind = DrawItem::Kind::NineSlice;
                     item.solidMiddle = true;
-                    item.corner = t.Width() * PANEL_CORNER_SHARE;
+                    item.corner = static_cast<float>(t.Width()) * PANEL_CORNER_SHARE;
                     // corners of a quarter of the short side, at most 40 canvas pixels
                     item.dstCorner = std::min({rect.w, rect.h}) * 0.25f;
                     item.dstCorner = std::min(item.dstCorner, 40.0f);
                 } else if (image->preserveAspect && t.Height() > 0) {
-                    float aspect = static_cast<float>(t.Width()) / t.Height();
+                    float aspect = static_cast<float>(t.Width()) / static_cast<float>(t.Height());
                     float w2 = rect.w, h2 = rect.w / aspect;
                     if (h2 > rect.h) {
                         h2 = rect.h;
@@ -295,7 +297,8 @@ void SdlSceneDrawer::AddWidgets(SdlDrawList& list, int height) {
                     item.rect = {rect.x + (rect.w - w2) * 0.5f, rect.y + (rect.h - h2) * 0.5f, w2,
                                  h2};
                 } else if (image->envelopeAspect && t.Height() > 0) {
-                    const float aspect = static_cast<float>(t.Width()) / t.Height();
+                    const float aspect =
+                        static_cast<float>(t.Width()) / static_cast<float>(t.Height());
                     float w2 = rect.w, h2 = rect.w / aspect;
                     if (h2 < rect.h) {
                         h2 = rect.h;

@@ -41,8 +41,8 @@ GameObject* Resolve(GameObject& root, const std::string& path) {
 int Animator::StringToHash(std::string_view name) {
     // FNV-1a: stable across runs and platforms, so hashes can be written down in scene code.
     std::uint32_t h = 2166136261u;
-    for (unsigned char c : name) {
-        h ^= c;
+    for (char c : name) {
+        h ^= static_cast<unsigned char>(c);
         h *= 16777619u;
     }
     int hash = static_cast<int>(h);

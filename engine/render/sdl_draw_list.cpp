@@ -194,16 +194,19 @@ void SdlDrawList::DrawOne(SdlRenderer& renderer, TextRasteriser* text, const Dra
             const TextRasteriser::Rendered r = RenderText(*text, item);
             // an empty line still has a height, where the caret stands
             float w = static_cast<float>(r.width) * item.textScaleX;
-            float h =
-                (r.texture ? static_cast<float>(r.height) : item.fontSize * 1.2f) * item.textScaleY;
-            int column = static_cast<int>(item.align) % 3, row = static_cast<int>(item.align) / 3;
+            float h = (r.texture ? static_cast<float>(r.height)
+                                 : static_cast<float>(item.fontSize) * 1.2f) *
+                      item.textScaleY;
+            const float column = static_cast<float>(static_cast<int>(item.align) % 3);
+            const float row = static_cast<float>(static_cast<int>(item.align) / 3);
             float x = item.rect.x + (item.rect.w - w) * 0.5f * column;
             float y = item.rect.y + (item.rect.h - h) * 0.5f * row;
             if (r.texture) renderer.Draw(r.texture, {x, y, w, h}, 0, false, false, item.tint);
             if (item.caret) {
                 // after the last line, which is the bottom line of the text, or inside a
                 // one-line text after the characters before the caret
-                float line = std::min(h, item.fontSize * 1.2f * item.textScaleY);
+                float line =
+                    std::min(h, static_cast<float>(item.fontSize) * 1.2f * item.textScaleY);
                 float at = w;
                 if (item.caretChars >= 0 && h <= line + 0.5f) {
                     caretPrefix_.clear();

@@ -227,8 +227,9 @@ SdlRenderer::TextureId SdlRenderer::Upload(int width, int height, const std::uin
     // A picture without any transparent pixel (a background) is copied, not blended, while it
     // is drawn opaque: on the software renderer that is several times faster.
     bool opaque = true;
-    for (std::size_t i = 3, n = static_cast<std::size_t>(width) * height * 4; i < n && opaque;
-         i += 4)
+    for (std::size_t i = 3,
+                     n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+         i < n && opaque; i += 4)
         opaque = rgba[i] == 255;
     SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     textures_.push_back(Slot{t, width, height, opaque});
@@ -357,10 +358,11 @@ void SdlRenderer::DrawNineSlice(TextureId texture, PixelRect dst, float corner, 
                                 DrawTint tint, bool solidMiddle) {
     int tw = TextureWidth(texture), th = TextureHeight(texture);
     if (!tw) return;
-    float c = std::min({corner, tw * 0.5f, th * 0.5f});
+    const float ftw = static_cast<float>(tw), fth = static_cast<float>(th);
+    float c = std::min({corner, ftw * 0.5f, fth * 0.5f});
     float dc = std::min({dstCorner, dst.w * 0.5f, dst.h * 0.5f});
-    const float sx[4] = {0, c, tw - c, static_cast<float>(tw)};
-    const float sy[4] = {0, c, th - c, static_cast<float>(th)};
+    const float sx[4] = {0, c, ftw - c, ftw};
+    const float sy[4] = {0, c, fth - c, fth};
     // whole output pixels, so neighbouring slices meet without seams
     const float dx[4] = {std::round(dst.x), std::round(dst.x + dc), std::round(dst.x + dst.w - dc),
                          std::round(dst.x + dst.w)};
@@ -402,7 +404,8 @@ void SdlRenderer::Present() {
     if (keepFrames_) {
         lastFrameWidth_ = Width();
         lastFrameHeight_ = Height();
-        lastFrame_.resize(static_cast<std::size_t>(lastFrameWidth_) * lastFrameHeight_ * 4);
+        lastFrame_.resize(static_cast<std::size_t>(lastFrameWidth_) *
+                          static_cast<std::size_t>(lastFrameHeight_) * 4);
         SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, lastFrame_.data(),
                              lastFrameWidth_ * 4);
     }
@@ -411,11 +414,12 @@ void SdlRenderer::Present() {
 
 std::vector<std::uint8_t> SdlRenderer::ReadPixels() const {
     if (!surface_) return lastFrame_;
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(surface_->w) * surface_->h * 4);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(surface_->w) *
+                                  static_cast<std::size_t>(surface_->h) * 4);
     SDL_LockSurface(surface_);
     for (int y = 0; y < surface_->h; ++y)
         std::copy_n(static_cast<const std::uint8_t*>(surface_->pixels) + y * surface_->pitch,
-                    surface_->w * 4, out.data() + static_cast<std::size_t>(y) * surface_->w * 4);
+                    surface_->w * 4, out.data() + static_cast<std::size_t>(y * surface_->w) * 4);
     SDL_UnlockSurface(surface_);
     return out;
 }

@@ -10,7 +10,8 @@ std::shared_ptr<const Texture> Texture::Create(std::string name, int width, int 
                                                std::vector<std::uint8_t> rgba) {
     static std::atomic<std::uint64_t> nextId{1};
     ENGINE_ASSERT(width > 0 && height > 0, "Texture::Create needs a positive size");
-    ENGINE_ASSERT((rgba.empty() || rgba.size() == static_cast<size_t>(width) * height * 4),
+    ENGINE_ASSERT((rgba.empty() ||
+                   rgba.size() == static_cast<size_t>(width) * static_cast<size_t>(height) * 4),
                   "Texture::Create: rgba must hold width × height × 4 bytes, or nothing");
     auto t = std::shared_ptr<Texture>(new Texture());
     t->id_ = nextId++;

@@ -42,7 +42,7 @@ RectTransform& Graphic::rectTransform() const {
 int Text::FloorSize() const {
     if (!bestFit) return fontSize;
     if (minFontSize > 0) return std::min(minFontSize, fontSize);
-    return std::max(1, static_cast<int>(std::ceil(fontSize * 0.6f)));
+    return std::max(1, static_cast<int>(std::ceil(static_cast<float>(fontSize) * 0.6f)));
 }
 
 const TextFit& Text::Fitted(Vector2 boxPixels, float pixelsPerUnit) const {
@@ -56,8 +56,10 @@ const TextFit& Text::Fitted(Vector2 boxPixels, float pixelsPerUnit) const {
     k = {text,        boxPixels.x, boxPixels.y, pixelsPerUnit, fontSize,
          minFontSize, wrap,        bestFit,     bold,          &metrics};
     TextFitRules rules;
-    rules.pixelSize = std::max(1, static_cast<int>(std::lround(fontSize * pixelsPerUnit)));
-    rules.minPixelSize = std::max(1, static_cast<int>(std::lround(FloorSize() * pixelsPerUnit)));
+    rules.pixelSize =
+        std::max(1, static_cast<int>(std::lround(static_cast<float>(fontSize) * pixelsPerUnit)));
+    rules.minPixelSize =
+        std::max(1, static_cast<int>(std::lround(static_cast<float>(FloorSize()) * pixelsPerUnit)));
     rules.wrap = wrap;
     rules.bold = bold;
     rules.ellipsis = bestFit;

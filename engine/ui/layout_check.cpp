@@ -111,8 +111,8 @@ private:
                 if (Shows(*g)) n.draws = true;
                 if (const auto* t = dynamic_cast<const Text*>(g); t && Shows(*t)) n.text = t;
                 if (g->raycastTarget && !clipped && n.rect.x <= SLACK && n.rect.y <= SLACK &&
-                    n.rect.x + n.rect.width >= Screen::Width() - SLACK &&
-                    n.rect.y + n.rect.height >= Screen::Height() - SLACK)
+                    n.rect.x + n.rect.width >= static_cast<float>(Screen::Width()) - SLACK &&
+                    n.rect.y + n.rect.height >= static_cast<float>(Screen::Height()) - SLACK)
                     blocks = true;
             }
             if (blocks) ++layer_;
@@ -137,9 +137,10 @@ private:
 Rect TextRect(const Node& n, const TextFit& fit) {
     const float kx = std::abs(n.unitScale.x) / n.canvasScale;
     const float ky = std::abs(n.unitScale.y) / n.canvasScale;
-    const float w = fit.width * kx, h = fit.height * ky;
+    const float w = static_cast<float>(fit.width) * kx, h = static_cast<float>(fit.height) * ky;
     const int a = static_cast<int>(n.text->alignment);
-    const int column = a % 3, row = a / 3;  // row 0 is the upper one
+    const float column = static_cast<float>(a % 3);
+    const float row = static_cast<float>(a / 3);  // row 0 is the upper one
     const float x = n.rect.x + (n.rect.width - w) * 0.5f * column;
     const float y = n.rect.y + (n.rect.height - h) * 0.5f * (2 - row);
     return {x, y, w, h};

@@ -75,11 +75,12 @@ SdlText::Rendered SdlText::Render(const std::string& text, int pixelSize, bool b
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
     SDL_FreeSurface(s);
     if (!rgba) return {};
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rgba->w) *
+                                     static_cast<std::size_t>(rgba->h) * 4);
     SDL_LockSurface(rgba);
     for (int y = 0; y < rgba->h; ++y)
         std::copy_n(static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch, rgba->w * 4,
-                    pixels.data() + static_cast<std::size_t>(y) * rgba->w * 4);
+                    pixels.data() + static_cast<std::size_t>(y * rgba->w) * 4);
     SDL_UnlockSurface(rgba);
     Rendered r{renderer_.Upload(rgba->w, rgba->h, pixels.data()), rgba->w, rgba->h};
     SDL_FreeSurface(rgba);

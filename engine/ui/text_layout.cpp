@@ -76,7 +76,8 @@ public:
     }
 
     bool Fits(const Attempt& a) const {
-        return a.width <= boxWidth_ + 0.5f && a.height <= boxHeight_ + 0.5f;
+        return static_cast<float>(a.width) <= boxWidth_ + 0.5f &&
+               static_cast<float>(a.height) <= boxHeight_ + 0.5f;
     }
 
     // What fits at `size`, the rest cut and marked with "…".
@@ -84,14 +85,16 @@ public:
         const int lineHeight = metrics_.LineHeight(size, rules_.bold);
         const int skip = std::max(1, metrics_.LineSkip(size, rules_.bold));
         std::size_t room = 1;
-        if (boxHeight_ >= lineHeight)
-            room += static_cast<std::size_t>((boxHeight_ + 0.5f - lineHeight) / skip);
+        if (boxHeight_ >= static_cast<float>(lineHeight))
+            room += static_cast<std::size_t>((boxHeight_ + 0.5f - static_cast<float>(lineHeight)) /
+                                             static_cast<float>(skip));
         const bool dropped = a.lines.size() > room;
         if (dropped) a.lines.resize(room);
         for (std::size_t i = 0; i < a.lines.size(); ++i) {
             const bool last = i + 1 == a.lines.size();
             std::string& line = a.lines[i];
-            if (Width(line, size) <= boxWidth_ + 0.5f && !(last && dropped)) continue;
+            if (static_cast<float>(Width(line, size)) <= boxWidth_ + 0.5f && !(last && dropped))
+                continue;
             // the longest start of the line that still fits with the ellipsis after it
             std::string_view all = line;
             std::size_t keep = 0;
@@ -99,7 +102,7 @@ public:
                 std::size_t next = NextCharacter(all, at);
                 std::string candidate(all.substr(0, next));
                 candidate.append(ELLIPSIS);
-                if (Width(candidate, size) > boxWidth_ + 0.5f) break;
+                if (static_cast<float>(Width(candidate, size)) > boxWidth_ + 0.5f) break;
                 keep = next;
                 at = next;
             }
@@ -141,7 +144,7 @@ private:
             }
             std::string candidate =
                 line.empty() ? std::string(word) : line + " " + std::string(word);
-            if (Width(candidate, size) <= boxWidth_ + 0.5f) {
+            if (static_cast<float>(Width(candidate, size)) <= boxWidth_ + 0.5f) {
                 line = std::move(candidate);
                 continue;
             }
@@ -151,11 +154,12 @@ private:
             }
             line = std::string(word);
             // a word alone wider than the box goes on in pieces
-            while (Width(line, size) > boxWidth_ + 0.5f) {
+            while (static_cast<float>(Width(line, size)) > boxWidth_ + 0.5f) {
                 std::size_t keep = NextCharacter(line, 0);
                 for (std::size_t c = keep; c < line.size();) {
                     std::size_t next = NextCharacter(line, c);
-                    if (Width(std::string_view(line).substr(0, next), size) > boxWidth_ + 0.5f)
+                    if (static_cast<float>(Width(std::string_view(line).substr(0, next), size)) >
+                        boxWidth_ + 0.5f)
                         break;
                     keep = next;
                     c = next;
