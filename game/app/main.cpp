@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (options.seed) engine::Random::Seed(static_cast<int>(*options.seed));
+    if (options.seed) engine::Random::Seed(*options.seed);
 
     engine::SdlAppHost::Config config;
     config.headless = options.headless;

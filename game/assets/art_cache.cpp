@@ -39,7 +39,8 @@ std::optional<PixelImage> ArtCache::Load(ContentVariant variant, std::string_vie
     if (magic != MAGIC || version != GeneratorVersion()) return std::nullopt;
     if (image.width <= 0 || image.height <= 0 || image.width > MAX_SIDE || image.height > MAX_SIDE)
         return std::nullopt;
-    image.rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4);
+    image.rgba.resize(static_cast<std::size_t>(image.width) *
+                      static_cast<std::size_t>(image.height) * 4);
     in.read(reinterpret_cast<char*>(image.rgba.data()),
             static_cast<std::streamsize>(image.rgba.size()));
     if (in.gcount() != static_cast<std::streamsize>(image.rgba.size())) return std::nullopt;

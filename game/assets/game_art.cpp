@@ -20,7 +20,7 @@ struct Scatter {
     std::uint32_t state;
     float Next() {
         state = state * 1664525u + 1013904223u;
-        return (state >> 8) / 16777216.0f;
+        return static_cast<float>(state >> 8) / 16777216.0f;
     }
     float Range(float a, float b) { return a + (b - a) * Next(); }
 };
@@ -154,7 +154,7 @@ void TurbineBlades(PixelCanvas& c) {
     float w = c.Width(), h = c.Height();
     float cx = w * 0.5f, cy = h * 0.5f;
     for (int i = 0; i < 3; ++i) {
-        float a = -PI / 2 + i * 2 * PI / 3;
+        float a = -PI / 2 + static_cast<float>(i) * 2 * PI / 3;
         float ux = std::cos(a), uy = std::sin(a), vx = -uy, vy = ux;
         float len = w * 0.47f;
         std::array<ArtPoint, 4> blade{
@@ -195,7 +195,7 @@ void Spark(PixelCanvas& c) {
     float w = c.Width(), h = c.Height();
     c.RadialGlow(w * 0.5f, h * 0.5f, w * 0.5f, WithAlpha(SUN, 0.8f));
     for (int i = 0; i < 8; ++i) {
-        float a = i * PI / 4;
+        float a = static_cast<float>(i) * PI / 4;
         float r = (i % 2 ? 0.30f : 0.45f) * w;
         c.Capsule(w * 0.5f, h * 0.5f, w * 0.5f + std::cos(a) * r, h * 0.5f + std::sin(a) * r,
                   w * 0.025f, CREAM);
@@ -259,7 +259,7 @@ void Lamp(PixelCanvas& c, bool lit) {
     c.Capsule(w * 0.44f, h * 0.44f, w * 0.56f, h * 0.44f, w * 0.012f, filament);
     Rgba metal{176, 186, 198, 255};
     for (int i = 0; i < 3; ++i) {
-        float y = h * (0.72f + i * 0.06f);
+        float y = h * (0.72f + static_cast<float>(i) * 0.06f);
         c.RoundedRect(w * 0.37f, y, w * 0.63f, y + h * 0.05f, w * 0.02f, metal);
     }
     c.RoundedRect(w * 0.44f, h * 0.90f, w * 0.56f, h * 0.95f, w * 0.02f, STEEL);
@@ -365,7 +365,7 @@ void IconSpeaker(PixelCanvas& c) {
         // right-hand arcs drawn as short capsule chains
         float px = 0, py = 0;
         for (int i = 0; i <= 8; ++i) {
-            float a = -PI / 4 + i * (PI / 2) / 8;
+            float a = -PI / 4 + static_cast<float>(i) * (PI / 2) / 8;
             float x = w * 0.54f + std::cos(a) * w * r, y = h * 0.5f + std::sin(a) * w * r;
             if (i) c.Capsule(px, py, x, y, w * 0.035f, WHITE);
             px = x;
@@ -377,7 +377,7 @@ void IconSpeaker(PixelCanvas& c) {
 void IconGear(PixelCanvas& c) {
     float w = c.Width(), h = c.Height();
     for (int i = 0; i < 8; ++i) {
-        float a = i * PI / 4;
+        float a = static_cast<float>(i) * PI / 4;
         c.Capsule(w * 0.5f, h * 0.5f, w * (0.5f + std::cos(a) * 0.36f),
                   h * (0.5f + std::sin(a) * 0.36f), w * 0.08f, WHITE);
     }
@@ -462,7 +462,7 @@ void BackgroundWinRays(PixelCanvas& c) {
     c.VerticalGradient(Mix(NAVY, TEAL, 0.2f), NAVY);
     float cx = w * 0.5f, cy = h * 0.42f, r = h;
     for (int i = 0; i < 12; ++i) {
-        float a0 = i * 2 * PI / 12, a1 = a0 + PI / 12;
+        float a0 = static_cast<float>(i) * 2 * PI / 12, a1 = a0 + PI / 12;
         std::array<ArtPoint, 3> ray{{{cx, cy},
                                      {cx + std::cos(a0) * r, cy + std::sin(a0) * r},
                                      {cx + std::cos(a1) * r, cy + std::sin(a1) * r}}};
@@ -489,7 +489,7 @@ void BackgroundWinForest(PixelCanvas& c) {
     Hills(c, 0.70f);
     Scatter s{5};
     for (int i = 0; i < 9; ++i) {
-        float x = w * (0.06f + i * 0.11f);
+        float x = w * (0.06f + static_cast<float>(i) * 0.11f);
         Tree(c, x, h * s.Range(0.86f, 0.94f), w * s.Range(0.12f, 0.2f), LEAF, LEAF_DARK);
     }
 }

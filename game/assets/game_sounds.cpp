@@ -18,12 +18,12 @@ struct Noise {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
-        return (state & 0xFFFFFF) / 8388608.0f - 1.0f;
+        return static_cast<float>(state & 0xFFFFFF) / 8388608.0f - 1.0f;
     }
 };
 
 float NoteHz(int midi) {
-    return 440.0f * std::pow(2.0f, (midi - 69) / 12.0f);
+    return 440.0f * std::pow(2.0f, static_cast<float>(midi - 69) / 12.0f);
 }
 
 // A clip writer: voices add into a buffer of a fixed length.
@@ -43,7 +43,7 @@ public:
         const float fall = std::exp(-1.0f / (decay * RATE));
         float decayed = 1.0f;
         for (std::size_t i = 0; i < n && s0 + i < data_.size(); ++i, decayed *= fall) {
-            float t = i / RATE;
+            float t = static_cast<float>(i) / RATE;
             float f = hz + (hzEnd - hz) * (t / length);
             phase += f / RATE;
             phase -= std::floor(phase);
@@ -78,7 +78,7 @@ public:
         const float fall = std::exp(-1.0f / (decay * RATE));
         float decayed = 1.0f;
         for (std::size_t i = 0; i < n && s0 + i < data_.size(); ++i, decayed *= fall) {
-            float t = i / RATE;
+            float t = static_cast<float>(i) / RATE;
             float fc = cutoff + (cutoffEnd - cutoff) * (t / length);
             // one-pole coefficient 1 − e^(−2π fc / rate) by its first three terms
             float w = 2 * PI * fc / RATE;
@@ -95,7 +95,8 @@ public:
         std::size_t s0 = static_cast<std::size_t>(start * RATE);
         std::size_t n = static_cast<std::size_t>(length * RATE);
         for (std::size_t i = 0; i < n && s0 + i < data_.size(); ++i)
-            data_[s0 + i] *= 1.0f - depth * (0.5f + 0.5f * std::sin(2 * PI * hz * i / RATE));
+            data_[s0 + i] *=
+                1.0f - depth * (0.5f + 0.5f * std::sin(2 * PI * hz * static_cast<float>(i) / RATE));
     }
 
     // Scales the whole clip so its loudest sample sits at `peak`.
@@ -111,7 +112,7 @@ public:
         return clip;
     }
 
-    float Seconds() const { return data_.size() / RATE; }
+    float Seconds() const { return static_cast<float>(data_.size()) / RATE; }
 
 private:
     std::vector<float> data_;
@@ -129,7 +130,8 @@ PcmClip CargaCompleta() {
     Track t(0.7f);
     const int notes[] = {72, 76, 79, 84};
     for (int i = 0; i < 4; ++i)
-        t.Tone(i * 0.09f, 0.35f, NoteHz(notes[i]), NoteHz(notes[i]), 0.5f, 1, 0.15f);
+        t.Tone(static_cast<float>(i) * 0.09f, 0.35f, NoteHz(notes[i]), NoteHz(notes[i]), 0.5f, 1,
+               0.15f);
     return t.Finish();
 }
 
@@ -182,7 +184,7 @@ PcmClip VfxPerdida() {
     Track t(1.0f);
     const int notes[] = {67, 63, 60};
     for (int i = 0; i < 3; ++i)
-        t.Tone(i * 0.22f, i == 2 ? 0.55f : 0.3f, NoteHz(notes[i]),
+        t.Tone(static_cast<float>(i) * 0.22f, i == 2 ? 0.55f : 0.3f, NoteHz(notes[i]),
                NoteHz(notes[i]) * (i == 2 ? 0.94f : 1.0f), 0.55f, 1, i == 2 ? 0.3f : 0.15f);
     return t.Finish();
 }
@@ -191,7 +193,8 @@ PcmClip Victoria() {
     Track t(1.0f);
     const int notes[] = {72, 76, 79};
     for (int i = 0; i < 3; ++i)
-        t.Tone(i * 0.1f, 0.3f, NoteHz(notes[i]), NoteHz(notes[i]), 0.5f, 2, 0.12f);
+        t.Tone(static_cast<float>(i) * 0.1f, 0.3f, NoteHz(notes[i]), NoteHz(notes[i]), 0.5f, 2,
+               0.12f);
     for (int n : {72, 76, 79, 84})
         t.Tone(0.32f, 0.68f, NoteHz(n), NoteHz(n), 0.3f, 1, 0.3f);
     return t.Finish();
@@ -209,9 +212,9 @@ PcmClip Conteo() {
     // ticks for the three seconds of the score count-up, quickening towards the end
     Track t(3.0f);
     float at = 0;
-    for (int i = 0; at < 2.9f; ++i) {
-        t.Tone(at, 0.05f, 1500 + i * 12.0f, 1500 + i * 12.0f, 0.5f, 0, 0.015f);
-        at += std::max(0.05f, 0.14f - i * 0.003f);
+    for (float tick = 0; at < 2.9f; ++tick) {
+        t.Tone(at, 0.05f, 1500 + tick * 12.0f, 1500 + tick * 12.0f, 0.5f, 0, 0.015f);
+        at += std::max(0.05f, 0.14f - tick * 0.003f);
     }
     return t.Finish(0.5f);
 }
@@ -253,23 +256,24 @@ PcmClip Render(const Song& song) {
     const float bar = beat * 4;
     Track t(bar * 4);
     for (int b = 0; b < 4; ++b) {
-        float at = b * bar;
+        float at = static_cast<float>(b) * bar;
         for (int n : song.chords[b])
             t.Tone(at, bar, NoteHz(n), NoteHz(n), 0.10f, 1, bar * 0.8f, 0.05f);
         for (int q = 0; q < 4; ++q) {
+            const float onBeat = at + static_cast<float>(q) * beat;
             int root = song.chords[b][0] - 24;
-            t.Tone(at + q * beat, beat * 0.9f, NoteHz(root), NoteHz(root), 0.22f, 0, beat * 0.5f);
+            t.Tone(onBeat, beat * 0.9f, NoteHz(root), NoteHz(root), 0.22f, 0, beat * 0.5f);
             if (song.beat) {
-                t.Tone(at + q * beat, 0.12f, 120, 45, q % 2 ? 0.0f : 0.35f, 0, 0.05f);
-                t.Hiss(at + q * beat + beat * 0.5f, 0.06f, 9000, 7000, 0.12f, 0.02f);
-                if (q % 2) t.Hiss(at + q * beat, 0.14f, 3000, 1500, 0.25f, 0.05f);
+                t.Tone(onBeat, 0.12f, 120, 45, q % 2 ? 0.0f : 0.35f, 0, 0.05f);
+                t.Hiss(onBeat + beat * 0.5f, 0.06f, 9000, 7000, 0.12f, 0.02f);
+                if (q % 2) t.Hiss(onBeat, 0.14f, 3000, 1500, 0.25f, 0.05f);
             }
         }
     }
     for (int i = 0; i < 32; ++i) {
         if (!song.melody[i]) continue;
         // the melody's eighth notes spread over all four bars
-        float at = i * beat * 0.5f;
+        float at = static_cast<float>(i) * beat * 0.5f;
         t.Tone(at, beat * 0.9f, NoteHz(song.melody[i]), NoteHz(song.melody[i]), 0.22f, 2,
                beat * 0.35f);
     }
@@ -334,7 +338,8 @@ PcmClip SynthesizeJingle() {
     Track t(1.6f);
     const int notes[] = {67, 72, 76, 79};
     for (int i = 0; i < 4; ++i)
-        t.Tone(i * 0.12f, 0.4f, NoteHz(notes[i]), NoteHz(notes[i]), 0.45f, 2, 0.15f);
+        t.Tone(static_cast<float>(i) * 0.12f, 0.4f, NoteHz(notes[i]), NoteHz(notes[i]), 0.45f, 2,
+               0.15f);
     for (int n : {72, 76, 79, 84})
         t.Tone(0.5f, 1.1f, NoteHz(n), NoteHz(n), 0.25f, 1, 0.45f, 0.02f);
     t.Hiss(0.5f, 0.6f, 9000, 6000, 0.08f, 0.15f);

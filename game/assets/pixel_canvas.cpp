@@ -17,6 +17,18 @@ float Length(float x, float y) {
     return std::sqrt(x * x + y * y);
 }
 
+// The first of the four bytes of pixel (x, y) in an image `width` pixels wide.
+std::size_t ByteIndex(int x, int y, int width) {
+    return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+            static_cast<std::size_t>(x)) *
+           4;
+}
+
+// The middle of pixel column (or row) `p`.
+float Middle(int p) {
+    return static_cast<float>(p) + 0.5f;
+}
+
 }  // namespace
 
 Rgba WithAlpha(Rgba c, float f) {
@@ -33,7 +45,7 @@ Rgba Mix(Rgba a, Rgba b, float t) {
 Rgba PixelImage::At(int x, int y) const {
     ENGINE_ASSERT(x >= 0 && y >= 0 && x < width && y < height,
                   "PixelImage::At: pixel outside image");
-    const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+    const std::uint8_t* p = &rgba[ByteIndex(x, y, width)];
     return {p[0], p[1], p[2], p[3]};
 }
 
@@ -43,13 +55,13 @@ PixelCanvas::PixelCanvas(float designWidth, float designHeight, float scale)
                   "PixelCanvas: sizes must be > 0");
     image_.width = std::max(1, static_cast<int>(std::lround(designWidth * scale)));
     image_.height = std::max(1, static_cast<int>(std::lround(designHeight * scale)));
-    image_.rgba.assign(static_cast<std::size_t>(image_.width) * image_.height * 4, 0);
+    image_.rgba.assign(ByteIndex(0, image_.height, image_.width), 0);
 }
 
 void PixelCanvas::Blend(int x, int y, Rgba c, float coverage) {
     float sa = c.a / 255.0f * coverage;
     if (sa <= 0.0f) return;
-    std::uint8_t* p = &image_.rgba[(static_cast<std::size_t>(y) * image_.width + x) * 4];
+    std::uint8_t* p = &image_.rgba[ByteIndex(x, y, image_.width)];
     float da = p[3] / 255.0f;
     float oa = sa + da * (1.0f - sa);
     auto channel = [&](std::uint8_t s, std::uint8_t d) {
@@ -70,9 +82,9 @@ void PixelCanvas::Rasterise(float x0, float y0, float x1, float y1, Sdf sdf, Pai
     int px1 = std::min(image_.width - 1, static_cast<int>(std::ceil((x1 + aa) * scale_)));
     int py1 = std::min(image_.height - 1, static_cast<int>(std::ceil((y1 + aa) * scale_)));
     for (int py = py0; py <= py1; ++py) {
-        float y = (py + 0.5f) * aa;
+        float y = Middle(py) * aa;
         for (int px = px0; px <= px1; ++px) {
-            float x = (px + 0.5f) * aa;
+            float x = Middle(px) * aa;
             float d = sdf(x, y);
             float coverage = std::clamp(0.5f - d / aa, 0.0f, 1.0f);
             if (coverage > 0.0f) paint(px, py, coverage);
@@ -91,16 +103,15 @@ void PixelCanvas::EraseCircle(float cx, float cy, float r) {
         cx - r, cy - r, cx + r, cy + r,
         [=](float x, float y) { return Length(x - cx, y - cy) - r; },
         [&](int px, int py, float coverage) {
-            std::uint8_t& a =
-                image_.rgba[(static_cast<std::size_t>(py) * image_.width + px) * 4 + 3];
+            std::uint8_t& a = image_.rgba[ByteIndex(px, py, image_.width) + 3];
             a = ToByte(a * (1.0f - coverage));
         });
 }
 
 void PixelCanvas::VerticalGradient(Rgba top, Rgba bottom) {
     for (int py = 0; py < image_.height; ++py) {
-        Rgba row = Mix(top, bottom, (py + 0.5f) / image_.height);
-        std::uint8_t* p = &image_.rgba[static_cast<std::size_t>(py) * image_.width * 4];
+        Rgba row = Mix(top, bottom, Middle(py) / static_cast<float>(image_.height));
+        std::uint8_t* p = &image_.rgba[ByteIndex(0, py, image_.width)];
         for (int px = 0; px < image_.width; ++px, p += 4) {
             p[0] = row.r;
             p[1] = row.g;
@@ -118,7 +129,7 @@ void PixelCanvas::RadialGlow(float cx, float cy, float radius, Rgba centre) {
     int py1 = std::min(image_.height - 1, static_cast<int>((cy + radius) * scale_) + 1);
     for (int py = py0; py <= py1; ++py) {
         for (int px = px0; px <= px1; ++px) {
-            float d = Length((px + 0.5f) * aa - cx, (py + 0.5f) * aa - cy) / radius;
+            float d = Length(Middle(px) * aa - cx, Middle(py) * aa - cy) / radius;
             if (d >= 1.0f) continue;
             float f = 1.0f - d;
             Blend(px, py, centre, f * f);

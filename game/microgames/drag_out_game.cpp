@@ -42,13 +42,15 @@ void DragOutGame::Load() {
 
 void DragOutGame::LoadEnemies() {
     if (enemyRefs.empty()) return;
-    const int total = totalNumOfEnemies > 0 ? totalNumOfEnemies : 0;
+    const std::size_t total =
+        totalNumOfEnemies > 0 ? static_cast<std::size_t>(totalNumOfEnemies) : 0;
     enemiesRenderers.assign(total, nullptr);
     enemiesDrags.assign(total, nullptr);
     enemiesColliders.assign(total, nullptr);
-    for (int i = 0; i < total; ++i) {
+    for (std::size_t i = 0; i < total; ++i) {
         // Every template is eligible.
-        const int which = engine::Random::Range(0, static_cast<int>(enemyRefs.size()));
+        const auto which =
+            static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(enemyRefs.size())));
         engine::GameObject* piece = &engine::Instantiate(enemyRefs[which], gameObject());
         enemiesRenderers[i] = piece->GetComponent<engine::SpriteRenderer>();
         enemiesDrags[i] = piece->GetComponent<Dragged>();
@@ -62,7 +64,7 @@ void DragOutGame::LoadEnemies() {
             }
         }
         // The pieces pass through each other.
-        for (int j = 0; j < i; ++j) {
+        for (std::size_t j = 0; j < i; ++j) {
             if (enemiesRenderers[j] == nullptr || enemiesColliders[j] == nullptr) continue;
             if (enemiesColliders[j]->gameObject().Tag() != ENEMY_TAG) continue;
             engine::Physics2D::IgnoreCollision(enemiesColliders[i], enemiesColliders[j]);
@@ -115,7 +117,7 @@ void DragOutGame::ShowNextEnemy() {
         CancelInvoke("ShowNextEnemy");
         return;
     }
-    const int i = currentNumOfEnemies;
+    const auto i = static_cast<std::size_t>(currentNumOfEnemies);
     Dragged* piece = enemiesDrags[i];
     if (collidersEnabler != nullptr && enemiesColliders[i] != nullptr) {
         collidersEnabler->AddCollider(enemiesColliders[i]);
@@ -145,7 +147,8 @@ void DragOutGame::ShowNextEnemy() {
             t.SetPosition(engine::Vector3{engine::Random::Range(w, width - w), -height, z});
             piece->setMovementType(&toPoint);
             target = engine::Random::Range(0, static_cast<int>(targets.size()));
-            const engine::Vector3 goal = targets[target]->transform().Position();
+            const engine::Vector3 goal =
+                targets[static_cast<std::size_t>(target)]->transform().Position();
             piece->target = {goal.x, goal.y};
             piece->moveToTarget = true;
             piece->SetBounds(boundsMin, boundsMax);

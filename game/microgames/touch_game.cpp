@@ -43,13 +43,15 @@ void TouchGame::Load() {
 
 void TouchGame::LoadEnemies() {
     if (enemysRef.empty()) return;
-    const int total = totalNumOfEnemies > 0 ? totalNumOfEnemies : 0;
+    const std::size_t total =
+        totalNumOfEnemies > 0 ? static_cast<std::size_t>(totalNumOfEnemies) : 0;
     enemiesRenderers.assign(total, nullptr);
     enemiesTouchables.assign(total, nullptr);
     enemiesColliders.assign(total, nullptr);
-    for (int i = 0; i < total; ++i) {
+    for (std::size_t i = 0; i < total; ++i) {
         // Every template is eligible.
-        const int which = engine::Random::Range(0, static_cast<int>(enemysRef.size()));
+        const auto which =
+            static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(enemysRef.size())));
         engine::GameObject* enemy = &engine::Instantiate(enemysRef[which], gameObject());
         enemiesRenderers[i] = enemy->GetComponent<engine::SpriteRenderer>();
         enemiesColliders[i] = enemy->GetComponent<engine::Collider2D>();
@@ -59,8 +61,8 @@ void TouchGame::LoadEnemies() {
             touchable->game = game;
             touchable->totalEnemies = totalNumOfEnemies;
             if (!enemySprites.empty()) {
-                touchable->sprite =
-                    enemySprites[engine::Random::Range(0, static_cast<int>(enemySprites.size()))];
+                touchable->sprite = enemySprites[static_cast<std::size_t>(
+                    engine::Random::Range(0, static_cast<int>(enemySprites.size())))];
             }
         }
         if (collidersEnabler != nullptr && enemiesColliders[i] != nullptr) {
@@ -110,8 +112,9 @@ void TouchGame::ShowNextEnemy() {
         CancelInvoke("ShowNextEnemy");
         return;
     }
-    Touchable* enemy = enemiesTouchables[currentNumOfEnemies];
-    engine::SpriteRenderer* renderer = enemiesRenderers[currentNumOfEnemies];
+    const auto next = static_cast<std::size_t>(currentNumOfEnemies);
+    Touchable* enemy = enemiesTouchables[next];
+    engine::SpriteRenderer* renderer = enemiesRenderers[next];
     if (enemy == nullptr) {
         ++currentNumOfEnemies;
         return;
@@ -165,8 +168,8 @@ void TouchGame::ShowNextEnemy() {
         } else {
             start.x = width + w;
         }
-        const int pick =
-            engine::Random::Range(0, static_cast<int>(enemiesMoveToTargetsFromDown.size()));
+        const auto pick = static_cast<std::size_t>(
+            engine::Random::Range(0, static_cast<int>(enemiesMoveToTargetsFromDown.size())));
         const engine::Vector3 goal = enemiesMoveToTargetsFromDown[pick]->transform().Position();
         enemy->target = {goal.x, goal.y};
         enemy->moveToTarget = true;

@@ -181,11 +181,12 @@ PopupTerminosYCondiciones& BuildTerms(engine::GameObject& canvas, SessionManager
     contentRect.anchorMin = {0, 1};
     contentRect.anchorMax = {1, 1};
     contentRect.pivot = {0.5f, 1};
-    contentRect.sizeDelta = {0, 30 + lines * lineHeight + 30};
+    contentRect.sizeDelta = {0, 30 + static_cast<float>(lines) * lineHeight + 30};
     for (int i = 0; i < lines; ++i)
         ui::MakeLabel(content, "linea" + std::to_string(i), TERMS_LINES[i], {0.5f, 1},
-                      {580, lineHeight}, {0, -30 - i * lineHeight}, i == 0 ? 32 : 23,
-                      i == 0 ? ui::SUN : ui::CREAM, engine::TextAnchor::MiddleCenter,
+                      {580, lineHeight}, {0, -30 - static_cast<float>(i) * lineHeight},
+                      i == 0 ? 32 : 23, i == 0 ? ui::SUN : ui::CREAM,
+                      engine::TextAnchor::MiddleCenter,
                       i == 0 ? engine::FontStyle::Bold : engine::FontStyle::Normal)
             .wrap = false;
     scroll.content = &contentRect;

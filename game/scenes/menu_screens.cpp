@@ -130,7 +130,7 @@ void BuildCredits(engine::GameObject& canvas, GameController& c) {
     // a little space above the lines and a viewport's worth below, so the roll scrolls out
     // completely before it starts again from the top
     const float above = 80, below = 700;
-    const float height = above + lines * lineHeight + below;
+    const float height = above + static_cast<float>(lines) * lineHeight + below;
     contentRect.anchorMin = {0, 1};
     contentRect.anchorMax = {1, 1};
     contentRect.pivot = {0.5f, 1};
@@ -138,7 +138,7 @@ void BuildCredits(engine::GameObject& canvas, GameController& c) {
     for (int i = 0; i < lines; ++i) {
         bool heading = i == 0 || std::string(CREDITS_LINES[i]).rfind("¡", 0) == 0;
         ui::MakeLabel(content, "linea" + std::to_string(i), CREDITS_LINES[i], TOP,
-                      {600, lineHeight}, {0, -above - i * lineHeight},
+                      {600, lineHeight}, {0, -above - static_cast<float>(i) * lineHeight},
                       heading ? ui::HEADING_SIZE : ui::BODY_SIZE, heading ? ui::SUN : ui::CREAM,
                       engine::TextAnchor::MiddleCenter,
                       heading ? engine::FontStyle::Bold : engine::FontStyle::Normal);

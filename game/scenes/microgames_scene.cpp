@@ -265,7 +265,8 @@ void AddDontTouchGameLoss(engine::GameObject& game, engine::GameObject& bateria)
                           {t0 + 0.7f, 0},
                           {t0 + 0.8f, 0.7f},
                           {LENGTH, 0}})
-            .Track(name, AnimatedProperty::RotationZ, {{0, 0}, {LENGTH, 160.0f - 80.0f * i}});
+            .Track(name, AnimatedProperty::RotationZ,
+                   {{0, 0}, {LENGTH, 160.0f - 80.0f * static_cast<float>(i)}});
     }
     // the jolt sounds once the cut cable's sound (played at the touch) has had its moment
     engine::GameObject& jolt = chispazo.CreateChild("sonido");

@@ -20,7 +20,8 @@ float ViewHalfHeight() {
 
 float FitViewToScreen::HalfHeightFor(int width, int height) {
     if (width <= 0 || height <= 0) return DESIGN_VIEW_HEIGHT / 2;
-    const float forWidth = DESIGN_VIEW_WIDTH / 2 * static_cast<float>(height) / width;
+    const float forWidth =
+        DESIGN_VIEW_WIDTH / 2 * static_cast<float>(height) / static_cast<float>(width);
     return std::max(DESIGN_VIEW_HEIGHT / 2, forWidth);
 }
 
@@ -31,10 +32,10 @@ void FitViewToScreen::Apply() {
 
 void CoverView::Apply() {
     const float half = ViewHalfHeight();
-    const float aspect =
-        engine::Screen::Height() > 0
-            ? static_cast<float>(engine::Screen::Width()) / engine::Screen::Height()
-            : DESIGN_VIEW_WIDTH / DESIGN_VIEW_HEIGHT;
+    const float aspect = engine::Screen::Height() > 0
+                             ? static_cast<float>(engine::Screen::Width()) /
+                                   static_cast<float>(engine::Screen::Height())
+                             : DESIGN_VIEW_WIDTH / DESIGN_VIEW_HEIGHT;
     const float cover =
         std::max(2 * half / DESIGN_VIEW_HEIGHT, 2 * half * aspect / DESIGN_VIEW_WIDTH) * extra;
     if (cover == applied_) return;

@@ -45,8 +45,9 @@ public:
         if (!canvas) return;
         const float scale = canvas->ScaleFactor();
         const engine::Vector3 p = transform().Position();
-        rt->anchoredPosition = {(p.x - engine::Screen::Width() * 0.5f) / scale,
-                                (p.y - engine::Screen::Height() * 0.5f) / scale};
+        rt->anchoredPosition = {
+            (p.x - static_cast<float>(engine::Screen::Width()) * 0.5f) / scale,
+            (p.y - static_cast<float>(engine::Screen::Height()) * 0.5f) / scale};
     }
 };
 
@@ -364,14 +365,14 @@ void DressResults(GameObject& panels) {
         sr->sprite = content.Sprite("lamp_on");
         sr->sortingOrder = 91;
         lamp.transform().SetLocalScale({1.3f, 1.3f, 1});
-        lamp.transform().SetPosition({-1.9f + 1.9f * i, 2.4f, 0});
+        lamp.transform().SetPosition({-1.9f + 1.9f * static_cast<float>(i), 2.4f, 0});
         // a grey bulb under each lamp stays when the lamp goes out
         GameObject& off = lamps.CreateChild("apagada" + std::to_string(i));
         auto& offSprite = off.AddComponent<engine::SpriteRenderer>();
         offSprite.sprite = content.Sprite("lamp_off");
         offSprite.sortingOrder = 90;
         off.transform().SetLocalScale({1.3f, 1.3f, 1});
-        off.transform().SetPosition({-1.9f + 1.9f * i, 2.4f, 0});
+        off.transform().SetPosition({-1.9f + 1.9f * static_cast<float>(i), 2.4f, 0});
     }
 }
 

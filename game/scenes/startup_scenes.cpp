@@ -117,8 +117,9 @@ void BuildLoadingScene(engine::Scene& scene) {
     for (int g = 0; g < 3; ++g) {
         engine::GameObject& group = root.CreateChild("grupo" + std::to_string(g));
         for (int t = 0; t < 2; ++t) {
-            engine::GameObject& tree = MakeSprite(group, "arbol" + std::to_string(t), "tree",
-                                                  {xs[g][t], -4.2f + 0.3f * (t % 2), 0}, 1);
+            engine::GameObject& tree =
+                MakeSprite(group, "arbol" + std::to_string(t), "tree",
+                           {xs[g][t], -4.2f + 0.3f * static_cast<float>(t % 2), 0}, 1);
             // pivot at the bottom of the picture: the tree grows out of the ground
             tree.GetComponent<engine::SpriteRenderer>()->sprite =
                 GameContent::Get().Sprite("tree", {0.5f, 0.0f});
