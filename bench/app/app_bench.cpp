@@ -117,7 +117,7 @@ void BM_SoftwareFrame(benchmark::State& state) {
         ++frames;
     }
     char average[32];
-    std::snprintf(average, sizeof average, "%.1f", frames ? double(layered) / frames : 0.0);
+    std::snprintf(average, sizeof average, "%.1f", frames ? double(layered) / double(frames) : 0.0);
     state.SetLabel(SCREEN_NAMES[state.range(0)] + std::string(" at ") + std::to_string(w) + "x" +
                    std::to_string(h) + ", " + std::to_string(list.Items().size()) + " items" +
                    (state.range(2) ? std::string(", ") + average + " in the layer"

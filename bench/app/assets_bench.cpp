@@ -58,7 +58,7 @@ void BM_MixBuffer(benchmark::State& state) {
     for (int i = 0; i < 4; ++i) {
         auto v = mixer.AddVoice();
         mixer.Play(v, i < 2 ? music : effect, true);
-        mixer.SetPitch(v, 1.0f + 0.1f * i);
+        mixer.SetPitch(v, 1.0f + 0.1f * static_cast<float>(i));
     }
     std::vector<float> out(2048);
     for (auto _ : state) {

@@ -75,7 +75,9 @@ std::string Metrics::Text() const {
                     "\"} " + std::to_string(cumulative) + "\n";
         }
         text += "arbolada_http_request_duration_seconds_sum{" + label + "} " +
-                std::to_string(route->nanoseconds.load(std::memory_order_relaxed) / 1e9) + "\n";
+                std::to_string(
+                    static_cast<double>(route->nanoseconds.load(std::memory_order_relaxed)) / 1e9) +
+                "\n";
         text += "arbolada_http_request_duration_seconds_count{" + label + "} " +
                 std::to_string(route->count.load(std::memory_order_relaxed)) + "\n";
     }

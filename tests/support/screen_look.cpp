@@ -68,8 +68,7 @@ engine::Color Dominant(const Frame& frame, engine::Rect r) {
     const int y1 = std::min(frame.height, static_cast<int>(r.y + r.height));
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
-            const std::uint8_t* p =
-                &frame.rgba[(static_cast<std::size_t>(y) * frame.width + x) * 4];
+            const std::uint8_t* p = &frame.rgba[static_cast<std::size_t>(y * frame.width + x) * 4];
             ++counts[(std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2]];
         }
     std::uint32_t best = 0;

@@ -283,7 +283,7 @@ int main(int argc, char** argv) {
         // The program's own options come before OPERATION; everything after it is ARGS.
         std::size_t operationAt = 0;
         while (operationAt < args.size() && args[operationAt].starts_with("--")) {
-            operationAt += args[operationAt].find('=') == std::string::npos ? 2 : 1;
+            operationAt += args[operationAt].find('=') == std::string::npos ? 2u : 1u;
         }
         if (operationAt >= args.size()) throw BadArguments{"no OPERATION given"};
         std::vector<std::string> options(args.begin(),

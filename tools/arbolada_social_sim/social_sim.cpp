@@ -54,7 +54,8 @@ std::string Get(const Params& p, const std::string& key) {
 std::string Escape(std::string_view text) {
     static const char* HEX = "0123456789ABCDEF";
     std::string out;
-    for (unsigned char c : text) {
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
         if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
             out += static_cast<char>(c);
         } else {

@@ -293,7 +293,7 @@ TEST_P(ServerTest, RankingsAreOrderedAndBounded) {
     for (const char* name : {"A", "B", "C", "D", "E"})
         ids.push_back(NewPlayer(name));
     // Medals 2, 5, 5, 0, 1: ties go to the lower id.
-    for (auto [index, puntaje] : {std::pair{0, "200"}, {1, "500"}, {2, "500"}, {4, "100"}}) {
+    for (auto [index, puntaje] : {std::pair{0u, "200"}, {1u, "500"}, {2u, "500"}, {4u, "100"}}) {
         Score(ids[index], puntaje);
     }
     EXPECT_EQ(Ids(client_->User("getRankingFromUser"), "userId"),

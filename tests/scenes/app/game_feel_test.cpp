@@ -86,7 +86,8 @@ TEST_P(GameFeel, ATappedBugBurstsShakesThePictureAndTheMeterBeats) {
             if (bug->Name() != "bicho" || !bug->ActiveInHierarchy()) continue;
             const engine::Vector3 at =
                 engine::Camera::Main()->WorldToScreenPoint(bug->transform().Position());
-            const int w = engine::Screen::Width(), h = engine::Screen::Height();
+            const auto w = static_cast<float>(engine::Screen::Width());
+            const auto h = static_cast<float>(engine::Screen::Height());
             if (at.x < 0.2f * w || at.x > 0.8f * w || at.y < 0.2f * h || at.y > 0.7f * h) continue;
             Play("tap " + std::to_string(static_cast<int>(at.x)) + " " +
                  std::to_string(static_cast<int>(h - at.y)) + "\n");

@@ -47,11 +47,11 @@ TEST(SdlUrlOpener, OpensWebAddressesAndStoreLinksOnly) {
 
 TexturePtr SolidTexture(int w, int h) {
     return Texture::Create("solid", w, h,
-                           std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4, 255));
+                           std::vector<std::uint8_t>(static_cast<std::size_t>(w * h) * 4, 255));
 }
 
 std::uint8_t Channel(const std::vector<std::uint8_t>& px, int w, int x, int y, int c) {
-    return px[(static_cast<std::size_t>(y) * w + x) * 4 + c];
+    return px[static_cast<std::size_t>((y * w + x) * 4 + c)];
 }
 
 // A camera over a red sprite in the world, and a canvas with a blue button over it: the drawn

@@ -20,7 +20,7 @@ std::shared_ptr<const MixerClip> Ramp(int samples, int rate = 100) {
     auto clip = std::make_shared<MixerClip>();
     clip->sampleRate = rate;
     for (int i = 0; i < samples; ++i)
-        clip->samples.push_back(i / 100.0f);
+        clip->samples.push_back(static_cast<float>(i) / 100.0f);
     return clip;
 }
 

@@ -74,9 +74,9 @@ std::string RecordedRequest::Header(const std::string& name) const {
 }
 
 std::size_t RecordedRequest::HeaderCount(const std::string& name) const {
-    return std::count_if(headers.begin(), headers.end(), [&](const auto& header) {
-        return strcasecmp(header.first.c_str(), name.c_str()) == 0;
-    });
+    return static_cast<std::size_t>(std::count_if(
+        headers.begin(), headers.end(),
+        [&](const auto& header) { return strcasecmp(header.first.c_str(), name.c_str()) == 0; }));
 }
 
 LoopbackServer::LoopbackServer(Scheme scheme) : scheme_(scheme) {

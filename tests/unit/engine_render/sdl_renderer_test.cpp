@@ -16,7 +16,7 @@ namespace {
 
 std::vector<std::uint8_t> Solid(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                                 std::uint8_t a) {
-    std::vector<std::uint8_t> p(static_cast<std::size_t>(w) * h * 4);
+    std::vector<std::uint8_t> p(static_cast<std::size_t>(w * h) * 4);
     for (std::size_t i = 0; i < p.size(); i += 4) {
         p[i] = r;
         p[i + 1] = g;
@@ -27,7 +27,7 @@ std::vector<std::uint8_t> Solid(int w, int h, std::uint8_t r, std::uint8_t g, st
 }
 
 std::uint8_t Channel(const std::vector<std::uint8_t>& px, int w, int x, int y, int c) {
-    return px[(static_cast<std::size_t>(y) * w + x) * 4 + c];
+    return px[static_cast<std::size_t>((y * w + x) * 4 + c)];
 }
 
 TEST(SdlRenderer, OffscreenDrawsTintedBlendedTexturesAtTheirPlace) {

@@ -571,8 +571,8 @@ class HalfWidthMetrics : public FontMetrics {
 public:
     int LineWidth(std::string_view text, int px, bool) override {
         int letters = 0;
-        for (unsigned char c : text)
-            letters += (c & 0xC0) != 0x80;
+        for (char c : text)
+            letters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
         return letters * px / 2;
     }
     int LineHeight(int px, bool) override { return px; }

@@ -86,9 +86,9 @@ TEST(GameArt, EveryImageHasVisibleVariedContentAndBackgroundsAreOpaque) {
                 Rgba p = img.At(x, y);
                 if (p.a > 32) ++visible;
                 if (p.a == 0) ++clear;
-                if (p.a) colours.insert(p.r << 16 | p.g << 8 | p.b);
+                if (p.a) colours.insert(std::uint32_t{p.r} << 16 | std::uint32_t{p.g} << 8 | p.b);
             }
-        std::size_t total = static_cast<std::size_t>(img.width) * img.height;
+        std::size_t total = static_cast<std::size_t>(img.width * img.height);
         EXPECT_GT(visible, total / 20) << name << " draws almost nothing";
         if (name.starts_with("bg_")) {
             EXPECT_EQ(clear, 0u) << name << " must cover the screen";

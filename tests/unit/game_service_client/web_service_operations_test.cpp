@@ -224,7 +224,8 @@ TEST_F(Operations, SeveralRunAtOnceAndEachCallsBackOnce) {
     std::vector<Outcome<bool>> outcomes(4);
     std::vector<engine::Task> tasks;
     for (int i = 0; i < 4; ++i) {
-        tasks.push_back(WebService::SolicitarUnionAClan(i, 9, outcomes[i].Callback()));
+        tasks.push_back(WebService::SolicitarUnionAClan(
+            i, 9, outcomes[static_cast<std::size_t>(i)].Callback()));
     }
     EXPECT_TRUE(engine::RunTasksToEnd(std::move(tasks)));
     for (const auto& outcome : outcomes) {

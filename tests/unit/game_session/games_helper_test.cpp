@@ -80,7 +80,8 @@ TEST(GamesHelperTest, ShuffleIsForwardFisherYatesOverTheCurrentOrder) {
     std::iota(reference.begin(), reference.end(), 0);
     engine::Random::Seed(99);
     for (int i = 0; i < 5; ++i)
-        std::swap(reference[i], reference[engine::Random::Range(i, 5)]);
+        std::swap(reference[static_cast<std::size_t>(i)],
+                  reference[static_cast<std::size_t>(engine::Random::Range(i, 5))]);
     EXPECT_EQ(helper.GamesOrder(), reference);
 
     const std::vector<std::int32_t> previous = helper.GamesOrder();
@@ -90,7 +91,8 @@ TEST(GamesHelperTest, ShuffleIsForwardFisherYatesOverTheCurrentOrder) {
     reference = previous;
     engine::Random::Seed(5);
     for (int i = 0; i < 5; ++i)
-        std::swap(reference[i], reference[engine::Random::Range(i, 5)]);
+        std::swap(reference[static_cast<std::size_t>(i)],
+                  reference[static_cast<std::size_t>(engine::Random::Range(i, 5))]);
     EXPECT_EQ(helper.GamesOrder(), reference);
 }
 

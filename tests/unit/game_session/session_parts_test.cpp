@@ -135,7 +135,7 @@ TEST_F(LampsTest, LampsBlinkOutInOrderAndTheLightDims) {
     EXPECT_FLOAT_EQ(lamps->sRLuz->color.a, 0.0f);
 
     lamps->RestartLights();
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_TRUE(lamps->lampForLifes[i]->ActiveSelf());
         EXPECT_EQ(lamps->sRlampForLifes[i]->color.a, 1.0f);
     }
