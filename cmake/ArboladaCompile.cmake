@@ -13,9 +13,12 @@ option(ARBOLADA_TSAN "Build with ThreadSanitizer" OFF)
 option(ARBOLADA_BENCH "Build benchmarks" ON)
 option(ARBOLADA_FUZZ "Build libFuzzer targets (clang only)" OFF)
 
+# Every target's warnings. -Wconversion and -Wsign-conversion: a conversion that may change a
+# value is written out (static_cast, std::ssize) where it is meant.
 add_library(arbolada_warnings INTERFACE)
 target_compile_options(arbolada_warnings INTERFACE -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
-                                                   -Wimplicit-fallthrough
+                                                   -Wimplicit-fallthrough -Wconversion
+                                                   -Wsign-conversion
                                                    # GCC's own (clang builds the browser module):
                                                    # GCC 12 reports false overlaps in std::string
                                                    # concatenation at -O3.
@@ -46,14 +49,6 @@ endif()
 # (connection pool and locks) and the server end to end.
 set(ARBOLADA_TSAN_TESTS server_http_test server_storage_test server_e2e_test)
 
-# The libraries whose conversions are all explicit: they compile with -Wconversion and
-# -Wsign-conversion (errors like every warning). A library joins the list once its own files
-# build clean with them; the rest of the tree is not there yet.
-set(ARBOLADA_CONVERSION_CLEAN
-    engine_net engine_physics engine_platform engine_platform_social engine_audio
-    engine_audio_mixer game_service_records game_service_client game_social game_account
-    game_account_session)
-
 # arbolada_library(NAME SOURCES... [DEPS targets...])
 # One static library per module; DEPS are linked PUBLIC so users inherit them. Sources named
 # *_web.cpp are the browser's backends and belong to the browser build only.
@@ -65,9 +60,6 @@ function(arbolada_library name)
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE arbolada_warnings)
-    if(name IN_LIST ARBOLADA_CONVERSION_CLEAN)
-        target_compile_options(${name} PRIVATE -Wconversion -Wsign-conversion)
-    endif()
 endfunction()
 
 # arbolada_test(NAME SOURCES... [DEPS targets...] [LABELS labels...])
