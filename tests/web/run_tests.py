@@ -20,6 +20,7 @@ import os
 import sys
 import time
 import traceback
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
@@ -398,6 +399,40 @@ def case_ended_sessions_stay_ended(page_dir):
         s.close()
 
 
+def service_users(s):
+    """Every player the real server holds, read from its users service."""
+    with urllib.request.urlopen(s.server.url(
+            "VIVERERIDADIREDIVE/Services/UsuarioServices.svc/GetAllUsuarios")) as reply:
+        users = json.load(reply)
+    # The service's envelope: the list, or its JSON text, under the operation's Result member.
+    if isinstance(users, dict):
+        users = users.get("GetAllUsuariosResult", users)
+    return json.loads(users) if isinstance(users, str) else users
+
+
+def case_clan_created_and_join_request_answered(page_dir):
+    """Two players in one page, one after the other, against the real server: the first
+    registers and creates a clan, the second registers and asks to join it, the first logs in
+    again through the form and accepts the request in the clan's inbox."""
+    s = Session(page_dir, online=True)
+    try:
+        s.play("register-online.txt")
+        s.wait_saved()
+        s.play("clan-create.txt")
+        s.wait_saved()
+        s.play("clan-ask.txt")
+        s.wait_saved()
+        s.play("clan-answer.txt")
+        users = {u["userNombre"]: u for u in service_users(s)}
+        ines, luis = users["Inés"], users["Luis"]
+        check(ines["userClanId"] > 0 and luis["userClanId"] == ines["userClanId"],
+              "the server holds Inés in clan %s and Luis in clan %s"
+              % (ines["userClanId"], luis["userClanId"]))
+        check(not s.page.exceptions, "page exceptions: %s" % s.page.exceptions)
+    finally:
+        s.close()
+
+
 def case_online_game_over_reports_score_and_trees(page_dir):
     """A registered player's game, its first micro-game won by touch, to game over: the score
     reaches the real server and the panel shows the trees the service granted for it (one per
@@ -437,6 +472,7 @@ CASES = {
     "registration-online-and-session-kept": case_registration_online_and_session_kept,
     "online-game-over-reports-score-and-trees": case_online_game_over_reports_score_and_trees,
     "ended-sessions-stay-ended": case_ended_sessions_stay_ended,
+    "clan-created-and-join-request-answered": case_clan_created_and_join_request_answered,
     "layout-412x915": layout_case(PIXEL_7),
     "layout-390x844": layout_case(IPHONE_14),
 }
