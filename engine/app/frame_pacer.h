@@ -1,7 +1,8 @@
 // FramePacer: when the next frame may start, so that the game draws at the display's rate and
 // not as fast as the machine goes (battery and heat on a phone).
 //
-// The host ends every frame with EndFrame(), which waits until the next frame is due:
+// The host calls EndFrame() between two frames (before the next one, so the first frame and a
+// frame that quits wait for nothing); it waits until the next frame is due:
 // - a display that waits for its vertical blank in Present (vsync) paces the loop itself; the
 //   timer then only stops a loop whose vsync does not really wait (a virtual display), at a
 //   rate a little above the display's so that it never makes a frame miss its blank;

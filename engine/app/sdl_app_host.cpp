@@ -83,6 +83,10 @@ CaretMove CaretMoveOf(InputEventKind kind) {
 SdlAppHost::SdlAppHost(Config config) : config_(std::move(config)) {}
 
 SdlAppHost::~SdlAppHost() {
+    // The dialog the game left open (the rate prompt after a game over) would outlive the game
+    // whose handlers it holds; the process-wide service stays for a next host.
+    if (auto* dialog = dynamic_cast<HeadlessNativeDialog*>(&NativeDialog::Current()))
+        dialog->Dismiss();
     driver_.reset();  // components first: sources still talk to the device
     Audio::SetDevice(nullptr);
     audio_.reset();
@@ -109,11 +113,10 @@ std::string SdlAppHost::Open() {
     drawer_ = std::make_unique<SdlSceneDrawer>();
     // the fast clock goes as fast as the machine; headless on the real clock keeps 60 a second
     pacer_.SetRate(config_.fast ? 0.0 : HEADLESS_RATE);
+    // the font files are opened when the first label is measured (the first frame shows none);
+    // metrics that cannot open them fall back to the estimate
     metrics_ = std::make_unique<SdlFontMetrics>(SdlText::DEFAULT_REGULAR, SdlText::DEFAULT_BOLD);
-    if (metrics_->Ready())
-        FontMetrics::Install(metrics_.get());
-    else
-        Log::Warning(metrics_->Error());
+    FontMetrics::Install(metrics_.get());
     if (config_.headless) return {};
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
@@ -144,11 +147,11 @@ std::string SdlAppHost::Open() {
     // the window's renderer draws for the whole run and nothing reads pictures back
     drawList_->ReleaseUploadedPixels(true);
     text_ = std::make_unique<SdlText>(*renderer_);
-    if (!text_->Ready()) Log::Warning(text_->Error());
     input_ = std::make_unique<SdlInput>();
     SDL_StartTextInput();
+    // The sources talk to the mixer from the start; the output is opened after the first frame
+    // (OpenSound), which shows no sound's worth of anything and should not wait for a device.
     audio_ = std::make_shared<SdlAudioDevice>();
-    if (std::string e = audio_->Open(); !e.empty()) Log::Warning("no sound: " + e);
     Audio::SetDevice(audio_);
     UrlOpener::Install(std::make_unique<SdlUrlOpener>());
     Vibration::Install(std::make_unique<SdlVibration>());
@@ -251,8 +254,17 @@ bool SdlAppHost::Idle() const {
 }
 
 void SdlAppHost::RunOneFrame() {
+    // The wait belongs before a frame, not after one: the first frame goes on screen at once and
+    // a frame that asked to quit is the last thing the program does.
+    if (framesRun_ > 0) pacer_.EndFrame(Idle());
+    if (framesRun_ == 1) OpenSound();
+    ++framesRun_;
     runtime_->Step();
-    pacer_.EndFrame(Idle());
+}
+
+void SdlAppHost::OpenSound() {
+    if (!audio_) return;
+    if (std::string e = audio_->Open(); !e.empty()) Log::Warning("no sound: " + e);
 }
 
 int SdlAppHost::RunUntilQuit() {

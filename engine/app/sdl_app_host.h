@@ -58,8 +58,8 @@ public:
     std::string Open();
     Runtime& GetRuntime();
 
-    // One frame: input, the game, drawing (when something changed), then the wait the pacing
-    // asks for.
+    // One frame: the wait the pacing asks for since the last frame (none before the first),
+    // then input, the game and drawing (when something changed).
     void RunOneFrame();
     // Plays until the game quits (back key on a menu, window closed); returns the exit code.
     int RunUntilQuit();
@@ -101,6 +101,8 @@ private:
     // Draws the frame unless it is the one on screen already (or `force`), or nobody sees it.
     void Draw(bool force = false);
     bool Idle() const;
+    // Opens the sound output (once the first frame is on screen).
+    void OpenSound();
 
     Config config_;
     std::unique_ptr<TestDriver> driver_;
@@ -119,6 +121,7 @@ private:
     bool shownValid_ = false;
     int unchangedFrames_ = 0;
     std::int64_t drawnFrames_ = 0;
+    std::int64_t framesRun_ = 0;
 };
 
 }  // namespace engine

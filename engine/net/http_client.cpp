@@ -65,7 +65,12 @@ void GlobalInitOnce() {
 
 }  // namespace
 
-HttpClient::HttpClient(HttpClientSettings settings) : settings_(std::move(settings)) {
+// libcurl (and the TLS library under it) is started by the first transfer: a game that sends
+// nothing never pays for it, and none delays the first frame.
+HttpClient::HttpClient(HttpClientSettings settings) : settings_(std::move(settings)) {}
+
+void HttpClient::EnsureMulti() {
+    if (multi_) return;
     GlobalInitOnce();
     multi_ = NewMulti();
 }
@@ -86,7 +91,7 @@ HttpClient::~HttpClient() {
         transfer->client = nullptr;
     for (void* easy : idleHandles_)
         curl_easy_cleanup(static_cast<CURL*>(easy));
-    curl_multi_cleanup(Multi(multi_));
+    if (multi_) curl_multi_cleanup(Multi(multi_));
 }
 
 void* HttpClient::TakeHandle() {
@@ -116,7 +121,7 @@ void HttpClient::Configure(HttpClientSettings settings) {
     settings_ = std::move(settings);
     // Connections kept for reuse were verified under the old settings; new transfers must
     // connect (and check the peer) under the new ones.
-    if (running_.empty()) {
+    if (running_.empty() && multi_) {
         curl_multi_cleanup(Multi(multi_));
         multi_ = NewMulti();
     }
@@ -124,6 +129,7 @@ void HttpClient::Configure(HttpClientSettings settings) {
 
 void HttpClient::Start(HttpRequest::Transfer& transfer) {
     transfer.sent = true;
+    EnsureMulti();
     CURL* easy = TakeHandle();
     if (!easy) {
         transfer.done = true;

@@ -90,6 +90,8 @@ private:
     void Start(HttpRequest::Transfer& transfer);
     void Abandon(HttpRequest::Transfer& transfer);
     void Finish(HttpRequest::Transfer& transfer, int curlCode);
+    // Starts libcurl and makes the multi handle on the first transfer.
+    void EnsureMulti();
     void* TakeHandle();  // a CURL* from the idle ones, or a new one
     void ReturnHandle(void* easy);
 

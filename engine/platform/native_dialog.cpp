@@ -66,6 +66,11 @@ int HeadlessNativeDialog::ShownCount() const {
     return shownCount_;
 }
 
+void HeadlessNativeDialog::Dismiss() {
+    std::lock_guard lock(mutex_);
+    open_.reset();
+}
+
 bool HeadlessNativeDialog::Answer(DialogAnswer answer) {
     AlertDialog answered;
     {

@@ -76,6 +76,9 @@ public:
     // drain. Returns false when no dialog is open, when the answered button does not exist, or
     // when `Cancel` is asked of a dialog that is not cancelable (the dialog then stays open).
     bool Answer(DialogAnswer answer);
+    // Closes the open dialog without an answer: no handler runs (the game that opened it is
+    // gone). Nothing happens when none is open.
+    void Dismiss();
 
 private:
     mutable std::mutex mutex_;

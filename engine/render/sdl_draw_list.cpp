@@ -39,6 +39,12 @@ SdlRenderer::TextureId SdlDrawList::Prescaled(SdlRenderer& renderer, const Pixel
     // stretched by the renderer from its own copy (linear filtering), so no CPU pixels are needed
     const SdlRenderer::TextureId whole = Texture(renderer, source);
     if (!whole) return 0;
+    // the oldest copy goes before the new one is made, so no more than PRESCALE_KEEP screens of
+    // pixels are held even for a moment (a zooming picture is stretched afresh every frame)
+    if (scaled_.size() >= PRESCALE_KEEP) {
+        renderer.Release(scaled_.front().texture);
+        scaled_.erase(scaled_.begin());
+    }
     SdlRenderer::TextureId id =
         renderer.Stretch(whole, w, h,
                          {static_cast<float>(part.x), static_cast<float>(part.y),
@@ -46,10 +52,6 @@ SdlRenderer::TextureId SdlDrawList::Prescaled(SdlRenderer& renderer, const Pixel
     if (!clips_.empty()) renderer.SetClip(clips_.back());  // drawing into a texture reset it
     if (!id) return 0;
     scaled_.push_back({source.key, w, h, part, id});
-    if (scaled_.size() > PRESCALE_KEEP) {
-        renderer.Release(scaled_.front().texture);
-        scaled_.erase(scaled_.begin());
-    }
     return id;
 }
 

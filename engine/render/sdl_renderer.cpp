@@ -276,8 +276,21 @@ SdlRenderer::TextureId SdlRenderer::Stretch(TextureId texture, int w, int h, Pix
     SDL_SetTextureColorMod(source, 255, 255, 255);
     SDL_SetTextureAlphaMod(source, 255);
     SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_FRect d{-part.x, -part.y, static_cast<float>(w), static_cast<float>(h)};
-    SDL_RenderCopyF(renderer_, source, nullptr, &d);
+    // Only the source pixels under the part are stretched, onto the whole new texture: a
+    // destination reaching past the texture's edges would make SDL's software renderer stretch
+    // the whole picture into a scratch surface first (a picture zoomed past the screen is many
+    // screens of pixels). The part's edges are rounded to whole source pixels.
+    const Slot& whole = textures_[static_cast<std::size_t>(texture - 1)];
+    const double sx = static_cast<double>(whole.width) / w,
+                 sy = static_cast<double>(whole.height) / h;
+    const auto edge = [](double v, int size) {
+        return std::clamp(static_cast<int>(std::lround(v)), 0, size);
+    };
+    const int x0 = edge(part.x * sx, whole.width), x1 = edge((part.x + part.w) * sx, whole.width);
+    const int y0 = edge(part.y * sy, whole.height), y1 = edge((part.y + part.h) * sy, whole.height);
+    const SDL_Rect from{x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+    const SDL_Rect to{0, 0, static_cast<int>(part.w), static_cast<int>(part.h)};
+    SDL_RenderCopy(renderer_, source, &from, &to);
     SDL_SetTextureBlendMode(source, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderTarget(renderer_, before);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);

@@ -2,6 +2,8 @@
 
 #include <SDL_ttf.h>
 
+#include "engine/core/log.h"
+
 namespace engine {
 
 SdlFontMetrics::SdlFontMetrics(std::string regularPath, std::string boldPath)
@@ -18,6 +20,7 @@ bool SdlFontMetrics::Ready() {
         if (TTF_Init() != 0) {
             error_ = std::string("cannot start SDL_ttf: ") + TTF_GetError();
             failed_ = true;
+            Log::Warning(error_);
             return false;
         }
         initialised_ = true;
@@ -29,6 +32,8 @@ bool SdlFontMetrics::Ready() {
                 failed_ = true;
             }
         }
+        // opened on first use: the program's log says once why labels are only estimated
+        if (failed_) Log::Warning(error_);
     }
     return !failed_;
 }

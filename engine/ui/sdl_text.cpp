@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/core/log.h"
+
 namespace engine {
 
 namespace {
@@ -33,6 +35,8 @@ bool SdlText::Ready() {
             initialised_ = true;
             if (!Font(16, false)) failed_ = true;
         }
+        // opened on first use: the program's log says once why no text is drawn
+        if (failed_) Log::Warning(error_);
     }
     return !failed_;
 }

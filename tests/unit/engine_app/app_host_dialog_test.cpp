@@ -34,5 +34,25 @@ TEST(AppHostDialogTest, ScriptAnswersReachTheHandlerOfTheButtonPressed) {
     EXPECT_EQ(host.AnswerDialog("negative"), "no dialog is shown");
 }
 
+// A dialog the game left open goes with its host: the next game of the same process (a
+// benchmark's next run) neither shows it nor can press a button whose handler reaches into the
+// game that is gone.
+TEST(AppHostDialogTest, ADialogLeftOpenGoesWithItsHost) {
+    NativeDialog::Install(std::make_unique<HeadlessNativeDialog>());
+    {
+        SdlAppHost host({.headless = true, .fast = true});
+        ASSERT_EQ(host.Open(), "");
+        AlertDialog dialog;
+        dialog.title = "Califícanos";
+        dialog.positive = {"Calificar",
+                           [] { ADD_FAILURE() << "a handler of a game that is gone"; }};
+        NativeDialog::Current().ShowAlert(dialog);
+    }
+    SdlAppHost next({.headless = true, .fast = true});
+    ASSERT_EQ(next.Open(), "");
+    EXPECT_EQ(next.AnswerDialog("positive"), "no dialog is shown");
+    next.StepFrame();
+}
+
 }  // namespace
 }  // namespace engine

@@ -147,6 +147,50 @@ TEST(SdlDrawList, UploadsEachSourceOnceClipsNestedAndAlignsText) {
     EXPECT_GT(lit, 10);
 }
 
+// A large picture zoomed past the output's edges is drawn from a stretched copy of the part on
+// the output only; each frame of the zoom shows the right part, and old copies are let go.
+TEST(SdlDrawList, APictureZoomedPastTheEdgesShowsTheRightPartAndKeepsFewCopies) {
+    std::string error;
+    auto r = SdlRenderer::OpenOffscreen(200, 200, &error);
+    ASSERT_TRUE(r) << error;
+    // four quadrants: red, green / blue, white
+    const int n = 40;
+    const std::size_t side = n;
+    std::vector<std::uint8_t> quads(side * side * 4, 255);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            std::uint8_t* p =
+                &quads[(static_cast<std::size_t>(y) * side + static_cast<std::size_t>(x)) * 4];
+            const bool right = x >= n / 2, bottom = y >= n / 2;
+            if (!right && !bottom) p[1] = p[2] = 0;
+            if (right && !bottom) p[0] = p[2] = 0;
+            if (!right && bottom) p[0] = p[1] = 0;
+        }
+    SdlDrawList list;
+    for (float size : {400.0f, 440.0f, 480.0f, 520.0f}) {
+        DrawItem item;
+        item.source = {9, n, n, quads.data()};
+        // centred on the output, so the quadrants meet in its middle
+        item.rect = {100 - size / 2, 100 - size / 2, size, size};
+        list.Clear();
+        list.Add(item);
+        list.Play(*r, nullptr, {0, 0, 0, 1});
+        auto px = r->ReadPixels();
+        const struct {
+            int x, y;
+            std::uint8_t r, g, b;
+        } expected[] = {{60, 60, 255, 0, 0},       {140, 60, 0, 255, 0}, {60, 140, 0, 0, 255},
+                        {140, 140, 255, 255, 255}, {2, 2, 255, 0, 0},    {197, 197, 255, 255, 255}};
+        for (const auto& e : expected) {
+            EXPECT_EQ(Channel(px, 200, e.x, e.y, 0), e.r) << "size " << size << " at " << e.x;
+            EXPECT_EQ(Channel(px, 200, e.x, e.y, 1), e.g) << "size " << size << " at " << e.x;
+            EXPECT_EQ(Channel(px, 200, e.x, e.y, 2), e.b) << "size " << size << " at " << e.x;
+        }
+        // the picture itself and at most two stretched copies
+        EXPECT_LE(r->TextureCount(), 3) << "size " << size;
+    }
+}
+
 TEST(SdlRenderer, RecognisesGlThatRasterisesOnTheCpu) {
     for (const char* software :
          {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Mesa X11 swrast", "Software Rasterizer",
