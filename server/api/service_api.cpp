@@ -300,14 +300,14 @@ public:
     // is served again while no write of this process came between and it is young enough.
     // CachedReply answers on the I/O thread (no hop to the workers); Cached makes a fresh reply
     // on a worker when CachedReply had none to give.
-    std::optional<HttpResponse> CachedReply(const std::string& operation) {
+    std::shared_ptr<const HttpResponse> CachedReply(const std::string& operation) {
         auto ttl = std::chrono::milliseconds(store_.Rules().rankingCacheMs);
-        if (ttl.count() <= 0) return std::nullopt;
+        if (ttl.count() <= 0) return nullptr;
         CacheEntry& entry = cache_.at(operation);
         std::shared_ptr<const HttpResponse> reply;
         {
             std::lock_guard lock(entry.mutex);
-            if (!entry.reply || entry.writes != store_.WriteCount()) return std::nullopt;
+            if (!entry.reply || entry.writes != store_.WriteCount()) return nullptr;
             auto now = std::chrono::steady_clock::now();
             if (now - entry.made >= ttl) {
                 // Only old, not changed by us: one request makes it anew, the others are served
@@ -317,13 +317,13 @@ public:
                 if (!entry.refreshing || now - entry.refreshingSince >= ttl) {
                     entry.refreshing = true;
                     entry.refreshingSince = now;
-                    return std::nullopt;
+                    return nullptr;
                 }
             }
             reply = entry.reply;
         }
         Count(operation, Outcome::HIT);
-        return *reply;  // the copy happens outside the lock
+        return reply;  // shared with every other hit: the server sends it without a copy
     }
 
     HttpResponse Cached(const std::string& operation, const std::function<HttpResponse()>& make) {

@@ -329,6 +329,8 @@ public:
 
 private:
     static constexpr bool IS_TLS = !std::is_same_v<Stream, beast::tcp_stream>;
+    // The most plain text one TLS record carries.
+    static constexpr size_t TLS_RECORD = 16 * 1024;
 
     beast::tcp_stream& Lowest() { return beast::get_lowest_layer(stream_); }
 
@@ -437,8 +439,8 @@ private:
         }
         request.param = std::move(match.param);
         if (match.quick != nullptr && *match.quick) {
-            if (std::optional<HttpResponse> quick = (*match.quick)(request)) {
-                return Reply(std::move(*quick), request.method, match.routeName, keepAlive);
+            if (std::shared_ptr<const HttpResponse> quick = (*match.quick)(request)) {
+                return Reply(std::move(quick), request.method, match.routeName, keepAlive);
             }
         }
         // The handler may block (database work): run it on its lane's workers, answer on our
@@ -475,34 +477,83 @@ private:
 
     void Reply(HttpResponse response, const std::string& method, const std::string& route,
                bool keepAlive) {
+        Reply(std::make_shared<const HttpResponse>(std::move(response)), method, route, keepAlive);
+    }
+
+    // Sends RESPONSE, which may be shared with other connections (a cached reply): it is held,
+    // never copied whole, until written.
+    void Reply(std::shared_ptr<const HttpResponse> response, const std::string& method,
+               const std::string& route, bool keepAlive) {
         if (started_ == Clock::time_point{}) started_ = Clock::now();
         busy_ = true;
         SetIdle(false);
-        response_.emplace(static_cast<http::status>(response.status), 11);
-        response_->set(http::field::content_type, response.contentType);
-        if (!response.location.empty()) response_->set(http::field::location, response.location);
-        if (!response.allow.empty()) response_->set(http::field::allow, response.allow);
-        if (!response.session.empty()) {
-            response_->set(std::string(game::protocol::SESSION_HEADER), response.session);
-        }
-        for (const auto& [name, value] : response.headers)
-            response_->set(name, value);
-        response_->keep_alive(keepAlive && !server_.stopping);
-        response_->body() = std::move(response.body);
-        response_->prepare_payload();
+        keepAlive_ = keepAlive && !server_.stopping;
+        reply_ = std::move(response);
+        const std::string& body = reply_->body;
+        WriteHead(*reply_, keepAlive_);
         Lowest().expires_after(server_.settings.requestTimeout);
-        logEntry_ = AccessLogEntry{method, route, response.status, 0};
+        logEntry_ = AccessLogEntry{method, route, reply_->status, 0};
         auto written = [self = this->shared_from_this()](beast::error_code ec, size_t) {
             self->OnWritten(ec);
         };
-        if (head_) {
-            // The head a GET would get, with its Content-Length, and never the body: the next
-            // reply on the connection starts right after it.
-            headOnly_.emplace(*response_);
-            http::async_write_header(stream_, *headOnly_, std::move(written));
-        } else {
-            http::async_write(stream_, *response_, std::move(written));
+        // A HEAD gets the head a GET would get, with its Content-Length, and never the body: the
+        // next reply on the connection starts right after it. Nor has a 1xx, 204 or 304 a body.
+        bool withBody = !head_ && !Bodiless(reply_->status);
+        size_t sent = 0;
+        if (withBody) {
+            // Over TLS the head and the start of the body share one record (and one write to
+            // the socket): a record of its own for a head of a hundred bytes costs a whole round
+            // of encryption and a send. The rest of the body goes from where it lies.
+            sent = IS_TLS && out_.size() < TLS_RECORD
+                       ? std::min(body.size(), TLS_RECORD - out_.size())
+                       : 0;
+            out_.append(body, 0, sent);
         }
+        if (!withBody || sent == body.size()) {
+            asio::async_write(stream_, asio::buffer(out_), std::move(written));
+        } else {
+            // Not a std::array of two buffers: Asio's writer of those passes the remainder on as
+            // an empty buffer followed by the rest, and for a leading empty buffer Beast's TLS
+            // stream writes nothing, which ends the write half done.
+            asio::async_write(
+                stream_,
+                beast::buffers_cat(asio::buffer(out_),
+                                   asio::buffer(body.data() + sent, body.size() - sent)),
+                std::move(written));
+        }
+    }
+
+    static bool Bodiless(int status) { return status < 200 || status == 204 || status == 304; }
+
+    // The status line and the header fields of RESPONSE, into out_ (its room is kept from one
+    // reply to the next).
+    void WriteHead(const HttpResponse& response, bool keepAlive) {
+        out_.clear();
+        out_ += "HTTP/1.1 ";
+        out_ += std::to_string(response.status);
+        out_ += ' ';
+        beast::string_view reason =
+            http::obsolete_reason(static_cast<http::status>(response.status));
+        out_.append(reason.data(), reason.size());
+        out_ += "\r\n";
+        auto field = [this](std::string_view name, std::string_view value) {
+            out_ += name;
+            out_ += ": ";
+            out_ += value;
+            out_ += "\r\n";
+        };
+        field("Content-Type", response.contentType);
+        if (!response.location.empty()) field("Location", response.location);
+        if (!response.allow.empty()) field("Allow", response.allow);
+        if (!response.session.empty()) field(game::protocol::SESSION_HEADER, response.session);
+        for (const auto& [name, value] : response.headers)
+            field(name, value);
+        // No length for a reply without a body (a 304's would be the length of the 200's).
+        if (!Bodiless(response.status)) {
+            field("Content-Length", std::to_string(response.body.size()));
+        }
+        if (!keepAlive) field("Connection", "close");
+        out_ += "\r\n";
     }
 
     void OnWritten(beast::error_code ec) {
@@ -512,11 +563,9 @@ private:
         started_ = {};
         busy_ = false;
         ++served_;
-        bool keepAlive = response_->keep_alive();
-        headOnly_.reset();
-        response_.reset();
+        reply_.reset();
         head_ = false;
-        if (ec || !keepAlive) return Close();
+        if (ec || !keepAlive_) return Close();
         ReadNext();
     }
 
@@ -550,9 +599,11 @@ private:
     uint64_t id_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
-    std::optional<http::response<http::string_body>> response_;
-    std::optional<http::response_serializer<http::string_body>> headOnly_;  // a HEAD's reply
-    bool head_ = false;  // the request being answered is a HEAD
+    std::shared_ptr<const HttpResponse> reply_;  // the reply being written
+    // Its head, and over TLS the start of its body (at most a record: the room is kept).
+    std::string out_;
+    bool keepAlive_ = false;  // the connection stays open after reply_
+    bool head_ = false;       // the request being answered is a HEAD
     AccessLogEntry logEntry_;
     Clock::time_point started_{};
     uint64_t served_ = 0;

@@ -19,8 +19,8 @@ void Router::AddWithParam(std::string method, std::string prefix, HttpHandler ha
 void Router::SetFallback(HttpHandler handler) {
     // Answered at once on the I/O thread: the handler slot is never reached. The copy in the
     // closure stays valid when the router moves into the server.
-    fallbackQuick_ = [handler](const HttpRequest& request) -> std::optional<HttpResponse> {
-        return handler(request);
+    fallbackQuick_ = [handler](const HttpRequest& request) {
+        return std::make_shared<const HttpResponse>(handler(request));
     };
     fallback_ = std::move(handler);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,8 +47,9 @@ struct HttpResponse {
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 // An answer that never blocks (a cache hit), tried on the I/O thread before the handler goes to
-// the workers; empty when the handler must run.
-using HttpQuickAnswer = std::function<std::optional<HttpResponse>(const HttpRequest&)>;
+// the workers; null when the handler must run. The reply may be shared (every hit of a cache
+// gets the same one): the server sends it without copying and never changes it.
+using HttpQuickAnswer = std::function<std::shared_ptr<const HttpResponse>(const HttpRequest&)>;
 
 // Which worker lane (HttpServerSettings::lanes) runs a route's handler, and what is answered
 // when the lane's queue is full or the request waited in it too long.

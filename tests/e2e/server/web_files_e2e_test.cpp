@@ -140,6 +140,8 @@ TEST_F(WebFilesTest, GzipWhenAcceptedAndEtagsAnswerNotModified) {
     EXPECT_EQ(again.status, 304);
     EXPECT_EQ(again.body, "");
     EXPECT_EQ(HeaderValue(again.head, "ETag"), plainTag);
+    // A 304 gives no length: one would have to be the length of the 200's body.
+    EXPECT_EQ(HeaderValue(again.head, "Content-Length"), "");
     // The gzip variant's tag is not the plain one's.
     EXPECT_EQ(
         Ask("GET", "/arbolada.wasm", "Accept-Encoding: gzip\r\nIf-None-Match: " + plainTag + "\r\n")
@@ -157,6 +159,49 @@ TEST_F(WebFilesTest, GzipWhenAcceptedAndEtagsAnswerNotModified) {
     SplitReply changed = Ask("GET", "/", "If-None-Match: " + pageTag + "\r\n");
     EXPECT_EQ(changed.status, 200);
     EXPECT_EQ(changed.body, "<!doctype html><title>Arbolada 2</title>");
+}
+
+// Over TLS the head shares its record with the start of the body and the rest is sent from where
+// it lies: every size around the end of the first record arrives whole, over TLS and plain, one
+// reply after another on one connection.
+TEST_F(WebFilesTest, FilesOfEverySizeArriveWholeOverTlsAndPlain) {
+    const std::vector<size_t> sizes = {0,     1,     15000, 15800, 15900, 16000, 16100,
+                                       16200, 16383, 16384, 16385, 32768, 40000, 300000};
+    auto content = [](size_t size) {
+        std::string text(size, ' ');
+        for (size_t i = 0; i < size; ++i)
+            text[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+        return text;
+    };
+    for (size_t size : sizes)
+        Write(page_ / ("size-" + std::to_string(size) + ".txt"), content(size));
+    ServerProcess tls(database_->Url(),
+                      {"--set", "access_log=off", "--web", page_.string(), "--threads", "1"});
+    ASSERT_TRUE(tls.Running());
+    Client client(tls.Port(), Transport::TLS);
+    RawConnection plain(server_->Port());
+    std::string asked;
+    for (size_t size : sizes) {
+        const std::string path = "/size-" + std::to_string(size) + ".txt";
+        for (int round = 0; round < 2; ++round) {
+            RawReply reply = client.Get(path);
+            EXPECT_EQ(reply.status, 200) << path;
+            EXPECT_TRUE(reply.body == content(size)) << path << ": " << reply.body.size() << " B";
+        }
+        asked += "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nHEAD " + path +
+                 " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    }
+    plain.Send(asked + "GET /size-1.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    std::string text = plain.ReadAll(std::chrono::seconds(5));
+    for (size_t size : sizes) {
+        SplitReply get = TakeReply(text);
+        SplitReply head = TakeReply(text, true);
+        EXPECT_EQ(get.status, 200) << size;
+        EXPECT_TRUE(get.body == content(size)) << size << ": " << get.body.size() << " B";
+        EXPECT_EQ(HeaderValue(head.head, "Content-Length"), std::to_string(size));
+    }
+    EXPECT_EQ(TakeReply(text).body, "a");
+    EXPECT_EQ(text, "");
 }
 
 TEST_F(WebFilesTest, NoPathLeadsOutOfTheFolder) {
