@@ -50,8 +50,8 @@ BENCHMARK(BM_EncodeSaveFile);
 void BM_DecodeSaveFile(benchmark::State& state) {
     const std::string bytes = game::EncodePlayerData(FullRecord());
     for (auto _ : state) {
-        game::DecodedPlayerData r = game::DecodePlayerData(bytes);
-        benchmark::DoNotOptimize(r.data.bestScore);
+        engine::Result<game::PlayerData> r = game::DecodePlayerData(bytes);
+        benchmark::DoNotOptimize(r.value.bestScore);
     }
 }
 BENCHMARK(BM_DecodeSaveFile);
@@ -68,7 +68,7 @@ BENCHMARK(BM_UserToJson);
 void BM_UserFromJson(benchmark::State& state) {
     const std::string json = game::JsonHelper::RecordToJson(*FullRecord().bdUser);
     for (auto _ : state) {
-        game::JsonResult<game::User> r = game::JsonHelper::RecordFromJson<game::User>(json);
+        engine::Result<game::User> r = game::JsonHelper::RecordFromJson<game::User>(json);
         benchmark::DoNotOptimize(r.value.userId);
     }
 }

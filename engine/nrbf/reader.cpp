@@ -93,14 +93,9 @@ public:
     Reader(std::span<const std::uint8_t> bytes, ReadLimits limits)
         : bytes_(bytes), limits_(limits), memoryLeft_(MemoryBudget(bytes.size(), limits)) {}
 
-    ReadResult Run() {
-        ReadResult result;
-        if (!ReadStream()) {
-            result.error = error_;
-            return result;
-        }
-        result.graph = std::move(graph_);
-        return result;
+    Result<Graph> Run() {
+        if (!ReadStream()) return Failure(error_);
+        return std::move(graph_);
     }
 
 private:
@@ -681,7 +676,7 @@ private:
 
 }  // namespace
 
-ReadResult ReadGraph(std::span<const std::uint8_t> bytes, ReadLimits limits) {
+Result<Graph> ReadGraph(std::span<const std::uint8_t> bytes, ReadLimits limits) {
     return Reader(bytes, limits).Run();
 }
 

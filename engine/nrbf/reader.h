@@ -13,8 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
-
+#include "engine/core/result.h"
 #include "engine/nrbf/graph.h"
 
 namespace engine::nrbf {
@@ -33,14 +32,7 @@ struct ReadLimits {
     std::size_t memoryPerInputByte = 128;
 };
 
-struct ReadResult {
-    Graph graph;
-    // Empty on success; otherwise says what was wrong and at which byte offset.
-    std::string error;
-    bool Ok() const { return error.empty(); }
-};
-
-// Reads the graph from the start of `bytes`.
-ReadResult ReadGraph(std::span<const std::uint8_t> bytes, ReadLimits limits = {});
+// Reads the graph from the start of `bytes`; an error says what was wrong and at which byte.
+Result<Graph> ReadGraph(std::span<const std::uint8_t> bytes, ReadLimits limits = {});
 
 }  // namespace engine::nrbf

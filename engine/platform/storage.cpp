@@ -38,11 +38,12 @@ bool WriteFully(int fd, std::string_view bytes) {
 }
 
 // Makes a finished rename durable: the folder's entry must reach the disk as well.
-StorageStatus SyncDirectory(const std::filesystem::path& dir) {
+Result<void> SyncDirectory(const std::filesystem::path& dir) {
     int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return {Describe("cannot open folder", dir, errno)};
-    StorageStatus status;
-    if (::fsync(fd) != 0 && errno != EINVAL) status = {Describe("cannot sync folder", dir, errno)};
+    if (fd < 0) return Failure(Describe("cannot open folder", dir, errno));
+    Result<void> status;
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        status = Failure(Describe("cannot sync folder", dir, errno));
     ::close(fd);
 #ifdef __EMSCRIPTEN__
     // In a page the files live in memory until the page writes them back to the browser's own
@@ -72,47 +73,47 @@ StorageFile::~StorageFile() {
     if (file_ != nullptr) std::fclose(file_);
 }
 
-StorageValue<std::string> StorageFile::ReadToEnd() {
-    if (file_ == nullptr) return {{}, "read from a closed file"};
+Result<std::string> StorageFile::ReadToEnd() {
+    if (file_ == nullptr) return Failure("read from a closed file");
     std::string out;
     char buffer[16384];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0)
         out.append(buffer, n);
-    if (std::ferror(file_)) return {{}, Describe("cannot read", path_, errno)};
-    return {std::move(out), {}};
+    if (std::ferror(file_)) return Failure(Describe("cannot read", path_, errno));
+    return out;
 }
 
-StorageStatus StorageFile::Write(std::string_view bytes) {
-    if (file_ == nullptr) return {"write to a closed file"};
+Result<void> StorageFile::Write(std::string_view bytes) {
+    if (file_ == nullptr) return Failure("write to a closed file");
     if (bytes.empty()) return {};  // fwrite must not see the null data of an empty view
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-        return {Describe("cannot write", path_, errno)};
+        return Failure(Describe("cannot write", path_, errno));
     }
     return {};
 }
 
-StorageStatus StorageFile::Sync() {
-    if (file_ == nullptr) return {"sync of a closed file"};
+Result<void> StorageFile::Sync() {
+    if (file_ == nullptr) return Failure("sync of a closed file");
     if (std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0) {
-        return {Describe("cannot flush", path_, errno)};
+        return Failure(Describe("cannot flush", path_, errno));
     }
     return {};
 }
 
-StorageStatus StorageFile::Close() {
+Result<void> StorageFile::Close() {
     if (file_ == nullptr) return {};
     int rc = std::fclose(std::exchange(file_, nullptr));
-    if (rc != 0) return {Describe("cannot close", path_, errno)};
+    if (rc != 0) return Failure(Describe("cannot close", path_, errno));
     return {};
 }
 
 Storage::Storage(std::filesystem::path dataDirectory) : dataDirectory_(std::move(dataDirectory)) {}
 
-StorageStatus Storage::EnsureDataDirectory() const {
+Result<void> Storage::EnsureDataDirectory() const {
     std::error_code ec;
     std::filesystem::create_directories(dataDirectory_, ec);
-    if (ec) return {Describe("cannot create data folder", dataDirectory_, ec)};
+    if (ec) return Failure(Describe("cannot create data folder", dataDirectory_, ec));
     return {};
 }
 
@@ -121,54 +122,62 @@ bool Storage::Exists(const std::filesystem::path& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
-StorageValue<Storage::Kind> Storage::KindOf(const std::filesystem::path& path) {
+Result<Storage::Kind> Storage::KindOf(const std::filesystem::path& path) {
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::not_found) return {Kind::Missing, {}};
-    if (ec) return {Kind::Other, Describe("cannot look at", path, ec)};
-    return {status.type() == std::filesystem::file_type::regular ? Kind::File : Kind::Other, {}};
+    if (status.type() == std::filesystem::file_type::not_found) return Kind::Missing;
+    if (ec) {
+        Result<Kind> unknown = Failure(Describe("cannot look at", path, ec));
+        unknown.value = Kind::Other;
+        return unknown;
+    }
+    return status.type() == std::filesystem::file_type::regular ? Kind::File : Kind::Other;
 }
 
-StorageValue<std::vector<std::string>> Storage::ListFiles(const std::filesystem::path& dir) {
-    StorageValue<std::vector<std::string>> names;
+Result<std::vector<std::string>> Storage::ListFiles(const std::filesystem::path& dir) {
+    Result<std::vector<std::string>> names;
     std::error_code ec;
     std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec);
     for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         std::error_code typeEc;
         if (it->is_regular_file(typeEc)) names.value.push_back(it->path().filename().string());
     }
+    // The names listed before an error stay in the value.
     if (ec) names.error = Describe("cannot list the folder", dir, ec);
     return names;
 }
 
-StorageStatus Storage::Create(const std::filesystem::path& path) {
+Result<void> Storage::Create(const std::filesystem::path& path) {
     return WriteAll(path, {});
 }
 
-StorageValue<StorageFile> Storage::Open(const std::filesystem::path& path, OpenMode mode) {
+Result<StorageFile> Storage::Open(const std::filesystem::path& path, OpenMode mode) {
     const char* flags = mode == OpenMode::Read ? "rbe" : mode == OpenMode::Write ? "wbe" : "abe";
     std::FILE* f = std::fopen(path.c_str(), flags);
-    if (f == nullptr) return {{}, Describe("cannot open", path, errno)};
-    return {StorageFile(f, path), {}};
+    if (f == nullptr) return Failure(Describe("cannot open", path, errno));
+    return StorageFile(f, path);
 }
 
-StorageValue<std::string> Storage::ReadAll(const std::filesystem::path& path) {
+Result<std::string> Storage::ReadAll(const std::filesystem::path& path) {
     auto file = Open(path, OpenMode::Read);
-    if (!file) return {{}, file.error};
+    if (!file) return file.AsError();
     return file.value.ReadToEnd();
 }
 
-StorageStatus Storage::WriteAll(const std::filesystem::path& path, std::string_view bytes) {
+Result<void> Storage::WriteAll(const std::filesystem::path& path, std::string_view bytes) {
     auto file = Open(path, OpenMode::Write);
-    if (!file) return {file.error};
+    if (!file) return file.AsError();
     if (auto s = file.value.Write(bytes); !s) return s;
     return file.value.Close();
 }
 
-StorageStatus Storage::Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+Result<void> Storage::Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
     std::error_code ec;
     std::filesystem::rename(from, to, ec);
-    if (ec) return {"cannot rename " + from.string() + " to " + to.string() + ": " + ec.message()};
+    if (ec) {
+        return Failure("cannot rename " + from.string() + " to " + to.string() + ": " +
+                       ec.message());
+    }
 #ifdef __EMSCRIPTEN__
     return SyncDirectory(to.parent_path());
 #else
@@ -176,17 +185,19 @@ StorageStatus Storage::Rename(const std::filesystem::path& from, const std::file
 #endif
 }
 
-StorageStatus Storage::Copy(const std::filesystem::path& from, const std::filesystem::path& to) {
+Result<void> Storage::Copy(const std::filesystem::path& from, const std::filesystem::path& to) {
     std::error_code ec;
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) return {"cannot copy " + from.string() + " to " + to.string() + ": " + ec.message()};
+    if (ec) {
+        return Failure("cannot copy " + from.string() + " to " + to.string() + ": " + ec.message());
+    }
     return {};
 }
 
-StorageStatus Storage::Remove(const std::filesystem::path& path) {
+Result<void> Storage::Remove(const std::filesystem::path& path) {
     std::error_code ec;
     const bool removed = std::filesystem::remove(path, ec);
-    if (ec) return {Describe("cannot remove", path, ec)};
+    if (ec) return Failure(Describe("cannot remove", path, ec));
 #ifdef __EMSCRIPTEN__
     if (removed) return SyncDirectory(path.parent_path());
 #else
@@ -195,21 +206,21 @@ StorageStatus Storage::Remove(const std::filesystem::path& path) {
     return {};
 }
 
-StorageStatus Storage::ReplaceAtomically(const std::filesystem::path& path, std::string_view bytes,
-                                         Access access) {
+Result<void> Storage::ReplaceAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                        Access access) {
     const std::filesystem::path dir = path.parent_path();
     // mkstemp gives a name no other writer uses, in the same folder so that rename stays atomic.
     std::string tempName(".");
     tempName.append(path.filename().string()).append(".tmp-XXXXXX");
     std::string temp = (dir / tempName).string();
     int fd = ::mkstemp(temp.data());
-    if (fd < 0) return {Describe("cannot create a temporary file beside", path, errno)};
+    if (fd < 0) return Failure(Describe("cannot create a temporary file beside", path, errno));
 
     auto fail = [&](const std::string& what) {
         int err = errno;
         ::close(fd);
         ::unlink(temp.c_str());
-        return StorageStatus{Describe(what, temp, err)};
+        return Result<void>(Failure(Describe(what, temp, err)));
     };
     if (!WriteFully(fd, bytes)) return fail("cannot write");
     if (::fsync(fd) != 0) return fail("cannot flush");
@@ -219,21 +230,20 @@ StorageStatus Storage::ReplaceAtomically(const std::filesystem::path& path, std:
     if (::close(fd) != 0) {
         int err = errno;
         ::unlink(temp.c_str());
-        return {Describe("cannot close", temp, err)};
+        return Failure(Describe("cannot close", temp, err));
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         int err = errno;
         ::unlink(temp.c_str());
-        return {"cannot replace " + path.string() + ": " + std::strerror(err)};
+        return Failure("cannot replace " + path.string() + ": " + std::strerror(err));
     }
-    StorageStatus synced = SyncDirectory(dir);
-    if (!synced.Ok()) {
-        synced.error = "the new content of " + path.string() +
+    Result<void> synced = SyncDirectory(dir);
+    if (!synced) {
+        return InDoubt("the new content of " + path.string() +
                        " is in place, but its folder could not be synced (" + synced.error +
-                       "): it may not survive a power cut";
-        synced.contentInPlace = true;
+                       "): it may not survive a power cut");
     }
-    return synced;
+    return {};
 }
 
 }  // namespace engine

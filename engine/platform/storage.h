@@ -3,7 +3,7 @@
 //
 // Storage is what the save file and any other private data of the game go through. Every
 // operation takes a full path (usually PersistentDataPath() followed by "/name") and reports
-// failure as a value: a StorageStatus or StorageValue whose `error` says what went wrong, in
+// failure as a value: a Result (engine/core/result.h) whose `error` says what went wrong, in
 // words an operator can act on. Nothing here throws or logs.
 //
 // Writing a file that must never be lost half-written (the save file) goes through
@@ -18,31 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/result.h"
+
 namespace engine {
-
-/// Outcome of a storage operation that returns nothing: an empty `error` means success.
-struct StorageStatus {
-    StorageStatus() = default;
-    StorageStatus(std::string why) : error(std::move(why)) {}  // NOLINT: `return {text};`
-
-    std::string error;
-    /// Set with an error of ReplaceAtomically when the new content is in place and only the
-    /// last step failed (syncing the folder): the data is written, its durability is in doubt.
-    bool contentInPlace = false;
-
-    bool Ok() const { return error.empty(); }
-    explicit operator bool() const { return Ok(); }
-};
-
-/// Outcome of a storage operation that returns a value; `value` is meaningful only when Ok().
-template <typename T>
-struct StorageValue {
-    T value{};
-    std::string error;
-
-    bool Ok() const { return error.empty(); }
-    explicit operator bool() const { return Ok(); }
-};
 
 /// How StorageFile opens a file.
 enum class OpenMode {
@@ -65,16 +43,16 @@ public:
     bool IsOpen() const { return file_ != nullptr; }
 
     /// Reads everything from the current position to the end of the file.
-    StorageValue<std::string> ReadToEnd();
+    Result<std::string> ReadToEnd();
 
     /// Writes all of `bytes` at the current position.
-    StorageStatus Write(std::string_view bytes);
+    Result<void> Write(std::string_view bytes);
 
     /// Flushes the library buffers and asks the system to put the bytes on the disk (fsync).
-    StorageStatus Sync();
+    Result<void> Sync();
 
     /// Flushes and closes; reports a failure of the final write-back, which a destructor cannot.
-    StorageStatus Close();
+    Result<void> Close();
 
 private:
     friend class Storage;
@@ -96,7 +74,7 @@ public:
     const std::filesystem::path& PersistentDataPath() const { return dataDirectory_; }
 
     /// Creates the data directory (and its parents) when it is missing.
-    StorageStatus EnsureDataDirectory() const;
+    Result<void> EnsureDataDirectory() const;
 
     /// True when `path` names an existing regular file.
     static bool Exists(const std::filesystem::path& path);
@@ -109,43 +87,44 @@ public:
     };
     /// What stands at `path`; an error when the system cannot tell (an I/O error, a folder
     /// that may not be searched), which is not the same as Missing.
-    static StorageValue<Kind> KindOf(const std::filesystem::path& path);
+    static Result<Kind> KindOf(const std::filesystem::path& path);
 
-    /// The names of the regular files directly inside the folder `dir`.
-    static StorageValue<std::vector<std::string>> ListFiles(const std::filesystem::path& dir);
+    /// The names of the regular files directly inside the folder `dir` (on an error, those
+    /// listed before it).
+    static Result<std::vector<std::string>> ListFiles(const std::filesystem::path& dir);
 
     /// Creates `path` empty, replacing an existing file's content (as a fresh save does).
-    static StorageStatus Create(const std::filesystem::path& path);
+    static Result<void> Create(const std::filesystem::path& path);
 
     /// Opens `path` for reading, writing or appending.
-    static StorageValue<StorageFile> Open(const std::filesystem::path& path, OpenMode mode);
+    static Result<StorageFile> Open(const std::filesystem::path& path, OpenMode mode);
 
     /// Reads a whole file.
-    static StorageValue<std::string> ReadAll(const std::filesystem::path& path);
+    static Result<std::string> ReadAll(const std::filesystem::path& path);
 
     /// Writes a whole file in place (created or truncated). Not crash-safe: use
     /// ReplaceAtomically for data that must survive a crash mid-write.
-    static StorageStatus WriteAll(const std::filesystem::path& path, std::string_view bytes);
+    static Result<void> WriteAll(const std::filesystem::path& path, std::string_view bytes);
 
     /// Renames `from` to `to`, replacing `to` if it exists; both must be on the same disk.
-    static StorageStatus Rename(const std::filesystem::path& from, const std::filesystem::path& to);
+    static Result<void> Rename(const std::filesystem::path& from, const std::filesystem::path& to);
 
     /// Copies the file `from` to `to`, replacing `to` if it exists.
-    static StorageStatus Copy(const std::filesystem::path& from, const std::filesystem::path& to);
+    static Result<void> Copy(const std::filesystem::path& from, const std::filesystem::path& to);
 
     /// Deletes the file `path`; deleting a missing file is not an error.
-    static StorageStatus Remove(const std::filesystem::path& path);
+    static Result<void> Remove(const std::filesystem::path& path);
 
     /// Replaces the content of `path` with `bytes` so that a crash at any moment leaves either
     /// the complete old content or the complete new one: temporary file in the same folder,
     /// fsync, rename over `path`, fsync of the folder. On failure the old file is untouched and
     /// no temporary file is left behind, except when only the folder's fsync failed: then the
-    /// new content is in place (`contentInPlace`), but it may not survive a power cut.
+    /// new content is in place, but it may not survive a power cut (an InDoubt() error).
     /// OWNER_ONLY keeps the file readable only by its owner (a secret such as a session token)
     /// from its first byte on.
     enum class Access { USUAL, OWNER_ONLY };
-    static StorageStatus ReplaceAtomically(const std::filesystem::path& path,
-                                           std::string_view bytes, Access access = Access::USUAL);
+    static Result<void> ReplaceAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                          Access access = Access::USUAL);
 
 private:
     std::filesystem::path dataDirectory_;

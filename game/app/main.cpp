@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     game::WebService::Configure(settings);
     game::SceneSettings sceneSettings;
     const std::filesystem::path dataDir = engine::ResolveDataDir(settings.Get("data.dir"));
-    if (engine::StorageStatus made = engine::Storage(dataDir).EnsureDataDirectory(); !made)
+    if (engine::Result<void> made = engine::Storage(dataDir).EnsureDataDirectory(); !made)
         engine::Log::Error("The data folder cannot be used, the game will not be saved: " +
                            made.error);
     sceneSettings.dataDir = dataDir.string();

@@ -2,10 +2,10 @@
 
 namespace game {
 
-JsonResult<JsonHelper::Json> JsonHelper::Parse(std::string_view text) {
+engine::Result<JsonHelper::Json> JsonHelper::Parse(std::string_view text) {
     Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded()) return JsonResult<Json>::Failure("malformed JSON text");
-    return JsonResult<Json>::Success(std::move(value));
+    if (value.is_discarded()) return engine::Failure("malformed JSON text");
+    return value;
 }
 
 std::string JsonHelper::Dump(const Json& value) {

@@ -5,8 +5,9 @@
 // Every reader takes any key order, keeps the documented default for a missing key, treats
 // null as an absent text, and reports anything else that is not the expected shape (malformed
 // text, an object where an array stands, a text where a number stands, a number out of range)
-// as an error text, never as an exception. Writers give the keys in declaration order and
-// never write the device-only fields (User::image, User::userPuntosFB).
+// as an error (an engine::Result whose text says what was wrong and where), never as an
+// exception; a failed read holds the value's defaults. Writers give the keys in declaration order
+// and never write the device-only fields (User::image, User::userPuntosFB).
 //
 // A record type T works with these functions when `WriteJson(ordered_json&, const T&)` and
 // `std::string ReadJson(const ordered_json&, T&)` exist for it (every record header has them).
@@ -19,7 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/service/json_result.h"
+#include "engine/core/result.h"
 
 namespace game {
 
@@ -31,17 +32,18 @@ public:
     // used. A text that is not an array, or any element that is not a well-formed record, is
     // an error.
     template <typename T>
-    static JsonResult<std::vector<T>> GetFromJson(std::string_view jsonTitle,
-                                                  std::string_view json) {
+    static engine::Result<std::vector<T>> GetFromJson(std::string_view jsonTitle,
+                                                      std::string_view json) {
         (void)jsonTitle;
-        JsonResult<Json> parsed = Parse(json);
-        if (!parsed.Ok()) return JsonResult<std::vector<T>>::Failure(std::move(parsed.error));
+        engine::Result<Json> parsed = Parse(json);
+        if (!parsed) return parsed.AsError();
         return ListFromValue<T>(parsed.value);
     }
 
     // The same as GetFromJson; the list the service client hands its callers.
     template <typename T>
-    static JsonResult<std::vector<T>> FromJson(std::string_view jsonTitle, std::string_view json) {
+    static engine::Result<std::vector<T>> FromJson(std::string_view jsonTitle,
+                                                   std::string_view json) {
         return GetFromJson<T>(jsonTitle, json);
     }
 
@@ -61,26 +63,26 @@ public:
 
     // Reads one record from its JSON object text.
     template <typename T>
-    static JsonResult<T> RecordFromJson(std::string_view json) {
-        JsonResult<Json> parsed = Parse(json);
-        if (!parsed.Ok()) return JsonResult<T>::Failure(std::move(parsed.error));
+    static engine::Result<T> RecordFromJson(std::string_view json) {
+        engine::Result<Json> parsed = Parse(json);
+        if (!parsed) return parsed.AsError();
         return RecordFromValue<T>(parsed.value);
     }
 
     // Reads one record from a parsed JSON value (a reply already unwrapped by its envelope).
     template <typename T>
-    static JsonResult<T> RecordFromValue(const Json& value) {
+    static engine::Result<T> RecordFromValue(const Json& value) {
         T record{};
         std::string error = ReadJson(value, record);
-        if (!error.empty()) return JsonResult<T>::Failure(std::move(error));
-        return JsonResult<T>::Success(std::move(record));
+        if (!error.empty()) return engine::Failure(std::move(error));
+        return record;
     }
 
     // Reads a parsed JSON array of records.
     template <typename T>
-    static JsonResult<std::vector<T>> ListFromValue(const Json& value) {
+    static engine::Result<std::vector<T>> ListFromValue(const Json& value) {
         if (!value.is_array()) {
-            return JsonResult<std::vector<T>>::Failure("expected a JSON array of records");
+            return engine::Failure("expected a JSON array of records");
         }
         std::vector<T> list;
         list.reserve(value.size());
@@ -88,12 +90,11 @@ public:
             T record{};
             std::string error = ReadJson(element, record);
             if (!error.empty()) {
-                return JsonResult<std::vector<T>>::Failure(
-                    "element " + std::to_string(list.size()) + ": " + error);
+                return engine::Failure("element " + std::to_string(list.size()) + ": " + error);
             }
             list.push_back(std::move(record));
         }
-        return JsonResult<std::vector<T>>::Success(std::move(list));
+        return list;
     }
 
     // Writes one record as its JSON object text.
@@ -120,7 +121,7 @@ public:
     }
 
     // Parses JSON text without throwing; malformed text (invalid UTF-8 included) is an error.
-    static JsonResult<Json> Parse(std::string_view text);
+    static engine::Result<Json> Parse(std::string_view text);
     // Compact JSON text; invalid UTF-8 in a text is replaced rather than thrown on.
     static std::string Dump(const Json& value);
 };

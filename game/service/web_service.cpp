@@ -48,7 +48,7 @@ std::optional<std::string> WebService::UseSessionFile(std::filesystem::path file
     session.file = std::move(file);
     session.token.clear();
     if (!engine::Storage::Exists(session.file)) return std::nullopt;
-    engine::StorageValue<std::string> text = engine::Storage::ReadAll(session.file);
+    engine::Result<std::string> text = engine::Storage::ReadAll(session.file);
     if (!text) return text.error;
     auto stored = nlohmann::json::parse(text.value, nullptr, false);
     if (!stored.is_object() || !stored.contains("token") || !stored["token"].is_string()) {
@@ -76,7 +76,7 @@ void WebService::SetSessionToken(std::string token) {
         return;
     }
     const std::string text = nlohmann::json{{"token", session.token}}.dump();
-    engine::StorageStatus written =
+    engine::Result<void> written =
         engine::Storage::ReplaceAtomically(session.file, text, engine::Storage::Access::OWNER_ONLY);
     if (!written) engine::Log::Warning("the service session was not kept: " + written.error);
 }

@@ -15,7 +15,7 @@ using Json = JsonHelper::Json;
 
 // Replies come from outside: anything malformed is simply "not JSON" here.
 Json Parse(std::string_view text) {
-    JsonResult<Json> parsed = JsonHelper::Parse(text);
+    engine::Result<Json> parsed = JsonHelper::Parse(text);
     return parsed.Ok() ? std::move(parsed.value) : Json();
 }
 
@@ -84,7 +84,7 @@ void DecodeRecord(const engine::HttpResponse& www, std::string_view mainName,
     if (message.present) return callback(std::nullopt, MessageOrFeedbackError(message));
     // An empty answer or one that is not this record's object holds no record: a failure.
     if (!cleaned || cleaned->empty()) return callback(std::nullopt, Textos::Feedback_Error);
-    JsonResult<Record> record = JsonHelper::RecordFromJson<Record>(*cleaned);
+    engine::Result<Record> record = JsonHelper::RecordFromJson<Record>(*cleaned);
     if (!record.Ok()) return callback(std::nullopt, Textos::Feedback_Error);
     callback(std::move(record.value), std::nullopt);
 }
@@ -98,7 +98,7 @@ void DecodeList(const engine::HttpResponse& www, std::string_view mainName,
     const Message message = FindMessage(cleaned);
     if (message.present) return callback(std::nullopt, MessageOrFeedbackError(message));
     if (!cleaned || cleaned->empty()) return callback(std::vector<Record>{}, std::nullopt);
-    JsonResult<std::vector<Record>> list = JsonHelper::FromJson<Record>(mainName, *cleaned);
+    engine::Result<std::vector<Record>> list = JsonHelper::FromJson<Record>(mainName, *cleaned);
     if (!list.Ok()) return callback(std::nullopt, Textos::Feedback_Error);
     callback(std::move(list.value), std::nullopt);
 }

@@ -50,8 +50,8 @@ void DataManager::load() {
 }
 
 bool DataManager::Save() {
-    engine::StorageStatus saved = file_.Save(ToPlayerData());
-    if (saved.contentInPlace) {
+    engine::Result<void> saved = file_.Save(ToPlayerData());
+    if (saved.InDoubt()) {
         // Still a failure (the safe side), but the record is there: only a power cut now could
         // lose it.
         engine::Log::Error("The player record was written to " + file_.SavePath().string() +

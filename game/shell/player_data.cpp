@@ -212,18 +212,13 @@ std::string EncodePlayerData(const PlayerData& data) {
     return out;
 }
 
-DecodedPlayerData DecodePlayerData(std::span<const std::uint8_t> bytes) {
-    DecodedPlayerData result;
-    engine::nrbf::ReadResult read = engine::nrbf::ReadGraph(bytes);
-    if (!read.Ok()) {
-        result.error = read.error;
-        return result;
-    }
-    const engine::nrbf::Graph& graph = read.graph;
+engine::Result<PlayerData> DecodePlayerData(std::span<const std::uint8_t> bytes) {
+    engine::Result<engine::nrbf::Graph> read = engine::nrbf::ReadGraph(bytes);
+    if (!read) return read.AsError();
+    const engine::nrbf::Graph& graph = read.value;
     const engine::nrbf::Object* root = graph.Root();
     if (root->kind != engine::nrbf::Object::Kind::Class || root->className != "PlayerData") {
-        result.error = "the root object is not a PlayerData";
-        return result;
+        return engine::Failure("the root object is not a PlayerData");
     }
     PlayerData data;
     MemberReader r(graph, *root);
@@ -247,18 +242,11 @@ DecodedPlayerData DecodePlayerData(std::span<const std::uint8_t> bytes) {
         ur.Text("userLocation", u.userLocation);
         ur.Int64("userPuntaje", u.userPuntaje);
         ur.Int32("userClanId", u.userClanId);
-        if (!ur.Error().empty()) {
-            result.error = ur.Error();
-            return result;
-        }
+        if (!ur.Error().empty()) return engine::Failure(ur.Error());
         data.bdUser = std::move(u);
     }
-    if (!r.Error().empty()) {
-        result.error = r.Error();
-        return result;
-    }
-    result.data = std::move(data);
-    return result;
+    if (!r.Error().empty()) return engine::Failure(r.Error());
+    return data;
 }
 
 void WriteJson(nlohmann::ordered_json& out, const PlayerData& data) {
@@ -328,7 +316,7 @@ std::string ReadJson(const nlohmann::ordered_json& in, PlayerData& data) {
     return {};
 }
 
-DecodedPlayerData DecodePlayerData(std::string_view bytes) {
+engine::Result<PlayerData> DecodePlayerData(std::string_view bytes) {
     return DecodePlayerData(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/result.h"
 #include "game/service/user.h"
 
 namespace game {
@@ -43,18 +44,12 @@ inline constexpr const char* PLAYER_DATA_LIBRARY_NAME =
 void EncodePlayerData(const PlayerData& data, std::string& out);
 std::string EncodePlayerData(const PlayerData& data);
 
-struct DecodedPlayerData {
-    PlayerData data;
-    // Empty on success; otherwise why the bytes are not a save file (data keeps defaults).
-    std::string error;
-    bool Ok() const { return error.empty(); }
-};
-
 // Reads a save file. Members are found by name; a missing member keeps its default, a member
 // of the wrong kind (a text where a number stands, a User that is not a class "User") or a
-// root that is not a "PlayerData" makes the whole file an error.
-DecodedPlayerData DecodePlayerData(std::span<const std::uint8_t> bytes);
-DecodedPlayerData DecodePlayerData(std::string_view bytes);
+// root that is not a "PlayerData" makes the whole file an error, which says why the bytes are
+// not a save file.
+engine::Result<PlayerData> DecodePlayerData(std::span<const std::uint8_t> bytes);
+engine::Result<PlayerData> DecodePlayerData(std::string_view bytes);
 
 // JSON form, for arbolada-save and diagnostics: the nine members in file order, `bdUser` as
 // the User's JSON object or null.

@@ -39,11 +39,11 @@ bool IsOwnTemporary(std::string_view name, std::string_view tempPrefix) {
 // The record saved beside an unreadable save file, when there is a good one.
 std::optional<PlayerData> RecordSavedBeside(const std::filesystem::path& beside) {
     if (!engine::Storage::Exists(beside)) return std::nullopt;
-    engine::StorageValue<std::string> bytes = engine::Storage::ReadAll(beside);
+    engine::Result<std::string> bytes = engine::Storage::ReadAll(beside);
     if (!bytes.Ok()) return std::nullopt;
-    DecodedPlayerData decoded = DecodePlayerData(bytes.value);
+    engine::Result<PlayerData> decoded = DecodePlayerData(bytes.value);
     if (!decoded.Ok()) return std::nullopt;
-    return std::move(decoded.data);
+    return std::move(decoded.value);
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ SaveFile::SaveFile(std::filesystem::path path, int badFilesKept)
 
 void SaveFile::RemoveStaleTemporaries() const {
     const std::string prefix = "." + path_.filename().string() + ".tmp-";
-    engine::StorageValue<std::vector<std::string>> names =
+    engine::Result<std::vector<std::string>> names =
         engine::Storage::ListFiles(path_.parent_path());
     for (const std::string& name : names.value) {
         if (IsOwnTemporary(name, prefix)) (void)engine::Storage::Remove(path_.parent_path() / name);
@@ -70,7 +70,7 @@ std::filesystem::path SaveFile::KeepDamaged(std::string& message) const {
     const unsigned long next = kept.empty() ? 1 : kept.back().first + 1;
     std::filesystem::path bad = path_;
     bad += std::string(BAD_SUFFIX) + "." + std::to_string(next);
-    if (engine::StorageStatus moved = engine::Storage::Rename(path_, bad); !moved.Ok()) {
+    if (engine::Result<void> moved = engine::Storage::Rename(path_, bad); !moved.Ok()) {
         message += "could not keep it aside (" + moved.error + "); starting from the defaults.";
         return {};
     }
@@ -91,7 +91,7 @@ SaveFile::LoadResult SaveFile::Load() {
     std::filesystem::path beside = path_;
     beside += WHILE_UNREADABLE_SUFFIX;
 
-    engine::StorageValue<engine::Storage::Kind> kind = engine::Storage::KindOf(path_);
+    engine::Result<engine::Storage::Kind> kind = engine::Storage::KindOf(path_);
     if (kind.Ok() && kind.value == engine::Storage::Kind::Missing) {
         // Gone since a run saved beside it: that record is the player's latest.
         if (std::optional<PlayerData> earlier = RecordSavedBeside(beside)) {
@@ -102,7 +102,7 @@ SaveFile::LoadResult SaveFile::Load() {
         }
         return result;
     }
-    engine::StorageValue<std::string> bytes;
+    engine::Result<std::string> bytes;
     if (!kind.Ok()) {
         bytes.error = kind.error;
     } else if (kind.value != engine::Storage::Kind::File) {
@@ -125,10 +125,10 @@ SaveFile::LoadResult SaveFile::Load() {
         }
         return result;
     }
-    DecodedPlayerData decoded = DecodePlayerData(bytes.value);
+    engine::Result<PlayerData> decoded = DecodePlayerData(bytes.value);
     if (decoded.Ok()) {
         result.outcome = Outcome::Loaded;
-        result.data = std::move(decoded.data);
+        result.data = std::move(decoded.value);
         if (engine::Storage::Exists(beside)) {
             result.message = "The save file " + path_.string() +
                              " can be read again; the record saved while it could not be read "
@@ -143,7 +143,7 @@ SaveFile::LoadResult SaveFile::Load() {
     return result;
 }
 
-engine::StorageStatus SaveFile::Save(const PlayerData& data) {
+engine::Result<void> SaveFile::Save(const PlayerData& data) {
     EncodePlayerData(data, buffer_);
     return engine::Storage::ReplaceAtomically(savePath_, buffer_);
 }

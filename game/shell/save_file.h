@@ -63,7 +63,7 @@ public:
     // Replaces the file (see SavePath()) with `data`. On failure the old file is untouched and
     // the error says why. Reuses one buffer, so saving allocates nothing once the record's size
     // is reached.
-    engine::StorageStatus Save(const PlayerData& data);
+    engine::Result<void> Save(const PlayerData& data);
 
 private:
     void RemoveStaleTemporaries() const;

@@ -88,7 +88,7 @@ bool ParseBoolean(const std::string& text, const char* what) {
 
 template <typename Record>
 Record ParseRecord(const std::string& text, const char* what) {
-    game::JsonResult<Record> record = JsonHelper::RecordFromJson<Record>(text);
+    engine::Result<Record> record = JsonHelper::RecordFromJson<Record>(text);
     if (!record.Ok()) throw BadArguments{std::string(what) + ": " + record.error};
     return std::move(record.value);
 }

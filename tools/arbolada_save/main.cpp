@@ -31,18 +31,18 @@ int Show(const std::string& path) {
         std::cerr << "arbolada-save: " << path << ": no such file\n";
         return 2;
     }
-    engine::StorageValue<std::string> bytes = engine::Storage::ReadAll(path);
+    engine::Result<std::string> bytes = engine::Storage::ReadAll(path);
     if (!bytes.Ok()) {
         std::cerr << "arbolada-save: " << path << ": " << bytes.error << "\n";
         return 2;
     }
-    game::DecodedPlayerData decoded = game::DecodePlayerData(bytes.value);
+    engine::Result<game::PlayerData> decoded = game::DecodePlayerData(bytes.value);
     if (!decoded.Ok()) {
         std::cerr << "arbolada-save: " << path << ": not a save file: " << decoded.error << "\n";
         return 2;
     }
     nlohmann::ordered_json json;
-    game::WriteJson(json, decoded.data);
+    game::WriteJson(json, decoded.value);
     std::cout << json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
     return 0;
 }
@@ -50,7 +50,7 @@ int Show(const std::string& path) {
 int Write(const std::string& path) {
     const std::string input((std::istreambuf_iterator<char>(std::cin)),
                             std::istreambuf_iterator<char>());
-    game::JsonResult<nlohmann::ordered_json> parsed = game::JsonHelper::Parse(input);
+    engine::Result<nlohmann::ordered_json> parsed = game::JsonHelper::Parse(input);
     if (!parsed.Ok()) {
         std::cerr << "arbolada-save: standard input: " << parsed.error << "\n";
         return 2;
@@ -66,7 +66,7 @@ int Write(const std::string& path) {
         return 2;
     }
     game::SaveFile file(path);
-    engine::StorageStatus saved = file.Save(data);
+    engine::Result<void> saved = file.Save(data);
     if (!saved.Ok()) {
         std::cerr << "arbolada-save: " << path << ": " << saved.error << "\n";
         return 1;

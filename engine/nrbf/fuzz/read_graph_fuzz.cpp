@@ -8,12 +8,13 @@
 #include "engine/nrbf/reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const engine::nrbf::ReadResult result = engine::nrbf::ReadGraph(std::span(data, size));
+    const engine::Result<engine::nrbf::Graph> result =
+        engine::nrbf::ReadGraph(std::span(data, size));
     if (!result.Ok()) return 0;
-    if (result.graph.Root() == nullptr) std::abort();
-    for (const auto& [id, object] : result.graph.objects) {
+    if (result.value.Root() == nullptr) std::abort();
+    for (const auto& [id, object] : result.value.objects) {
         for (const engine::nrbf::Value& v : object.values) {
-            if (v.IsReference() && result.graph.Deref(v) == nullptr) std::abort();
+            if (v.IsReference() && result.value.Deref(v) == nullptr) std::abort();
         }
     }
     return 0;

@@ -127,7 +127,7 @@ protected:
     PlayerData ReadSave() {
         std::ifstream in(dataDir / "savedData.dat", std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        return DecodePlayerData(bytes).data;
+        return DecodePlayerData(bytes).value;
     }
 
     // Starts the game and waits for the main menu (and the social controller behind it).

@@ -77,9 +77,9 @@ protected:
     PlayerData SavedRecord() {
         std::ifstream in(dir / "savedData.dat", std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        DecodedPlayerData decoded = DecodePlayerData(bytes);
+        engine::Result<PlayerData> decoded = DecodePlayerData(bytes);
         EXPECT_TRUE(decoded.Ok()) << decoded.error;
-        return decoded.data;
+        return decoded.value;
     }
 
     std::filesystem::path dir;

@@ -23,7 +23,7 @@ std::string ReadFile(const std::string& name) {
     return s.str();
 }
 
-ReadResult Read(std::string_view bytes, ReadLimits limits = {}) {
+engine::Result<Graph> Read(std::string_view bytes, ReadLimits limits = {}) {
     return ReadGraph(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
                      limits);
 }
@@ -61,13 +61,13 @@ class DotNetFiles : public testing::TestWithParam<const char*> {};
 
 TEST_P(DotNetFiles, ReadToTheValuesTheyHold) {
     const std::string name = GetParam();
-    ReadResult r = Read(ReadFile(name + ".dat"));
+    engine::Result<Graph> r = Read(ReadFile(name + ".dat"));
     ASSERT_TRUE(r.Ok()) << r.error;
-    const Object* root = r.graph.Root();
+    const Object* root = r.value.Root();
     ASSERT_EQ(root->className, "PlayerData");
     EXPECT_EQ(root->libraryName, "Arbolada, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null");
     const Object* user = nullptr;
-    if (const Value* bd = root->Member("bdUser")) user = r.graph.Deref(*bd);
+    if (const Value* bd = root->Member("bdUser")) user = r.value.Deref(*bd);
     for (const auto& [key, expected] : ExpectedValues(name + ".expected.txt")) {
         const bool inUser = key.rfind("bdUser.", 0) == 0;
         const Object* owner = inUser ? user : root;
@@ -78,7 +78,7 @@ TEST_P(DotNetFiles, ReadToTheValuesTheyHold) {
             continue;
         }
         ASSERT_NE(v, nullptr) << key;
-        EXPECT_EQ(Show(r.graph, *v), expected) << name << ": " << key;
+        EXPECT_EQ(Show(r.value, *v), expected) << name << ": " << key;
     }
 }
 
@@ -86,11 +86,11 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DotNetFiles,
                          testing::Values("empty", "full", "shared", "longtext"));
 
 TEST(NrbfReader, SharedTextsAreOneObjectReferencedAgain) {
-    ReadResult r = Read(ReadFile("shared.dat"));
+    engine::Result<Graph> r = Read(ReadFile("shared.dat"));
     ASSERT_TRUE(r.Ok()) << r.error;
-    const Object* user = r.graph.Deref(*r.graph.Root()->Member("bdUser"));
+    const Object* user = r.value.Deref(*r.value.Root()->Member("bdUser"));
     ASSERT_NE(user, nullptr);
-    EXPECT_EQ(r.graph.Root()->Member("idUserLogueado")->objectId,
+    EXPECT_EQ(r.value.Root()->Member("idUserLogueado")->objectId,
               user->Member("userNombre")->objectId);
     EXPECT_EQ(user->Member("userNombre")->objectId, user->Member("userApellido")->objectId);
 }
@@ -151,9 +151,9 @@ TEST(NrbfReader, AcceptsEveryRecordFormOfAGraph) {
     b.U8(4).I32(25).Str("System.Version").I32(1).Str("_Major").U8(0).U8(8).I32(4);
     b.U8(11);
 
-    ReadResult r = Read(b.s);
+    engine::Result<Graph> r = Read(b.s);
     ASSERT_TRUE(r.Ok()) << r.error;
-    const Graph& g = r.graph;
+    const Graph& g = r.value;
     const Object* root = g.Root();
     EXPECT_EQ(root->libraryName, "Lib");
     EXPECT_TRUE(root->memberTypes.empty());
@@ -211,17 +211,17 @@ TEST(NrbfWriter, WritesRecordsThatReadBack) {
     w.MemberReference(3);
     w.MessageEnd();
 
-    ReadResult r = Read(w.Bytes());
+    engine::Result<Graph> r = Read(w.Bytes());
     ASSERT_TRUE(r.Ok()) << r.error;
-    const Object* root = r.graph.Root();
+    const Object* root = r.value.Root();
     EXPECT_EQ(root->Member("n")->signedValue, -7);
     EXPECT_EQ(root->Member("big")->signedValue, 5000000000LL);
-    EXPECT_EQ(r.graph.Deref(*root->Member("t"))->text, "ñandú");
+    EXPECT_EQ(r.value.Deref(*root->Member("t"))->text, "ñandú");
     EXPECT_EQ(root->Member("flag")->signedValue, 1);
     EXPECT_TRUE(root->Member("none")->IsNull());
-    const Object* child = r.graph.Deref(*root->Member("child"));
+    const Object* child = r.value.Deref(*root->Member("child"));
     ASSERT_NE(child, nullptr);
-    EXPECT_EQ(r.graph.Deref(*child->Member("t"))->text, "ñandú");
+    EXPECT_EQ(r.value.Deref(*child->Member("t"))->text, "ñandú");
     EXPECT_EQ(child->memberTypes[0].binaryType, BinaryType::String);
     EXPECT_EQ(root->memberTypes[5].className, "Node");
     EXPECT_EQ(root->memberTypes[5].libraryId, 2);
@@ -251,7 +251,7 @@ TEST(NrbfReader, EveryTruncationOfARealFileIsAnError) {
     for (const char* name : {"full.dat", "shared.dat", "empty.dat"}) {
         const std::string bytes = ReadFile(name);
         for (std::size_t n = 0; n < bytes.size(); ++n) {
-            ReadResult r = Read(std::string_view(bytes).substr(0, n));
+            engine::Result<Graph> r = Read(std::string_view(bytes).substr(0, n));
             EXPECT_FALSE(r.Ok()) << name << " cut at " << n;
         }
     }
@@ -307,7 +307,7 @@ TEST(NrbfReader, DamagedAndHostileStreamsAreErrors) {
         {"object where a value ends", header().U8(16).I32(1).I32(1).U8(11).s, "not allowed"},
     };
     for (const Case& c : cases) {
-        ReadResult r = Read(c.bytes);
+        engine::Result<Graph> r = Read(c.bytes);
         EXPECT_FALSE(r.Ok()) << c.what;
         EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << c.what << ": " << r.error;
     }
@@ -344,13 +344,13 @@ TEST(NrbfReader, GraphsLargerThanTheirInputCanHoldAreRefusedBeforeTheyAreMade) {
         {"a long class layout reused", layouts.s},
     };
     for (const auto& [what, bytes] : cases) {
-        ReadResult r = Read(bytes);
+        engine::Result<Graph> r = Read(bytes);
         EXPECT_FALSE(r.Ok()) << what << " (" << bytes.size() << " bytes) was read";
         EXPECT_NE(r.error.find("larger than a stream of " + std::to_string(bytes.size())),
                   std::string::npos)
             << what << ": " << r.error;
         // A caller that expects such graphs may allow them.
-        ReadResult allowed = Read(bytes, ReadLimits{.memoryPerInputByte = 1 << 20});
+        engine::Result<Graph> allowed = Read(bytes, ReadLimits{.memoryPerInputByte = 1 << 20});
         EXPECT_TRUE(allowed.Ok()) << what << ": " << allowed.error;
     }
 }
@@ -362,19 +362,19 @@ TEST(NrbfReader, DeepNestingStopsAtTheLimit) {
     for (int k = 1; k <= depth; ++k)
         b.U8(3).I32(k).Str("N").I32(1).Str("c").I32(2);
     b.U8(10).U8(11);
-    ReadResult r = Read(b.s);
+    engine::Result<Graph> r = Read(b.s);
     EXPECT_FALSE(r.Ok());
     EXPECT_NE(r.error.find("deeper"), std::string::npos) << r.error;
-    ReadResult allowed = Read(b.s, ReadLimits{.maxDepth = depth + 1});
+    engine::Result<Graph> allowed = Read(b.s, ReadLimits{.maxDepth = depth + 1});
     EXPECT_TRUE(allowed.Ok()) << allowed.error;
 }
 
 TEST(NrbfReader, InvalidUtf8IsReplacedAsDotNetDoes) {
     Bytes b;
     b.Header(1).U8(6).I32(1).Str("a\xC3(\xFF").U8(11);
-    ReadResult r = Read(b.s);
+    engine::Result<Graph> r = Read(b.s);
     ASSERT_TRUE(r.Ok()) << r.error;
-    EXPECT_EQ(r.graph.Root()->text, "a\xEF\xBF\xBD(\xEF\xBF\xBD");
+    EXPECT_EQ(r.value.Root()->text, "a\xEF\xBF\xBD(\xEF\xBF\xBD");
 }
 
 }  // namespace

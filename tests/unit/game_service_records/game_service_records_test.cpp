@@ -45,7 +45,7 @@ TEST(RecordJson, UserWritesStoredFieldsInOrderAndReadsBackEqual) {
               R"("userApellido":null,"userCorreo":"jose@example.com","userFechaN":"1990-12-31",)"
               R"("userLocation":"¿Dónde? Bogotá","userPuntaje":5000000000,"userClanId":12})");
 
-    JsonResult<User> back = JsonHelper::RecordFromJson<User>(json);
+    engine::Result<User> back = JsonHelper::RecordFromJson<User>(json);
     ASSERT_TRUE(back.Ok()) << back.error;
     EXPECT_EQ(back.value, u);
     EXPECT_FALSE(back.value.userApellido.has_value());
@@ -60,7 +60,7 @@ TEST(RecordJson, LongTextsSurviveTheRoundTrip) {
     for (int i = 0; i < 150; ++i)
         enes += "ñ";
     u.userLocation = enes;
-    JsonResult<User> back = JsonHelper::RecordFromJson<User>(JsonHelper::RecordToJson(u));
+    engine::Result<User> back = JsonHelper::RecordFromJson<User>(JsonHelper::RecordToJson(u));
     ASSERT_TRUE(back.Ok()) << back.error;
     EXPECT_EQ(back.value, u);
 }
@@ -98,7 +98,7 @@ TEST(RecordJson, EveryRecordWritesItsKeysInDeclarationOrder) {
 }
 
 TEST(RecordJson, ReadingTakesAnyOrderIgnoresUnknownKeysAndKeepsDefaults) {
-    JsonResult<User> u = JsonHelper::RecordFromJson<User>(
+    engine::Result<User> u = JsonHelper::RecordFromJson<User>(
         R"({"userNombre":null,"extra":[1,2],"userPuntaje":3,"userId":5})");
     ASSERT_TRUE(u.Ok()) << u.error;
     EXPECT_EQ(u.value.userId, 5);
@@ -107,7 +107,7 @@ TEST(RecordJson, ReadingTakesAnyOrderIgnoresUnknownKeysAndKeepsDefaults) {
     EXPECT_FALSE(u.value.userNombre.has_value());
     EXPECT_FALSE(u.value.userCorreo.has_value());
 
-    JsonResult<Clan> c = JsonHelper::RecordFromJson<Clan>(R"({"clanTag":"T"})");
+    engine::Result<Clan> c = JsonHelper::RecordFromJson<Clan>(R"({"clanTag":"T"})");
     ASSERT_TRUE(c.Ok()) << c.error;
     EXPECT_EQ(c.value.clanId, -1);
     EXPECT_EQ(c.value.clanPropietario, -1);
@@ -117,7 +117,8 @@ TEST(RecordJson, ReadingTakesAnyOrderIgnoresUnknownKeysAndKeepsDefaults) {
     Peticion p;
     p.idPeticion = 9;
     p.userApellido = "Ríos";
-    JsonResult<Peticion> pBack = JsonHelper::RecordFromJson<Peticion>(JsonHelper::RecordToJson(p));
+    engine::Result<Peticion> pBack =
+        JsonHelper::RecordFromJson<Peticion>(JsonHelper::RecordToJson(p));
     ASSERT_TRUE(pBack.Ok()) << pBack.error;
     EXPECT_EQ(pBack.value, p);
 }
@@ -143,7 +144,7 @@ TEST(RecordJson, BadShapesGiveAnErrorAndNoRecord) {
         {"{\"userNombre\":\"\xC3\"}", "malformed"},
     };
     for (const Case& c : cases) {
-        JsonResult<User> r = JsonHelper::RecordFromJson<User>(c.json);
+        engine::Result<User> r = JsonHelper::RecordFromJson<User>(c.json);
         EXPECT_FALSE(r.Ok()) << c.json;
         EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << c.json << " -> " << r.error;
         EXPECT_EQ(r.value, User()) << c.json;
@@ -151,7 +152,7 @@ TEST(RecordJson, BadShapesGiveAnErrorAndNoRecord) {
 }
 
 TEST(RecordJson, IntegerLimitsAreAccepted) {
-    JsonResult<User> r = JsonHelper::RecordFromJson<User>(
+    engine::Result<User> r = JsonHelper::RecordFromJson<User>(
         R"({"userId":-2147483648,"userClanId":2147483647,"userPuntaje":-9223372036854775808})");
     ASSERT_TRUE(r.Ok()) << r.error;
     EXPECT_EQ(r.value.userId, INT32_MIN);
@@ -160,11 +161,11 @@ TEST(RecordJson, IntegerLimitsAreAccepted) {
 }
 
 TEST(JsonHelperLists, ReadsArraysInOrderAndRejectsOtherShapes) {
-    JsonResult<std::vector<Clan>> empty = JsonHelper::FromJson<Clan>("clanes", "[]");
+    engine::Result<std::vector<Clan>> empty = JsonHelper::FromJson<Clan>("clanes", "[]");
     ASSERT_TRUE(empty.Ok()) << empty.error;
     EXPECT_TRUE(empty.value.empty());
 
-    JsonResult<std::vector<Clan>> two =
+    engine::Result<std::vector<Clan>> two =
         JsonHelper::GetFromJson<Clan>("", R"([{"clanId":2,"clanNombre":"B"},{"clanId":1}])");
     ASSERT_TRUE(two.Ok()) << two.error;
     ASSERT_EQ(two.value.size(), 2u);
@@ -174,7 +175,7 @@ TEST(JsonHelperLists, ReadsArraysInOrderAndRejectsOtherShapes) {
 
     for (const char* bad :
          {R"({"clanId":1})", "[{\"clanId\":1},3]", "[{\"clanId\":\"x\"}]", "[", "null"}) {
-        JsonResult<std::vector<Clan>> r = JsonHelper::FromJson<Clan>("clanes", bad);
+        engine::Result<std::vector<Clan>> r = JsonHelper::FromJson<Clan>("clanes", bad);
         EXPECT_FALSE(r.Ok()) << bad;
         EXPECT_TRUE(r.value.empty()) << bad;
     }
@@ -186,9 +187,9 @@ TEST(JsonHelperLists, WritesTheArrayWrapperThatReadsBack) {
     EXPECT_EQ(json.rfind(R"({"array":[{"userId":777,)", 0), 0u) << json;
     EXPECT_EQ(JsonHelper::GetToJson(std::vector<User>{}), R"({"array":[]})");
 
-    JsonResult<JsonHelper::Json> parsed = JsonHelper::Parse(json);
+    engine::Result<JsonHelper::Json> parsed = JsonHelper::Parse(json);
     ASSERT_TRUE(parsed.Ok());
-    JsonResult<std::vector<User>> back = JsonHelper::ListFromValue<User>(parsed.value["array"]);
+    engine::Result<std::vector<User>> back = JsonHelper::ListFromValue<User>(parsed.value["array"]);
     ASSERT_TRUE(back.Ok()) << back.error;
     EXPECT_EQ(back.value, users);
     EXPECT_EQ(back.value[1].userPuntosFB, 0);  // never written

@@ -91,11 +91,11 @@ TEST_F(DataManagerTest, FirstStartHasTheDefaultsAndSaveWritesTheFile) {
     u.userPuntosFB = 9;
     dm.SetBdUser(u);
     EXPECT_TRUE(dm.Save());
-    DecodedPlayerData onDisk = DecodePlayerData(ReadBytes(SavePath()));
+    engine::Result<PlayerData> onDisk = DecodePlayerData(ReadBytes(SavePath()));
     ASSERT_TRUE(onDisk.Ok()) << onDisk.error;
-    EXPECT_EQ(onDisk.data.bestScore, 120);
-    EXPECT_EQ(onDisk.data.bdUser->userPuntaje, 5000000000LL);
-    EXPECT_EQ(onDisk.data.bdUser->userPuntosFB, 0);
+    EXPECT_EQ(onDisk.value.bestScore, 120);
+    EXPECT_EQ(onDisk.value.bdUser->userPuntaje, 5000000000LL);
+    EXPECT_EQ(onDisk.value.bdUser->userPuntosFB, 0);
 }
 
 TEST_F(DataManagerTest, LoadsTheFileWhenCreatedAndSavesAtQuit) {
@@ -119,10 +119,10 @@ TEST_F(DataManagerTest, LoadsTheFileWhenCreatedAndSavesAtQuit) {
         driver.runtime().Quit();
     }
     EXPECT_EQ(DataManager::dataControl, nullptr);
-    DecodedPlayerData onDisk = DecodePlayerData(ReadBytes(SavePath()));
+    engine::Result<PlayerData> onDisk = DecodePlayerData(ReadBytes(SavePath()));
     ASSERT_TRUE(onDisk.Ok()) << onDisk.error;
-    EXPECT_EQ(onDisk.data.gamesPlayed, 43);
-    EXPECT_EQ(onDisk.data.bdUser->userPuntaje, 5000000003LL);
+    EXPECT_EQ(onDisk.value.gamesPlayed, 43);
+    EXPECT_EQ(onDisk.value.bdUser->userPuntaje, 5000000003LL);
 }
 
 TEST_F(DataManagerTest, ASecondInstanceLoadsChangesNothingAndGoes) {

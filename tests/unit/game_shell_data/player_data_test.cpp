@@ -70,13 +70,13 @@ class DotNetSaveFiles : public testing::TestWithParam<const char*> {};
 
 TEST_P(DotNetSaveFiles, ReadToTheirValues) {
     const std::string name = GetParam();
-    DecodedPlayerData r = DecodePlayerData(ReadFixture(name + ".dat"));
+    engine::Result<PlayerData> r = DecodePlayerData(ReadFixture(name + ".dat"));
     ASSERT_TRUE(r.Ok()) << r.error;
     const PlayerData expected = ExpectedRecord(name);
-    EXPECT_EQ(r.data, expected);
-    if (r.data.bdUser) {
-        EXPECT_EQ(r.data.bdUser->image, nullptr);
-        EXPECT_EQ(r.data.bdUser->userPuntosFB, 0);
+    EXPECT_EQ(r.value, expected);
+    if (r.value.bdUser) {
+        EXPECT_EQ(r.value.bdUser->image, nullptr);
+        EXPECT_EQ(r.value.bdUser->userPuntosFB, 0);
     }
 }
 
@@ -105,12 +105,12 @@ TEST(PlayerDataEncoding, RoundTripsEdgeValues) {
     u.userPuntaje = INT64_MAX;
     u.userPuntosFB = 55;  // never stored
     d.bdUser = u;
-    DecodedPlayerData back = DecodePlayerData(EncodePlayerData(d));
+    engine::Result<PlayerData> back = DecodePlayerData(EncodePlayerData(d));
     ASSERT_TRUE(back.Ok()) << back.error;
-    EXPECT_EQ(back.data, d);
-    EXPECT_EQ(back.data.idUserLogueado, "");
-    EXPECT_FALSE(back.data.bdUser->userApellido.has_value());
-    EXPECT_EQ(back.data.bdUser->userPuntosFB, 0);
+    EXPECT_EQ(back.value, d);
+    EXPECT_EQ(back.value.idUserLogueado, "");
+    EXPECT_FALSE(back.value.bdUser->userApellido.has_value());
+    EXPECT_EQ(back.value.bdUser->userPuntosFB, 0);
 }
 
 TEST(PlayerDataEncoding, NoPlayerWritesNullAndNoUserRecord) {

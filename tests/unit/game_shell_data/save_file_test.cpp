@@ -256,7 +256,7 @@ TEST_F(SaveFileTest, ASaveThatFailsHalfWayLeavesTheOldFileLoadable) {
     ASSERT_TRUE(file.Save(SampleRecord()).Ok());
     PlayerData bigger = SampleRecord();
     bigger.bdUser->userLocation = std::string(4000, 'x');
-    engine::StorageStatus saved;
+    engine::Result<void> saved;
     WithFileSizeLimit(1000, [&] { saved = file.Save(bigger); });
     EXPECT_FALSE(saved.Ok());
     EXPECT_FALSE(saved.error.empty());

@@ -68,9 +68,9 @@ protected:
         std::ifstream in(dir_ / "savedData.dat", std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
-        DecodedPlayerData d = DecodePlayerData(s.str());
+        engine::Result<PlayerData> d = DecodePlayerData(s.str());
         EXPECT_TRUE(d.Ok()) << d.error;
-        return d.data;
+        return d.value;
     }
 
     engine::TestDriver driver_;

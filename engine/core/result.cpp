@@ -1,0 +1,18 @@
+#include "engine/core/result.h"
+
+namespace engine {
+
+namespace {
+
+Error Make(std::string text, ErrorKind kind) {
+    if (text.empty()) text = "unexplained failure";
+    return Error{std::move(text), kind};
+}
+
+}  // namespace
+
+Error Failure(std::string text) { return Make(std::move(text), ErrorKind::FAILED); }
+Error Refusal(std::string text) { return Make(std::move(text), ErrorKind::REFUSED); }
+Error InDoubt(std::string text) { return Make(std::move(text), ErrorKind::IN_DOUBT); }
+
+}  // namespace engine

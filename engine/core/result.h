@@ -1,0 +1,105 @@
+// engine/core/result.h — what an operation that can fail gives back: its value, or an error.
+//
+// The second of the two error channels (assert.h is the first, for programmers' mistakes): a
+// file, a reply, a request, a settings line or an SQL statement that goes wrong comes back as
+// a Result whose `error` says what went wrong, in words its reader can act on. The engine, the
+// service records and arbolada-server all report failures this one way. Nothing here throws,
+// logs or depends on the runtime (the records and the server use it without it).
+//
+// Reading one:
+//     engine::Result<Graph> read = ReadGraph(bytes);
+//     if (!read) return engine::Failure("damaged save file: " + read.error);
+//     Use(read.value);
+//
+// Making one:
+//     return graph;                                    // success: the value
+//     return {};                                       // success of a Result<void>
+//     return engine::Failure("cannot open " + path);   // it did not happen (for the log)
+//     return engine::Refusal(messages::CLAN_FULL);     // the rules said no (for the person)
+//     return engine::InDoubt("written, not synced");   // done, but its last step failed
+//     return other.AsError();                          // pass on another result's error
+//
+// A default-made Result is a success holding the value's defaults; a failed one holds the
+// value's defaults too, so code that reads `value` regardless reads defaults, never garbage.
+#pragma once
+
+#include <concepts>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace engine {
+
+// What kind of failure an error is; callers that treat all failures alike never look.
+enum class ErrorKind {
+    // The operation did not happen (a file, a reply, SQL); the text is for the log.
+    FAILED,
+    // The rules refused it; the text is for the person, in the game's language.
+    REFUSED,
+    // It happened, but its last step failed (written but not synced): what is done stays done,
+    // the text says what is in doubt.
+    IN_DOUBT,
+};
+
+// An error on its own: what a failed Result holds, made by the three functions below and
+// turned into a Result of any type where it is returned.
+struct Error {
+    std::string text;
+    ErrorKind kind = ErrorKind::FAILED;
+};
+
+// The three ways to fail. An empty text is never an error's text (a Result with an empty
+// `error` is a success), so an empty one is replaced with "unexplained failure".
+Error Failure(std::string text);
+Error Refusal(std::string text);
+Error InDoubt(std::string text);
+
+// The value of an operation that worked, or the error of one that did not.
+template <typename T>
+struct Result {
+    // The value; meaningful only when Ok(), the type's defaults otherwise.
+    T value{};
+    // Empty on success; otherwise says what went wrong.
+    std::string error;
+    // Meaningful only when the result is not Ok().
+    ErrorKind kind = ErrorKind::FAILED;
+
+    // A success holding the value's defaults.
+    Result() = default;
+    // A success holding `v` (anything T can be made from: `return "text";` for a string).
+    template <typename U = T>
+        requires(std::constructible_from<T, U &&> &&
+                 !std::same_as<std::remove_cvref_t<U>, Error> &&
+                 !std::same_as<std::remove_cvref_t<U>, Result>)
+    Result(U&& v) : value(std::forward<U>(v)) {}  // NOLINT: `return value;` is the success
+    // A failure.
+    Result(Error e) : error(std::move(e.text)), kind(e.kind) {}  // NOLINT: `return Failure(…);`
+
+    bool Ok() const { return error.empty(); }
+    explicit operator bool() const { return Ok(); }
+    // The failure kinds a caller may treat apart.
+    bool Refused() const { return !Ok() && kind == ErrorKind::REFUSED; }
+    bool InDoubt() const { return !Ok() && kind == ErrorKind::IN_DOUBT; }
+    // This result's error, to return from an operation of another value type.
+    Error AsError() const { return {error, kind}; }
+};
+
+// An operation that gives nothing back: success, or an error.
+template <>
+struct Result<void> {
+    std::string error;
+    ErrorKind kind = ErrorKind::FAILED;
+
+    // A success.
+    Result() = default;
+    // A failure.
+    Result(Error e) : error(std::move(e.text)), kind(e.kind) {}  // NOLINT: `return Failure(…);`
+
+    bool Ok() const { return error.empty(); }
+    explicit operator bool() const { return Ok(); }
+    bool Refused() const { return !Ok() && kind == ErrorKind::REFUSED; }
+    bool InDoubt() const { return !Ok() && kind == ErrorKind::IN_DOUBT; }
+    Error AsError() const { return {error, kind}; }
+};
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+#include "engine/core/result.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using engine::ErrorKind;
+using engine::Result;
+
+Result<std::vector<int>> Twice(Result<int> in) {
+    if (!in) return in.AsError();
+    return std::vector<int>{in.value, in.value};
+}
+
+TEST(Result, FailuresKeepTheirKindThroughEveryTypeAndNeverReadAsSuccess) {
+    struct Case {
+        engine::Error error;
+        ErrorKind kind;
+    };
+    const Case cases[] = {
+        {engine::Failure("disk full"), ErrorKind::FAILED},
+        {engine::Refusal("El clan está completo."), ErrorKind::REFUSED},
+        {engine::InDoubt("written, not synced"), ErrorKind::IN_DOUBT},
+        // An empty text would otherwise make the failure a success.
+        {engine::Failure(""), ErrorKind::FAILED},
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.error.text;
+        Result<std::vector<int>> passed = Twice(c.error);
+        EXPECT_FALSE(passed) << text;
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(passed.error, text);
+        EXPECT_EQ(passed.kind, c.kind) << text;
+        EXPECT_TRUE(passed.value.empty()) << text;
+        EXPECT_EQ(passed.Refused(), c.kind == ErrorKind::REFUSED) << text;
+        EXPECT_EQ(passed.InDoubt(), c.kind == ErrorKind::IN_DOUBT) << text;
+        Result<void> none = passed.AsError();
+        EXPECT_FALSE(none);
+        EXPECT_EQ(none.kind, c.kind);
+    }
+    Result<std::vector<int>> ok = Twice(3);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok.value, (std::vector<int>{3, 3}));
+    EXPECT_TRUE(Result<void>{});
+    Result<std::string> text = "made from a C string";
+    EXPECT_TRUE(text);
+}
+
+}  // namespace
