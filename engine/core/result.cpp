@@ -11,8 +11,14 @@ Error Make(std::string text, ErrorKind kind) {
 
 }  // namespace
 
-Error Failure(std::string text) { return Make(std::move(text), ErrorKind::FAILED); }
-Error Refusal(std::string text) { return Make(std::move(text), ErrorKind::REFUSED); }
-Error InDoubt(std::string text) { return Make(std::move(text), ErrorKind::IN_DOUBT); }
+Error Failure(std::string text) {
+    return Make(std::move(text), ErrorKind::FAILED);
+}
+Error Refusal(std::string text) {
+    return Make(std::move(text), ErrorKind::REFUSED);
+}
+Error InDoubt(std::string text) {
+    return Make(std::move(text), ErrorKind::IN_DOUBT);
+}
 
 }  // namespace engine

@@ -68,10 +68,9 @@ struct Result {
     Result() = default;
     // A success holding `v` (anything T can be made from: `return "text";` for a string).
     template <typename U = T>
-        requires(std::constructible_from<T, U &&> &&
-                 !std::same_as<std::remove_cvref_t<U>, Error> &&
-                 !std::same_as<std::remove_cvref_t<U>, Result>)
-    Result(U&& v) : value(std::forward<U>(v)) {}  // NOLINT: `return value;` is the success
+    requires(std::constructible_from<T, U&&> && !std::same_as<std::remove_cvref_t<U>, Error> &&
+             !std::same_as<std::remove_cvref_t<U>, Result>) Result(U&& v)
+        : value(std::forward<U>(v)) {}  // NOLINT: `return value;` is the success
     // A failure.
     Result(Error e) : error(std::move(e.text)), kind(e.kind) {}  // NOLINT: `return Failure(…);`
 

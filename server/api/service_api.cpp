@@ -10,6 +10,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/result.h"
 #include "game/service/clan.h"
 #include "game/service/edit_user.h"
 #include "game/service/parcial_user_con_fn.h"
@@ -190,7 +191,7 @@ int64_t PathId(const std::string& segment) {
     return value;
 }
 
-// Builds the handlers; one place decides how a StoreResult becomes a reply.
+// Builds the handlers; one place decides how a store's result becomes a reply.
 class Api {
 public:
     Api(ArboladaStore& store, FailureLog failureLog, ServiceCounters* counters, AuthSettings auth)
@@ -209,7 +210,7 @@ public:
     std::optional<HttpResponse> Denied(const std::string& operation, const HttpRequest& request,
                                        int64_t player) {
         if (!SessionsRequired()) return std::nullopt;
-        StoreResult<int64_t> holder = store_.SessionPlayer(request.session);
+        engine::Result<int64_t> holder = store_.SessionPlayer(request.session);
         if (auto refused = Refused(operation, holder)) return refused;
         if (holder.value == 0 || holder.value != player) {
             return Message(operation, messages::SESSION_REQUIRED);
@@ -223,7 +224,7 @@ public:
     std::optional<HttpResponse> DeniedUnlessOwner(const std::string& operation,
                                                   const HttpRequest& request, FindOwner owner) {
         if (!SessionsRequired()) return std::nullopt;
-        StoreResult<int64_t> found = owner();
+        engine::Result<int64_t> found = owner();
         if (auto refused = Refused(operation, found)) return refused;
         if (found.value == 0) return Message(operation, messages::SESSION_REQUIRED);
         return Denied(operation, request, found.value);
@@ -232,14 +233,14 @@ public:
     // A lookup by Facebook id: open to anyone; with that very person's access token, which the
     // social network itself vouches for, it also gives a session (when sessions are required).
     HttpResponse FacebookLookUp(const std::string& operation, const HttpRequest& request) {
-        StoreResult<game::User> user = store_.UserByFacebookId(request.param);
+        engine::Result<game::User> user = store_.UserByFacebookId(request.param);
         HttpResponse reply = Record(operation, user);
         if (!user.Ok() || !SessionsRequired() || request.socialToken.empty()) return reply;
         if (CheckedSocialId(auth_.socialGraphUrl, request.socialToken, auth_.socialTimeout) !=
             request.param) {
             return reply;
         }
-        StoreResult<std::string> session = store_.OpenSession(user.value.userId);
+        engine::Result<std::string> session = store_.OpenSession(user.value.userId);
         if (auto refused = Refused(operation, session)) return *refused;
         reply.session = session.value;
         return reply;
@@ -256,10 +257,10 @@ public:
         if (!addressLogins_.Allow(request.client) || !identityLogins_.Allow(identity)) {
             return Message(operation, messages::LOGIN_THROTTLED);
         }
-        StoreResult<game::User> user = store_.Login(nombre, apellido, correo);
+        engine::Result<game::User> user = store_.Login(nombre, apellido, correo);
         HttpResponse reply = Record(operation, user);
         if (user.Ok() && SessionsRequired()) {
-            StoreResult<std::string> session = store_.OpenSession(user.value.userId);
+            engine::Result<std::string> session = store_.OpenSession(user.value.userId);
             if (auto refused = Refused(operation, session)) return *refused;
             reply.session = session.value;
         }
@@ -269,29 +270,27 @@ public:
     // Turns a refusal or a failure into its message; empty when RESULT holds a value.
     template <class T>
     std::optional<HttpResponse> Refused(const std::string& operation,
-                                        const StoreResult<T>& result) {
-        if (!result.failure.empty()) {
-            if (failureLog_) failureLog_(operation, result.failure);
-            return Message(operation, messages::SERVER_ERROR);
-        }
-        if (!result.refusal.empty()) return Message(operation, result.refusal);
-        return std::nullopt;
+                                        const engine::Result<T>& result) {
+        if (result.Ok()) return std::nullopt;
+        if (result.Refused()) return Message(operation, result.error);
+        if (failureLog_) failureLog_(operation, result.error);
+        return Message(operation, messages::SERVER_ERROR);
     }
 
     template <class T>
-    HttpResponse Record(const std::string& operation, const StoreResult<T>& result) {
+    HttpResponse Record(const std::string& operation, const engine::Result<T>& result) {
         if (auto refused = Refused(operation, result)) return *refused;
         return Wrap(operation, ToJson(result.value));
     }
 
     HttpResponse Confirmation(const std::string& operation,
-                              const StoreResult<std::string>& result) {
+                              const engine::Result<std::string>& result) {
         if (auto refused = Refused(operation, result)) return *refused;
         return Message(operation, result.value);
     }
 
     template <class T>
-    HttpResponse Number(const std::string& operation, const StoreResult<T>& result) {
+    HttpResponse Number(const std::string& operation, const engine::Result<T>& result) {
         if (auto refused = Refused(operation, result)) return *refused;
         return Message(operation, std::to_string(result.value));
     }
@@ -507,7 +506,8 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
              e.correo = body.Checked(payload.userCorreo);
              e.location = body.Checked(payload.location);
              if (!body.Error().empty()) return HttpResponse{};
-             if (e.id <= 0) return a.Confirmation(op.name, {{}, messages::USER_NOT_FOUND, {}});
+             if (e.id <= 0)
+                 return a.Confirmation(op.name, engine::Refusal(messages::USER_NOT_FOUND));
              if (auto denied = a.Denied(op.name, r, e.id)) return *denied;
              return a.Confirmation(op.name, a.store_.Edit(e));
          });

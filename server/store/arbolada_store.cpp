@@ -105,20 +105,22 @@ int64_t CountMembers(Transaction& tx, int64_t clanId) {
 }
 
 // Puts a user in a clan when they are in none and it has room; closes their request to it.
-// Returns the refusal, or "" when the user joined. Shared by addUsuarioClan and accepting.
-std::string JoinClan(Transaction& tx, int64_t userId, int64_t clanId, const StoreRules& rules) {
+// Refuses, or the user joined. Shared by addUsuarioClan and accepting.
+engine::Result<void> JoinClan(Transaction& tx, int64_t userId, int64_t clanId,
+                              const StoreRules& rules) {
     std::optional<Membership> user = ReadMembership(tx, userId);
-    if (!user) return messages::USER_NOT_FOUND;
+    if (!user) return engine::Refusal(messages::USER_NOT_FOUND);
     if (!tx.QueryInt("SELECT id FROM clans WHERE id = $1", {clanId})) {
-        return messages::CLAN_NOT_FOUND;
+        return engine::Refusal(messages::CLAN_NOT_FOUND);
     }
-    if (user->clanId == clanId) return messages::ALREADY_MEMBER;
-    if (user->clanId > 0) return messages::IN_A_CLAN;
-    if (CountMembers(tx, clanId) >= rules.clanMaxMembers) return messages::CLAN_FULL;
+    if (user->clanId == clanId) return engine::Refusal(messages::ALREADY_MEMBER);
+    if (user->clanId > 0) return engine::Refusal(messages::IN_A_CLAN);
+    if (CountMembers(tx, clanId) >= rules.clanMaxMembers)
+        return engine::Refusal(messages::CLAN_FULL);
     tx.Exec("UPDATE users SET clan_id = $1 WHERE id = $2", {clanId, userId});
     tx.Exec("UPDATE clans SET puntaje = puntaje + $1 WHERE id = $2", {user->puntaje, clanId});
     tx.Exec("DELETE FROM peticiones WHERE usuario_id = $1 AND clan_id = $2", {userId, clanId});
-    return "";
+    return {};
 }
 
 std::string Hex(const unsigned char* bytes, size_t size) {
@@ -144,8 +146,8 @@ int64_t NowSeconds() {
     return static_cast<int64_t>(std::time(nullptr));
 }
 
-StoreResult<int64_t> OwnerFrom(std::optional<int64_t> owner) {
-    return {owner.value_or(0), {}, {}};
+engine::Result<int64_t> OwnerFrom(std::optional<int64_t> owner) {
+    return owner.value_or(0);
 }
 
 }  // namespace
@@ -153,80 +155,80 @@ StoreResult<int64_t> OwnerFrom(std::optional<int64_t> owner) {
 ArboladaStore::ArboladaStore(Database& database, StoreRules rules)
     : database_(database), rules_(rules) {}
 
-// Runs BODY (which fills a StoreResult<T>) in one transaction and turns a storage failure into
-// the result's failure. BODY may run more than once (conflicts are retried): it starts afresh.
+// Runs BODY (which fills an engine::Result<T>) in one transaction and turns a storage failure
+// into the result's failure. BODY may run more than once (conflicts are retried): it starts afresh.
 template <class T, class Body>
-StoreResult<T> ArboladaStore::Run(TransactionKind kind, Body body, Seen seen) {
-    StoreResult<T> result;
+engine::Result<T> ArboladaStore::Run(TransactionKind kind, Body body, Seen seen) {
+    engine::Result<T> result;
     std::optional<std::string> error = database_.Transact(kind, [&](Transaction& tx) {
-        result = StoreResult<T>{};
+        result = engine::Result<T>{};
         // Bodies check every rule before their first change, so a refusal changes nothing.
         body(tx, result);
     });
     if (error) {
-        result = StoreResult<T>{};
-        result.failure = *error;
-    } else if (kind != TransactionKind::READ && result.refusal.empty() && seen == Seen::BY_READS) {
+        result = engine::Failure(*error);
+    } else if (kind != TransactionKind::READ && !result.Refused() && seen == Seen::BY_READS) {
         writeCount_.fetch_add(1, std::memory_order_acq_rel);
     }
     return result;
 }
 
-StoreResult<std::vector<game::User>> ArboladaStore::AllUsers() {
+engine::Result<std::vector<game::User>> ArboladaStore::AllUsers() {
     return Run<std::vector<game::User>>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
         out.value = Users(tx.Query(SELECT_ALL_USERS, {int64_t{rules_.usersLimit}}));
     });
 }
 
-StoreResult<game::User> ArboladaStore::UserById(int64_t id) {
+engine::Result<game::User> ArboladaStore::UserById(int64_t id) {
     return Run<game::User>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
         SqlRows rows = tx.Query(SELECT_USER_BY_ID, {id});
         if (rows.empty()) {
-            out.refusal = messages::USER_NOT_FOUND;
+            out = engine::Refusal(messages::USER_NOT_FOUND);
         } else {
             out.value = UserFromRow(rows[0]);
         }
     });
 }
 
-StoreResult<game::User> ArboladaStore::UserByFacebookId(const std::string& facebookId) {
+engine::Result<game::User> ArboladaStore::UserByFacebookId(const std::string& facebookId) {
     return Run<game::User>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
         SqlRows rows = tx.Query(SELECT_USER_BY_FACEBOOK, {facebookId});
         if (rows.empty()) {
-            out.refusal = messages::USER_NOT_FOUND;
+            out = engine::Refusal(messages::USER_NOT_FOUND);
         } else {
             out.value = UserFromRow(rows[0]);
         }
     });
 }
 
-StoreResult<game::User> ArboladaStore::Login(const std::string& nombre, const std::string& apellido,
-                                             const std::string& correo) {
+engine::Result<game::User> ArboladaStore::Login(const std::string& nombre,
+                                                const std::string& apellido,
+                                                const std::string& correo) {
     return Run<game::User>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
         SqlRows rows = tx.Query(SELECT_USER_LOGIN, {nombre, apellido, correo});
         if (rows.empty()) {
-            out.refusal = messages::USER_NOT_FOUND;
+            out = engine::Refusal(messages::USER_NOT_FOUND);
         } else {
             out.value = UserFromRow(rows[0]);
         }
     });
 }
 
-StoreResult<std::string> ArboladaStore::Register(const NewPlayer& p) {
+engine::Result<std::string> ArboladaStore::Register(const NewPlayer& p) {
     return Run<std::string>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
         if (p.nombre.empty()) {
-            out.refusal = messages::NAME_REQUIRED;
+            out = engine::Refusal(messages::NAME_REQUIRED);
             return;
         }
         if (tx.QueryInt("SELECT id FROM users WHERE nombre = $1 AND apellido = $2 AND "
                         "lower(correo) = lower(CAST($3 AS TEXT))",
                         {p.nombre, p.apellido, p.correo})) {
-            out.refusal = messages::ALREADY_REGISTERED;
+            out = engine::Refusal(messages::ALREADY_REGISTERED);
             return;
         }
         if (!p.facebookId.empty() &&
             tx.QueryInt("SELECT id FROM users WHERE facebook_id = $1", {p.facebookId})) {
-            out.refusal = messages::FACEBOOK_TAKEN;
+            out = engine::Refusal(messages::FACEBOOK_TAKEN);
             return;
         }
         tx.Exec(
@@ -239,26 +241,26 @@ StoreResult<std::string> ArboladaStore::Register(const NewPlayer& p) {
     });
 }
 
-StoreResult<std::string> ArboladaStore::Edit(const PlayerEdit& e) {
+engine::Result<std::string> ArboladaStore::Edit(const PlayerEdit& e) {
     return Run<std::string>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
         if (!tx.QueryInt("SELECT id FROM users WHERE id = $1", {int64_t{e.id}})) {
-            out.refusal = messages::USER_NOT_FOUND;
+            out = engine::Refusal(messages::USER_NOT_FOUND);
             return;
         }
         if (e.nombre.empty()) {
-            out.refusal = messages::NAME_REQUIRED;
+            out = engine::Refusal(messages::NAME_REQUIRED);
             return;
         }
         if (tx.QueryInt("SELECT id FROM users WHERE nombre = $1 AND apellido = $2 AND "
                         "lower(correo) = lower(CAST($3 AS TEXT)) AND id <> $4",
                         {e.nombre, e.apellido, e.correo, int64_t{e.id}})) {
-            out.refusal = messages::ALREADY_REGISTERED;
+            out = engine::Refusal(messages::ALREADY_REGISTERED);
             return;
         }
         if (!e.facebookId.empty() &&
             tx.QueryInt("SELECT id FROM users WHERE facebook_id = $1 AND id <> $2",
                         {e.facebookId, int64_t{e.id}})) {
-            out.refusal = messages::FACEBOOK_TAKEN;
+            out = engine::Refusal(messages::FACEBOOK_TAKEN);
             return;
         }
         tx.Exec(
@@ -269,27 +271,25 @@ StoreResult<std::string> ArboladaStore::Edit(const PlayerEdit& e) {
     });
 }
 
-StoreResult<std::vector<game::User>> ArboladaStore::UsersRanking() {
+engine::Result<std::vector<game::User>> ArboladaStore::UsersRanking() {
     return Run<std::vector<game::User>>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
         out.value = Users(tx.Query(SELECT_USERS_RANKING, {int64_t{rules_.rankingPageSize}}));
     });
 }
 
-StoreResult<std::vector<game::User>> ArboladaStore::ClanMembersRanking(int64_t clanId) {
+engine::Result<std::vector<game::User>> ArboladaStore::ClanMembersRanking(int64_t clanId) {
     return Run<std::vector<game::User>>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
         if (!tx.QueryInt("SELECT id FROM clans WHERE id = $1", {clanId})) {
-            out.refusal = messages::CLAN_NOT_FOUND;
+            out = engine::Refusal(messages::CLAN_NOT_FOUND);
             return;
         }
         out.value = Users(tx.Query(SELECT_CLAN_MEMBERS, {clanId, int64_t{rules_.clanMaxMembers}}));
     });
 }
 
-StoreResult<int> ArboladaStore::ReportScore(int64_t userId, int64_t score) {
+engine::Result<int> ArboladaStore::ReportScore(int64_t userId, int64_t score) {
     if (score < 0 || score > rules_.maxScore) {
-        StoreResult<int> refused;
-        refused.refusal = messages::BAD_SCORE;
-        return refused;
+        return engine::Refusal(messages::BAD_SCORE);
     }
     int trees = static_cast<int>(
         std::min<int64_t>(score / std::max(1, rules_.pointsPerTree), rules_.maxTreesPerGame));
@@ -298,36 +298,40 @@ StoreResult<int> ArboladaStore::ReportScore(int64_t userId, int64_t score) {
     return Run<int>(TransactionKind::SINGLE_WRITE, [&](Transaction& tx, auto& out) {
         if (tx.Exec("UPDATE users SET puntaje = puntaje + $1 WHERE id = $2",
                     {int64_t{trees}, userId}) == 0) {
-            out.refusal = messages::USER_NOT_FOUND;
+            out = engine::Refusal(messages::USER_NOT_FOUND);
             return;
         }
         out.value = trees;
     });
 }
 
-StoreResult<std::string> ArboladaStore::AddUserToClan(int64_t userId, int64_t clanId) {
+engine::Result<std::string> ArboladaStore::AddUserToClan(int64_t userId, int64_t clanId) {
     return Run<std::string>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
-        out.refusal = JoinClan(tx, userId, clanId, rules_);
-        if (out.refusal.empty()) out.value = messages::ADDED_TO_CLAN;
+        engine::Result<void> joined = JoinClan(tx, userId, clanId, rules_);
+        if (!joined) {
+            out = joined.AsError();
+            return;
+        }
+        out.value = messages::ADDED_TO_CLAN;
     });
 }
 
-StoreResult<std::string> ArboladaStore::RemoveUserFromClan(int64_t userId) {
+engine::Result<std::string> ArboladaStore::RemoveUserFromClan(int64_t userId) {
     return Run<std::string>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
         std::optional<Membership> user = ReadMembership(tx, userId);
         if (!user) {
-            out.refusal = messages::USER_NOT_FOUND;
+            out = engine::Refusal(messages::USER_NOT_FOUND);
             return;
         }
         if (user->clanId <= 0) {
-            out.refusal = messages::IN_NO_CLAN;
+            out = engine::Refusal(messages::IN_NO_CLAN);
             return;
         }
         int64_t owner =
             tx.QueryInt("SELECT propietario FROM clans WHERE id = $1", {user->clanId}).value_or(0);
         if (owner == userId) {
             if (CountMembers(tx, user->clanId) > 1) {
-                out.refusal = messages::OWNER_NOT_ALONE;
+                out = engine::Refusal(messages::OWNER_NOT_ALONE);
                 return;
             }
             // The owner was the last member: the clan goes with them (and its requests).
@@ -342,30 +346,30 @@ StoreResult<std::string> ArboladaStore::RemoveUserFromClan(int64_t userId) {
     });
 }
 
-StoreResult<game::Clan> ArboladaStore::ClanById(int64_t clanId) {
+engine::Result<game::Clan> ArboladaStore::ClanById(int64_t clanId) {
     return Run<game::Clan>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
         SqlRows rows = tx.Query(SELECT_CLAN_BY_ID, {clanId});
         if (rows.empty()) {
-            out.refusal = messages::CLAN_NOT_FOUND;
+            out = engine::Refusal(messages::CLAN_NOT_FOUND);
         } else {
             out.value = ClanFromRow(rows[0]);
         }
     });
 }
 
-StoreResult<std::string> ArboladaStore::ChangeOwner(int64_t clanId, int64_t newOwnerId) {
+engine::Result<std::string> ArboladaStore::ChangeOwner(int64_t clanId, int64_t newOwnerId) {
     return Run<std::string>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
         if (!tx.QueryInt("SELECT id FROM clans WHERE id = $1", {clanId})) {
-            out.refusal = messages::CLAN_NOT_FOUND;
+            out = engine::Refusal(messages::CLAN_NOT_FOUND);
             return;
         }
         std::optional<Membership> user = ReadMembership(tx, newOwnerId);
         if (!user) {
-            out.refusal = messages::USER_NOT_FOUND;
+            out = engine::Refusal(messages::USER_NOT_FOUND);
             return;
         }
         if (user->clanId != clanId) {
-            out.refusal = messages::OWNER_NOT_MEMBER;
+            out = engine::Refusal(messages::OWNER_NOT_MEMBER);
             return;
         }
         tx.Exec("UPDATE clans SET propietario = $1 WHERE id = $2", {newOwnerId, clanId});
@@ -373,7 +377,7 @@ StoreResult<std::string> ArboladaStore::ChangeOwner(int64_t clanId, int64_t newO
     });
 }
 
-StoreResult<std::vector<game::Clan>> ArboladaStore::ClansRanking() {
+engine::Result<std::vector<game::Clan>> ArboladaStore::ClansRanking() {
     return Run<std::vector<game::Clan>>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
         SqlRows rows = tx.Query(SELECT_CLANS_RANKING, {int64_t{rules_.rankingPageSize}});
         out.value.reserve(rows.size());
@@ -382,24 +386,24 @@ StoreResult<std::vector<game::Clan>> ArboladaStore::ClansRanking() {
     });
 }
 
-StoreResult<int32_t> ArboladaStore::CreateClan(const NewClan& c) {
+engine::Result<int32_t> ArboladaStore::CreateClan(const NewClan& c) {
     return Run<int32_t>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
         if (c.nombre.empty()) {
-            out.refusal = messages::CLAN_NAME_REQUIRED;
+            out = engine::Refusal(messages::CLAN_NAME_REQUIRED);
             return;
         }
         std::optional<Membership> owner = ReadMembership(tx, c.propietario);
         if (!owner) {
-            out.refusal = messages::USER_NOT_FOUND;
+            out = engine::Refusal(messages::USER_NOT_FOUND);
             return;
         }
         if (owner->clanId > 0) {
-            out.refusal = messages::IN_A_CLAN;
+            out = engine::Refusal(messages::IN_A_CLAN);
             return;
         }
         const std::string key = NameKey(c.nombre);
         if (tx.QueryInt("SELECT id FROM clans WHERE nombre_key = $1", {key})) {
-            out.refusal = messages::CLAN_NAME_TAKEN;
+            out = engine::Refusal(messages::CLAN_NAME_TAKEN);
             return;
         }
         std::optional<int64_t> id = tx.QueryInt(
@@ -413,29 +417,29 @@ StoreResult<int32_t> ArboladaStore::CreateClan(const NewClan& c) {
     });
 }
 
-StoreResult<std::string> ArboladaStore::RequestToJoin(int64_t userId, int64_t clanId) {
+engine::Result<std::string> ArboladaStore::RequestToJoin(int64_t userId, int64_t clanId) {
     return Run<std::string>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
         std::optional<Membership> user = ReadMembership(tx, userId);
         if (!user) {
-            out.refusal = messages::USER_NOT_FOUND;
+            out = engine::Refusal(messages::USER_NOT_FOUND);
             return;
         }
         if (!tx.QueryInt("SELECT id FROM clans WHERE id = $1", {clanId})) {
-            out.refusal = messages::CLAN_NOT_FOUND;
+            out = engine::Refusal(messages::CLAN_NOT_FOUND);
             return;
         }
         if (user->clanId == clanId) {
-            out.refusal = messages::ALREADY_MEMBER;
+            out = engine::Refusal(messages::ALREADY_MEMBER);
             return;
         }
         if (tx.QueryInt("SELECT id FROM peticiones WHERE usuario_id = $1 AND clan_id = $2",
                         {userId, clanId})) {
-            out.refusal = messages::REQUEST_PENDING;
+            out = engine::Refusal(messages::REQUEST_PENDING);
             return;
         }
         if (tx.QueryInt("SELECT COUNT(*) FROM peticiones WHERE clan_id = $1", {clanId})
                 .value_or(0) >= rules_.clanMaxRequests) {
-            out.refusal = messages::REQUESTS_FULL;
+            out = engine::Refusal(messages::REQUESTS_FULL);
             return;
         }
         tx.Exec("INSERT INTO peticiones (usuario_id, clan_id, fecha) VALUES ($1, $2, $3)",
@@ -444,10 +448,10 @@ StoreResult<std::string> ArboladaStore::RequestToJoin(int64_t userId, int64_t cl
     });
 }
 
-StoreResult<std::vector<game::Peticion>> ArboladaStore::Requests(int64_t clanId) {
+engine::Result<std::vector<game::Peticion>> ArboladaStore::Requests(int64_t clanId) {
     return Run<std::vector<game::Peticion>>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
         if (!tx.QueryInt("SELECT id FROM clans WHERE id = $1", {clanId})) {
-            out.refusal = messages::CLAN_NOT_FOUND;
+            out = engine::Refusal(messages::CLAN_NOT_FOUND);
             return;
         }
         SqlRows rows = tx.Query(
@@ -468,12 +472,12 @@ StoreResult<std::vector<game::Peticion>> ArboladaStore::Requests(int64_t clanId)
     });
 }
 
-StoreResult<std::string> ArboladaStore::AnswerRequest(bool accept, int64_t requestId) {
+engine::Result<std::string> ArboladaStore::AnswerRequest(bool accept, int64_t requestId) {
     return Run<std::string>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
         SqlRows rows =
             tx.Query("SELECT usuario_id, clan_id FROM peticiones WHERE id = $1", {requestId});
         if (rows.empty()) {
-            out.refusal = messages::REQUEST_NOT_FOUND;
+            out = engine::Refusal(messages::REQUEST_NOT_FOUND);
             return;
         }
         if (!accept) {
@@ -481,19 +485,23 @@ StoreResult<std::string> ArboladaStore::AnswerRequest(bool accept, int64_t reque
             out.value = messages::REQUEST_REJECTED;
             return;
         }
-        out.refusal = JoinClan(tx, rows[0].Int(0), rows[0].Int(1), rules_);
-        if (out.refusal.empty()) out.value = messages::REQUEST_ACCEPTED;
+        engine::Result<void> joined = JoinClan(tx, rows[0].Int(0), rows[0].Int(1), rules_);
+        if (!joined) {
+            out = joined.AsError();
+            return;
+        }
+        out.value = messages::REQUEST_ACCEPTED;
     });
 }
 
-StoreResult<std::string> ArboladaStore::DeleteClan(int64_t clanId) {
+engine::Result<std::string> ArboladaStore::DeleteClan(int64_t clanId) {
     return Run<std::string>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
         if (!tx.QueryInt("SELECT id FROM clans WHERE id = $1", {clanId})) {
-            out.refusal = messages::CLAN_NOT_FOUND;
+            out = engine::Refusal(messages::CLAN_NOT_FOUND);
             return;
         }
         if (CountMembers(tx, clanId) > 1) {
-            out.refusal = messages::CLAN_NOT_EMPTY;
+            out = engine::Refusal(messages::CLAN_NOT_EMPTY);
             return;
         }
         tx.Exec("UPDATE users SET clan_id = -1 WHERE clan_id = $1", {clanId});
@@ -503,10 +511,10 @@ StoreResult<std::string> ArboladaStore::DeleteClan(int64_t clanId) {
     });
 }
 
-StoreResult<std::string> ArboladaStore::OpenSession(int64_t userId) {
+engine::Result<std::string> ArboladaStore::OpenSession(int64_t userId) {
     std::vector<unsigned char> bytes(static_cast<size_t>(rules_.sessionTokenBytes));
     if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-        return {{}, {}, "no random bytes for a session token"};
+        return engine::Failure("no random bytes for a session token");
     }
     const std::string token = Hex(bytes.data(), bytes.size());
     const std::string hash = TokenHash(token);
@@ -524,7 +532,7 @@ StoreResult<std::string> ArboladaStore::OpenSession(int64_t userId) {
     return result;
 }
 
-StoreResult<int64_t> ArboladaStore::SessionPlayer(const std::string& token) {
+engine::Result<int64_t> ArboladaStore::SessionPlayer(const std::string& token) {
     if (token.empty()) return {};
     const std::string hash = TokenHash(token);
     const int64_t now = NowSeconds();
@@ -537,13 +545,13 @@ StoreResult<int64_t> ArboladaStore::SessionPlayer(const std::string& token) {
     });
 }
 
-StoreResult<int64_t> ArboladaStore::ClanOwner(int64_t clanId) {
+engine::Result<int64_t> ArboladaStore::ClanOwner(int64_t clanId) {
     return Run<int64_t>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
         out = OwnerFrom(tx.QueryInt("SELECT propietario FROM clans WHERE id = $1", {clanId}));
     });
 }
 
-StoreResult<int64_t> ArboladaStore::RequestClanOwner(int64_t requestId) {
+engine::Result<int64_t> ArboladaStore::RequestClanOwner(int64_t requestId) {
     return Run<int64_t>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
         out =
             OwnerFrom(tx.QueryInt("SELECT c.propietario FROM peticiones p JOIN clans c ON "
@@ -552,7 +560,7 @@ StoreResult<int64_t> ArboladaStore::RequestClanOwner(int64_t requestId) {
     });
 }
 
-StoreResult<int64_t> ArboladaStore::MemberClanOwner(int64_t userId) {
+engine::Result<int64_t> ArboladaStore::MemberClanOwner(int64_t userId) {
     return Run<int64_t>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
         out =
             OwnerFrom(tx.QueryInt("SELECT c.propietario FROM users u JOIN clans c ON "

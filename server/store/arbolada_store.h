@@ -4,9 +4,9 @@
 // clan services; each runs in one transaction of the Database, so a rule checked is a rule kept
 // even when many requests arrive at once.
 //
-// Every method returns a StoreResult: the value, or a refusal (a message for the player, in the
-// game's language, never one that the game would read as success), or a failure (a storage error
-// for the log; the player sees a generic message).
+// Every method returns an engine::Result: the value, or a refusal (kind REFUSED: a message for the
+// player, in the game's language, never one that the game would read as success), or a failure
+// (kind FAILED: a storage error for the log; the player sees a generic message).
 
 #include <atomic>
 #include <condition_variable>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "game/service/clan.h"
 #include "game/service/peticion.h"
 #include "game/service/user.h"
@@ -38,14 +39,6 @@ struct StoreRules {
     // Players' sessions: the random bytes of a token and how long it lasts.
     int sessionTokenBytes = 32;
     int64_t sessionTtlSeconds = 30 * 24 * 3600;
-};
-
-template <class T>
-struct StoreResult {
-    T value{};
-    std::string refusal;  // non-empty: the rules refuse, with this message for the player
-    std::string failure;  // non-empty: the storage failed, with this text for the log
-    bool Ok() const { return refusal.empty() && failure.empty(); }
 };
 
 // A registration as it arrives; texts never given are "".
@@ -72,40 +65,40 @@ public:
     const StoreRules& Rules() const { return rules_; }
 
     // Users.
-    StoreResult<std::vector<game::User>> AllUsers();
-    StoreResult<game::User> UserById(int64_t id);
-    StoreResult<game::User> UserByFacebookId(const std::string& facebookId);
-    StoreResult<game::User> Login(const std::string& nombre, const std::string& apellido,
-                                  const std::string& correo);
-    StoreResult<std::string> Register(const NewPlayer& player);  // value: the confirmation
-    StoreResult<std::string> Edit(const PlayerEdit& edit);
-    StoreResult<std::vector<game::User>> UsersRanking();
-    StoreResult<std::vector<game::User>> ClanMembersRanking(int64_t clanId);
+    engine::Result<std::vector<game::User>> AllUsers();
+    engine::Result<game::User> UserById(int64_t id);
+    engine::Result<game::User> UserByFacebookId(const std::string& facebookId);
+    engine::Result<game::User> Login(const std::string& nombre, const std::string& apellido,
+                                     const std::string& correo);
+    engine::Result<std::string> Register(const NewPlayer& player);  // value: the confirmation
+    engine::Result<std::string> Edit(const PlayerEdit& edit);
+    engine::Result<std::vector<game::User>> UsersRanking();
+    engine::Result<std::vector<game::User>> ClanMembersRanking(int64_t clanId);
     // Grants the trees a game's score earns and adds them to the player's medals; value: trees.
-    StoreResult<int> ReportScore(int64_t userId, int64_t score);
-    StoreResult<std::string> AddUserToClan(int64_t userId, int64_t clanId);
-    StoreResult<std::string> RemoveUserFromClan(int64_t userId);
+    engine::Result<int> ReportScore(int64_t userId, int64_t score);
+    engine::Result<std::string> AddUserToClan(int64_t userId, int64_t clanId);
+    engine::Result<std::string> RemoveUserFromClan(int64_t userId);
 
     // Clans.
-    StoreResult<game::Clan> ClanById(int64_t clanId);
-    StoreResult<std::string> ChangeOwner(int64_t clanId, int64_t newOwnerId);
-    StoreResult<std::vector<game::Clan>> ClansRanking();
-    StoreResult<int32_t> CreateClan(const NewClan& clan);  // value: the new clan's id
-    StoreResult<std::string> RequestToJoin(int64_t userId, int64_t clanId);
-    StoreResult<std::vector<game::Peticion>> Requests(int64_t clanId);
-    StoreResult<std::string> AnswerRequest(bool accept, int64_t requestId);
-    StoreResult<std::string> DeleteClan(int64_t clanId);
+    engine::Result<game::Clan> ClanById(int64_t clanId);
+    engine::Result<std::string> ChangeOwner(int64_t clanId, int64_t newOwnerId);
+    engine::Result<std::vector<game::Clan>> ClansRanking();
+    engine::Result<int32_t> CreateClan(const NewClan& clan);  // value: the new clan's id
+    engine::Result<std::string> RequestToJoin(int64_t userId, int64_t clanId);
+    engine::Result<std::vector<game::Peticion>> Requests(int64_t clanId);
+    engine::Result<std::string> AnswerRequest(bool accept, int64_t requestId);
+    engine::Result<std::string> DeleteClan(int64_t clanId);
 
     // Sessions. OpenSession makes a new token for the player (value: the token, which is never
     // stored, only its hash); SessionPlayer gives the player whose unexpired session TOKEN is,
     // 0 when none is.
-    StoreResult<std::string> OpenSession(int64_t userId);
-    StoreResult<int64_t> SessionPlayer(const std::string& token);
+    engine::Result<std::string> OpenSession(int64_t userId);
+    engine::Result<int64_t> SessionPlayer(const std::string& token);
     // Who may act on a clan: its owner's id, the owner of the clan a join request is for, the
     // owner of the clan a player is in; 0 when there is no such clan, request or membership.
-    StoreResult<int64_t> ClanOwner(int64_t clanId);
-    StoreResult<int64_t> RequestClanOwner(int64_t requestId);
-    StoreResult<int64_t> MemberClanOwner(int64_t userId);
+    engine::Result<int64_t> ClanOwner(int64_t clanId);
+    engine::Result<int64_t> RequestClanOwner(int64_t requestId);
+    engine::Result<int64_t> MemberClanOwner(int64_t userId);
 
     // True when the database would take a write now, answered within the probe's time limit
     // on a connection of its own (the health check).
@@ -120,7 +113,7 @@ private:
     // session does not.
     enum class Seen { BY_READS, NOT_BY_READS };
     template <class T, class Body>
-    StoreResult<T> Run(TransactionKind kind, Body body, Seen seen = Seen::BY_READS);
+    engine::Result<T> Run(TransactionKind kind, Body body, Seen seen = Seen::BY_READS);
 
     Database& database_;
     StoreRules rules_;
