@@ -10,16 +10,16 @@
 
 namespace server_bench {
 
-std::string SeedDatabase(const std::string& url, int64_t players, int64_t clans) {
-    std::string error;
+engine::Result<void> SeedDatabase(const std::string& url, int64_t players, int64_t clans) {
     // A bulk load: no statement of it should meet the server's time limit.
     server::DatabaseSettings settings;
     settings.statementTimeout = std::chrono::hours(1);
-    auto database = server::Database::Open(url, settings, error);
-    if (!database) return error;
-    if (auto migrated = database->Migrate(server::ArboladaMigrations())) return *migrated;
+    auto opened = server::Database::Open(url, settings);
+    if (!opened) return opened.AsError();
+    std::unique_ptr<server::Database> database = std::move(opened.value);
+    if (auto migrated = database->Migrate(server::ArboladaMigrations()); !migrated) return migrated;
     clans = std::min(clans, players / 10);
-    auto failed = database->Transact(server::TransactionKind::WRITE, [&](server::Transaction& tx) {
+    auto loaded = database->Transact(server::TransactionKind::WRITE, [&](server::Transaction& tx) {
         std::vector<int64_t> clanSums(static_cast<size_t>(clans) + 1, 0);
         uint64_t random = 88172645463325252ull;  // xorshift: the same database every run
         for (int64_t i = 0; i < players; ++i) {
@@ -51,14 +51,14 @@ std::string SeedDatabase(const std::string& url, int64_t players, int64_t clans)
                 tx.Query("SELECT setval(pg_get_serial_sequence('clans', 'id'), $1)", {clans});
         }
     });
-    if (failed) return *failed;
+    if (!loaded) return loaded;
     // Fold the bulk insert's journal into the file, as a server that ran a while would have.
     if (database->Engine() == server::SqlEngine::SQLITE) {
         database->Transact(server::TransactionKind::READ, [](server::Transaction& tx) {
             tx.Query("PRAGMA wal_checkpoint(TRUNCATE)");
         });
     }
-    return "";
+    return {};
 }
 
 }  // namespace server_bench

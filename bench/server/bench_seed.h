@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/result.h"
+
 namespace server_bench {
 
-// Empty on success, else the error text. The database must be new (no schema yet).
-std::string SeedDatabase(const std::string& url, int64_t players, int64_t clans);
+// The database must be new (no schema yet).
+engine::Result<void> SeedDatabase(const std::string& url, int64_t players, int64_t clans);
 
 // The id of a player in no clan (for score reports that touch one row).
 inline int64_t ClanlessPlayer(int64_t clans, int64_t index) {

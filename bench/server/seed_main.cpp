@@ -23,9 +23,9 @@ int main(int argc, char** argv) {
         std::fputs("usage: server-bench-seed --db URL --players N --clans M\n", stderr);
         return 2;
     }
-    std::string error = server_bench::SeedDatabase(url, players, clans);
-    if (!error.empty()) {
-        std::fprintf(stderr, "server-bench-seed: %s\n", error.c_str());
+    engine::Result<void> seeded = server_bench::SeedDatabase(url, players, clans);
+    if (!seeded) {
+        std::fprintf(stderr, "server-bench-seed: %s\n", seeded.error.c_str());
         return 1;
     }
     return 0;

@@ -53,9 +53,8 @@ Fixture& FixtureFor(int64_t players) {
     if (!slot) {
         slot = std::make_unique<Fixture>();
         slot->path = TempDir() + "/players-" + std::to_string(players) + ".db";
-        std::string error = server_bench::SeedDatabase("sqlite:" + slot->path, players, CLANS);
-        if (!error.empty()) std::abort();
-        slot->database = server::Database::Open("sqlite:" + slot->path, 1, error);
+        if (!server_bench::SeedDatabase("sqlite:" + slot->path, players, CLANS)) std::abort();
+        slot->database = server::Database::Open("sqlite:" + slot->path, 1).value;
         server::StoreRules rules;
         rules.rankingCacheMs = 0;
         slot->store = std::make_unique<server::ArboladaStore>(*slot->database, rules);

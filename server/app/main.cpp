@@ -57,8 +57,8 @@ int Backup(const std::vector<std::string>& args) {
                      "pg_dump (README, \"Backups and restore\")\n");
         return 2;
     }
-    if (auto failed = server::BackupSqlite(db.substr(7), to)) {
-        std::fprintf(stderr, "arbolada-server backup: %s\n", failed->c_str());
+    if (auto copied = server::BackupSqlite(db.substr(7), to); !copied) {
+        std::fprintf(stderr, "arbolada-server backup: %s\n", copied.error.c_str());
         return 1;
     }
     std::printf("arbolada-server backup: %s copied to %s\n", db.c_str(), to.c_str());
@@ -159,15 +159,15 @@ int main(int argc, char** argv) {
     // Every line reaches the log at once, also when the output is a pipe (journald, a test).
     spdlog::flush_on(spdlog::level::info);
 
-    std::string error;
-    auto database = server::Database::Open(options.databaseUrl, databaseSettings, error);
-    if (!database) {
-        spdlog::error("{}", error);
+    auto opened = server::Database::Open(options.databaseUrl, databaseSettings);
+    if (!opened) {
+        spdlog::error("{}", opened.error);
         return 1;
     }
+    std::unique_ptr<server::Database> database = std::move(opened.value);
     std::vector<std::string> notes;
-    if (auto migrated = database->Migrate(server::ArboladaMigrations(), &notes)) {
-        spdlog::error("{}", *migrated);
+    if (auto migrated = database->Migrate(server::ArboladaMigrations(), &notes); !migrated) {
+        spdlog::error("{}", migrated.error);
         return 1;
     }
     for (const std::string& note : notes)

@@ -131,53 +131,48 @@ void Backoff(int attempt) {
 
 }  // namespace
 
-std::unique_ptr<Database> Database::Open(const std::string& url, int pool, std::string& error) {
+engine::Result<std::unique_ptr<Database>> Database::Open(const std::string& url, int pool) {
     DatabaseSettings settings;
     settings.readConnections = pool;
     settings.writeConnections = pool;
-    return Open(url, settings, error);
+    return Open(url, settings);
 }
 
-std::unique_ptr<Database> Database::Open(const std::string& url, const DatabaseSettings& settings,
-                                         std::string& error) {
+engine::Result<std::unique_ptr<Database>> Database::Open(const std::string& url,
+                                                         const DatabaseSettings& settings) {
     SqlEngine engine;
     std::string target;
     if (url.starts_with("sqlite:")) {
         engine = SqlEngine::SQLITE;
         target = url.substr(7);
-        if (target.empty()) {
-            error = "the database URL sqlite:PATH needs a path";
-            return nullptr;
-        }
+        if (target.empty()) return engine::Failure("the database URL sqlite:PATH needs a path");
     } else if (url.starts_with("postgresql://") || url.starts_with("postgres://")) {
         engine = SqlEngine::POSTGRES;
         target = url;
     } else {
-        error = "unknown database URL '" + Redact(url) +
-                "' (use sqlite:PATH or postgresql://USER@HOST:PORT/NAME)";
-        return nullptr;
+        return engine::Failure("unknown database URL '" + Redact(url) +
+                               "' (use sqlite:PATH or postgresql://USER@HOST:PORT/NAME)");
     }
     std::unique_ptr<Database> database(new Database(engine, settings));
-    auto fill = [&](Pool& pool, int count, std::chrono::milliseconds timeout) {
+    auto fill = [&](Pool& pool, int count,
+                    std::chrono::milliseconds timeout) -> engine::Result<void> {
         for (int i = 0; i < std::max(1, count); ++i) {
-            std::string reason;
-            auto connection = engine == SqlEngine::SQLITE
-                                  ? OpenSqliteConnection(target, timeout, reason)
-                                  : OpenPostgresConnection(target, timeout, reason);
+            auto connection = engine == SqlEngine::SQLITE ? OpenSqliteConnection(target, timeout)
+                                                          : OpenPostgresConnection(target, timeout);
             if (!connection) {
-                error = "cannot open the database " + Redact(url) + ": " + reason;
-                return false;
+                return engine::Failure("cannot open the database " + Redact(url) + ": " +
+                                       connection.error);
             }
-            pool.free.push_back(connection.get());
-            pool.all.push_back(std::move(connection));
+            pool.free.push_back(connection.value.get());
+            pool.all.push_back(std::move(connection.value));
         }
-        return true;
+        return {};
     };
-    if (!fill(*database->reads_, settings.readConnections, settings.statementTimeout) ||
-        !fill(*database->writes_, settings.writeConnections, settings.statementTimeout) ||
-        !fill(*database->probe_, 1, settings.probeTimeout)) {
-        return nullptr;
-    }
+    if (auto r = fill(*database->reads_, settings.readConnections, settings.statementTimeout); !r)
+        return r.AsError();
+    if (auto w = fill(*database->writes_, settings.writeConnections, settings.statementTimeout); !w)
+        return w.AsError();
+    if (auto p = fill(*database->probe_, 1, settings.probeTimeout); !p) return p.AsError();
     return database;
 }
 
@@ -190,17 +185,19 @@ Database::Database(SqlEngine engine, DatabaseSettings settings)
 
 Database::~Database() = default;
 
-std::optional<std::string> Database::Transact(TransactionKind kind,
-                                              const std::function<void(Transaction&)>& body) {
+engine::Result<void> Database::Transact(TransactionKind kind,
+                                        const std::function<void(Transaction&)>& body) {
     Pool& pool = kind == TransactionKind::READ ? *reads_ : *writes_;
     SqlConnection* connection = pool.Acquire(settings_.statementTimeout);
-    if (connection == nullptr) return "no database connection came free in time";
+    if (connection == nullptr) return engine::Failure("no database connection came free in time");
     bool writer = engine_ == SqlEngine::SQLITE && kind != TransactionKind::READ;
     if (writer && !pool.AcquireWriter(settings_.statementTimeout)) {
         pool.Release(connection);
-        return "the database is busy: another write of this process held it too long";
+        return engine::Failure(
+            "the database is busy: another write of this process held it too "
+            "long");
     }
-    std::optional<std::string> result;
+    engine::Result<void> result;
     for (int attempt = 1;; ++attempt) {
         if (attempt > 1) {
             retries_.fetch_add(1, std::memory_order_relaxed);
@@ -209,7 +206,7 @@ std::optional<std::string> Database::Transact(TransactionKind kind,
         SqlConnection::Outcome begun = connection->Begin(kind);
         if (!begun.ok) {
             if (begun.retry && attempt < MAX_ATTEMPTS) continue;
-            result = begun.error;
+            result = engine::Failure(begun.error);
             break;
         }
         Transaction transaction(*connection, engine_);
@@ -217,14 +214,14 @@ std::optional<std::string> Database::Transact(TransactionKind kind,
         if (transaction.Failed()) {
             connection->Rollback();
             if (transaction.Outcome().retry && attempt < MAX_ATTEMPTS) continue;
-            result = transaction.Outcome().error;
+            result = engine::Failure(transaction.Outcome().error);
             break;
         }
         SqlConnection::Outcome committed = connection->Commit();
         if (!committed.ok) {
             connection->Rollback();
             if (committed.retry && attempt < MAX_ATTEMPTS) continue;
-            result = committed.error;
+            result = engine::Failure(committed.error);
         }
         break;
     }
@@ -233,17 +230,19 @@ std::optional<std::string> Database::Transact(TransactionKind kind,
     return result;
 }
 
-std::optional<std::string> Database::Probe(const std::function<void(Transaction&)>& body) {
+engine::Result<void> Database::Probe(const std::function<void(Transaction&)>& body) {
     SqlConnection* connection = probe_->Acquire(settings_.probeTimeout);
-    if (connection == nullptr) return "another probe is still waiting for the database";
-    std::optional<std::string> result;
+    if (connection == nullptr) {
+        return engine::Failure("another probe is still waiting for the database");
+    }
+    engine::Result<void> result;
     SqlConnection::Outcome begun = connection->Begin(TransactionKind::WRITE);
     if (!begun.ok) {
-        result = begun.error;
+        result = engine::Failure(begun.error);
     } else {
         Transaction transaction(*connection, engine_);
         body(transaction);
-        if (transaction.Failed()) result = transaction.Outcome().error;
+        if (transaction.Failed()) result = engine::Failure(transaction.Outcome().error);
         connection->Rollback();
     }
     probe_->Release(connection);
@@ -258,8 +257,8 @@ Database::Usage Database::CurrentUsage() const {
     return usage;
 }
 
-std::optional<std::string> Database::Migrate(const std::vector<Migration>& unsorted,
-                                             std::vector<std::string>* notes) {
+engine::Result<void> Database::Migrate(const std::vector<Migration>& unsorted,
+                                       std::vector<std::string>* notes) {
     std::vector<Migration> migrations = unsorted;
     std::sort(migrations.begin(), migrations.end(),
               [](const Migration& a, const Migration& b) { return a.version < b.version; });
@@ -267,7 +266,7 @@ std::optional<std::string> Database::Migrate(const std::vector<Migration>& unsor
 
     // Migrations run before the server serves: no other work waits for the connection.
     SqlConnection* connection = writes_->Acquire(std::chrono::hours(1));
-    std::optional<std::string> error;
+    std::optional<std::string> error;  // the first failure; the rest of the steps are skipped
     bool postgres = engine_ == SqlEngine::POSTGRES;
     // Several server processes may start at once against one PostgreSQL: one migrates at a time.
     // A migration may rewrite a large table: it runs without the statements' time limit.
@@ -331,15 +330,16 @@ std::optional<std::string> Database::Migrate(const std::vector<Migration>& unsor
                               std::to_string(settings_.statementTimeout.count()));
     }
     writes_->Release(connection);
-    return error;
+    if (error) return engine::Failure(*error);
+    return {};
 }
 
-std::optional<int> Database::SchemaVersion() {
-    std::optional<int> version;
-    auto error = Transact(TransactionKind::READ, [&](Transaction& tx) {
+engine::Result<int> Database::SchemaVersion() {
+    int version = 0;
+    engine::Result<void> read = Transact(TransactionKind::READ, [&](Transaction& tx) {
         version = static_cast<int>(tx.QueryInt("SELECT version FROM schema_version").value_or(0));
     });
-    if (error) return std::nullopt;
+    if (!read) return read.AsError();
     return version;
 }
 

@@ -10,7 +10,8 @@
 // parameters written $1, $2, … in the text, so outside input never becomes SQL.
 //
 // SQL failures are values: the first failing statement marks the transaction failed, later
-// statements do nothing and return no rows, and Transact() rolls back and returns the error text.
+// statements do nothing and return no rows, and Transact() rolls back and returns the error (an
+// engine::Result).
 // A body therefore may read a failed query as "no rows"; its outcome is discarded anyway.
 
 #include <atomic>
@@ -24,6 +25,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "engine/core/result.h"
 
 namespace server {
 
@@ -120,30 +123,30 @@ struct DatabaseSettings {
 class Database {
 public:
     // Opens "sqlite:PATH" or "postgresql://…" (also "postgres://…") with the connections of
-    // SETTINGS. On failure returns null and puts the reason in ERROR (never the password).
-    static std::unique_ptr<Database> Open(const std::string& url, const DatabaseSettings& settings,
-                                          std::string& error);
+    // SETTINGS; the error gives the reason (never the password).
+    static engine::Result<std::unique_ptr<Database>> Open(const std::string& url,
+                                                          const DatabaseSettings& settings);
     // The same with POOL connections for reads and as many for writes.
-    static std::unique_ptr<Database> Open(const std::string& url, int pool, std::string& error);
+    static engine::Result<std::unique_ptr<Database>> Open(const std::string& url, int pool);
     ~Database();
 
     SqlEngine Engine() const { return engine_; }
 
-    // Runs BODY in one transaction on a free connection; empty on success, else the error text.
-    std::optional<std::string> Transact(TransactionKind kind,
-                                        const std::function<void(Transaction&)>& body);
+    // Runs BODY in one transaction on a free connection; the error says why it did not commit.
+    engine::Result<void> Transact(TransactionKind kind,
+                                  const std::function<void(Transaction&)>& body);
 
     // Runs BODY in a write transaction on the probe's own connection, within probeTimeout, and
-    // rolls it back: tells whether a write could run now (the health check). Empty when it
-    // could, else the reason. One probe runs at a time; another waits at most probeTimeout.
-    std::optional<std::string> Probe(const std::function<void(Transaction&)>& body);
+    // rolls it back: tells whether a write could run now (the health check); the error says
+    // why not. One probe runs at a time; another waits at most probeTimeout.
+    engine::Result<void> Probe(const std::function<void(Transaction&)>& body);
 
     // Brings the schema to the last of MIGRATIONS (sorted by version), one transaction each,
     // guarded against other server processes starting at the same time. Refuses a database whose
     // schema is newer than this program knows. The migrations' notes for the operator are
     // added to NOTES when given.
-    std::optional<std::string> Migrate(const std::vector<Migration>& migrations,
-                                       std::vector<std::string>* notes = nullptr);
+    engine::Result<void> Migrate(const std::vector<Migration>& migrations,
+                                 std::vector<std::string>* notes = nullptr);
 
     // The connections of the reads and the writes in use now, and the transactions run again
     // after a conflict since the start (for the metrics).
@@ -154,8 +157,8 @@ public:
     };
     Usage CurrentUsage() const;
 
-    // The schema version the database is at (0 for a new one), or empty on failure.
-    std::optional<int> SchemaVersion();
+    // The schema version the database is at (0 for a new one).
+    engine::Result<int> SchemaVersion();
 
 private:
     class Pool;
@@ -170,11 +173,9 @@ private:
 
 // Engine factories used by Database::Open (one per engine source file).
 // Every statement of the connection gives up after TIMEOUT.
-std::unique_ptr<SqlConnection> OpenSqliteConnection(const std::string& path,
-                                                    std::chrono::milliseconds timeout,
-                                                    std::string& error);
-std::unique_ptr<SqlConnection> OpenPostgresConnection(const std::string& url,
-                                                      std::chrono::milliseconds timeout,
-                                                      std::string& error);
+engine::Result<std::unique_ptr<SqlConnection>> OpenSqliteConnection(
+    const std::string& path, std::chrono::milliseconds timeout);
+engine::Result<std::unique_ptr<SqlConnection>> OpenPostgresConnection(
+    const std::string& url, std::chrono::milliseconds timeout);
 
 }  // namespace server

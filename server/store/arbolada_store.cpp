@@ -160,13 +160,13 @@ ArboladaStore::ArboladaStore(Database& database, StoreRules rules)
 template <class T, class Body>
 engine::Result<T> ArboladaStore::Run(TransactionKind kind, Body body, Seen seen) {
     engine::Result<T> result;
-    std::optional<std::string> error = database_.Transact(kind, [&](Transaction& tx) {
+    engine::Result<void> done = database_.Transact(kind, [&](Transaction& tx) {
         result = engine::Result<T>{};
         // Bodies check every rule before their first change, so a refusal changes nothing.
         body(tx, result);
     });
-    if (error) {
-        result = engine::Failure(*error);
+    if (!done) {
+        result = done.AsError();
     } else if (kind != TransactionKind::READ && !result.Refused() && seen == Seen::BY_READS) {
         writeCount_.fetch_add(1, std::memory_order_acq_rel);
     }
@@ -583,10 +583,13 @@ bool ArboladaStore::Healthy() {
     // Healthy means a write could start now: SQLite's probe takes the write lock (its write
     // transaction begins IMMEDIATE); PostgreSQL's takes the lock an UPDATE of the players
     // takes. Both are rolled back at once.
-    bool healthy = !database_.Probe([](Transaction& tx) {
-        if (tx.Engine() == SqlEngine::POSTGRES) tx.Exec("LOCK TABLE users IN ROW EXCLUSIVE MODE");
-        tx.QueryInt("SELECT COUNT(*) FROM (SELECT 1 FROM users LIMIT 1) AS one");
-    });
+    bool healthy = database_
+                       .Probe([](Transaction& tx) {
+                           if (tx.Engine() == SqlEngine::POSTGRES)
+                               tx.Exec("LOCK TABLE users IN ROW EXCLUSIVE MODE");
+                           tx.QueryInt("SELECT COUNT(*) FROM (SELECT 1 FROM users LIMIT 1) AS one");
+                       })
+                       .Ok();
     lock.lock();
     probing_ = false;
     lastHealthy_ = healthy;

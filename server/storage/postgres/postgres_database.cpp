@@ -139,24 +139,22 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SqlConnection> OpenPostgresConnection(const std::string& url,
-                                                      std::chrono::milliseconds timeout,
-                                                      std::string& error) {
+engine::Result<std::unique_ptr<SqlConnection>> OpenPostgresConnection(
+    const std::string& url, std::chrono::milliseconds timeout) {
     PGconn* conn = PQconnectdb(url.c_str());
     if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) {
-        error = conn ? PQerrorMessage(conn) : "out of memory";
+        std::string error = conn ? PQerrorMessage(conn) : "out of memory";
         while (!error.empty() && error.back() == '\n')
             error.pop_back();
         PQfinish(conn);
-        return nullptr;
+        return engine::Failure(std::move(error));
     }
     auto connection = std::make_unique<PostgresConnection>(conn, timeout);
     // Keep notices (such as "relation already exists, skipping") out of the server's output.
     PQsetNoticeProcessor(
         conn, [](void*, const char*) {}, nullptr);
     if (SqlConnection::Outcome limited = connection->LimitStatements(); !limited.ok) {
-        error = limited.error;
-        return nullptr;
+        return engine::Failure(limited.error);
     }
     return connection;
 }

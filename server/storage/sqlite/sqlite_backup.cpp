@@ -29,23 +29,24 @@ bool Sync(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> BackupSqlite(const std::string& path, const std::string& to) {
+engine::Result<void> BackupSqlite(const std::string& path, const std::string& to) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (fs::exists(to, ec) && fs::equivalent(path, to, ec)) {
-        return "the copy " + to + " would overwrite the database itself";
+        return engine::Failure("the copy " + to + " would overwrite the database itself");
     }
     Handle source;
     // Without SQLITE_OPEN_CREATE: a wrong path is an error, not a new empty database.
     if (sqlite3_open_v2(path.c_str(), &source.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        return "cannot open the database " + path + ": " +
-               (source.db ? sqlite3_errmsg(source.db) : "out of memory");
+        return engine::Failure("cannot open the database " + path + ": " +
+                               (source.db ? sqlite3_errmsg(source.db) : "out of memory"));
     }
     sqlite3_busy_timeout(source.db, 5000);
     // An empty file is a database with no schema: nothing a server wrote.
     if (sqlite3_exec(source.db, "SELECT 1 FROM schema_version", nullptr, nullptr, nullptr) !=
         SQLITE_OK) {
-        return path + " is not an arbolada-server database: " + sqlite3_errmsg(source.db);
+        return engine::Failure(path +
+                               " is not an arbolada-server database: " + sqlite3_errmsg(source.db));
     }
 
     fs::path target(to);
@@ -56,12 +57,13 @@ std::optional<std::string> BackupSqlite(const std::string& path, const std::stri
         Handle copy;
         if (sqlite3_open_v2(part.c_str(), &copy.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                             nullptr) != SQLITE_OK) {
-            return "cannot write " + part + ": " +
-                   (copy.db ? sqlite3_errmsg(copy.db) : "out of memory");
+            return engine::Failure("cannot write " + part + ": " +
+                                   (copy.db ? sqlite3_errmsg(copy.db) : "out of memory"));
         }
         sqlite3_backup* backup = sqlite3_backup_init(copy.db, "main", source.db, "main");
         if (backup == nullptr)
-            return "cannot start the backup: " + std::string(sqlite3_errmsg(copy.db));
+            return engine::Failure("cannot start the backup: " +
+                                   std::string(sqlite3_errmsg(copy.db)));
         // All pages in one step: one read transaction on the source, so the copy is one
         // moment of it. In WAL mode this never blocks the servers' writers.
         int rc = SQLITE_OK;
@@ -77,7 +79,7 @@ std::optional<std::string> BackupSqlite(const std::string& path, const std::stri
         if (rc != SQLITE_DONE) {
             std::string reason = sqlite3_errstr(rc);
             fs::remove(part, ec);
-            return "the backup failed: " + reason;
+            return engine::Failure("the backup failed: " + reason);
         }
         // One self-contained file: no write-ahead log beside the copy.
         char* message = nullptr;
@@ -86,20 +88,20 @@ std::optional<std::string> BackupSqlite(const std::string& path, const std::stri
             std::string reason = message ? message : sqlite3_errmsg(copy.db);
             sqlite3_free(message);
             fs::remove(part, ec);
-            return "cannot finish the copy: " + reason;
+            return engine::Failure("cannot finish the copy: " + reason);
         }
     }
     if (!Sync(part)) {
         fs::remove(part, ec);
-        return "cannot flush " + part + " to the disk";
+        return engine::Failure("cannot flush " + part + " to the disk");
     }
     fs::rename(part, to, ec);
     if (ec) {
         fs::remove(part, ec);
-        return "cannot rename the copy to " + to + ": " + ec.message();
+        return engine::Failure("cannot rename the copy to " + to + ": " + ec.message());
     }
     Sync(target.parent_path().empty() ? "." : target.parent_path().string());
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace server

@@ -3,13 +3,14 @@
 // keep writing to it: the copy holds one moment of the database (every transaction committed
 // before the copy began, none half), in one file without a write-ahead log beside it.
 
-#include <optional>
 #include <string>
+
+#include "engine/core/result.h"
 
 namespace server {
 
 // Copies the database at PATH to the file TO (written beside it under another name first, then
-// renamed over TO, so TO is never half written). Empty on success, else the reason.
-std::optional<std::string> BackupSqlite(const std::string& path, const std::string& to);
+// renamed over TO, so TO is never half written); the error gives the reason.
+engine::Result<void> BackupSqlite(const std::string& path, const std::string& to);
 
 }  // namespace server

@@ -165,15 +165,14 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SqlConnection> OpenSqliteConnection(const std::string& path,
-                                                    std::chrono::milliseconds timeout,
-                                                    std::string& error) {
+engine::Result<std::unique_ptr<SqlConnection>> OpenSqliteConnection(
+    const std::string& path, std::chrono::milliseconds timeout) {
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        error = db ? sqlite3_errmsg(db) : "out of memory";
+        std::string error = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
-        return nullptr;
+        return engine::Failure(std::move(error));
     }
     sqlite3_extended_result_codes(db, 1);
     auto connection = std::make_unique<SqliteConnection>(db, timeout);
@@ -192,10 +191,7 @@ std::unique_ptr<SqlConnection> OpenSqliteConnection(const std::string& path,
             if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        if (rc != SQLITE_OK) {
-            error = sqlite3_errmsg(db);
-            return nullptr;
-        }
+        if (rc != SQLITE_OK) return engine::Failure(sqlite3_errmsg(db));
     }
     // A lock held by another process is waited for as long as a statement may take.
     sqlite3_busy_timeout(db, static_cast<int>(std::min<int64_t>(timeout.count(), INT32_MAX)));

@@ -108,14 +108,14 @@ TEST_P(OperationsTest, MigrationKeepsClansWhoseNamesNowCollideAndReportsThem) {
     // A database as the previous version left it: names unique by SQL lower(), which tells
     // these apart on both engines.
     {
-        std::string error;
-        auto database = server::Database::Open(database_->Url(), 1, error);
-        ASSERT_TRUE(database) << error;
+        auto opened = server::Database::Open(database_->Url(), 1);
+        ASSERT_TRUE(opened) << opened.error;
+        std::unique_ptr<server::Database> database = std::move(opened.value);
         std::vector<server::Migration> before;
         for (const server::Migration& m : server::ArboladaMigrations()) {
             if (m.version <= 2) before.push_back(m);
         }
-        ASSERT_EQ(database->Migrate(before), std::nullopt);
+        ASSERT_TRUE(database->Migrate(before));
         auto failed = database->Transact(server::TransactionKind::WRITE, [](auto& tx) {
             for (const char* nombre : {"Ana", "Bea", "Eva", "Pia"}) {
                 tx.Exec("INSERT INTO users (nombre, apellido, correo) VALUES ($1, 'G', $1)",
@@ -126,7 +126,7 @@ TEST_P(OperationsTest, MigrationKeepsClansWhoseNamesNowCollideAndReportsThem) {
             tx.Exec("INSERT INTO clans (nombre, propietario) VALUES ('Robles', 3)");
             tx.Exec("UPDATE users SET clan_id = id WHERE id <= 3");
         });
-        ASSERT_EQ(failed, std::nullopt);
+        ASSERT_TRUE(failed) << failed.error;
     }
     client_.reset();
     server_ = std::make_unique<ServerProcess>(database_->Url());
@@ -210,18 +210,17 @@ TEST_P(OperationsTest, BackupOfALiveDatabaseHoldsEveryAcknowledgedWrite) {
     ASSERT_EQ(status, 0);
     EXPECT_FALSE(std::filesystem::exists(copy + "-wal"));  // one file, no log beside it
 
-    std::string error;
-    auto opened = server::Database::Open("sqlite:" + copy, 1, error);
-    ASSERT_TRUE(opened) << error;
+    auto opened = server::Database::Open("sqlite:" + copy, 1);
+    ASSERT_TRUE(opened) << opened.error;
     int64_t medals = -1, clanSum = -2;
     std::string integrity;
-    auto failed = opened->Transact(server::TransactionKind::READ, [&](auto& tx) {
+    auto failed = opened.value->Transact(server::TransactionKind::READ, [&](auto& tx) {
         integrity = tx.Query("PRAGMA integrity_check").at(0).Text(0);
         medals =
             tx.QueryInt("SELECT puntaje FROM users WHERE id = $1", {int64_t{ana}}).value_or(-1);
         clanSum = tx.QueryInt("SELECT puntaje FROM clans WHERE id = 1").value_or(-2);
     });
-    ASSERT_EQ(failed, std::nullopt);
+    ASSERT_TRUE(failed) << failed.error;
     EXPECT_EQ(integrity, "ok");
     EXPECT_GE(medals, before);  // every report acknowledged before the copy began
     EXPECT_LE(medals, after);

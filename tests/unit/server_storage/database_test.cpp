@@ -19,9 +19,9 @@ protected:
             (std::filesystem::temp_directory_path() / "arbolada-db-XXXXXX").string();
         dir_ = mkdtemp(pattern.data());
         url_ = "sqlite:" + dir_ + "/test.db";
-        std::string error;
-        database_ = Database::Open(url_, 2, error);
-        ASSERT_NE(database_, nullptr) << error;
+        auto opened = Database::Open(url_, 2);
+        ASSERT_TRUE(opened) << opened.error;
+        database_ = std::move(opened.value);
     }
     void TearDown() override {
         database_.reset();
@@ -46,50 +46,47 @@ const std::vector<Migration> TWO_VERSIONS = {
 };
 
 TEST_F(DatabaseTest, MigratesOnceAndRefusesANewerSchema) {
-    EXPECT_EQ(database_->SchemaVersion(), std::nullopt);  // no schema table yet
-    ASSERT_EQ(database_->Migrate({TWO_VERSIONS[0]}), std::nullopt);
-    EXPECT_EQ(database_->SchemaVersion(), 1);
-    ASSERT_EQ(database_->Migrate(TWO_VERSIONS), std::nullopt);  // only version 2 runs
-    ASSERT_EQ(database_->Migrate(TWO_VERSIONS), std::nullopt);  // nothing left to run
-    EXPECT_EQ(database_->SchemaVersion(), 2);
+    EXPECT_FALSE(database_->SchemaVersion());  // no schema table yet
+    ASSERT_TRUE(database_->Migrate({TWO_VERSIONS[0]}));
+    EXPECT_EQ(database_->SchemaVersion().value, 1);
+    ASSERT_TRUE(database_->Migrate(TWO_VERSIONS));  // only version 2 runs
+    ASSERT_TRUE(database_->Migrate(TWO_VERSIONS));  // nothing left to run
+    EXPECT_EQ(database_->SchemaVersion().value, 2);
 
-    std::optional<std::string> refused = database_->Migrate({TWO_VERSIONS[0]});
-    ASSERT_TRUE(refused.has_value());
-    EXPECT_NE(refused->find("newer"), std::string::npos) << *refused;
+    engine::Result<void> refused = database_->Migrate({TWO_VERSIONS[0]});
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error.find("newer"), std::string::npos) << refused.error;
 }
 
 TEST_F(DatabaseTest, AFailedStatementRollsTheWholeTransactionBack) {
-    ASSERT_EQ(database_->Migrate(TWO_VERSIONS), std::nullopt);
+    ASSERT_TRUE(database_->Migrate(TWO_VERSIONS));
     auto insert = [&](Transaction& tx, const std::string& name) {
         return tx.Exec("INSERT INTO t (name) VALUES ($1)", {name});
     };
-    ASSERT_EQ(
-        database_->Transact(TransactionKind::WRITE, [&](Transaction& tx) { insert(tx, "ana"); }),
-        std::nullopt);
+    ASSERT_TRUE(
+        database_->Transact(TransactionKind::WRITE, [&](Transaction& tx) { insert(tx, "ana"); }));
 
     bool ranAfterFailure = false;
-    std::optional<std::string> error =
-        database_->Transact(TransactionKind::WRITE, [&](Transaction& tx) {
-            insert(tx, "luis");
-            insert(tx, "ana");  // violates UNIQUE
-            EXPECT_TRUE(tx.Failed());
-            EXPECT_EQ(insert(tx, "eva"), 0);  // does nothing after the failure
-            EXPECT_TRUE(tx.Query("SELECT * FROM t").empty());
-            ranAfterFailure = true;
-        });
-    ASSERT_TRUE(error.has_value());
-    EXPECT_NE(error->find("UNIQUE"), std::string::npos) << *error;
+    engine::Result<void> failed = database_->Transact(TransactionKind::WRITE, [&](Transaction& tx) {
+        insert(tx, "luis");
+        insert(tx, "ana");  // violates UNIQUE
+        EXPECT_TRUE(tx.Failed());
+        EXPECT_EQ(insert(tx, "eva"), 0);  // does nothing after the failure
+        EXPECT_TRUE(tx.Query("SELECT * FROM t").empty());
+        ranAfterFailure = true;
+    });
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error.find("UNIQUE"), std::string::npos) << failed.error;
     EXPECT_TRUE(ranAfterFailure);
     EXPECT_EQ(Count(), 1);  // "luis" went with the rollback
 }
 
 TEST_F(DatabaseTest, ParametersNeverBecomeSql) {
-    ASSERT_EQ(database_->Migrate(TWO_VERSIONS), std::nullopt);
+    ASSERT_TRUE(database_->Migrate(TWO_VERSIONS));
     const std::string hostile = "x'); DROP TABLE t; --";
-    ASSERT_EQ(database_->Transact(
-                  TransactionKind::WRITE,
-                  [&](Transaction& tx) { tx.Exec("INSERT INTO t (name) VALUES ($1)", {hostile}); }),
-              std::nullopt);
+    ASSERT_TRUE(database_->Transact(TransactionKind::WRITE, [&](Transaction& tx) {
+        tx.Exec("INSERT INTO t (name) VALUES ($1)", {hostile});
+    }));
     std::string read;
     database_->Transact(TransactionKind::READ, [&](Transaction& tx) {
         SqlRows rows = tx.Query("SELECT name, medals FROM t WHERE name = $1", {hostile});
@@ -103,57 +100,56 @@ TEST_F(DatabaseTest, ParametersNeverBecomeSql) {
 TEST_F(DatabaseTest, StatementsAndWritersGiveUpAtTheTimeLimit) {
     DatabaseSettings settings;
     settings.statementTimeout = std::chrono::milliseconds(200);
-    std::string error;
-    auto limited = Database::Open(url_, settings, error);
-    ASSERT_NE(limited, nullptr) << error;
-    ASSERT_EQ(limited->Migrate(TWO_VERSIONS), std::nullopt);
+    auto opened = Database::Open(url_, settings);
+    ASSERT_TRUE(opened) << opened.error;
+    std::unique_ptr<Database> limited = std::move(opened.value);
+    ASSERT_TRUE(limited->Migrate(TWO_VERSIONS));
 
     // A statement that would count for minutes is interrupted.
     auto started = std::chrono::steady_clock::now();
-    std::optional<std::string> endless = limited->Transact(TransactionKind::READ, [](Transaction&
-                                                                                         tx) {
+    engine::Result<void> endless = limited->Transact(TransactionKind::READ, [](Transaction& tx) {
         tx.QueryInt(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000000000) "
             "SELECT COUNT(*) FROM n");
     });
-    ASSERT_TRUE(endless.has_value());
-    EXPECT_NE(endless->find("interrupt"), std::string::npos) << *endless;
+    ASSERT_FALSE(endless);
+    EXPECT_NE(endless.error.find("interrupt"), std::string::npos) << endless.error;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 
     // A write of this process waiting behind another one that holds the database gives up too,
     // and so does one waiting for another connection's write lock.
-    std::optional<std::string> queued;
-    std::optional<std::string> holding =
-        limited->Transact(TransactionKind::WRITE, [&](Transaction&) {
-            std::thread other([&] {
-                queued = limited->Transact(TransactionKind::WRITE, [](Transaction& tx) {
-                    tx.Exec("INSERT INTO t (name) VALUES ('eva')");
-                });
+    engine::Result<void> queued;
+    engine::Result<void> holding = limited->Transact(TransactionKind::WRITE, [&](Transaction&) {
+        std::thread other([&] {
+            queued = limited->Transact(TransactionKind::WRITE, [](Transaction& tx) {
+                tx.Exec("INSERT INTO t (name) VALUES ('eva')");
             });
-            other.join();
         });
-    EXPECT_EQ(holding, std::nullopt);
-    ASSERT_TRUE(queued.has_value());
-    std::optional<std::string> outside;
+        other.join();
+    });
+    EXPECT_TRUE(holding);
+    ASSERT_FALSE(queued);
+    engine::Result<void> outside;
     database_->Transact(TransactionKind::WRITE, [&](Transaction& tx) {
         tx.Exec("INSERT INTO t (name) VALUES ('ana')");
         outside = limited->Transact(TransactionKind::SINGLE_WRITE, [](Transaction& other) {
             other.Exec("INSERT INTO t (name) VALUES ('luis')");
         });
     });
-    ASSERT_TRUE(outside.has_value());
-    EXPECT_NE(outside->find("locked"), std::string::npos) << *outside;
+    ASSERT_FALSE(outside);
+    EXPECT_NE(outside.error.find("locked"), std::string::npos) << outside.error;
     EXPECT_EQ(Count(), 1);
 }
 
 TEST(DatabaseOpen, BadUrlsAreErrorsWithoutThePassword) {
-    std::string error;
-    EXPECT_EQ(Database::Open("mysql://x", 1, error), nullptr);
-    EXPECT_NE(error.find("sqlite:PATH"), std::string::npos) << error;
-    EXPECT_EQ(Database::Open("sqlite:", 1, error), nullptr);
-    EXPECT_EQ(Database::Open("sqlite:/no/such/dir/x.db", 1, error), nullptr);
-    EXPECT_EQ(Database::Open("postgresql://user:secret@127.0.0.1:1/db", 1, error), nullptr);
-    EXPECT_EQ(error.find("secret"), std::string::npos) << error;
+    auto mysql = Database::Open("mysql://x", 1);
+    EXPECT_FALSE(mysql);
+    EXPECT_NE(mysql.error.find("sqlite:PATH"), std::string::npos) << mysql.error;
+    EXPECT_FALSE(Database::Open("sqlite:", 1));
+    EXPECT_FALSE(Database::Open("sqlite:/no/such/dir/x.db", 1));
+    auto postgres = Database::Open("postgresql://user:secret@127.0.0.1:1/db", 1);
+    EXPECT_FALSE(postgres);
+    EXPECT_EQ(postgres.error.find("secret"), std::string::npos) << postgres.error;
 }
 
 }  // namespace
