@@ -377,7 +377,7 @@ std::optional<std::string> WriteTokenFile(const std::filesystem::path& path,
                                           const nlohmann::json& content) {
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    StorageStatus written =
+    Result<void> written =
         Storage::ReplaceAtomically(path, content.dump(), Storage::Access::OWNER_ONLY);
     if (!written) return "cannot write the social network's session file: " + written.error;
     return std::nullopt;
@@ -386,7 +386,7 @@ std::optional<std::string> WriteTokenFile(const std::filesystem::path& path,
 // Through the storage layer, so that in a page the removal reaches the browser's storage too
 // (a session ended here must not come back with the next start).
 void RemoveTokenFile(const std::filesystem::path& path) {
-    if (StorageStatus removed = Storage::Remove(path); !removed)
+    if (Result<void> removed = Storage::Remove(path); !removed)
         Log::Warning("the ended social network session was not removed: " + removed.error);
 }
 

@@ -70,7 +70,7 @@ void WebService::SetSessionToken(std::string token) {
     if (session.token.empty()) {
         // Through the storage layer: in a page the removal must reach the browser's storage
         // too, or the forgotten token would come back with the next start.
-        engine::StorageStatus removed = engine::Storage::Remove(session.file);
+        engine::Result<void> removed = engine::Storage::Remove(session.file);
         if (!removed)
             engine::Log::Warning("the ended service session was not removed: " + removed.error);
         return;
