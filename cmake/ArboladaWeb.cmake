@@ -19,7 +19,10 @@ set(ARBOLADA_BENCH OFF CACHE BOOL "" FORCE)
 set(BUILD_TESTING OFF CACHE BOOL "" FORCE)
 
 # One source of C++ exceptions for both builds: the code catches a library's at its edge.
-add_compile_options(-fexceptions)
+# WebAssembly's own exceptions (Chrome 95, Firefox 100, Safari 15.2; the tail calls below ask
+# for more): no JavaScript frame between a throw and its catch, which also lets a suspended
+# call (the browser's test program waiting for a transfer, tests/web/unit) unwind nothing.
+add_compile_options(-fwasm-exceptions)
 # Coroutines come from <experimental/coroutine> here (engine/core/coroutine.h); clang 14 warns
 # that this form goes away in clang 15, whose libc++ has <coroutine>.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
@@ -27,7 +30,7 @@ add_compile_options(-Wno-deprecated-experimental-coroutine)
 # tail call, which WebAssembly has as a feature of its own (Chrome 112, Firefox 121, Safari 18.2).
 add_compile_options(-mtail-call)
 add_link_options(-mtail-call)
-add_link_options(-fexceptions)
+add_link_options(-fwasm-exceptions)
 
 function(arbolada_web_redirect name body)
     file(WRITE ${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/${name}-config.cmake "${body}")

@@ -8,15 +8,14 @@ operation from the desktop client, against the same server in the same run.
                               [--client build/release/tools/arbolada_client/arbolada-client]
                               [--requests 200]
 
-The server serves a copy of the page with NAME.gz beside each file (gzip -9), as a deployment
-would, on plain HTTP at 127.0.0.1 and a temporary SQLite file. The page's operation is the
+The server serves a copy of the built page as the web build makes it (content-hashed names,
+NAME.gz beside the large files), on plain HTTP at 127.0.0.1 and a temporary SQLite file. The page's operation is the
 browser's fetch() the game's transport uses, sequential, timed in the page; the desktop's is
 the arbolada-client program (libcurl, one process per call, its start included) and, without
 the process start, its per-call time less that of `arbolada-client --help`.
 """
 
 import argparse
-import gzip
 import os
 import statistics
 import subprocess
@@ -42,9 +41,13 @@ def bytes_loaded(page):
     return total, count
 
 
-def to_menu(page, url):
+def to_menu(page, url=None):
+    """The page opened at `url`, or reloaded as a person does (no url), to the main menu."""
     started = time.monotonic()
-    page.navigate(url)
+    if url:
+        page.navigate(url)
+    else:
+        page.send("Page.reload")
     page.wait_for("typeof Module !== 'undefined' && Module.calledRun && "
                   "Module.ccall('arbolada_is_shown', 'number', ['string'], ['mainMenu'])", 120,
                   "the main menu")
@@ -67,24 +70,22 @@ def main():
     service = cdp.ServicePage(args.server, args.page)
     browser = None
     try:
-        served = os.path.join(service.dir, "page")
-        for name in os.listdir(served):
-            with open(os.path.join(served, name), "rb") as f:
-                raw = f.read()
-            with open(os.path.join(served, name + ".gz"), "wb") as f:
-                f.write(gzip.compress(raw, 9))
         browser = cdp.Browser(412, 915)
         page = browser.page()
         page.emulate_phone(412, 915, 2.625)
         page.send("Network.enable")
         cold = to_menu(page, service.url(""))
         cold_bytes, cold_count = bytes_loaded(page)
-        warm = to_menu(page, service.url(""))
+        warm = to_menu(page)
         warm_bytes, warm_count = bytes_loaded(page)
+        later = to_menu(page, service.url(""))
+        later_bytes, later_count = bytes_loaded(page)
         print("page cold:   %9d bytes in %2d loads, main menu after %.2f s"
               % (cold_bytes, cold_count, cold))
-        print("page reload: %9d bytes in %2d loads, main menu after %.2f s (revalidated: 304s)"
+        print("page reload: %9d bytes in %2d loads, main menu after %.2f s"
               % (warm_bytes, warm_count, warm))
+        print("page again:  %9d bytes in %2d loads, main menu after %.2f s (a later visit)"
+              % (later_bytes, later_count, later))
 
         n = args.requests
         page_ms = page.evaluate(

@@ -26,19 +26,23 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
 import cdp  # noqa: E402
 import run_tests  # noqa: E402
 
-PAGE_FILES = ["index.html", "arbolada.js", "arbolada.wasm", "arbolada.data"]
+def page_files(page):
+    """index.html and the content-hashed files the web build made beside it."""
+    names = sorted(n for n in os.listdir(page)
+                   if n.startswith("arbolada.") and n.endswith((".js", ".wasm", ".data", ".css")))
+    return ["index.html"] + names
 
 
 def download(page):
     total_raw = total_gz = 0
-    for name in PAGE_FILES:
+    for name in page_files(page):
         with open(os.path.join(page, name), "rb") as f:
             raw = f.read()
         packed = len(gzip.compress(raw, 9))
         total_raw += len(raw)
         total_gz += packed
-        print("download %-14s %9d bytes, %9d gzip" % (name, len(raw), packed))
-    print("download total          %9d bytes, %9d gzip (%.2f MB; target <= 3 MB)"
+        print("download %-30s %9d bytes, %9d gzip" % (name, len(raw), packed))
+    print("download total                          %9d bytes, %9d gzip (%.2f MB; target <= 3 MB)"
           % (total_raw, total_gz, total_gz / 1e6))
 
 

@@ -61,11 +61,10 @@ public:
     // OutsideWork, called by the runtime: transfers in flight; wait up to `maxWaitSeconds`
     // for activity, then Pump().
     // A page cannot wait for the browser's transfers inside a frame, so in the browser build
-    // nothing holds a frame back.
+    // nothing holds a frame back, unless the page suspends the module while it waits (the
+    // browser's test program).
 #ifdef __EMSCRIPTEN__
-    bool HasWorkInFlight() const override {
-        return false;
-    }
+    bool HasWorkInFlight() const override;
 #else
     bool HasWorkInFlight() const override {
         return inFlight_ > 0;

@@ -4,10 +4,16 @@
 // frames; its end is noted there and its OnDone hook runs at the next Pump, on the main thread,
 // as with libcurl. An abandoned transfer is aborted (AbortController) and its promise never
 // reaches the module again. No redirects are followed, nothing is cached.
+//
+// A page cannot wait inside a frame: the browser moves transfers only once the module has handed
+// control back. Where the page suspends the module while it waits (the browser's test program,
+// on WebAssembly's promise integration), WaitForActivity waits until a transfer ends and the fixed
+// clock waits for transfers as on the desktop; the game's module never waits.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,7 +45,7 @@ int nextFetchId = 1;
 // clang-format off
 // `headers` holds the request's header lines, "name\nvalue\n" each.
 EM_JS(void, arbolada_fetch_start, (int id, int post, const char* url, const char* body,
-                                   int bodyLength, const char* headers, int timeoutMs), {
+                                   int bodyLength, const char* headers, double timeoutMs), {
     var fetches = Module.arboladaFetches || (Module.arboladaFetches = {});
     var controller = new AbortController();
     var entry = { controller: controller, timer: 0, timedOut: false };
@@ -50,7 +56,12 @@ EM_JS(void, arbolada_fetch_start, (int id, int post, const char* url, const char
     for (var i = 0; i + 1 < lines.length; i += 2) init.headers[lines[i]] = lines[i + 1];
     if (post) init.body = HEAPU8.slice(body, body + bodyLength);
     var target = UTF8ToString(url);
-    entry.timer = setTimeout(function() { entry.timedOut = true; controller.abort(); }, timeoutMs);
+    // A browser's timer takes at most 2^31 - 1 ms (24.8 days) and fires at once for more: a
+    // longer time-out is none.
+    if (timeoutMs <= 2147483647) {
+        entry.timer = setTimeout(function() { entry.timedOut = true; controller.abort(); },
+                                 timeoutMs);
+    }
     var finish = function() { clearTimeout(entry.timer); delete fetches[id]; };
     fetch(target, init).then(function(response) {
         return response.arrayBuffer().then(function(bytes) {
@@ -65,13 +76,25 @@ EM_JS(void, arbolada_fetch_start, (int id, int post, const char* url, const char
             var headAt = _arbolada_fetch_headers(id, size);
             if (headAt) stringToUTF8(head, headAt, size);
             _arbolada_fetch_end(id);
+            if (Module.arboladaFetchWake) Module.arboladaFetchWake();
         });
     }).catch(function() {
         if (fetches[id] !== entry) return;
         finish();
         _arbolada_fetch_fail(id, entry.timedOut ? 2 : 1);
+        if (Module.arboladaFetchWake) Module.arboladaFetchWake();
     });
 });
+
+// Whether the module may wait for transfers: only where the page made arbolada_fetch_wait a
+// suspending import (WebAssembly's promise integration; the browser's test program does).
+EM_JS(int, arbolada_fetch_can_wait, (), {
+    return Module.arboladaFetchCanWait ? 1 : 0;
+});
+
+// Waits until a transfer ends (Module.arboladaFetchWake) or `ms` have passed, where the page
+// suspends the module on it; as a plain import it returns at once.
+EM_JS(void, arbolada_fetch_wait, (int ms), {});
 
 EM_JS(void, arbolada_fetch_abort, (int id), {
     var fetches = Module.arboladaFetches || {};
@@ -151,8 +174,8 @@ void HttpClient::Start(HttpRequest::Transfer& transfer) {
     Running()[transfer.fetchId] = &transfer;
     running_.push_back(&transfer);
     ++inFlight_;
-    const long timeoutMs =
-        static_cast<long>(engine::TimeoutFromSeconds(settings_.timeoutSeconds).count());
+    // (in 64 bits: a long has 32 here)
+    const std::int64_t timeoutMs = engine::TimeoutFromSeconds(settings_.timeoutSeconds).count();
     std::string headers;
     if (!transfer.headerName.empty())
         headers += transfer.headerName + "\n" + transfer.headerValue + "\n";
@@ -161,7 +184,7 @@ void HttpClient::Start(HttpRequest::Transfer& transfer) {
     arbolada_fetch_start(transfer.fetchId, transfer.method == HttpMethod::Post ? 1 : 0,
                          transfer.url.c_str(), transfer.body.data(),
                          static_cast<int>(transfer.body.size()), headers.c_str(),
-                         static_cast<int>(timeoutMs));
+                         static_cast<double>(timeoutMs));
     if (Runtime::Exists()) {
         Runtime::Current().RemoveOutsideWork(this);
         Runtime::Current().AddOutsideWork(this);
@@ -215,8 +238,7 @@ void HttpClient::Finish(HttpRequest::Transfer& transfer, int failure) {
     transfer.headerText.clear();
     if (failure != 0) {
         // The texts libcurl gives for the same ends, so logs read alike on both builds.
-        const long timeoutMs =
-            static_cast<long>(engine::TimeoutFromSeconds(settings_.timeoutSeconds).count());
+        const std::int64_t timeoutMs = engine::TimeoutFromSeconds(settings_.timeoutSeconds).count();
         transfer.response.error =
             failure == TIMED_OUT
                 ? "Operation timed out after " + std::to_string(timeoutMs) + " milliseconds"
@@ -240,11 +262,18 @@ void HttpClient::Pump() {
     }
 }
 
-// A page cannot block: the browser moves transfers only between frames.
-void HttpClient::Pump(double) {
+bool HttpClient::HasWorkInFlight() const {
+    return inFlight_ > 0 && arbolada_fetch_can_wait() != 0;
+}
+
+void HttpClient::Pump(double maxWaitSeconds) {
+    if (finished_.empty()) WaitForActivity(maxWaitSeconds);
     Pump();
 }
 
-void HttpClient::WaitForActivity(double) {}
+void HttpClient::WaitForActivity(double maxSeconds) {
+    if (inFlight_ == 0 || !finished_.empty() || arbolada_fetch_can_wait() == 0) return;
+    arbolada_fetch_wait(static_cast<int>(std::clamp(maxSeconds * 1000.0, 0.0, 60000.0)));
+}
 
 }  // namespace engine

@@ -102,6 +102,13 @@ public:
     // the main thread (the list of all users is megabytes: a tenth of a second and more of the
     // main thread's time). Benchmarks change it to compare.
     static inline std::size_t offThreadBytes = 64 * 1024;
+    // Whether there are worker threads for that: not in a page built without threads, where every
+    // reply is decoded on the main thread.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    static constexpr bool DECODES_OFF_THREAD = false;
+#else
+    static constexpr bool DECODES_OFF_THREAD = true;
+#endif
 
     // --- The player's session -----------------------------------------------------------------
     // A service that gives sessions answers a log-in with a token (protocol::SESSION_HEADER);

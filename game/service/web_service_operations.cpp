@@ -125,7 +125,7 @@ engine::Task Exchange(engine::HttpRequest request, std::string_view mainName,
         if (WebService::IsSessionRefusal(error)) WebService::SessionRefused();
         callback(std::move(result), std::move(error));
     };
-    if (request.Body().size() < WebService::offThreadBytes) {
+    if (!WebService::DECODES_OFF_THREAD || request.Body().size() < WebService::offThreadBytes) {
         decode(reply, mainName, report);
         co_return;
     }

@@ -4,7 +4,8 @@ Browser() starts a headless Chromium on a fresh profile with the DevTools protoc
 system picks, and opens one tab; Page speaks the protocol to that tab over a WebSocket
 (python3-websocket): commands with their answers, the console kept as a log, JavaScript
 evaluated in the page, the phone's screen and touch emulated, touches sent as the screen would.
-PageServer serves the built page and the test scripts on 127.0.0.1, on a free port.
+PageServer serves the built page and the test scripts on 127.0.0.1, on a free port;
+LoopbackPeer serves the browser's unit-test program beside the loopback server its cases use.
 """
 
 import functools
@@ -112,6 +113,32 @@ class ServicePage:
             self.process.wait()
         self.log.close()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class LoopbackPeer:
+    """arbolada-loopback-peer on 127.0.0.1 at a free port: the client tests' loopback server,
+    serving `page_dir` (the browser's test program) at /_page/."""
+
+    def __init__(self, program, page_dir):
+        self.process = subprocess.Popen([program, page_dir], stdout=subprocess.PIPE, text=True)
+        line = self.process.stdout.readline()
+        match = re.search(r"listening on http://127\.0\.0\.1:(\d+)/", line)
+        if not match:
+            self.close()
+            raise RuntimeError("arbolada-loopback-peer did not start: %r" % line)
+        self.port = int(match.group(1))
+
+    def url(self, path=""):
+        return "http://127.0.0.1:%d/%s" % (self.port, path)
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.process.stdout.close()
 
 
 def find_chromium():

@@ -12,6 +12,8 @@ line per case and "N passed, N failed" at the end; exits 1 when any case failed.
 
 The online cases have the real arbolada-server (--server, build/release's by default) serve
 the page beside the service, on a temporary SQLite file, so page and service share one origin.
+client-unit-tests-on-fetch runs the client's unit tests built for the browser (tests/web/unit,
+build/web/unit-tests) in a page that build/release's arbolada-loopback-peer serves.
 """
 
 import argparse
@@ -30,6 +32,8 @@ SCRIPTS = os.path.join(HERE, "scripts")
 # The file beside the save where the game keeps its service session (game/service/web_service.h).
 SESSION_FILE = "service_session.json"
 SERVER = [os.path.join(HERE, "..", "..", "build", "release", "server", "app", "arbolada-server")]
+PEER = [os.path.join(HERE, "..", "..", "build", "release", "tests", "unit", "engine_net",
+                     "arbolada-loopback-peer")]
 
 # Phones whose layouts the game must hold: CSS size and device pixel ratio.
 PIXEL_7 = (412, 915, 2.625)
@@ -459,6 +463,69 @@ def case_online_game_over_reports_score_and_trees(page_dir):
         s.close()
 
 
+def case_reload_transfers_only_the_page(page_dir):
+    """The page as arbolada-server --web gives it out: the first visit downloads the module
+    compressed (the build's .gz files); on a reload, and on a later visit, the browser keeps the
+    content-hashed files and asks only for the page, and the game starts again."""
+    s = Session(page_dir, online=True)
+    try:
+        s.page.send("Network.enable")
+
+        def visit(load, what):
+            s.page.events.clear()
+            load()
+            s.page.wait_for("typeof Module !== 'undefined' && Module.calledRun && Module.ccall("
+                            "'arbolada_is_shown', 'number', ['string'], ['mainMenu'])", 120,
+                            "the main menu after " + what)
+            time.sleep(0.5)
+            s.page.evaluate("1")  # late events land in this visit's count
+            loads = {}
+            for message in s.page.events:
+                params = message.get("params", {})
+                if message.get("method") == "Network.requestWillBeSent":
+                    loads[params["requestId"]] = [params["request"]["url"], 0]
+                elif message.get("method") == "Network.loadingFinished" and \
+                        params["requestId"] in loads:
+                    loads[params["requestId"]][1] = int(params.get("encodedDataLength", 0))
+            return {url.rsplit("/", 1)[-1].split("?")[0]: size for url, size in loads.values()}
+
+        cold = visit(lambda: s.open(), "the first visit")
+        raw = sum(os.path.getsize(os.path.join(page_dir, n)) for n in cold if n and
+                  os.path.exists(os.path.join(page_dir, n)))
+        check(any(n.endswith(".wasm") for n in cold) and sum(cold.values()) < 0.7 * raw,
+              "the first visit took %d bytes for files of %d: %s" % (sum(cold.values()), raw, cold))
+        for what, load in (("a reload", lambda: s.page.send("Page.reload")),
+                           ("a later visit", lambda: s.open())):
+            again = visit(load, what)
+            over_wire = {n: b for n, b in again.items() if b > 0}
+            check(list(over_wire) == ["index.html"] and over_wire["index.html"] < 4000,
+                  "%s took %s over the wire" % (what, over_wire))
+        check(not s.page.exceptions, "page exceptions: %s" % s.page.exceptions)
+    finally:
+        s.close()
+
+
+def case_client_unit_tests_on_fetch(page_dir):
+    """The client's unit tests (engine/net's and the service client's, the desktop's cases) run
+    on the browser's fetch: the test program (build/web/unit-tests) in a page served by
+    arbolada-loopback-peer, the loopback server those cases talk to, on one origin."""
+    peer = cdp.LoopbackPeer(PEER[0], os.path.join(page_dir, "unit-tests"))
+    browser = cdp.Browser()
+    try:
+        page = browser.page()
+        page.navigate(peer.url("_page/index.html"))
+        report = page.wait_for("Module.arboladaTests && Module.arboladaTests.done && "
+                               "Module.arboladaTests", 300, "the unit tests to end")
+        output = "\n".join(report["output"])
+        summary = [line for line in report["output"] if line.startswith("[  PASSED  ]")]
+        print(summary[0] if summary else output[-300:])
+        check(report["code"] == 0, "the unit tests failed in the browser (%s):\n%s\n%s" % (
+            report["code"], output[-6000:], "\n".join(page.console[-10:])))
+    finally:
+        browser.close()
+        peer.close()
+
+
 CASES = {
     "startup": case_startup,
     "micro-game-by-touch": case_micro_game_by_touch,
@@ -475,6 +542,8 @@ CASES = {
     "clan-created-and-join-request-answered": case_clan_created_and_join_request_answered,
     "layout-412x915": layout_case(PIXEL_7),
     "layout-390x844": layout_case(IPHONE_14),
+    "client-unit-tests-on-fetch": case_client_unit_tests_on_fetch,
+    "reload-transfers-only-the-page": case_reload_transfers_only_the_page,
 }
 
 
@@ -497,7 +566,7 @@ def main():
     page_dir = os.path.abspath(args.page)
     if args.server:
         SERVER[0] = os.path.abspath(args.server)
-    if not os.path.exists(os.path.join(page_dir, "arbolada.wasm")):
+    if not os.path.exists(os.path.join(page_dir, "index.html")):
         parser.error("no built page in %s (scripts/build web)" % page_dir)
     passed = failed = 0
     for name in names:

@@ -187,8 +187,9 @@ TEST(HttpClient, AbandonedRequestLeavesTheClientAndNeverCallsBack) {
 
     // Two requests whose hooks each destroy the other: whichever ends first (both usually end
     // in the same Pump, the other then finished but its hook not yet run) drops the other, and
-    // exactly one hook runs.
-    server.ReplyToAll({200, "now"});
+    // exactly one hook runs. They end after the abandoned request's reply was sent, which
+    // must not reach its hook either.
+    server.ReplyToAll({200, "now", 0.3});
     auto first = std::make_unique<HttpRequest>(HttpRequest::Get(server.BaseUrl() + "a"));
     auto second = std::make_unique<HttpRequest>(HttpRequest::Get(server.BaseUrl() + "b"));
     int hooks = 0;
@@ -210,9 +211,13 @@ TEST(HttpClient, AbandonedRequestLeavesTheClientAndNeverCallsBack) {
     client.Pump();
     EXPECT_EQ(hooks, 1);
     EXPECT_EQ(client.InFlight(), 0u);
+    EXPECT_FALSE(called);
 }
 
 TEST(HttpClient, HttpsTrustsTheConfiguredCaAndRefusesAnUnknownOne) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "in the browser, TLS and trust are the browser's";
+#endif
     LoopbackServer server(Scheme::Https);
     server.ReplyToAll({200, "secure"});
 
@@ -233,6 +238,9 @@ TEST(HttpClient, HttpsTrustsTheConfiguredCaAndRefusesAnUnknownOne) {
 }
 
 TEST(HttpClient, HttpsChecksTheHostNameToo) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "in the browser, TLS and trust are the browser's";
+#endif
     LoopbackServer server(Scheme::Https);
     HttpClient client(HttpClientSettings{.caFile = server.CaFile(), .timeoutSeconds = 10});
     // The certificate names localhost and 127.0.0.1, not 127.0.0.2.

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/assert.h"
 
 namespace testing_support {
@@ -66,19 +68,6 @@ std::string MakeTempDir() {
 
 }  // namespace
 
-std::string RecordedRequest::Header(const std::string& name) const {
-    for (const auto& [key, value] : headers) {
-        if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
-    }
-    return {};
-}
-
-std::size_t RecordedRequest::HeaderCount(const std::string& name) const {
-    return static_cast<std::size_t>(std::count_if(
-        headers.begin(), headers.end(),
-        [&](const auto& header) { return strcasecmp(header.first.c_str(), name.c_str()) == 0; }));
-}
-
 LoopbackServer::LoopbackServer(Scheme scheme) : scheme_(scheme) {
     if (scheme == Scheme::Https) {
         dir_ = MakeTempDir();
@@ -90,6 +79,14 @@ LoopbackServer::LoopbackServer(Scheme scheme) : scheme_(scheme) {
         server_ = std::make_unique<httplib::Server>();
     }
     auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        constexpr std::string_view CONTROL = "/_peer/";
+        if (controlled_ && request.path.starts_with(CONTROL)) {
+            std::string answer;
+            Control(request.path.substr(CONTROL.size()), request.body, answer);
+            response.set_header("Cache-Control", "no-store");
+            response.set_content(answer, "application/json");
+            return;
+        }
         const int now = ++active_;
         int seen = maxConcurrent_.load();
         while (now > seen && !maxConcurrent_.compare_exchange_weak(seen, now)) {
@@ -110,8 +107,9 @@ LoopbackServer::LoopbackServer(Scheme scheme) : scheme_(scheme) {
             auto found = replies_.find(request.path);
             reply = found != replies_.end() ? found->second : defaultReply_;
             if (reply.delaySeconds > 0) {
+                const int generation = generation_;
                 stopping_.wait_for(lock, std::chrono::duration<double>(reply.delaySeconds),
-                                   [this] { return stopped_; });
+                                   [&] { return stopped_ || generation_ != generation; });
             }
         }
         response.status = reply.status;
@@ -163,6 +161,66 @@ void LoopbackServer::ReplyTo(const std::string& path, CannedReply reply) {
 std::vector<RecordedRequest> LoopbackServer::Requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
+}
+
+int LoopbackServer::MaxConcurrent() const {
+    return maxConcurrent_;
+}
+
+void LoopbackServer::ServeBrowserTests(const std::string& pageDir) {
+    server_->set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
+    server_->set_file_extension_and_mimetype_mapping("js", "text/javascript");
+    ENGINE_ASSERT(server_->set_mount_point("/_page/", pageDir), "no page folder " + pageDir);
+    controlled_ = true;
+}
+
+// The /_peer/ calls; JSON in and out (loopback_server_web.cpp is the other side).
+void LoopbackServer::Control(const std::string& call, const std::string& body,
+                             std::string& answer) {
+    using nlohmann::json;
+    json out = json::object();
+    if (call == "reset") {
+        {
+            std::lock_guard lock(mutex_);
+            ++generation_;
+            defaultReply_ = {};
+            replies_.clear();
+            requests_.clear();
+            maxConcurrent_ = active_.load();
+        }
+        stopping_.notify_all();
+    } else if (call == "reply") {
+        const json in = json::parse(body);
+        CannedReply reply{in.at("status").get<int>(),
+                          in.at("body").get<std::string>(),
+                          in.at("delay").get<double>(),
+                          {}};
+        for (const auto& header : in.at("headers"))
+            reply.headers.emplace_back(header.at(0).get<std::string>(),
+                                       header.at(1).get<std::string>());
+        if (in.contains("path")) {
+            ReplyTo(in.at("path").get<std::string>(), std::move(reply));
+        } else {
+            ReplyToAll(std::move(reply));
+        }
+    } else if (call == "state") {
+        json requests = json::array();
+        for (const RecordedRequest& request : Requests()) {
+            json headers = json::array();
+            for (const auto& [name, value] : request.headers)
+                headers.push_back({name, value});
+            requests.push_back({{"method", request.method},
+                                {"path", request.path},
+                                {"body", request.body},
+                                {"headers", std::move(headers)}});
+        }
+        out = {{"requests", std::move(requests)}, {"maxConcurrent", MaxConcurrent()}};
+    } else if (call == "unused-port") {
+        out = {{"port", UnusedLoopbackPort()}};
+    } else {
+        out = {{"error", "no call " + call}};
+    }
+    answer = out.dump();
 }
 
 int UnusedLoopbackPort() {

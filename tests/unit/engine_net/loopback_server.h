@@ -4,7 +4,14 @@
 // replies: one for every path, or one per path. HTTPS servers use a self-signed certificate for
 // "localhost" and 127.0.0.1 that the server makes when it starts; CaFile() names its PEM file,
 // which a client must be told to trust.
+//
+// In the browser's test program the server is the page's own origin: the program runs in a page
+// that arbolada-loopback-peer serves (ServeBrowserTests), and this class (loopback_server_web.cpp)
+// drives that one server through its /_peer/ calls, so the same cases check the browser's fetch.
+// One server at a time there, plain HTTP only.
 #pragma once
+
+#include <strings.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -28,9 +35,20 @@ struct RecordedRequest {
     std::multimap<std::string, std::string> headers;
 
     // The value of header `name` (any letter case), empty when absent.
-    std::string Header(const std::string& name) const;
+    std::string Header(const std::string& name) const {
+        for (const auto& [key, value] : headers) {
+            if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
+        }
+        return {};
+    }
     // Number of headers called `name` (any letter case).
-    std::size_t HeaderCount(const std::string& name) const;
+    std::size_t HeaderCount(const std::string& name) const {
+        std::size_t count = 0;
+        for (const auto& header : headers) {
+            if (strcasecmp(header.first.c_str(), name.c_str()) == 0) ++count;
+        }
+        return count;
+    }
 };
 
 struct CannedReply {
@@ -62,9 +80,22 @@ public:
 
     std::vector<RecordedRequest> Requests() const;
     // The most requests that were being handled at the same moment.
-    int MaxConcurrent() const { return maxConcurrent_; }
+    int MaxConcurrent() const;
+
+#ifdef __EMSCRIPTEN__
+private:
+    int port_ = 0;
+    std::string certFile_;  // none: plain HTTP only
+#else
+    // Lets a test program in a browser use this server (arbolada-loopback-peer): the files of
+    // `pageDir` at /_page/ (the program's page, so its requests stay on this origin), and the
+    // calls of the browser's LoopbackServer under /_peer/: reset (a fresh server), reply, state
+    // (the requests seen and the most at once), unused-port. Neither is recorded.
+    void ServeBrowserTests(const std::string& pageDir);
 
 private:
+    void Control(const std::string& call, const std::string& body, std::string& answer);
+
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
@@ -81,6 +112,10 @@ private:
     std::vector<RecordedRequest> requests_;
     std::atomic<int> active_{0};
     std::atomic<int> maxConcurrent_{0};
+    // Raised by a reset, which wakes the replies still waiting to be sent.
+    int generation_ = 0;
+    bool controlled_ = false;
+#endif
 };
 
 // A port on 127.0.0.1 that nothing listens on (bound once, then closed).

@@ -269,9 +269,9 @@ TEST_F(Operations, TheFixedClockWaitsForATransferInFlight) {
     EXPECT_NEAR(driver.runtime().GameTime() - gameTimeBefore, driver.FrameStep(), 1e-6);
 }
 
-// A reply of thousands of users is decoded on a worker thread; the callback still runs once, on
-// the main thread, with every user in the service's order. Hiding the owner while the worker
-// decodes ends the task without a call back.
+// A reply of thousands of users is decoded on a worker thread (on the main thread in a page,
+// which has none); the callback still runs once, on the main thread, with every user in the
+// service's order. Hiding the owner while the worker decodes ends the task without a call back.
 TEST_F(Operations, ALargeReplyIsDecodedOffTheMainThreadAndCallsBackOnIt) {
     nlohmann::json users = nlohmann::json::array();
     for (int i = 0; i < 3000; ++i)
@@ -298,6 +298,7 @@ TEST_F(Operations, ALargeReplyIsDecodedOffTheMainThreadAndCallsBackOnIt) {
     EXPECT_EQ((*all.result)[2999].userNombre, "Usuaria número 2999");
     EXPECT_EQ((*all.result)[0].userPuntaje, 0);
 
+    if (!WebService::DECODES_OFF_THREAD) return;
     engine::TestDriver driver;
     driver.LoadScene("menu", [](engine::Scene&) {});
     engine::GameObject& screen = driver.runtime().ActiveScene().CreateObject("leaderboards");

@@ -1,0 +1,95 @@
+#!/usr/bin/python3
+"""Makes the game's page from the linked module, as a server gives it out (the web build runs
+this after every link of the module):
+
+    game/app/web/publish.py MODULE_DIR PAGE_SOURCE_DIR OUT_DIR
+
+MODULE_DIR holds the linker's arbolada.js, arbolada.wasm and arbolada.data; PAGE_SOURCE_DIR the
+page's index.html and arbolada.css. OUT_DIR gets each of those under a content-hashed name
+(arbolada.HASH.wasm, ...: a new build is a new name, so a server may let browsers keep them for
+good), the script pointing at its module and data by their new names, index.html pointing at
+the script and the style sheet, and NAME.gz beside every file worth compressing (gzip -9, no
+time stamp), which arbolada-server --web sends to browsers that accept gzip. Files of an earlier
+build in OUT_DIR go.
+"""
+
+import gzip
+import hashlib
+import os
+import re
+import sys
+
+# Below this a compressed copy saves too little to be worth a file.
+GZIP_FROM = 1024
+
+
+def hashed(name, data):
+    stem, ext = name.rsplit(".", 1)
+    return "%s.%s.%s" % (stem, hashlib.sha256(data).hexdigest()[:16], ext)
+
+
+def replace_once(text, old, new, where):
+    if text.count(old) != 1:
+        sys.exit("publish.py: %s holds %r %d times, not once (has emscripten's output changed?)"
+                 % (where, old, text.count(old)))
+    return text.replace(old, new)
+
+
+def write(path, data):
+    temporary = path + ".tmp"
+    with open(temporary, "wb") as f:
+        f.write(data)
+    os.replace(temporary, path)
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    module_dir, source_dir, out_dir = sys.argv[1:]
+
+    def read(folder, name):
+        with open(os.path.join(folder, name), "rb") as f:
+            return f.read()
+
+    contents = {"arbolada.wasm": read(module_dir, "arbolada.wasm"),
+                "arbolada.data": read(module_dir, "arbolada.data"),
+                "arbolada.css": read(source_dir, "arbolada.css")}
+    names = {original: hashed(original, content) for original, content in contents.items()}
+    files = {names[original]: content for original, content in contents.items()}
+
+    # The names emscripten's script loads its module and its data by.
+    script = read(module_dir, "arbolada.js").decode("utf-8")
+    script = replace_once(script, 'wasmBinaryFile="arbolada.wasm"',
+                          'wasmBinaryFile="%s"' % names["arbolada.wasm"], "arbolada.js")
+    script = replace_once(script, 'REMOTE_PACKAGE_BASE="arbolada.data"',
+                          'REMOTE_PACKAGE_BASE="%s"' % names["arbolada.data"], "arbolada.js")
+    script = script.encode("utf-8")
+    script_name = hashed("arbolada.js", script)
+    files[script_name] = script
+
+    page = read(source_dir, "index.html").decode("utf-8")
+    page = replace_once(page, 'href="arbolada.css"', 'href="%s"' % names["arbolada.css"],
+                        "index.html")
+    page = replace_once(page, 'src="arbolada.js"', 'src="%s"' % script_name, "index.html")
+
+    os.makedirs(out_dir, exist_ok=True)
+    keep = set(files) | {"index.html"}
+    for name, content in files.items():
+        if len(content) >= GZIP_FROM:
+            keep.add(name + ".gz")
+    earlier = re.compile(r"arbolada(\.[0-9a-f]{16})?\.(js|wasm|data|css)(\.gz)?$")
+    for name in os.listdir(out_dir):
+        if earlier.match(name) and name not in keep:
+            os.remove(os.path.join(out_dir, name))
+    for name, content in files.items():
+        path = os.path.join(out_dir, name)
+        if not os.path.exists(path):
+            write(path, content)
+        if len(content) >= GZIP_FROM and not os.path.exists(path + ".gz"):
+            write(path + ".gz", gzip.compress(content, 9, mtime=0))
+    # The page last: it names only files already in place.
+    write(os.path.join(out_dir, "index.html"), page.encode("utf-8"))
+
+
+if __name__ == "__main__":
+    main()
