@@ -43,12 +43,14 @@ def bytes_loaded(page):
 
 def to_menu(page, url=None):
     """The page opened at `url`, or reloaded as a person does (no url), to the main menu."""
+    page.evaluate("window.arboladaEarlierPage = true")
     started = time.monotonic()
     if url:
         page.navigate(url)
     else:
         page.send("Page.reload")
-    page.wait_for("typeof Module !== 'undefined' && Module.calledRun && "
+    page.wait_for("!window.arboladaEarlierPage && typeof Module !== 'undefined' && "
+                  "Module.calledRun && "
                   "Module.ccall('arbolada_is_shown', 'number', ['string'], ['mainMenu'])", 120,
                   "the main menu")
     elapsed = time.monotonic() - started

@@ -472,9 +472,11 @@ def case_reload_transfers_only_the_page(page_dir):
         s.page.send("Network.enable")
 
         def visit(load, what):
+            s.page.evaluate("window.arboladaEarlierPage = true")
             s.page.events.clear()
             load()
-            s.page.wait_for("typeof Module !== 'undefined' && Module.calledRun && Module.ccall("
+            s.page.wait_for("!window.arboladaEarlierPage && typeof Module !== 'undefined' && "
+                            "Module.calledRun && Module.ccall("
                             "'arbolada_is_shown', 'number', ['string'], ['mainMenu'])", 120,
                             "the main menu after " + what)
             time.sleep(0.5)
