@@ -20,15 +20,43 @@ std::shared_ptr<const Texture> Texture::Create(std::string name, int width, int 
     t->height_ = height;
     t->pixels_ = std::move(rgba);
     t->hasPixels_ = !t->pixels_.empty();
-    bool opaque = t->hasPixels_;
-    for (std::size_t i = 3; i < t->pixels_.size() && opaque; i += 4)
-        opaque = t->pixels_[i] == 255;
-    t->opaque_ = opaque;
+    t->opaque_ = t->hasPixels_ && AllOpaque(t->pixels_);
     return t;
+}
+
+bool Texture::AllOpaque(const std::vector<std::uint8_t>& rgba) {
+    for (std::size_t i = 3; i < rgba.size(); i += 4)
+        if (rgba[i] != 255) return false;
+    return true;
+}
+
+std::shared_ptr<const Texture> Texture::CreateLazy(
+    std::string name, int width, int height, bool opaque,
+    std::function<std::vector<std::uint8_t>()> load) {
+    ENGINE_ASSERT(load, "Texture::CreateLazy needs a way to make the pixels");
+    auto made = Create(std::move(name), width, height);
+    auto t = std::const_pointer_cast<Texture>(made);
+    t->load_ = std::move(load);
+    t->hasPixels_ = true;
+    t->opaque_ = opaque;
+    return made;
+}
+
+const std::vector<std::uint8_t>& Texture::Pixels() const {
+    if (load_) {
+        pixels_ = load_();
+        load_ = nullptr;
+        // a source that lost its picture gives a transparent one of the promised size
+        const std::size_t size =
+            static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4;
+        if (pixels_.size() != size) pixels_.assign(size, 0);
+    }
+    return pixels_;
 }
 
 void Texture::ReleasePixels() const {
     std::vector<std::uint8_t>().swap(pixels_);
+    load_ = nullptr;
 }
 
 std::shared_ptr<const Sprite> Sprite::Create(TexturePtr texture, Rect rect, Vector2 pivot,

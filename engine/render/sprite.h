@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,15 +28,23 @@ public:
     /// from top to bottom (straight alpha), or is empty for a picture known only by its size.
     static std::shared_ptr<const Texture> Create(std::string name, int width, int height,
                                                  std::vector<std::uint8_t> rgba = {});
+    /// Whether every pixel of straight-alpha RGBA bytes is fully opaque.
+    static bool AllOpaque(const std::vector<std::uint8_t>& rgba);
+    /// A texture whose pixels are made when first asked for (Pixels), by `load` (a picture kept
+    /// in a file, read back when it is first drawn): a picture never drawn holds no memory.
+    /// `load` gives width × height × 4 bytes; `opaque` says whether every pixel is opaque.
+    static std::shared_ptr<const Texture> CreateLazy(
+        std::string name, int width, int height, bool opaque,
+        std::function<std::vector<std::uint8_t>()> load);
 
     /// Unique for the process's life; the renderer's key for its device copy.
     std::uint64_t Id() const { return id_; }
     const std::string& Name() const { return name_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
-    /// RGBA bytes, rows top to bottom; empty when the texture carries no pixels or when they
-    /// were let go after the upload (ReleasePixels).
-    const std::vector<std::uint8_t>& Pixels() const { return pixels_; }
+    /// RGBA bytes, rows top to bottom (a lazy texture makes them now); empty when the texture
+    /// carries no pixels or when they were let go after the upload (ReleasePixels).
+    const std::vector<std::uint8_t>& Pixels() const;
     /// Whether the texture was made with pixels (true even after ReleasePixels): it can be drawn.
     bool HasPixels() const { return hasPixels_; }
     /// Whether every pixel is fully opaque (worked out when the texture is made).
@@ -52,6 +61,8 @@ private:
     int height_ = 0;
     // mutable: the CPU copy goes once the device has its own, the picture stays the same
     mutable std::vector<std::uint8_t> pixels_;
+    // a lazy texture's source of pixels, until they are made or let go
+    mutable std::function<std::vector<std::uint8_t>()> load_;
     bool hasPixels_ = false;
     bool opaque_ = false;
 };

@@ -48,12 +48,12 @@ std::optional<PixelImage> ArtCache::Load(ContentVariant variant, std::string_vie
     return image;
 }
 
-void ArtCache::Store(ContentVariant variant, std::string_view name, const PixelImage& image) const {
-    if (!Enabled() || image.rgba.empty()) return;
+bool ArtCache::Store(ContentVariant variant, std::string_view name, const PixelImage& image) const {
+    if (!Enabled() || image.rgba.empty()) return false;
     const std::filesystem::path file = FileOf(variant, name);
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
-    if (error) return;
+    if (error) return false;
     std::filesystem::path aside = file;
     aside += ".tmp" + std::to_string(::getpid());
     {
@@ -65,11 +65,13 @@ void ArtCache::Store(ContentVariant variant, std::string_view name, const PixelI
         if (!out.flush()) {
             out.close();
             std::filesystem::remove(aside, error);
-            return;
+            return false;
         }
     }
     std::filesystem::rename(aside, file, error);
-    if (error) std::filesystem::remove(aside, error);
+    if (!error) return true;
+    std::filesystem::remove(aside, error);
+    return false;
 }
 
 }  // namespace game

@@ -27,9 +27,9 @@ public:
 
     // The picture as stored by this version of the generator, if there is one.
     std::optional<PixelImage> Load(ContentVariant variant, std::string_view name) const;
-    // Stores a picture (written aside and renamed, so a reader never sees half a file); a
-    // failure to write is ignored: the picture is drawn again next time.
-    void Store(ContentVariant variant, std::string_view name, const PixelImage& image) const;
+    // Stores a picture (written aside and renamed, so a reader never sees half a file); false
+    // when it could not be written (the picture is then drawn again next time).
+    bool Store(ContentVariant variant, std::string_view name, const PixelImage& image) const;
     // The file of a picture.
     std::filesystem::path FileOf(ContentVariant variant, std::string_view name) const;
 

@@ -49,9 +49,22 @@ engine::TexturePtr GameContent::TextureOf(std::string_view name) {
     if (it != textures_.end()) return it->second;
     std::optional<PixelImage> kept = cache_.Load(variant_, name);
     PixelImage image = kept ? std::move(*kept) : GameArt(variant_).Draw(name);
-    if (!kept) cache_.Store(variant_, name, image);
-    engine::TexturePtr texture = engine::Texture::Create(std::string(name), image.width,
-                                                         image.height, std::move(image.rgba));
+    const bool inFile = kept || cache_.Store(variant_, name, image);
+    engine::TexturePtr texture;
+    if (inFile) {
+        // A picture in the cache holds no memory until it is first drawn: it is read again
+        // then (a screen never shown, like a win's background in a game lost throughout, costs
+        // nothing). Should the file go meanwhile, the same picture is drawn again.
+        texture = engine::Texture::CreateLazy(
+            std::string(name), image.width, image.height, engine::Texture::AllOpaque(image.rgba),
+            [cache = cache_, variant = variant_, key = std::string(name)] {
+                std::optional<PixelImage> again = cache.Load(variant, key);
+                return again ? std::move(again->rgba) : GameArt(variant).Draw(key).rgba;
+            });
+    } else {
+        texture = engine::Texture::Create(std::string(name), image.width, image.height,
+                                          std::move(image.rgba));
+    }
     textures_.emplace(std::string(name), texture);
     return texture;
 }

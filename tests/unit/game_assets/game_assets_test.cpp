@@ -9,6 +9,7 @@
 
 #include "game/assets/art_cache.h"
 #include "game/assets/game_art.h"
+#include "game/assets/game_content.h"
 #include "game/assets/game_sounds.h"
 #include "game/assets/pixel_canvas.h"
 
@@ -167,6 +168,35 @@ TEST(ArtCache, KeepsPicturesOfThisGeneratorOnlyAndIgnoresDamage) {
         std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
         EXPECT_FALSE(cache.Load(ContentVariant::sd, "logo")) << damaged.substr(0, 40);
     }
+    std::filesystem::remove_all(folder);
+}
+
+// A picture in the art cache holds no pixels until it is first drawn; they are read back then,
+// the same picture as drawn, and drawn again should the file have gone meanwhile.
+TEST(GameContent, APictureInTheCacheIsReadBackWhenFirstDrawn) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("arbolada-content-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    GameContent& content = GameContent::Get();
+    content.Clear();
+    content.SetCacheFolder(folder);
+    const PixelImage drawn = GameArt(ContentVariant::sd).Draw("bg_menu");
+    const engine::TexturePtr first = content.Sprite("bg_menu")->GetTexture();  // drawn, stored
+    EXPECT_TRUE(first->Pixels() == drawn.rgba);
+    EXPECT_TRUE(first->Opaque());
+    for (bool fileGone : {false, true}) {
+        content.Clear();  // a later start
+        const engine::TexturePtr later = content.Sprite("bg_menu")->GetTexture();
+        EXPECT_TRUE(later->HasPixels());
+        EXPECT_EQ(later->Opaque(), first->Opaque());
+        if (fileGone) std::filesystem::remove_all(folder);
+        EXPECT_EQ(later->Width(), drawn.width);
+        EXPECT_TRUE(later->Pixels() == drawn.rgba) << (fileGone ? "file gone" : "file kept");
+        later->ReleasePixels();
+        EXPECT_TRUE(later->Pixels().empty()) << "let go after the upload: not read again";
+    }
+    content.Clear();
+    content.SetCacheFolder({});
     std::filesystem::remove_all(folder);
 }
 
