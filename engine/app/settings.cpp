@@ -118,21 +118,22 @@ Settings::Settings() {
         values_.emplace(info.key, info.defaultValue);
 }
 
-std::optional<std::string> Settings::Assign(std::string_view key, std::string_view value) {
+Result<void> Settings::Assign(std::string_view key, std::string_view value) {
     const SettingInfo* info = Find(key);
-    if (!info) return "unknown setting '" + std::string(key) + "'";
+    if (!info) return Failure("unknown setting '" + std::string(key) + "'");
     if (info->kind != SettingKind::Text && !ParseNumber(*info, value)) {
-        return "setting '" + std::string(key) + "' is '" + std::string(value) + "', not " +
-               (info->kind == SettingKind::Seconds ? "a number of seconds" : "a whole number") +
-               " from " + FormatBound(info->minimum) + " to " + FormatBound(info->maximum);
+        return Failure(
+            "setting '" + std::string(key) + "' is '" + std::string(value) + "', not " +
+            (info->kind == SettingKind::Seconds ? "a number of seconds" : "a whole number") +
+            " from " + FormatBound(info->minimum) + " to " + FormatBound(info->maximum));
     }
     values_.find(key)->second = std::string(value);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> Settings::LoadFile(const std::string& path) {
+Result<void> Settings::LoadFile(const std::string& path) {
     std::ifstream file(path);
-    if (!file) return "cannot read the settings file " + path;
+    if (!file) return Failure("cannot read the settings file " + path);
     Settings updated = *this;
     std::string line;
     for (int number = 1; std::getline(file, line); ++number) {
@@ -140,33 +141,34 @@ std::optional<std::string> Settings::LoadFile(const std::string& path) {
         if (text.empty() || text.front() == '#') continue;
         const auto equals = text.find('=');
         const std::string where = path + ":" + std::to_string(number) + ": ";
-        if (equals == std::string_view::npos) return where + "expected 'key = value'";
-        if (auto error =
-                updated.Assign(Trim(text.substr(0, equals)), Trim(text.substr(equals + 1)))) {
-            return where + *error;
+        if (equals == std::string_view::npos) return Failure(where + "expected 'key = value'");
+        if (auto assigned =
+                updated.Assign(Trim(text.substr(0, equals)), Trim(text.substr(equals + 1)));
+            !assigned) {
+            return Failure(where + assigned.error);
         }
     }
-    if (file.bad()) return "cannot read the settings file " + path;
+    if (file.bad()) return Failure("cannot read the settings file " + path);
     *this = std::move(updated);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> Settings::Set(std::string_view assignment) {
+Result<void> Settings::Set(std::string_view assignment) {
     const auto equals = assignment.find('=');
     if (equals == std::string_view::npos || equals == 0) {
-        return "--set needs KEY=VALUE, not '" + std::string(assignment) + "'";
+        return Failure("--set needs KEY=VALUE, not '" + std::string(assignment) + "'");
     }
     return Assign(assignment.substr(0, equals), assignment.substr(equals + 1));
 }
 
-std::optional<std::string> Settings::TakeFromCommandLine(std::vector<std::string>& args) {
+Result<void> Settings::TakeFromCommandLine(std::vector<std::string>& args) {
     std::optional<std::string> file;
     std::vector<std::string> assignments;
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--settings" || arg == "--set") {
-            if (i + 1 == args.size()) return arg + " needs a value";
+            if (i + 1 == args.size()) return Failure(arg + " needs a value");
             if (arg == "--settings") {
                 file = args[++i];
             } else {
@@ -182,14 +184,14 @@ std::optional<std::string> Settings::TakeFromCommandLine(std::vector<std::string
     }
     Settings updated = *this;
     if (file) {
-        if (auto error = updated.LoadFile(*file)) return error;
+        if (auto loaded = updated.LoadFile(*file); !loaded) return loaded;
     }
     for (const std::string& assignment : assignments) {
-        if (auto error = updated.Set(assignment)) return error;
+        if (auto set = updated.Set(assignment); !set) return set;
     }
     *this = std::move(updated);
     args = std::move(rest);
-    return std::nullopt;
+    return {};
 }
 
 const std::string& Settings::Get(std::string_view key) const {

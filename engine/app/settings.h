@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/result.h"
+
 namespace engine {
 
 enum class SettingKind {
@@ -48,14 +50,14 @@ public:
     Settings();
 
     // Reads a settings file over the current values. On failure (unreadable file, a line that is
-    // not `key = value`, an unknown key, a bad value) returns the reason, naming file and line;
-    // the values are then left as they were before the call.
-    std::optional<std::string> LoadFile(const std::string& path);
-    // Applies one `KEY=VALUE` (the text after `--set`); returns the reason when it is refused.
-    std::optional<std::string> Set(std::string_view assignment);
+    // not `key = value`, an unknown key, a bad value) the error gives the reason, naming file
+    // and line; the values are then left as they were before the call.
+    Result<void> LoadFile(const std::string& path);
+    // Applies one `KEY=VALUE` (the text after `--set`); the error says why it is refused.
+    Result<void> Set(std::string_view assignment);
     // Takes `--settings FILE` and every `--set KEY=VALUE` out of `args` and applies them: the
     // file first, then the assignments in their order. The other arguments stay in order.
-    std::optional<std::string> TakeFromCommandLine(std::vector<std::string>& args);
+    Result<void> TakeFromCommandLine(std::vector<std::string>& args);
 
     // The value of a known setting; asking for an unknown key is a programmer's mistake.
     const std::string& Get(std::string_view key) const;
@@ -65,7 +67,7 @@ public:
     long long GetCount(std::string_view key) const;
 
 private:
-    std::optional<std::string> Assign(std::string_view key, std::string_view value);
+    Result<void> Assign(std::string_view key, std::string_view value);
     std::map<std::string, std::string, std::less<>> values_;
 };
 

@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     engine::Settings settings;
     // A refused setting is one line naming the key, the value and its range.
-    if (auto error = settings.TakeFromCommandLine(args)) {
-        std::fprintf(stderr, "arbolada: %s\n", error->c_str());
+    if (auto taken = settings.TakeFromCommandLine(args); !taken) {
+        std::fprintf(stderr, "arbolada: %s\n", taken.error.c_str());
         return 2;
     }
     engine::ParsedGameOptions parsed = engine::ParseGameOptions(args);

@@ -67,8 +67,8 @@ OnlineWorld::OnlineWorld(const OnlineWorldOptions& options) {
 
     lines.insert(lines.end(), options.settings.begin(), options.settings.end());
     for (const std::string& line : lines) {
-        if (const auto error = settings_.Set(line)) {
-            ADD_FAILURE() << line << ": " << *error;
+        if (const auto set = settings_.Set(line); !set) {
+            ADD_FAILURE() << line << ": " << set.error;
             return;
         }
     }

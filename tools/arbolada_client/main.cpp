@@ -299,13 +299,15 @@ int main(int argc, char** argv) {
         TakeShortcut(options, "--ca", ca);
         TakeShortcut(options, "--session", sessionFile);
         engine::Settings settings;
-        if (auto error = settings.TakeFromCommandLine(options)) throw BadArguments{*error};
+        if (auto taken = settings.TakeFromCommandLine(options); !taken) {
+            throw BadArguments{taken.error};
+        }
         if (!options.empty()) throw BadArguments{"unknown option '" + options[0] + "'"};
         if (url) {
-            if (auto error = settings.Set("service.url=" + *url)) throw BadArguments{*error};
+            if (auto set = settings.Set("service.url=" + *url); !set) throw BadArguments{set.error};
         }
         if (ca) {
-            if (auto error = settings.Set("service.ca=" + *ca)) throw BadArguments{*error};
+            if (auto set = settings.Set("service.ca=" + *ca); !set) throw BadArguments{set.error};
         }
         WebService::Configure(settings);
         if (sessionFile) {

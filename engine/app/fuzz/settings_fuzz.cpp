@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view line = input.substr(0, end);
         input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
         const engine::Settings before = settings;
-        if (auto error = settings.Set(line)) {
-            Check(error->find('\n') == std::string::npos);
+        if (auto set = settings.Set(line); !set) {
+            Check(set.error.find('\n') == std::string::npos);
             for (const engine::SettingInfo& info : engine::KnownSettings())
                 Check(settings.Get(info.key) == before.Get(info.key));
         }

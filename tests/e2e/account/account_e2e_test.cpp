@@ -342,7 +342,7 @@ TEST_F(Accounts, ServiceDownShowsOurErrorTextAndLogsTheLibrarysOne) {
     socklen_t length = sizeof address;
     getsockname(refusing, reinterpret_cast<sockaddr*>(&address), &length);
     engine::Settings down;
-    ASSERT_FALSE(
+    ASSERT_TRUE(
         down.Set("service.url=https://localhost:" + std::to_string(ntohs(address.sin_port)) +
                  "/VIVERERIDADIREDIVE/Services/"));
     WebService::Configure(down);

@@ -259,7 +259,7 @@ TEST_F(LeaderboardFlow, FriendsRankingInTheSocialOrderWithMedalsAndTheOwnRowGrey
 // changing, or the list growing older than the keep time, makes the next visit ask again.
 TEST_F(LeaderboardFlow, FriendsTabKeepsTheUsersListUntilItAgesOrTheOwnScoreChanges) {
     engine::Settings keep;
-    ASSERT_FALSE(keep.Set("leaderboard.users_keep=20"));
+    ASSERT_TRUE(keep.Set("leaderboard.users_keep=20"));
     TabAmigosController::Configure(keep);
     User ana = Account("1001", "Ana", "Pérez", 40);
     Account("1002", "José", "Núñez", 70);

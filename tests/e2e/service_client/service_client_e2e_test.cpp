@@ -45,10 +45,10 @@ protected:
             database_->Url(), std::vector<std::string>{"--set", "access_log=off"});
         ASSERT_TRUE(server_->Running());
         engine::Settings settings;
-        ASSERT_FALSE(
+        ASSERT_TRUE(
             settings.Set("service.url=https://localhost:" + std::to_string(server_->Port()) +
                          "/VIVERERIDADIREDIVE/Services/"));
-        ASSERT_FALSE(settings.Set("service.ca=" + server_test::Certificate().certFile));
+        ASSERT_TRUE(settings.Set("service.ca=" + server_test::Certificate().certFile));
         WebService::Configure(settings);
     }
     void TearDown() override { WebService::Configure(engine::Settings()); }

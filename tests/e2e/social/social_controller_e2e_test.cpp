@@ -86,7 +86,7 @@ struct GameRun {
               "social.token_url=" + base + "oauth/access_token",
               "social.feed_url=" + base + "dialog/feed",
               "social.dialog_timeout=" + std::to_string(dialogTimeout)})
-            EXPECT_EQ(settings.Set(set), std::nullopt);
+            EXPECT_TRUE(settings.Set(set)) << set;
         SocialController::Configure(settings, dir);
         driver.LoadScene("social", [&](engine::Scene& scene) {
             scene.CreateObject("DataManager").AddComponent<game::DataManager>(dir);

@@ -44,7 +44,7 @@ TEST_F(SettingsFile, FileThenCommandLineOverride) {
     std::vector<std::string> args = {"Login",      "--set", "service.timeout=4",      "Ana",
                                      "--settings", file,    "--set=service.ca=/x.pem"};
     Settings settings;
-    EXPECT_EQ(settings.TakeFromCommandLine(args), std::nullopt);
+    EXPECT_TRUE(settings.TakeFromCommandLine(args));
     EXPECT_EQ(args, (std::vector<std::string>{"Login", "Ana"}));
     EXPECT_EQ(settings.Get("service.url"), "http://127.0.0.1:9/a=b/");
     EXPECT_EQ(settings.GetSeconds("service.timeout"), 4.0) << "--set wins over the file";
@@ -64,9 +64,9 @@ TEST_F(SettingsFile, RefusalsNameTheCauseAndChangeNothing) {
     };
     for (const auto& testCase : cases) {
         Settings settings;
-        const auto error = settings.LoadFile(Write(testCase.fileText));
-        ASSERT_TRUE(error) << testCase.fileText;
-        EXPECT_NE(error->find(testCase.expectedPart), std::string::npos) << *error;
+        const auto loaded = settings.LoadFile(Write(testCase.fileText));
+        ASSERT_FALSE(loaded) << testCase.fileText;
+        EXPECT_NE(loaded.error.find(testCase.expectedPart), std::string::npos) << loaded.error;
         EXPECT_EQ(settings.Get("service.url"), Settings().Get("service.url"));
     }
 }
@@ -76,15 +76,14 @@ TEST(Settings, EveryNumberHasARangeAndItsDefaultIsInside) {
         if (info.kind == engine::SettingKind::Text) continue;
         EXPECT_LT(info.minimum, info.maximum) << info.key;
         Settings settings;
-        EXPECT_EQ(settings.Set(std::string(info.key) + "=" + std::string(info.defaultValue)),
-                  std::nullopt)
+        EXPECT_TRUE(settings.Set(std::string(info.key) + "=" + std::string(info.defaultValue)))
             << info.key;
     }
     Settings settings;
     EXPECT_EQ(settings.GetCount("save.bad_files_kept"), 3);
-    ASSERT_EQ(settings.Set("save.bad_files_kept=100"), std::nullopt);
-    ASSERT_EQ(settings.Set("service.timeout=3600"), std::nullopt);
-    ASSERT_EQ(settings.Set("social.dialog_timeout=0.01"), std::nullopt);
+    ASSERT_TRUE(settings.Set("save.bad_files_kept=100"));
+    ASSERT_TRUE(settings.Set("service.timeout=3600"));
+    ASSERT_TRUE(settings.Set("social.dialog_timeout=0.01"));
     EXPECT_EQ(settings.GetCount("save.bad_files_kept"), 100);
     EXPECT_EQ(settings.GetSeconds("service.timeout"), 3600.0);
     EXPECT_EQ(settings.GetSeconds("social.dialog_timeout"), 0.01);
@@ -116,9 +115,9 @@ TEST(Settings, NumbersOutsideTheirRangeOrNotFiniteAreRefusedInOneLine) {
     };
     for (const auto& c : cases) {
         Settings settings;
-        const auto error = settings.Set(c.key + "=" + c.value);
-        ASSERT_TRUE(error) << c.key << "=" << c.value << " was taken";
-        EXPECT_EQ(*error, "setting '" + c.key + "' is '" + c.value + "', not " + c.range);
+        const auto set = settings.Set(c.key + "=" + c.value);
+        ASSERT_FALSE(set) << c.key << "=" << c.value << " was taken";
+        EXPECT_EQ(set.error, "setting '" + c.key + "' is '" + c.value + "', not " + c.range);
         EXPECT_EQ(settings.Get(c.key), Settings().Get(c.key));
     }
 }
@@ -135,7 +134,7 @@ TEST(Settings, CommandLineRefusals) {
     for (std::vector<std::string> args : cases) {
         Settings settings;
         const auto before = args;
-        EXPECT_TRUE(settings.TakeFromCommandLine(args)) << before.back();
+        EXPECT_FALSE(settings.TakeFromCommandLine(args)) << before.back();
         EXPECT_EQ(args, before) << "a refused command line is left as it was";
         EXPECT_EQ(settings.Get("service.url"), Settings().Get("service.url"));
     }

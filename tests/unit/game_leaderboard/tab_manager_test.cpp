@@ -83,7 +83,7 @@ TEST(TabManager, OpeningSelectsTheFriendsTabAsIfPressedAndCaptionsTheOwnClanTab)
 TEST(TabManager, OneLoadOfTheServiceUsersAtATimeAndAFailureStillCallsBack) {
     engine::Settings settings;
     // nothing listens there: the load fails at once
-    ASSERT_FALSE(settings.Set("service.url=http://127.0.0.1:9/"));
+    ASSERT_TRUE(settings.Set("service.url=http://127.0.0.1:9/"));
     WebService::Configure(settings);
     engine::Log::ClearCaptured();
     engine::TestDriver driver;

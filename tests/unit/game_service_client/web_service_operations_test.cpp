@@ -38,8 +38,8 @@ constexpr const char* PATH = "/VIVERERIDADIREDIVE/Services/";
 
 void ConfigureFor(const std::string& baseUrl, const std::string& timeout = "30") {
     engine::Settings settings;
-    ASSERT_FALSE(settings.Set("service.url=" + baseUrl + "VIVERERIDADIREDIVE/Services/"));
-    ASSERT_FALSE(settings.Set("service.timeout=" + timeout));
+    ASSERT_TRUE(settings.Set("service.url=" + baseUrl + "VIVERERIDADIREDIVE/Services/"));
+    ASSERT_TRUE(settings.Set("service.timeout=" + timeout));
     WebService::Configure(settings);
 }
 
