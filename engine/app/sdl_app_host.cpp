@@ -296,22 +296,18 @@ bool SdlAppHost::QuitRequested() {
     return runtime_->QuitRequested();
 }
 
-GameObject* SdlAppHost::FindUnique(const std::string& name, std::string* error) {
-    std::string e1, e2;
-    GameObject* o = runtime_->ActiveScene().FindUnique(name, &e1);
-    if (o) return o;
-    o = runtime_->PersistentScene().FindUnique(name, &e2);
-    if (o) return o;
-    *error = e1.empty() ? e2 : e1;
-    if (error->empty()) *error = "no object named " + name;
-    return nullptr;
+Result<GameObject*> SdlAppHost::FindUnique(const std::string& name) {
+    Result<GameObject*> active = runtime_->ActiveScene().FindUnique(name);
+    if (active) return active;
+    Result<GameObject*> persistent = runtime_->PersistentScene().FindUnique(name);
+    if (persistent) return persistent;
+    return active.AsError();
 }
 
 std::string SdlAppHost::IsShown(const std::string& name, bool* shown) {
-    std::string error;
-    GameObject* o = FindUnique(name, &error);
-    if (!o) return error;
-    *shown = o->ActiveInHierarchy();
+    Result<GameObject*> o = FindUnique(name);
+    if (!o) return o.error;
+    *shown = o.value->ActiveInHierarchy();
     return {};
 }
 

@@ -21,10 +21,12 @@
 
 #include "engine/app/frame_pacer.h"
 #include "engine/app/script_driver.h"
+#include "engine/core/result.h"
 #include "engine/render/sdl_renderer.h"
 
 namespace engine {
 
+class GameObject;
 class Runtime;
 class SdlAudioDevice;
 class TestDriver;
@@ -96,7 +98,7 @@ public:
     std::vector<std::string> CheckLayout() override;
 
 private:
-    class GameObject* FindUnique(const std::string& name, std::string* error);
+    Result<GameObject*> FindUnique(const std::string& name);
     void PumpWindowEvents();
     // Draws the frame unless it is the one on screen already (or `force`), or nobody sees it.
     void Draw(bool force = false);

@@ -75,11 +75,12 @@ GameObject* TestDriver::Find(std::string_view path) {
 GameObject& TestDriver::Get(std::string_view path) {
     std::string error;
     GameObject* found = nullptr;
-    if (runtime_->HasActiveScene()) found = runtime_->ActiveScene().FindUnique(path, &error);
-    if (!found) {
-        std::string persistentError;
-        found = runtime_->PersistentScene().FindUnique(path, &persistentError);
+    if (runtime_->HasActiveScene()) {
+        Result<GameObject*> active = runtime_->ActiveScene().FindUnique(path);
+        found = active.value;
+        error = active.error;
     }
+    if (!found) found = runtime_->PersistentScene().FindUnique(path).value;
     ENGINE_ASSERT(found != nullptr, "TestDriver::Get: " + error);
     return *found;
 }
@@ -130,69 +131,60 @@ void TestDriver::PressBack() {
 
 // ---- widgets
 
-GameObject* TestDriver::Resolve(std::string_view path, std::string* error) {
+Result<GameObject*> TestDriver::Resolve(std::string_view path) {
     std::string activeError;
     if (runtime_->HasActiveScene()) {
-        if (GameObject* o = runtime_->ActiveScene().FindUnique(path, &activeError)) return o;
+        Result<GameObject*> active = runtime_->ActiveScene().FindUnique(path);
+        if (active) return active;
+        activeError = active.error;
     }
-    std::string persistentError;
-    if (GameObject* o = runtime_->PersistentScene().FindUnique(path, &persistentError)) return o;
-    *error = activeError.empty() ? persistentError : activeError;
-    if (error->empty()) *error = "no object " + std::string(path);
-    return nullptr;
+    Result<GameObject*> persistent = runtime_->PersistentScene().FindUnique(path);
+    if (persistent) return persistent;
+    return Failure(activeError.empty() ? persistent.error : activeError);
 }
 
 namespace {
 
-// The widget `T` on a shown object that a finger could operate, or an error text.
+// The widget `T` on a shown object that a finger could operate.
 template <typename T>
-T* Operable(GameObject* object, std::string_view path, const char* kind, std::string* error) {
-    T* widget = object->GetComponent<T>();
-    if (widget == nullptr) {
-        *error = std::string(path) + " is not " + kind;
-    } else if (!object->ActiveInHierarchy()) {
-        *error = std::string(path) + " is not shown";
-    } else if (!widget->IsInteractable()) {
-        *error = std::string(path) + " is not interactable";
-    } else {
-        return widget;
-    }
-    return nullptr;
+Result<T*> Operable(GameObject& object, std::string_view path, const char* kind) {
+    T* widget = object.GetComponent<T>();
+    if (widget == nullptr) return Failure(std::string(path) + " is not " + kind);
+    if (!object.ActiveInHierarchy()) return Failure(std::string(path) + " is not shown");
+    if (!widget->IsInteractable()) return Failure(std::string(path) + " is not interactable");
+    return widget;
 }
 
 }  // namespace
 
 std::string TestDriver::Click(std::string_view path) {
-    std::string error;
-    GameObject* object = Resolve(path, &error);
-    if (object == nullptr) return error;
-    Button* button = Operable<Button>(object, path, "a button", &error);
-    if (button != nullptr) button->onClick.Invoke();
-    return error;
+    Result<GameObject*> object = Resolve(path);
+    if (!object) return object.error;
+    Result<Button*> button = Operable<Button>(*object.value, path, "a button");
+    if (button) button.value->onClick.Invoke();
+    return button.error;
 }
 
 std::string TestDriver::Type(std::string_view path, std::string_view text) {
-    std::string error;
-    GameObject* object = Resolve(path, &error);
-    if (object == nullptr) return error;
-    InputField* field = Operable<InputField>(object, path, "an input field", &error);
-    if (field != nullptr) field->Type(text);
-    return error;
+    Result<GameObject*> object = Resolve(path);
+    if (!object) return object.error;
+    Result<InputField*> field = Operable<InputField>(*object.value, path, "an input field");
+    if (field) field.value->Type(text);
+    return field.error;
 }
 
 std::string TestDriver::SetToggle(std::string_view path, bool on) {
-    std::string error;
-    GameObject* object = Resolve(path, &error);
-    if (object == nullptr) return error;
-    Toggle* toggle = Operable<Toggle>(object, path, "a toggle", &error);
-    if (toggle != nullptr) toggle->SetIsOn(on);
-    return error;
+    Result<GameObject*> object = Resolve(path);
+    if (!object) return object.error;
+    Result<Toggle*> toggle = Operable<Toggle>(*object.value, path, "a toggle");
+    if (toggle) toggle.value->SetIsOn(on);
+    return toggle.error;
 }
 
 std::string TestDriver::ReadText(std::string_view path, std::string* text) {
-    std::string error;
-    GameObject* object = Resolve(path, &error);
-    if (object == nullptr) return error;
+    Result<GameObject*> found = Resolve(path);
+    if (!found) return found.error;
+    GameObject* object = found.value;
     if (const auto* field = object->GetComponent<InputField>()) {
         *text = field->GetText();
     } else if (const auto* label = object->GetComponent<Text>()) {
@@ -204,9 +196,9 @@ std::string TestDriver::ReadText(std::string_view path, std::string* text) {
 }
 
 std::string TestDriver::ScreenPosition(std::string_view path, float* x, float* y) {
-    std::string error;
-    GameObject* object = Resolve(path, &error);
-    if (object == nullptr) return error;
+    Result<GameObject*> found = Resolve(path);
+    if (!found) return found.error;
+    GameObject* object = found.value;
     Vector2 point;
     if (const auto* rt = object->GetComponent<RectTransform>()) {
         point = rt->ScreenRect().Center();

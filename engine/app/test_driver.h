@@ -14,6 +14,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
+#include "engine/core/result.h"
 #include "engine/core/runtime.h"
 
 namespace engine {
@@ -89,9 +90,9 @@ public:
     std::vector<std::string> CheckLayout();
 
 private:
-    // The one object matching `path` in the active, then the persistent scene; null and
-    // `error` set when none or several match.
-    GameObject* Resolve(std::string_view path, std::string* error);
+    // The one object matching `path` in the active, then the persistent scene; an error when
+    // none or several match.
+    Result<GameObject*> Resolve(std::string_view path);
 
     double frameStep_;
     std::unique_ptr<Runtime> runtime_;

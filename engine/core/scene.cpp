@@ -67,20 +67,15 @@ std::vector<GameObject*> Scene::FindAll(std::string_view path) const {
     return out;
 }
 
-GameObject* Scene::FindUnique(std::string_view path, std::string* error) const {
+Result<GameObject*> Scene::FindUnique(std::string_view path) const {
     std::vector<GameObject*> all = FindAll(path);
     if (all.size() == 1) return all.front();
-    if (error) {
-        if (all.empty()) {
-            *error = "no object named '" + std::string(path) + "'";
-        } else {
-            *error =
-                "'" + std::string(path) + "' names " + std::to_string(all.size()) + " objects:";
-            for (GameObject* o : all)
-                *error += " " + o->Path();
-        }
-    }
-    return nullptr;
+    if (all.empty()) return Failure("no object named '" + std::string(path) + "'");
+    std::string error =
+        "'" + std::string(path) + "' names " + std::to_string(all.size()) + " objects:";
+    for (GameObject* o : all)
+        error += " " + o->Path();
+    return Failure(std::move(error));
 }
 
 std::unique_ptr<GameObject> Scene::Take(GameObject& object) {

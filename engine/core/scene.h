@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/result.h"
+
 namespace engine {
 
 class GameObject;
@@ -34,9 +36,9 @@ public:
     GameObject* Find(std::string_view path) const;
     // Every object matching `path`.
     std::vector<GameObject*> FindAll(std::string_view path) const;
-    // The one object matching `path`; nullptr and `error` set when none or several match
-    // (the error lists the paths of all matches).
-    GameObject* FindUnique(std::string_view path, std::string* error) const;
+    // The one object matching `path`; an error when none or several match (it lists the paths
+    // of all matches).
+    Result<GameObject*> FindUnique(std::string_view path) const;
     // Number of objects in the scene.
     int ObjectCount() const { return static_cast<int>(objects_.size()); }
 

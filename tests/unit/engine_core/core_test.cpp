@@ -307,11 +307,13 @@ TEST_F(CoreTest, FindByNameAndPath) {
     EXPECT_EQ(s.Find("gameOver/puntajeJuego")->Path(), "gameOver/panel/puntajeJuego");
     EXPECT_EQ(s.Find("settings/ClickBackToMain")->Parent(), &b);
     EXPECT_EQ(s.Find("nothing"), nullptr);
-    std::string error;
-    EXPECT_EQ(s.FindUnique("ClickBackToMain", &error), nullptr);
-    EXPECT_NE(error.find("gameOver/ClickBackToMain"), std::string::npos) << error;
-    EXPECT_NE(error.find("settings/ClickBackToMain"), std::string::npos) << error;
-    EXPECT_EQ(s.FindUnique("gameOver/ClickBackToMain", &error)->Parent(), &a);
+    Result<GameObject*> ambiguous = s.FindUnique("ClickBackToMain");
+    EXPECT_EQ(ambiguous.value, nullptr);
+    EXPECT_NE(ambiguous.error.find("gameOver/ClickBackToMain"), std::string::npos)
+        << ambiguous.error;
+    EXPECT_NE(ambiguous.error.find("settings/ClickBackToMain"), std::string::npos)
+        << ambiguous.error;
+    EXPECT_EQ(s.FindUnique("gameOver/ClickBackToMain").value->Parent(), &a);
 }
 
 TEST_F(CoreTest, SceneLoadKeepsPersistentObjectsAndTearsDownTheRest) {
