@@ -109,7 +109,7 @@ void RunInBrowser(std::unique_ptr<SdlAppHost> host, std::vector<ScriptCommand> s
 }  // namespace engine
 
 // For the page's tests (Module.ccall): whether an object is shown, where it is, a label's text,
-// the acceleration the game reads,
+// the acceleration the game reads, the game clock's time scale,
 // and where the shown children of an object with a given name are on the screen, as JSON
 // [[x, y], …] in top-left pixels of the canvas's drawing buffer.
 extern "C" {
@@ -142,6 +142,12 @@ EMSCRIPTEN_KEEPALIVE const char* arbolada_text(const char* name) {
     text.clear();
     if (engine::thePlay && !engine::thePlay->host->Text(name, &text).empty()) text.clear();
     return text.c_str();
+}
+
+// The game clock's time scale: 0 while the game is paused or covered (a social network
+// dialog open in its tab), 1 otherwise.
+EMSCRIPTEN_KEEPALIVE double arbolada_time_scale() {
+    return engine::Time::TimeScale();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* arbolada_shown_children(const char* parent, const char* name) {

@@ -1,4 +1,5 @@
-// The platform services of the page (browser.h): the device's motion and its vibration. The
+// The platform services of the page (browser.h): the device's motion, its vibration and the
+// addresses the game opens, each in a new tab. The
 // page has no system dialog in the game's style, so the held dialog stays and the game draws it,
 // as on a desktop.
 #include <emscripten.h>
@@ -8,6 +9,9 @@
 #include <memory>
 
 #include "engine/app/browser.h"
+#include "engine/app/sdl_url_opener.h"
+#include "engine/core/log.h"
+#include "engine/platform/url_opener.h"
 #include "engine/platform/vibration.h"
 
 namespace engine {
@@ -49,6 +53,26 @@ public:
     void Vibrate(int milliseconds) override { BrowserVibrate(milliseconds); }
 };
 
+// A new tab that can neither reach nor navigate the game's page (no opener), and is told
+// nothing of the game's address (no referrer). The browser's own pop-up rules apply: the game
+// opens pages only right after a touch.
+EM_JS(void, BrowserOpenTab, (const char* address),
+      { window.open(UTF8ToString(address), "_blank", "noopener,noreferrer"); });
+
+// The addresses the desktop would open (web pages, the store's web page for a store link).
+class BrowserUrlOpener : public UrlOpener {
+public:
+    bool Open(const std::string& url) override {
+        const std::string address = SdlUrlOpener::DesktopAddress(url);
+        if (address.empty()) {
+            Log::Warning("not opening an address of an unknown kind: " + url);
+            return false;
+        }
+        BrowserOpenTab(address.c_str());
+        return true;
+    }
+};
+
 }  // namespace
 
 bool BrowserAcceleration(float* x, float* y, float* z) {
@@ -63,6 +87,8 @@ void InstallBrowserPlatform() {
     emscripten_set_devicemotion_callback(nullptr, EM_FALSE, OnMotion);
     // SDL's haptic rumble, which the window installs, reaches no motor in a page.
     Vibration::Install(std::make_unique<BrowserVibration>());
+    // SDL's opener, which the window installs, keeps the new tab's way back to the game's page.
+    UrlOpener::Install(std::make_unique<BrowserUrlOpener>());
 }
 
 }  // namespace engine

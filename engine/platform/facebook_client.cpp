@@ -25,6 +25,9 @@
 #include "engine/net/http_client.h"
 #include "engine/net/http_request.h"
 #include "engine/net/url.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/facebook_page_web.h"
+#endif
 #include "engine/platform/storage.h"
 #include "engine/platform/url_opener.h"
 
@@ -298,6 +301,9 @@ struct FacebookClient::Impl {
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     std::list<HttpRequest> requests;
     std::unique_ptr<LoopbackReceiver> receiver;
+#ifdef __EMSCRIPTEN__
+    std::unique_ptr<PageReceiver> page;  // a dialog opened from the page, in a tab of its own
+#endif
     std::function<void(std::optional<std::string>)> onRedirect;  // the open dialog's end
     std::function<void(bool)> onHideGame;
 
@@ -349,8 +355,12 @@ void FacebookClient::WatchDialog() {
 }
 
 void FacebookClient::Pump(double) {
-    if (!impl_->receiver) return;
-    if (auto answer = impl_->receiver->Take()) {
+    std::optional<std::optional<std::string>> answer;
+    if (impl_->receiver) answer = impl_->receiver->Take();
+#ifdef __EMSCRIPTEN__
+    if (impl_->page) answer = impl_->page->Take();
+#endif
+    if (answer && impl_->onRedirect) {
         impl_->Later([fn = impl_->onRedirect, query = *answer] { fn(query); });
         impl_->onRedirect = nullptr;
     }
@@ -366,6 +376,9 @@ void FacebookClient::Install(std::unique_ptr<FacebookClient> client) {
 }
 
 bool FacebookClient::DialogOpen() const {
+#ifdef __EMSCRIPTEN__
+    if (impl_->page) return true;
+#endif
     return impl_->receiver != nullptr;
 }
 
@@ -630,16 +643,22 @@ void FacebookClient::API(const std::string& pathOrAddress, GraphMethod method,
 }
 
 void FacebookClient::FeedShare(const FeedShareContent& content, FacebookHandler handler) {
-    if (impl_->receiver) {
-        return impl_->Later([handler] {
+    auto fail = [this, handler](std::string error) {
+        impl_->Later([handler, error] {
             FacebookResult r;
-            r.error = "another social network page is already open";
+            r.error = error;
             handler(r);
         });
-    }
-    auto receiver = std::make_unique<LoopbackReceiver>();
-    auto onRedirect = [this, handler](std::optional<std::string> rawQuery) {
+    };
+    if (DialogOpen()) return fail("another social network page is already open");
+    auto endDialog = [this] {
         impl_->receiver.reset();
+#ifdef __EMSCRIPTEN__
+        impl_->page.reset();
+#endif
+    };
+    auto onRedirect = [this, handler, endDialog](std::optional<std::string> rawQuery) {
+        endDialog();
         impl_->Hide(true);
         Query q = rawQuery ? ParseQuery(*rawQuery) : Query{};
         FacebookResult r;
@@ -650,14 +669,15 @@ void FacebookClient::FeedShare(const FeedShareContent& content, FacebookHandler 
         r.rawResult = r.resultDictionary.dump();
         handler(r);
     };
-    if (auto e = receiver->Start(settings_.dialogTimeoutSeconds)) {
-        return impl_->Later([handler, error = *e] {
-            FacebookResult r;
-            r.error = error;
-            handler(r);
-        });
-    }
-    std::string redirect = "http://127.0.0.1:" + std::to_string(receiver->Port()) + "/";
+#ifdef __EMSCRIPTEN__
+    // A page cannot listen on a port: the dialog comes back to the page's own callback.
+    const std::string redirect = PageReceiver::RedirectAddress();
+#else
+    auto receiver = std::make_unique<LoopbackReceiver>();
+    if (auto e = receiver->Start(settings_.dialogTimeoutSeconds)) return fail(*e);
+    const std::string redirect = "http://127.0.0.1:" + std::to_string(receiver->Port()) + "/";
+    impl_->receiver = std::move(receiver);
+#endif
     std::string address =
         WithQuery(settings_.feedUrl, FormEncode({{"app_id", settings_.appId},
                                                  {"display", "page"},
@@ -669,18 +689,20 @@ void FacebookClient::FeedShare(const FeedShareContent& content, FacebookHandler 
                                                  {"description", content.linkDescription},
                                                  {"picture", content.picture},
                                                  {"source", content.mediaSource}}));
-    impl_->receiver = std::move(receiver);
     impl_->onRedirect = onRedirect;
     WatchDialog();
     impl_->Hide(false);
-    if (!UrlOpener::Current().Open(address)) {
-        impl_->receiver.reset();
+#ifdef __EMSCRIPTEN__
+    impl_->page = std::make_unique<PageReceiver>();
+    const bool opened = impl_->page->Open(address, settings_.dialogTimeoutSeconds);
+#else
+    const bool opened = UrlOpener::Current().Open(address);
+#endif
+    if (!opened) {
+        endDialog();
+        impl_->onRedirect = nullptr;
         impl_->Hide(true);
-        impl_->Later([handler] {
-            FacebookResult r;
-            r.error = "the system browser could not open the share page";
-            handler(r);
-        });
+        fail("the system browser could not open the share page");
     }
 }
 

@@ -10,6 +10,8 @@
 //   then the granted permissions are read. A person who cancels, denies or lets the dialog time
 //   out gets an answer with no error and no session, as the social network's own clients do;
 //   an error text means a transport or protocol failure.
+// - In the browser build the feed-share dialog opens in a new tab and comes back to the page's
+//   own callback (facebook_page_web.h); closing its tab ends it as cancelled.
 // - While a dialog is open the hide-game handler is told `false` (the page covers the game),
 //   and `true` once the dialog has ended, whatever the outcome.
 // - The access token survives a restart in a file of the data directory that only its owner

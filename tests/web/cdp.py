@@ -4,7 +4,8 @@ Browser() starts a headless Chromium on a fresh profile with the DevTools protoc
 system picks, and opens one tab; Page speaks the protocol to that tab over a WebSocket
 (python3-websocket): commands with their answers, the console kept as a log, JavaScript
 evaluated in the page, the phone's screen and touch emulated, touches sent as the screen would.
-PageServer serves the built page and the test scripts on 127.0.0.1, on a free port;
+PageServer serves the built page and the test scripts on 127.0.0.1, on a free port; ServicePage
+has the real arbolada-server serve them, SocialSim runs the social network's emulation;
 LoopbackPeer serves the browser's unit-test program beside the loopback server its cases use.
 """
 
@@ -139,6 +140,48 @@ class LoopbackPeer:
             self.process.kill()
             self.process.wait()
         self.process.stdout.close()
+
+
+class SocialSim:
+    """The social network's emulation (arbolada-social-sim) on 127.0.0.1 at a free port, with
+    the sample users, allowing the page callbacks in `redirects` besides its loopback ones."""
+
+    def __init__(self, program, users, redirects=()):
+        self.dir = tempfile.mkdtemp(prefix="arbolada-social-sim-")
+        self.log_path = os.path.join(self.dir, "social.log")
+        self.log = open(self.log_path, "w+")
+        args = [program, "--listen", "127.0.0.1:0", "--users", users]
+        for redirect in redirects:
+            args += ["--redirect", redirect]
+        self.process = subprocess.Popen(args, stdout=self.log, stderr=subprocess.STDOUT)
+        self.base = None
+        deadline = time.monotonic() + 30
+        while self.base is None:
+            match = re.search(r"serving (http://127\.0\.0\.1:\d+/)", self.output())
+            if match:
+                self.base = match.group(1)
+            elif self.process.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("arbolada-social-sim did not start:\n" + self.output())
+            else:
+                time.sleep(0.05)
+
+    def output(self):
+        with open(self.log_path) as log:
+            return log.read()
+
+    def get(self, path):
+        with urllib.request.urlopen(self.base + path) as reply:
+            return json.load(reply)
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 def find_chromium():

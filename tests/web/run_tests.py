@@ -34,6 +34,9 @@ SESSION_FILE = "service_session.json"
 SERVER = [os.path.join(HERE, "..", "..", "build", "release", "server", "app", "arbolada-server")]
 PEER = [os.path.join(HERE, "..", "..", "build", "release", "tests", "unit", "engine_net",
                      "arbolada-loopback-peer")]
+SOCIAL_SIM = os.path.join(os.path.dirname(SERVER[0]), "..", "..", "tools", "arbolada_social_sim",
+                          "arbolada-social-sim")
+SAMPLE_USERS = os.path.join(HERE, "..", "..", "tools", "arbolada_social_sim", "sample_users.json")
 
 # Phones whose layouts the game must hold: CSS size and device pixel ratio.
 PIXEL_7 = (412, 915, 2.625)
@@ -64,9 +67,10 @@ class Session:
         self.browser = cdp.Browser(phone[0], phone[1])
         self.page = self.browser.page()
         self.page.emulate_phone(*phone)
+        self.query = []  # added to every address of the page
 
     def open(self, script=None, seed=None):
-        query = []
+        query = list(self.query)
         if script:
             query.append("script=" + script)
         if seed is not None:
@@ -437,6 +441,110 @@ def case_clan_created_and_join_request_answered(page_dir):
         s.close()
 
 
+def game_log_line(s, prefix, timeout):
+    """Waits for the game's log line that starts with `prefix`; returns the rest of it."""
+    deadline = time.monotonic() + timeout
+    while True:
+        s.page.evaluate("1")  # takes the console events that came meanwhile
+        for line in s.page.console:
+            if prefix in line:
+                return line[line.index(prefix) + len(prefix):]
+        check(time.monotonic() < deadline, "no log line %r:\n%s" % (prefix, s.console_tail()))
+        time.sleep(0.2)
+
+
+def new_tab(s, prefix, timeout=15):
+    """The browser's tab whose address starts with `prefix`, once it has one."""
+    deadline = time.monotonic() + timeout
+    while True:
+        tabs = [t for t in s.browser.tabs() if t.get("url", "").startswith(prefix)]
+        if tabs:
+            return tabs[0]
+        check(time.monotonic() < deadline,
+              "no tab opened %s: %s" % (prefix, [t.get("url") for t in s.browser.tabs()]))
+        time.sleep(0.2)
+
+
+def time_scale(s):
+    return s.page.evaluate("Module.ccall('arbolada_time_scale', 'number', [], [])")
+
+
+def case_share_on_facebook_in_a_new_tab(page_dir):
+    """A person touches Compartir: the feed dialog of the social network's emulation opens in a
+    new tab, which cannot reach the game's page, and the game waits covered. The person
+    publishes there; the dialog comes back to the page's callback, which hands the answer to
+    the game and closes its tab: the game logs the post and plays on. A second share's tab
+    closed without publishing ends as cancelled; the tweet page opens in a tab of its own and
+    leaves the game playing."""
+    s = Session(page_dir, PIXEL_7_LIGHT, online=True)
+    social = cdp.SocialSim(SOCIAL_SIM, SAMPLE_USERS, [s.server.url("dialog_done.html")])
+    feed = social.base + "dialog/feed"
+    try:
+        s.query.append("social=" + social.base)
+        s.open()
+        # The social network's part of the game starts a moment after the menu, and its check
+        # of a kept session ends with the welcome.
+        game_log_line(s, "SocialLoginResult: ", 60)
+        s.page.wait_for("Module.ccall('arbolada_is_shown', 'number', ['string'],"
+                        " ['popupBienvenida'])", 10, "the welcome")
+        s.tap_object("CerrarBienvenida")
+        s.tap_object("ClickToLeaderboards")
+        s.page.wait_for("Module.ccall('arbolada_is_shown', 'number', ['string'],"
+                        " ['leaderboards/ShareOnFB'])", 10, "the leaderboard screen")
+        time.sleep(0.5)
+
+        s.tap_object("leaderboards/ShareOnFB")
+        tab = new_tab(s, feed)
+        check(time_scale(s) == 0, "the game runs on under the dialog (time scale %s)" % time_scale(s))
+        dialog = cdp.Page(tab["webSocketDebuggerUrl"])
+        try:
+            dialog.wait_for("document.readyState === 'complete' && "
+                            "document.querySelector('button[value=continue]') !== null", 15,
+                            "the feed dialog's page")
+            check(dialog.evaluate("window.opener") is None, "the dialog's tab reaches the game")
+            dialog.evaluate("document.querySelector('button[value=continue]').click()")
+        finally:
+            dialog.close()
+        answer = game_log_line(s, "result FBShareCallback: ", 20)
+        check(json.loads(answer) == {"post_id": "1001_1"}, "the game got %s" % answer)
+        s.page.wait_for("Module.ccall('arbolada_time_scale', 'number', [], []) === 1", 10,
+                        "the game to play on after the share")
+        deadline = time.monotonic() + 10
+        while [t for t in s.browser.tabs() if "dialog_done.html" in t.get("url", "")
+               or t.get("url", "").startswith(feed)]:
+            check(time.monotonic() < deadline, "the share's tab stayed open: %s"
+                  % [t.get("url") for t in s.browser.tabs()])
+            time.sleep(0.2)
+        shares = social.get("shares")["data"]
+        check(len(shares) == 1 and shares[0]["link"] == social.base + "landing"
+              and shares[0]["name"] == "#Brillora"
+              and shares[0]["description"].startswith("Supera mi puntaje y regala un árbol"),
+              "the emulation recorded %s" % shares)
+
+        s.page.console.clear()
+        s.tap_object("leaderboards/ShareOnFB")
+        tab = new_tab(s, feed)
+        urllib.request.urlopen("http://127.0.0.1:%d/json/close/%s" % (s.browser.port, tab["id"]))
+        answer = game_log_line(s, "result FBShareCallback: ", 20)
+        check(json.loads(answer) == {"cancelled": True}, "the closed tab gave %s" % answer)
+        s.page.wait_for("Module.ccall('arbolada_time_scale', 'number', [], []) === 1", 10,
+                        "the game to play on after the closed tab")
+
+        s.tap_object("leaderboards/ShareOnTwitter")
+        tab = new_tab(s, "https://twitter.com/intent/tweet?text=")
+        check(time_scale(s) == 1, "the tweet page covers the game")
+        tweet = cdp.Page(tab["webSocketDebuggerUrl"])
+        try:
+            check(tweet.evaluate("window.opener") is None, "the tweet's tab reaches the game")
+        finally:
+            tweet.close()
+        check(len(social.get("shares")["data"]) == 1, "a share was recorded without publishing")
+        check(not s.page.exceptions, "page exceptions: %s" % s.page.exceptions)
+    finally:
+        social.close()
+        s.close()
+
+
 def case_online_game_over_reports_score_and_trees(page_dir):
     """A registered player's game, its first micro-game won by touch, to game over: the score
     reaches the real server and the panel shows the trees the service granted for it (one per
@@ -542,6 +650,7 @@ CASES = {
     "online-game-over-reports-score-and-trees": case_online_game_over_reports_score_and_trees,
     "ended-sessions-stay-ended": case_ended_sessions_stay_ended,
     "clan-created-and-join-request-answered": case_clan_created_and_join_request_answered,
+    "share-on-facebook-in-a-new-tab": case_share_on_facebook_in_a_new_tab,
     "layout-412x915": layout_case(PIXEL_7),
     "layout-390x844": layout_case(IPHONE_14),
     "client-unit-tests-on-fetch": case_client_unit_tests_on_fetch,

@@ -8,6 +8,8 @@
 //   index.html?seed=N          fixes the random source
 //   index.html?service=URL     the service's base (default: this origin's, as arbolada-server
 //                              --web serves page and service together)
+//   index.html?social=URL      the social network's base (its emulation, arbolada-social-sim):
+//                              the Graph, its dialogs and the share links below it
 (function () {
   "use strict";
   var params = new URLSearchParams(window.location.search);
@@ -33,6 +35,14 @@
     service = location.origin + "/VIVERERIDADIREDIVE/Services/";
   }
   Module.arguments.push("--set", "service.url=" + service);
+  var social = params.get("social");
+  if (social !== null && /^https?:\/\/[^\s]+\/$/.test(social)) {
+    [["graph_url", ""], ["dialog_url", "dialog/oauth"], ["token_url", "oauth/access_token"],
+     ["feed_url", "dialog/feed"], ["landing_page", "landing"], ["share_picture", "share.png"],
+     ["game_link", "juego"], ["store_link", "tienda"]].forEach(function (setting) {
+      Module.arguments.push("--set", "social." + setting[0] + "=" + social + setting[1]);
+    });
+  }
   var seed = params.get("seed");
   if (seed && /^[0-9]+$/.test(seed)) Module.arguments.push("--seed", seed);
   if (script !== null) {

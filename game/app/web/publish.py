@@ -5,12 +5,14 @@ this after every link of the module):
     game/app/web/publish.py MODULE_DIR PAGE_SOURCE_DIR OUT_DIR
 
 MODULE_DIR holds the linker's arbolada.js, arbolada.wasm and arbolada.data; PAGE_SOURCE_DIR the
-page's index.html and arbolada.css. OUT_DIR gets each of those under a content-hashed name
+page's index.html and arbolada.css, and dialog_done.html and .js (where the social network's
+dialogs come back to). OUT_DIR gets each of those under a content-hashed name
 (arbolada.HASH.wasm, ...: a new build is a new name, so a server may let browsers keep them for
 good), the script pointing at its module and data by their new names, index.html pointing at
-the script and the style sheet, and NAME.gz beside every file worth compressing (gzip -9, no
-time stamp), which arbolada-server --web sends to browsers that accept gzip. Files of an earlier
-build in OUT_DIR go.
+the script and the style sheet, dialog_done.html (the address the dialogs are given, so its
+name stays) pointing at its script and the style sheet, and NAME.gz beside every file worth
+compressing (gzip -9, no time stamp), which arbolada-server --web sends to browsers that accept
+gzip. Files of an earlier build in OUT_DIR go.
 """
 
 import gzip
@@ -53,7 +55,8 @@ def main():
 
     contents = {"arbolada.wasm": read(module_dir, "arbolada.wasm"),
                 "arbolada.data": read(module_dir, "arbolada.data"),
-                "arbolada.css": read(source_dir, "arbolada.css")}
+                "arbolada.css": read(source_dir, "arbolada.css"),
+                "dialog_done.js": read(source_dir, "dialog_done.js")}
     names = {original: hashed(original, content) for original, content in contents.items()}
     files = {names[original]: content for original, content in contents.items()}
 
@@ -72,12 +75,18 @@ def main():
                         "index.html")
     page = replace_once(page, 'src="arbolada.js"', 'src="%s"' % script_name, "index.html")
 
+    done = read(source_dir, "dialog_done.html").decode("utf-8")
+    done = replace_once(done, 'href="arbolada.css"', 'href="%s"' % names["arbolada.css"],
+                        "dialog_done.html")
+    done = replace_once(done, 'src="dialog_done.js"', 'src="%s"' % names["dialog_done.js"],
+                        "dialog_done.html")
+
     os.makedirs(out_dir, exist_ok=True)
-    keep = set(files) | {"index.html"}
+    keep = set(files) | {"index.html", "dialog_done.html"}
     for name, content in files.items():
         if len(content) >= GZIP_FROM:
             keep.add(name + ".gz")
-    earlier = re.compile(r"arbolada(\.[0-9a-f]{16})?\.(js|wasm|data|css)(\.gz)?$")
+    earlier = re.compile(r"(arbolada|dialog_done)(\.[0-9a-f]{16})?\.(js|wasm|data|css)(\.gz)?$")
     for name in os.listdir(out_dir):
         if earlier.match(name) and name not in keep:
             os.remove(os.path.join(out_dir, name))
@@ -87,7 +96,8 @@ def main():
             write(path, content)
         if len(content) >= GZIP_FROM and not os.path.exists(path + ".gz"):
             write(path + ".gz", gzip.compress(content, 9, mtime=0))
-    # The page last: it names only files already in place.
+    # The pages last: they name only files already in place.
+    write(os.path.join(out_dir, "dialog_done.html"), done.encode("utf-8"))
     write(os.path.join(out_dir, "index.html"), page.encode("utf-8"))
 
 
