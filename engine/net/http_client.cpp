@@ -1,8 +1,11 @@
 #include "engine/net/http_client.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
-#include <mutex>
+#include <string>
+#include <type_traits>
 #include <utility>
 
 #include "engine/core/assert.h"
@@ -15,6 +18,81 @@ namespace {
 
 constexpr long MAX_CONNECTIONS_PER_HOST = 6;
 constexpr std::size_t MAX_IDLE_HANDLES = 16;
+
+// libcurl is not linked but loaded on the first transfer: the game starts (and most games run)
+// without it and the TLS, LDAP, SSH and Kerberos libraries it brings, which cost start-up time
+// and memory. Its soname has been libcurl.so.4 since 2006.
+constexpr const char* CURL_SONAME = "libcurl.so.4";
+
+struct CurlLibrary {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_multi_init) multi_init = nullptr;
+    decltype(&::curl_multi_setopt) multi_setopt = nullptr;
+    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&::curl_multi_perform) multi_perform = nullptr;
+    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&::curl_multi_poll) multi_poll = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_reset) easy_reset = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    std::string error;  // why the library could not be loaded; empty once it is
+};
+
+// The library, loaded (and started) on the first call; `error` is set when it cannot be.
+const CurlLibrary& LoadCurl() {
+    static const CurlLibrary library = [] {
+        CurlLibrary l;
+        void* handle = ::dlopen(CURL_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = ::dlerror();
+            l.error =
+                std::string("the HTTP library cannot be loaded: ") + (why ? why : CURL_SONAME);
+            return l;
+        }
+        bool complete = true;
+        const auto take = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                ::dlsym(handle, name));
+            if (!function) complete = false;
+        };
+        take(l.global_init, "curl_global_init");
+        take(l.multi_init, "curl_multi_init");
+        take(l.multi_setopt, "curl_multi_setopt");
+        take(l.multi_cleanup, "curl_multi_cleanup");
+        take(l.multi_add_handle, "curl_multi_add_handle");
+        take(l.multi_remove_handle, "curl_multi_remove_handle");
+        take(l.multi_perform, "curl_multi_perform");
+        take(l.multi_info_read, "curl_multi_info_read");
+        take(l.multi_poll, "curl_multi_poll");
+        take(l.easy_init, "curl_easy_init");
+        take(l.easy_cleanup, "curl_easy_cleanup");
+        take(l.easy_reset, "curl_easy_reset");
+        take(l.easy_setopt, "curl_easy_setopt");
+        take(l.easy_getinfo, "curl_easy_getinfo");
+        take(l.easy_strerror, "curl_easy_strerror");
+        take(l.slist_append, "curl_slist_append");
+        take(l.slist_free_all, "curl_slist_free_all");
+        if (!complete) {
+            l.error = std::string("the HTTP library ") + CURL_SONAME + " is too old";
+            return l;
+        }
+        l.global_init(CURL_GLOBAL_DEFAULT);
+        return l;
+    }();
+    return library;
+}
+
+// The loaded library; only called once a transfer has loaded it (EnsureMulti).
+const CurlLibrary& Curl() {
+    return LoadCurl();
+}
 
 CURLM* Multi(void* multi) {
     return static_cast<CURLM*>(multi);
@@ -50,17 +128,12 @@ size_t CollectHeader(char* data, size_t size, size_t count, void* userData) {
 }
 
 CURLM* NewMulti() {
-    CURLM* multi = curl_multi_init();
+    CURLM* multi = Curl().multi_init();
     ENGINE_ASSERT(multi, "curl_multi_init failed: libcurl is out of memory or not initialised");
     // A handful of connections per server, as browsers keep; further transfers wait in
     // libcurl's queue for a free one instead of flooding the server's accept queue.
-    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, MAX_CONNECTIONS_PER_HOST);
+    Curl().multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, MAX_CONNECTIONS_PER_HOST);
     return multi;
-}
-
-void GlobalInitOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 }  // namespace
@@ -69,18 +142,22 @@ void GlobalInitOnce() {
 // nothing never pays for it, and none delays the first frame.
 HttpClient::HttpClient(HttpClientSettings settings) : settings_(std::move(settings)) {}
 
-void HttpClient::EnsureMulti() {
-    if (multi_) return;
-    GlobalInitOnce();
+bool HttpClient::EnsureMulti(std::string* error) {
+    if (multi_) return true;
+    if (const CurlLibrary& curl = LoadCurl(); !curl.error.empty()) {
+        *error = curl.error;
+        return false;
+    }
     multi_ = NewMulti();
+    return true;
 }
 
 HttpClient::~HttpClient() {
     if (Runtime::Exists()) Runtime::Current().RemoveOutsideWork(this);
     for (HttpRequest::Transfer* transfer : running_) {
-        curl_multi_remove_handle(Multi(multi_), transfer->easy);
-        curl_easy_cleanup(transfer->easy);
-        curl_slist_free_all(transfer->headers);
+        Curl().multi_remove_handle(Multi(multi_), transfer->easy);
+        Curl().easy_cleanup(transfer->easy);
+        Curl().slist_free_all(transfer->headers);
         transfer->easy = nullptr;
         transfer->headers = nullptr;
         transfer->client = nullptr;
@@ -90,12 +167,12 @@ HttpClient::~HttpClient() {
     for (HttpRequest::Transfer* transfer : finished_)
         transfer->client = nullptr;
     for (void* easy : idleHandles_)
-        curl_easy_cleanup(static_cast<CURL*>(easy));
-    if (multi_) curl_multi_cleanup(Multi(multi_));
+        Curl().easy_cleanup(static_cast<CURL*>(easy));
+    if (multi_) Curl().multi_cleanup(Multi(multi_));
 }
 
 void* HttpClient::TakeHandle() {
-    if (idleHandles_.empty()) return curl_easy_init();
+    if (idleHandles_.empty()) return Curl().easy_init();
     void* easy = idleHandles_.back();
     idleHandles_.pop_back();
     return easy;
@@ -105,10 +182,10 @@ void HttpClient::ReturnHandle(void* easy) {
     // A reset handle forgets every option but keeps its buffers, which saves setting up a new
     // one for the next request; a few are enough for the transfers a game has in flight.
     if (idleHandles_.size() >= MAX_IDLE_HANDLES) {
-        curl_easy_cleanup(static_cast<CURL*>(easy));
+        Curl().easy_cleanup(static_cast<CURL*>(easy));
         return;
     }
-    curl_easy_reset(static_cast<CURL*>(easy));
+    Curl().easy_reset(static_cast<CURL*>(easy));
     idleHandles_.push_back(easy);
 }
 
@@ -122,64 +199,66 @@ void HttpClient::Configure(HttpClientSettings settings) {
     // Connections kept for reuse were verified under the old settings; new transfers must
     // connect (and check the peer) under the new ones.
     if (running_.empty() && multi_) {
-        curl_multi_cleanup(Multi(multi_));
+        Curl().multi_cleanup(Multi(multi_));
         multi_ = NewMulti();
     }
 }
 
 void HttpClient::Start(HttpRequest::Transfer& transfer) {
     transfer.sent = true;
-    EnsureMulti();
-    CURL* easy = TakeHandle();
+    std::string unavailable;
+    CURL* easy = EnsureMulti(&unavailable) ? TakeHandle() : nullptr;
     if (!easy) {
         transfer.done = true;
-        transfer.response.error = "out of memory starting the HTTP transfer";
+        transfer.response.error =
+            unavailable.empty() ? "out of memory starting the HTTP transfer" : unavailable;
         transfer.client = this;
         finished_.push_back(&transfer);
         return;
     }
     transfer.easy = easy;
     transfer.client = this;
-    curl_easy_setopt(easy, CURLOPT_URL, transfer.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CollectBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.response.body);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CollectHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer.response.headers);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(easy, CURLOPT_URL, transfer.url.c_str());
+    Curl().easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
+    Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CollectBody);
+    Curl().easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.response.body);
+    Curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CollectHeader);
+    Curl().easy_setopt(easy, CURLOPT_HEADERDATA, &transfer.response.headers);
+    Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // Only the two web schemes; a URL from a settings file must not reach file:// or others.
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     // Setting the CA file keeps libcurl's default CA directory, so the system's authorities
     // stay trusted beside it.
-    if (!settings_.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, settings_.caFile.c_str());
+    if (!settings_.caFile.empty())
+        Curl().easy_setopt(easy, CURLOPT_CAINFO, settings_.caFile.c_str());
     const long timeoutMs =
         static_cast<long>(engine::TimeoutFromSeconds(settings_.timeoutSeconds).count());
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
+    Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
 
     if (transfer.method == HttpMethod::Post) {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.body.data());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(transfer.body.size()));
+        Curl().easy_setopt(easy, CURLOPT_POST, 1L);
+        Curl().easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.body.data());
+        Curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                           static_cast<curl_off_t>(transfer.body.size()));
     }
     if (!transfer.headerName.empty()) {
         const std::string line = transfer.headerName + ": " + transfer.headerValue;
-        transfer.headers = curl_slist_append(transfer.headers, line.c_str());
+        transfer.headers = Curl().slist_append(transfer.headers, line.c_str());
     }
     for (const auto& [name, value] : transfer.extraHeaders) {
         const std::string line = name + ": " + value;
-        transfer.headers = curl_slist_append(transfer.headers, line.c_str());
+        transfer.headers = Curl().slist_append(transfer.headers, line.c_str());
     }
     // libcurl would otherwise hold bodies over 1 KiB back for a "100 Continue" round trip.
     if (transfer.method == HttpMethod::Post) {
-        transfer.headers = curl_slist_append(transfer.headers, "Expect:");
+        transfer.headers = Curl().slist_append(transfer.headers, "Expect:");
     }
-    if (transfer.headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
+    if (transfer.headers) Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
 
-    curl_multi_add_handle(Multi(multi_), easy);
+    Curl().multi_add_handle(Multi(multi_), easy);
     running_.push_back(&transfer);
     ++inFlight_;
     // Registered anew with whichever runtime is current: tests make and drop runtimes, and
@@ -194,11 +273,11 @@ void HttpClient::Abandon(HttpRequest::Transfer& transfer) {
     auto running = std::find(running_.begin(), running_.end(), &transfer);
     if (running != running_.end()) {
         running_.erase(running);
-        curl_multi_remove_handle(Multi(multi_), transfer.easy);
+        Curl().multi_remove_handle(Multi(multi_), transfer.easy);
         --inFlight_;
     }
     if (transfer.easy) ReturnHandle(transfer.easy);
-    curl_slist_free_all(transfer.headers);
+    if (transfer.headers) Curl().slist_free_all(transfer.headers);
     transfer.easy = nullptr;
     transfer.headers = nullptr;
     transfer.client = nullptr;
@@ -208,21 +287,21 @@ void HttpClient::Abandon(HttpRequest::Transfer& transfer) {
 void HttpClient::Finish(HttpRequest::Transfer& transfer, int curlCode) {
     std::erase(running_, &transfer);
     --inFlight_;
-    curl_multi_remove_handle(Multi(multi_), transfer.easy);
+    Curl().multi_remove_handle(Multi(multi_), transfer.easy);
     const auto code = static_cast<CURLcode>(curlCode);
     if (code == CURLE_OK) {
-        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &transfer.response.status);
+        Curl().easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &transfer.response.status);
     } else {
         // The detailed text names the cause ("Failed to connect to 127.0.0.1 port 8443 …",
         // "Operation timed out after 300 milliseconds …"); the generic one is the fallback.
         transfer.response.error = transfer.errorBuffer[0] ? std::string(transfer.errorBuffer)
-                                                          : std::string(curl_easy_strerror(code));
+                                                          : std::string(Curl().easy_strerror(code));
         transfer.response.status = 0;
         transfer.response.body.clear();
         transfer.response.headers.clear();
     }
     ReturnHandle(transfer.easy);
-    curl_slist_free_all(transfer.headers);
+    Curl().slist_free_all(transfer.headers);
     transfer.easy = nullptr;
     transfer.headers = nullptr;
     transfer.done = true;
@@ -232,12 +311,12 @@ void HttpClient::Finish(HttpRequest::Transfer& transfer, int curlCode) {
 void HttpClient::Pump() {
     if (!running_.empty()) {
         int stillRunning = 0;
-        curl_multi_perform(Multi(multi_), &stillRunning);
+        Curl().multi_perform(Multi(multi_), &stillRunning);
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(Multi(multi_), &queued)) {
+        while (CURLMsg* message = Curl().multi_info_read(Multi(multi_), &queued)) {
             if (message->msg != CURLMSG_DONE) continue;
             HttpRequest::Transfer* transfer = nullptr;
-            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+            Curl().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
             Finish(*transfer, message->data.result);
         }
     }
@@ -261,7 +340,7 @@ void HttpClient::Pump(double maxWaitSeconds) {
 void HttpClient::WaitForActivity(double maxSeconds) {
     if (running_.empty() || maxSeconds <= 0) return;
     const int waitMs = static_cast<int>(std::lround(maxSeconds * 1000.0));
-    curl_multi_poll(Multi(multi_), nullptr, 0, waitMs, nullptr);
+    Curl().multi_poll(Multi(multi_), nullptr, 0, waitMs, nullptr);
 }
 
 }  // namespace engine

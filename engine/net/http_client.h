@@ -89,8 +89,9 @@ private:
     void Start(HttpRequest::Transfer& transfer);
     void Abandon(HttpRequest::Transfer& transfer);
     void Finish(HttpRequest::Transfer& transfer, int curlCode);
-    // Starts libcurl and makes the multi handle on the first transfer.
-    void EnsureMulti();
+    // Loads and starts libcurl and makes the multi handle on the first transfer; false, with
+    // `error` saying why, when the library cannot be loaded.
+    bool EnsureMulti(std::string* error);
     void* TakeHandle();  // a CURL* from the idle ones, or a new one
     void ReturnHandle(void* easy);
 
