@@ -31,6 +31,12 @@ namespace http = beast::http;
 namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
+// A connection's socket names its own I/O context's executor type, not Asio's type-erased one:
+// every operation on it would otherwise copy and call through a polymorphic executor.
+using IoExecutor = asio::io_context::executor_type;
+using Socket = asio::basic_stream_socket<tcp, IoExecutor>;
+using TcpStream = beast::basic_stream<tcp, IoExecutor, beast::unlimited_rate_policy>;
+using TlsStream = beast::ssl_stream<TcpStream>;
 
 namespace {
 
@@ -328,11 +334,11 @@ public:
     }
 
 private:
-    static constexpr bool IS_TLS = !std::is_same_v<Stream, beast::tcp_stream>;
+    static constexpr bool IS_TLS = !std::is_same_v<Stream, TcpStream>;
     // The most plain text one TLS record carries.
     static constexpr size_t TLS_RECORD = 16 * 1024;
 
-    beast::tcp_stream& Lowest() { return beast::get_lowest_layer(stream_); }
+    TcpStream& Lowest() { return beast::get_lowest_layer(stream_); }
 
     void ReadNext() {
         if (server_.stopping) return Close();
@@ -359,6 +365,8 @@ private:
             return Reply(ErrorReply(400, "Solicitud no válida."),
                          std::string(parser_->get().method_string()), "-", false);
         }
+        // A request without a body (every GET) is whole already: no read to wait for.
+        if (parser_->is_done()) return OnRequest({});
         Lowest().expires_after(server_.settings.requestTimeout);
         http::async_read(stream_, buffer_, *parser_,
                          [self = this->shared_from_this()](beast::error_code readEc, size_t) {
@@ -695,53 +703,44 @@ std::optional<std::string> HttpServerImpl::Start() {
 }
 
 void HttpServerImpl::Accept(Listener& listener) {
-    listener.acceptor.async_accept([this, &listener](beast::error_code ec, tcp::socket socket) {
-        if (ec) {
-            if (ec == asio::error::operation_aborted || stopping) return;
-            // Out of descriptors and the like: breathe, then accept again.
-            listener.retry.expires_after(std::chrono::milliseconds(50));
-            listener.retry.async_wait([this, &listener](beast::error_code waitEc) {
-                if (!waitEc && !stopping) Accept(listener);
-            });
-            return;
-        }
-        if (!MakeRoom()) {
-            // Every connection is busy with a request: refuse this one at once rather than
-            // let it wait unanswered.
-            beast::error_code closeEc;
-            socket.close(closeEc);
-            return Accept(listener);
-        }
-        beast::error_code addressEc;
-        std::string address = socket.remote_endpoint(addressEc).address().to_string();
-        socket.set_option(tcp::no_delay(true), addressEc);
-        // The connections go round the I/O threads in turn: whichever thread the kernel woke to
-        // accept (a burst of connections mostly wakes one) serves no more of them than another.
-        asio::io_context& target = *contexts[nextContext++ % contexts.size()];
-        if (&target != &listener.acceptor.get_executor().context()) {
-            tcp::socket moved(target);
-            const auto protocol = socket.local_endpoint(addressEc).protocol();
-            int fd = socket.release(addressEc);
-            if (addressEc || (moved.assign(protocol, fd, addressEc), addressEc)) {
+    // The connections go round the I/O threads in turn: whichever thread the kernel wakes to
+    // accept (a burst of connections mostly wakes one) serves no more of them than another. The
+    // socket is made on the context that will serve it.
+    asio::io_context& target = *contexts[nextContext++ % contexts.size()];
+    listener.acceptor.async_accept(
+        target.get_executor(), [this, &listener](beast::error_code ec, Socket socket) {
+            if (ec) {
+                if (ec == asio::error::operation_aborted || stopping) return;
+                // Out of descriptors and the like: breathe, then accept again.
+                listener.retry.expires_after(std::chrono::milliseconds(50));
+                listener.retry.async_wait([this, &listener](beast::error_code waitEc) {
+                    if (!waitEc && !stopping) Accept(listener);
+                });
+                return;
+            }
+            if (!MakeRoom()) {
+                // Every connection is busy with a request: refuse this one at once rather than
+                // let it wait unanswered.
                 beast::error_code closeEc;
                 socket.close(closeEc);
                 return Accept(listener);
             }
-            socket = std::move(moved);
-        }
-        if (std::shared_ptr<ssl::context> context = CurrentTls()) {
-            using TlsStream = beast::ssl_stream<beast::tcp_stream>;
-            TlsStream stream(beast::tcp_stream(std::move(socket)), *context);
-            auto session = std::make_shared<Session<TlsStream>>(
-                *this, std::move(context), std::move(stream), std::move(address));
-            asio::post(target, [session] { session->Begin(); });
-        } else {
-            auto session = std::make_shared<Session<beast::tcp_stream>>(
-                *this, nullptr, beast::tcp_stream(std::move(socket)), std::move(address));
-            asio::post(target, [session] { session->Begin(); });
-        }
-        Accept(listener);
-    });
+            beast::error_code addressEc;
+            std::string address = socket.remote_endpoint(addressEc).address().to_string();
+            socket.set_option(tcp::no_delay(true), addressEc);
+            asio::io_context& context = socket.get_executor().context();
+            if (std::shared_ptr<ssl::context> tls = CurrentTls()) {
+                TlsStream stream(TcpStream(std::move(socket)), *tls);
+                auto session = std::make_shared<Session<TlsStream>>(
+                    *this, std::move(tls), std::move(stream), std::move(address));
+                asio::post(context, [session] { session->Begin(); });
+            } else {
+                auto session = std::make_shared<Session<TcpStream>>(
+                    *this, nullptr, TcpStream(std::move(socket)), std::move(address));
+                asio::post(context, [session] { session->Begin(); });
+            }
+            Accept(listener);
+        });
 }
 
 void HttpServerImpl::Stop() {
