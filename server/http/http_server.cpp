@@ -216,26 +216,27 @@ public:
         Tracked& tracked = sessions[id];
         tracked.session = std::move(session);
         tracked.idle = true;
-        tracked.idleAt = idleOrder.insert(idleOrder.end(), id);
+        tracked.at = idleOrder.insert(idleOrder.end(), id);
     }
     void Unregister(uint64_t id) {
         std::lock_guard lock(sessionsMutex);
         auto it = sessions.find(id);
         if (it == sessions.end()) return;
-        if (it->second.idle) idleOrder.erase(it->second.idleAt);
+        (it->second.idle ? idleOrder : busyOrder).erase(it->second.at);
         sessions.erase(it);
     }
     // Idle: waiting for the start of a request (or for the TLS handshake); busy: reading a
-    // request's body, running its handler or writing its reply.
+    // request's body, running its handler or writing its reply. Twice a request: the entry
+    // moves between the two lists, nothing is allocated.
     void SetIdle(uint64_t id, bool idle) {
         std::lock_guard lock(sessionsMutex);
         auto it = sessions.find(id);
         if (it == sessions.end() || it->second.idle == idle) return;
         it->second.idle = idle;
         if (idle) {
-            it->second.idleAt = idleOrder.insert(idleOrder.end(), id);
+            idleOrder.splice(idleOrder.end(), busyOrder, it->second.at);
         } else {
-            idleOrder.erase(it->second.idleAt);
+            busyOrder.splice(busyOrder.end(), idleOrder, it->second.at);
         }
     }
     // Makes room for one more connection: at the limit, the connection idle for the longest
@@ -249,7 +250,7 @@ public:
             }
             while (!oldest && !idleOrder.empty()) {
                 Tracked& tracked = sessions.at(idleOrder.front());
-                idleOrder.pop_front();
+                busyOrder.splice(busyOrder.end(), idleOrder, tracked.at);
                 tracked.idle = false;
                 oldest = tracked.session.lock();
             }
@@ -287,11 +288,12 @@ public:
     struct Tracked {
         std::weak_ptr<SessionBase> session;
         bool idle = false;
-        std::list<uint64_t>::iterator idleAt;  // its place in idleOrder while idle
+        std::list<uint64_t>::iterator at;  // its place in idleOrder while idle, else busyOrder
     };
     std::mutex sessionsMutex;
     std::unordered_map<uint64_t, Tracked> sessions;
     std::list<uint64_t> idleOrder;  // the idle connections, the longest idle first
+    std::list<uint64_t> busyOrder;  // the others
     uint16_t port = 0;
 };
 
