@@ -65,9 +65,7 @@ void BM_StartupToMainMenu(benchmark::State& state) {
         game::GameContent::Get().Clear();
         auto host = StartGame();
         Play(*host, "wait-until-shown mainMenu 15\n");
-        bool shown = false;
-        host->IsShown("mainMenu", &shown);
-        if (!shown) state.SkipWithError("the main menu never showed");
+        if (!host->IsShown("mainMenu").value) state.SkipWithError("the main menu never showed");
     }
 }
 BENCHMARK(BM_StartupToMainMenu)->Unit(benchmark::kMillisecond);

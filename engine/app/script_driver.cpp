@@ -137,7 +137,9 @@ ScriptDriver::Steps ScriptDriver::Play(const std::vector<ScriptCommand>& command
 }
 
 ScriptDriver::Steps ScriptDriver::Execute(const ScriptCommand& c, bool* stop) {
-    auto error = [&](const std::string& e) { return e.empty() ? true : Fail(c, "no error", e); };
+    auto error = [&](const Result<void>& done) {
+        return done ? true : Fail(c, "no error", done.error);
+    };
     switch (c.op) {
         case ScriptOp::Wait:
             co_await Advance(c.numbers[0]);
@@ -150,12 +152,11 @@ ScriptDriver::Steps ScriptDriver::Execute(const ScriptCommand& c, bool* stop) {
             const double until = host_.ClockSeconds() + c.numbers[0];
             for (;;) {
                 // the object may not exist yet (its scene is still loading): keep waiting
-                bool shown = false;
-                std::string e = host_.IsShown(c.name, &shown);
-                if (e.empty() && shown) co_return true;
+                Result<bool> shown = host_.IsShown(c.name);
+                if (shown && shown.value) co_return true;
                 if (host_.ClockSeconds() >= until || host_.QuitRequested())
                     co_return Fail(c, c.name + " shown within " + NumberText(c.numbers[0]) + " s",
-                                   e.empty() ? "still hidden" : e);
+                                   shown ? "still hidden" : shown.error);
                 co_await NextFrame{this};
             }
         }
@@ -193,10 +194,9 @@ ScriptDriver::Steps ScriptDriver::Execute(const ScriptCommand& c, bool* stop) {
             co_return true;
         }
         case ScriptOp::TapObject: {
-            float x = 0, y = 0;
-            std::string e = host_.ScreenPosition(c.name, &x, &y);
-            if (!e.empty()) co_return Fail(c, c.name + " on screen", e);
-            host_.TouchDown(x, y);
+            Result<Vector2> at = host_.ScreenPosition(c.name);
+            if (!at) co_return Fail(c, c.name + " on screen", at.error);
+            host_.TouchDown(at.value.x, at.value.y);
             co_await NextFrame{this};
             host_.TouchUp();
             co_await NextFrame{this};
@@ -210,8 +210,8 @@ ScriptDriver::Steps ScriptDriver::Execute(const ScriptCommand& c, bool* stop) {
             co_await NextFrame{this};
             co_return true;
         case ScriptOp::Click: {
-            std::string e = host_.Click(c.name);
-            if (!e.empty()) co_return Fail(c, c.name + " clicked", e);
+            Result<void> clicked = host_.Click(c.name);
+            if (!clicked) co_return Fail(c, c.name + " clicked", clicked.error);
             co_await NextFrame{this};
             co_return true;
         }
@@ -220,14 +220,14 @@ ScriptDriver::Steps ScriptDriver::Execute(const ScriptCommand& c, bool* stop) {
         case ScriptOp::Toggle:
             co_return error(host_.Toggle(c.name, c.words.at(0) == "on"));
         case ScriptOp::Dialog: {
-            std::string e = host_.AnswerDialog(c.name);
-            if (!e.empty()) co_return Fail(c, "a dialog on screen", e);
+            Result<void> answered = host_.AnswerDialog(c.name);
+            if (!answered) co_return Fail(c, "a dialog on screen", answered.error);
             co_await NextFrame{this};
             co_return true;
         }
         case ScriptOp::Browser: {
-            std::string e = host_.AnswerBrowser(c.name, c.words);
-            if (!e.empty()) co_return Fail(c, "a page open in the browser", e);
+            Result<void> answered = host_.AnswerBrowser(c.name, c.words);
+            if (!answered) co_return Fail(c, "a page open in the browser", answered.error);
             co_await NextFrame{this};
             co_return true;
         }
@@ -242,20 +242,19 @@ ScriptDriver::Steps ScriptDriver::Execute(const ScriptCommand& c, bool* stop) {
         }
         case ScriptOp::ExpectShown:
         case ScriptOp::ExpectHidden: {
-            bool shown = false;
-            std::string e = host_.IsShown(c.name, &shown);
+            Result<bool> shown = host_.IsShown(c.name);
             bool want = c.op == ScriptOp::ExpectShown;
-            if (!e.empty()) co_return Fail(c, c.name + (want ? " shown" : " hidden"), e);
-            if (shown != want)
+            if (!shown) co_return Fail(c, c.name + (want ? " shown" : " hidden"), shown.error);
+            if (shown.value != want)
                 co_return Fail(c, c.name + (want ? " shown" : " hidden"),
-                               shown ? "shown" : "hidden");
+                               shown.value ? "shown" : "hidden");
             co_return true;
         }
         case ScriptOp::ExpectText: {
-            std::string text;
-            std::string e = host_.Text(c.name, &text);
-            if (!e.empty()) co_return Fail(c, "\"" + c.text + "\"", e);
-            if (text != c.text) co_return Fail(c, "\"" + c.text + "\"", "\"" + text + "\"");
+            Result<std::string> text = host_.Text(c.name);
+            if (!text) co_return Fail(c, "\"" + c.text + "\"", text.error);
+            if (text.value != c.text)
+                co_return Fail(c, "\"" + c.text + "\"", "\"" + text.value + "\"");
             co_return true;
         }
         case ScriptOp::ExpectLog:

@@ -13,10 +13,12 @@
 
 #include "engine/app/script.h"
 #include "engine/core/coroutine.h"
+#include "engine/core/math.h"
+#include "engine/core/result.h"
 
 namespace engine {
 
-// What the driver needs from the game. Errors come back as texts (empty: fine).
+// What the driver needs from the game. What can fail gives an engine::Result.
 class ScriptHost {
 public:
     virtual ~ScriptHost() = default;
@@ -29,13 +31,13 @@ public:
     virtual bool QuitRequested() = 0;
 
     // Objects by name or path (A/B/C); the error lists the paths when a bare name is ambiguous.
-    virtual std::string IsShown(const std::string& name, bool* shown) = 0;
-    virtual std::string Text(const std::string& name, std::string* text) = 0;
+    virtual Result<bool> IsShown(const std::string& name) = 0;
+    virtual Result<std::string> Text(const std::string& name) = 0;
     // Screen position (top-left pixels) of the middle of what the object shows.
-    virtual std::string ScreenPosition(const std::string& name, float* x, float* y) = 0;
-    virtual std::string Click(const std::string& name) = 0;
-    virtual std::string Type(const std::string& name, const std::string& text) = 0;
-    virtual std::string Toggle(const std::string& name, bool on) = 0;
+    virtual Result<Vector2> ScreenPosition(const std::string& name) = 0;
+    virtual Result<void> Click(const std::string& name) = 0;
+    virtual Result<void> Type(const std::string& name, const std::string& text) = 0;
+    virtual Result<void> Toggle(const std::string& name, bool on) = 0;
 
     // Fingers (top-left pixels) and the device.
     virtual void TouchDown(float x, float y) = 0;
@@ -45,15 +47,15 @@ public:
     virtual void Back() = 0;
 
     // The platform: the native dialog, the system browser, opened addresses.
-    virtual std::string AnswerDialog(const std::string& answer) = 0;
-    virtual std::string AnswerBrowser(const std::string& userId,
-                                      const std::vector<std::string>& denied) = 0;
+    virtual Result<void> AnswerDialog(const std::string& answer) = 0;
+    virtual Result<void> AnswerBrowser(const std::string& userId,
+                                       const std::vector<std::string>& denied) = 0;
     virtual std::vector<std::string> OpenedUrls() = 0;
 
     // Output.
     virtual bool LogContains(const std::string& text) = 0;
     virtual std::string LogTail() = 0;
-    virtual std::string Screenshot(const std::string& path) = 0;
+    virtual Result<void> Screenshot(const std::string& path) = 0;
     // The object tree, each shown widget with its screen rectangle.
     virtual std::string Dump() = 0;
     // What is wrong with the layout shown now, one line each (engine/ui/layout_check.h).

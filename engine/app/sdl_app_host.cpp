@@ -304,30 +304,29 @@ Result<GameObject*> SdlAppHost::FindUnique(const std::string& name) {
     return active.AsError();
 }
 
-std::string SdlAppHost::IsShown(const std::string& name, bool* shown) {
+Result<bool> SdlAppHost::IsShown(const std::string& name) {
     Result<GameObject*> o = FindUnique(name);
-    if (!o) return o.error;
-    *shown = o.value->ActiveInHierarchy();
-    return {};
+    if (!o) return o.AsError();
+    return o.value->ActiveInHierarchy();
 }
 
-std::string SdlAppHost::Text(const std::string& name, std::string* text) {
-    return driver_->ReadText(name, text);
+Result<std::string> SdlAppHost::Text(const std::string& name) {
+    return driver_->ReadText(name);
 }
 
-std::string SdlAppHost::ScreenPosition(const std::string& name, float* x, float* y) {
-    return driver_->ScreenPosition(name, x, y);
+Result<Vector2> SdlAppHost::ScreenPosition(const std::string& name) {
+    return driver_->ScreenPosition(name);
 }
 
-std::string SdlAppHost::Click(const std::string& name) {
+Result<void> SdlAppHost::Click(const std::string& name) {
     return driver_->Click(name);
 }
 
-std::string SdlAppHost::Type(const std::string& name, const std::string& text) {
+Result<void> SdlAppHost::Type(const std::string& name, const std::string& text) {
     return driver_->Type(name, text);
 }
 
-std::string SdlAppHost::Toggle(const std::string& name, bool on) {
+Result<void> SdlAppHost::Toggle(const std::string& name, bool on) {
     return driver_->SetToggle(name, on);
 }
 
@@ -351,9 +350,9 @@ void SdlAppHost::Back() {
     driver_->PressBack();
 }
 
-std::string SdlAppHost::AnswerDialog(const std::string& answer) {
+Result<void> SdlAppHost::AnswerDialog(const std::string& answer) {
     auto* dialog = dynamic_cast<HeadlessNativeDialog*>(&NativeDialog::Current());
-    if (dialog == nullptr || !dialog->IsShowing()) return "no dialog is shown";
+    if (dialog == nullptr || !dialog->IsShowing()) return Failure("no dialog is shown");
     static const std::pair<const char*, DialogAnswer> ANSWERS[] = {
         {"positive", DialogAnswer::Positive},
         {"neutral", DialogAnswer::Neutral},
@@ -362,20 +361,23 @@ std::string SdlAppHost::AnswerDialog(const std::string& answer) {
     };
     for (const auto& [name, value] : ANSWERS) {
         if (answer != name) continue;
-        if (dialog->Answer(value)) return "";
-        return value == DialogAnswer::Cancel ? "the dialog cannot be closed without an answer"
-                                             : "the dialog has no " + answer + " button";
+        if (dialog->Answer(value)) return {};
+        return Failure(value == DialogAnswer::Cancel
+                           ? "the dialog cannot be closed without an answer"
+                           : "the dialog has no " + answer + " button");
     }
-    return "dialog needs positive, neutral, negative or cancel";
+    return Failure("dialog needs positive, neutral, negative or cancel");
 }
 
-std::string SdlAppHost::AnswerBrowser(const std::string& userId,
-                                      const std::vector<std::string>& denied) {
+Result<void> SdlAppHost::AnswerBrowser(const std::string& userId,
+                                       const std::vector<std::string>& denied) {
     // With a window the real browser shows the page and the person answers it there.
     auto* opener = dynamic_cast<HeadlessUrlOpener*>(&UrlOpener::Current());
     if (opener == nullptr || !FacebookClient::Current().DialogOpen())
-        return "no page is open in the browser";
-    return AnswerBrowserPage(opener->LastOpened(), userId, denied);
+        return Failure("no page is open in the browser");
+    std::string refused = AnswerBrowserPage(opener->LastOpened(), userId, denied);
+    if (!refused.empty()) return Failure(std::move(refused));
+    return {};
 }
 
 std::vector<std::string> SdlAppHost::OpenedUrls() {
@@ -396,12 +398,12 @@ std::string SdlAppHost::LogTail() {
     return out;
 }
 
-std::string SdlAppHost::Screenshot(const std::string& path) {
+Result<void> SdlAppHost::Screenshot(const std::string& path) {
     if (!renderer_) {
         // headless: an offscreen software surface of the screen size, drawn for this picture
         std::string error;
         renderer_ = SdlRenderer::OpenOffscreen(Screen::Width(), Screen::Height(), &error);
-        if (!renderer_) return "cannot draw offscreen: " + error;
+        if (!renderer_) return Failure("cannot draw offscreen: " + error);
         text_ = std::make_unique<SdlText>(*renderer_);
     }
     // the state after this frame's changes (a window's last frame may predate them), read back
@@ -409,7 +411,9 @@ std::string SdlAppHost::Screenshot(const std::string& path) {
     renderer_->KeepFrames(true);
     Draw(true);
     renderer_->KeepFrames(false);
-    return renderer_->SavePng(path);
+    std::string unsaved = renderer_->SavePng(path);
+    if (!unsaved.empty()) return Failure(std::move(unsaved));
+    return {};
 }
 
 std::string SdlAppHost::Dump() {

@@ -76,24 +76,24 @@ public:
     void StepFrame() override;
     double ClockSeconds() override;
     bool QuitRequested() override;
-    std::string IsShown(const std::string& name, bool* shown) override;
-    std::string Text(const std::string& name, std::string* text) override;
-    std::string ScreenPosition(const std::string& name, float* x, float* y) override;
-    std::string Click(const std::string& name) override;
-    std::string Type(const std::string& name, const std::string& text) override;
-    std::string Toggle(const std::string& name, bool on) override;
+    Result<bool> IsShown(const std::string& name) override;
+    Result<std::string> Text(const std::string& name) override;
+    Result<Vector2> ScreenPosition(const std::string& name) override;
+    Result<void> Click(const std::string& name) override;
+    Result<void> Type(const std::string& name, const std::string& text) override;
+    Result<void> Toggle(const std::string& name, bool on) override;
     void TouchDown(float x, float y) override;
     void TouchMove(float x, float y) override;
     void TouchUp() override;
     void Tilt(float x, float y, float z) override;
     void Back() override;
-    std::string AnswerDialog(const std::string& answer) override;
-    std::string AnswerBrowser(const std::string& userId,
-                              const std::vector<std::string>& denied) override;
+    Result<void> AnswerDialog(const std::string& answer) override;
+    Result<void> AnswerBrowser(const std::string& userId,
+                               const std::vector<std::string>& denied) override;
     std::vector<std::string> OpenedUrls() override;
     bool LogContains(const std::string& text) override;
     std::string LogTail() override;
-    std::string Screenshot(const std::string& path) override;
+    Result<void> Screenshot(const std::string& path) override;
     std::string Dump() override;
     std::vector<std::string> CheckLayout() override;
 

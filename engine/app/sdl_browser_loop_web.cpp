@@ -123,9 +123,9 @@ EMSCRIPTEN_KEEPALIVE int arbolada_is_shown(const char* name) {
 EMSCRIPTEN_KEEPALIVE const char* arbolada_screen_position(const char* name) {
     static std::string json;
     json.clear();
-    float x = 0, y = 0;
-    if (engine::thePlay && engine::thePlay->host->ScreenPosition(name, &x, &y).empty())
-        json = "[" + std::to_string(x) + "," + std::to_string(y) + "]";
+    if (!engine::thePlay) return json.c_str();
+    if (engine::Result<engine::Vector2> at = engine::thePlay->host->ScreenPosition(name))
+        json = "[" + std::to_string(at.value.x) + "," + std::to_string(at.value.y) + "]";
     return json.c_str();
 }
 

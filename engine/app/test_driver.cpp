@@ -157,69 +157,64 @@ Result<T*> Operable(GameObject& object, std::string_view path, const char* kind)
 
 }  // namespace
 
-std::string TestDriver::Click(std::string_view path) {
+Result<void> TestDriver::Click(std::string_view path) {
     Result<GameObject*> object = Resolve(path);
-    if (!object) return object.error;
+    if (!object) return object.AsError();
     Result<Button*> button = Operable<Button>(*object.value, path, "a button");
-    if (button) button.value->onClick.Invoke();
-    return button.error;
-}
-
-std::string TestDriver::Type(std::string_view path, std::string_view text) {
-    Result<GameObject*> object = Resolve(path);
-    if (!object) return object.error;
-    Result<InputField*> field = Operable<InputField>(*object.value, path, "an input field");
-    if (field) field.value->Type(text);
-    return field.error;
-}
-
-std::string TestDriver::SetToggle(std::string_view path, bool on) {
-    Result<GameObject*> object = Resolve(path);
-    if (!object) return object.error;
-    Result<Toggle*> toggle = Operable<Toggle>(*object.value, path, "a toggle");
-    if (toggle) toggle.value->SetIsOn(on);
-    return toggle.error;
-}
-
-std::string TestDriver::ReadText(std::string_view path, std::string* text) {
-    Result<GameObject*> found = Resolve(path);
-    if (!found) return found.error;
-    GameObject* object = found.value;
-    if (const auto* field = object->GetComponent<InputField>()) {
-        *text = field->GetText();
-    } else if (const auto* label = object->GetComponent<Text>()) {
-        *text = label->text;
-    } else {
-        return std::string(path) + " is neither a label nor an input field";
-    }
+    if (!button) return button.AsError();
+    button.value->onClick.Invoke();
     return {};
 }
 
-std::string TestDriver::ScreenPosition(std::string_view path, float* x, float* y) {
+Result<void> TestDriver::Type(std::string_view path, std::string_view text) {
+    Result<GameObject*> object = Resolve(path);
+    if (!object) return object.AsError();
+    Result<InputField*> field = Operable<InputField>(*object.value, path, "an input field");
+    if (!field) return field.AsError();
+    field.value->Type(text);
+    return {};
+}
+
+Result<void> TestDriver::SetToggle(std::string_view path, bool on) {
+    Result<GameObject*> object = Resolve(path);
+    if (!object) return object.AsError();
+    Result<Toggle*> toggle = Operable<Toggle>(*object.value, path, "a toggle");
+    if (!toggle) return toggle.AsError();
+    toggle.value->SetIsOn(on);
+    return {};
+}
+
+Result<std::string> TestDriver::ReadText(std::string_view path) {
+    Result<GameObject*> object = Resolve(path);
+    if (!object) return object.AsError();
+    if (const auto* field = object.value->GetComponent<InputField>()) return field->GetText();
+    if (const auto* label = object.value->GetComponent<Text>()) return label->text;
+    return Failure(std::string(path) + " is neither a label nor an input field");
+}
+
+Result<Vector2> TestDriver::ScreenPosition(std::string_view path) {
     Result<GameObject*> found = Resolve(path);
-    if (!found) return found.error;
+    if (!found) return found.AsError();
     GameObject* object = found.value;
     Vector2 point;
     if (const auto* rt = object->GetComponent<RectTransform>()) {
         point = rt->ScreenRect().Center();
     } else {
         Camera* camera = Camera::Main();
-        if (camera == nullptr) return "no main camera shows " + std::string(path);
+        if (camera == nullptr) return Failure("no main camera shows " + std::string(path));
         const auto* sprite = object->GetComponent<SpriteRenderer>();
         Vector3 world =
             sprite != nullptr ? sprite->GetBounds().center : object->transform().Position();
         point = camera->WorldToScreenPoint(world).XY();
     }
-    *x = point.x;
-    *y = static_cast<float>(Screen::Height()) - point.y;
-    return {};
+    return Vector2{point.x, static_cast<float>(Screen::Height()) - point.y};
 }
 
-std::string TestDriver::TapObject(std::string_view path) {
-    float x = 0, y = 0;
-    std::string error = ScreenPosition(path, &x, &y);
-    if (error.empty()) Tap(x, y);
-    return error;
+Result<void> TestDriver::TapObject(std::string_view path) {
+    Result<Vector2> at = ScreenPosition(path);
+    if (!at) return at.AsError();
+    Tap(at.value.x, at.value.y);
+    return {};
 }
 
 // ---- the screen as shown

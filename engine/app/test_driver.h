@@ -64,21 +64,22 @@ public:
     // The back key goes down in the next frame.
     void PressBack();
 
-    // ---- widgets (engine/ui); each returns an error text, empty when it worked
+    // ---- widgets (engine/ui); each fails with a text that says why (no such object, several,
+    // not shown, not interactable, not that kind of widget)
     // Presses the button `path` without hit-testing; fails when it is not shown in the
     // hierarchy or not interactable.
-    std::string Click(std::string_view path);
+    Result<void> Click(std::string_view path);
     // Replaces the input field's text as the player would, firing its value-changed listeners.
-    std::string Type(std::string_view path, std::string_view text);
+    Result<void> Type(std::string_view path, std::string_view text);
     // Sets the toggle as a tap would, firing its listeners when the value changes.
-    std::string SetToggle(std::string_view path, bool on);
+    Result<void> SetToggle(std::string_view path, bool on);
     // The text of a label, or of an input field.
-    std::string ReadText(std::string_view path, std::string* text);
+    Result<std::string> ReadText(std::string_view path);
     // Where a finger goes to touch the object (top-left pixels): the middle of a widget, or of
     // a world object's sprite (its position without one) as the main camera shows it.
-    std::string ScreenPosition(std::string_view path, float* x, float* y);
+    Result<Vector2> ScreenPosition(std::string_view path);
     // Taps the object's screen position.
-    std::string TapObject(std::string_view path);
+    Result<void> TapObject(std::string_view path);
 
     bool LogContains(std::string_view text) const;
 

@@ -100,14 +100,14 @@ protected:
         ASSERT_TRUE(driver->RunUntil([&] { return !FacebookSession(); }, 30));
         driver->Frames(2);
     }
-    void Click(const std::string& path) { ASSERT_EQ(driver->Click(path), "") << path; }
+    void Click(const std::string& path) { ASSERT_EQ(driver->Click(path).error, "") << path; }
     void Type(const std::string& path, const std::string& text) {
-        ASSERT_EQ(driver->Type(path, text), "") << path;
+        ASSERT_EQ(driver->Type(path, text).error, "") << path;
     }
     std::string Text(const std::string& path) {
-        std::string text;
-        EXPECT_EQ(driver->ReadText(path, &text), "") << path;
-        return text;
+        engine::Result<std::string> text = driver->ReadText(path);
+        EXPECT_EQ(text.error, "") << path;
+        return text.value;
     }
     bool Shown(const std::string& path) { return driver->IsShown(path); }
     bool WaitUntilShown(const std::string& path) {
@@ -138,7 +138,7 @@ protected:
         FillForm(nombre, apellido, email);
         Click("registroBtn");
         ASSERT_TRUE(WaitUntilShown("popupTerminos"));
-        ASSERT_EQ(driver->SetToggle("toggleInfoBrillora", true), "");
+        ASSERT_EQ(driver->SetToggle("toggleInfoBrillora", true).error, "");
         Click("btnAceptar");
         Settle();
     }
@@ -398,7 +398,7 @@ TEST_F(Accounts, FacebookRegistrationSendsTheBirthDateOnlyWhenTheProfileHasOne) 
         EXPECT_EQ(Text("popupRegistroLogin/email"), c.email);
         Click("registroBtn");
         ASSERT_TRUE(Shown("popupTerminos"));
-        ASSERT_EQ(driver->SetToggle("toggleNada", true), "");
+        ASSERT_EQ(driver->SetToggle("toggleNada", true).error, "");
         Click("btnAceptar");
         Settle();
         ASSERT_TRUE(Held());
@@ -425,7 +425,7 @@ TEST_F(Accounts, FacebookLogInAgainstAHeldAccount) {
     ASSERT_TRUE(WaitUntilShown("popupRegistroLogin"));
     ASSERT_TRUE(WaitUntilHidden("feedback_loading"));
     Click("registroBtn");
-    ASSERT_EQ(driver->SetToggle("toggleInfoCorvana", true), "");
+    ASSERT_EQ(driver->SetToggle("toggleInfoCorvana", true).error, "");
     Click("btnAceptar");
     Settle();
     ASSERT_TRUE(Held());

@@ -76,9 +76,9 @@ protected:
         return driver.Get(path).GetComponent<engine::Button>()->IsInteractable();
     }
     std::string Text(const std::string& path) {
-        std::string text;
-        EXPECT_EQ(driver.ReadText(path, &text), "");
-        return text;
+        engine::Result<std::string> text = driver.ReadText(path);
+        EXPECT_EQ(text.error, "");
+        return text.value;
     }
     void Show() {
         engine::SetActiveSafe(&popup->gameObject(), true);
@@ -92,8 +92,8 @@ protected:
 };
 
 TEST_F(AccountPieces, TheFormsFieldChecks) {
-    ASSERT_EQ(driver.Click("ClickSettings"), "");
-    ASSERT_EQ(driver.Click("btnIngresar_settings"), "");
+    ASSERT_EQ(driver.Click("ClickSettings").error, "");
+    ASSERT_EQ(driver.Click("btnIngresar_settings").error, "");
     const std::string both = InputValidation::BAD_FIELD + " " + InputValidation::BAD_EMAIL;
     EXPECT_TRUE(driver.IsShown("popupRegistroLogin/mensajeError"));
     EXPECT_EQ(Text("popupRegistroLogin/mensajeError"), both);
@@ -116,9 +116,9 @@ TEST_F(AccountPieces, TheFormsFieldChecks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.nombre) + " " + c.apellido + " " + c.email);
-        ASSERT_EQ(driver.Type("popupRegistroLogin/nombre", c.nombre), "");
-        ASSERT_EQ(driver.Type("popupRegistroLogin/apellido", c.apellido), "");
-        ASSERT_EQ(driver.Type("popupRegistroLogin/email", c.email), "");
+        ASSERT_EQ(driver.Type("popupRegistroLogin/nombre", c.nombre).error, "");
+        ASSERT_EQ(driver.Type("popupRegistroLogin/apellido", c.apellido).error, "");
+        ASSERT_EQ(driver.Type("popupRegistroLogin/email", c.email).error, "");
         EXPECT_EQ(Text("popupRegistroLogin/mensajeError"), c.message);
         EXPECT_EQ(driver.IsShown("popupRegistroLogin/mensajeError"), !c.message.empty());
         EXPECT_EQ(Interactable("registroBtn"), c.message.empty());
@@ -135,16 +135,16 @@ TEST_F(AccountPieces, TheTermsToggles) {
     driver.Frames(1);
     terms.CheckToggles(false);
     EXPECT_FALSE(Interactable("btnAceptar"));
-    ASSERT_EQ(driver.SetToggle("toggleInfoBrillora", true), "");
+    ASSERT_EQ(driver.SetToggle("toggleInfoBrillora", true).error, "");
     EXPECT_TRUE(Interactable("btnAceptar"));
-    ASSERT_EQ(driver.SetToggle("toggleInfoCorvana", true), "");
+    ASSERT_EQ(driver.SetToggle("toggleInfoCorvana", true).error, "");
     EXPECT_TRUE(terms.AcceptsInfoBrillora());
     EXPECT_TRUE(terms.AcceptsInfoCorvana());
-    ASSERT_EQ(driver.SetToggle("toggleNada", true), "");
+    ASSERT_EQ(driver.SetToggle("toggleNada", true).error, "");
     EXPECT_FALSE(terms.AcceptsInfoBrillora());
     EXPECT_FALSE(terms.AcceptsInfoCorvana());
-    ASSERT_EQ(driver.SetToggle("toggleInfoBrillora", false), "");
-    ASSERT_EQ(driver.SetToggle("toggleInfoCorvana", false), "");
+    ASSERT_EQ(driver.SetToggle("toggleInfoBrillora", false).error, "");
+    ASSERT_EQ(driver.SetToggle("toggleInfoCorvana", false).error, "");
     EXPECT_TRUE(Interactable("btnAceptar"));  // "nothing" alone is an answer too
 }
 
@@ -197,7 +197,7 @@ TEST_F(AccountPieces, TheDialogsKindsShowTheirParts) {
         EXPECT_EQ(driver.IsShown("popupSimple/Cerrar"), !c.buttons);
         // an action given to a kind without buttons never runs
         if (c.buttons) {
-            ASSERT_EQ(driver.Click("btnSi"), "");
+            ASSERT_EQ(driver.Click("btnSi").error, "");
         }
         EXPECT_EQ(ran, c.buttons ? 1 : 0);
         engine::SetActiveSafe(&popup->gameObject(), false);
@@ -212,8 +212,8 @@ TEST_F(AccountPieces, TheYesAndNoButtonsRunOnlyTheCurrentDialogsActions) {
     popup->AlistarPopup(
         "primera", [&] { ++first; }, [&] { ++firstNo; });
     Show();
-    ASSERT_EQ(driver.Click("btnSi"), "");
-    ASSERT_EQ(driver.Click("btnSi"), "");  // once per press
+    ASSERT_EQ(driver.Click("btnSi").error, "");
+    ASSERT_EQ(driver.Click("btnSi").error, "");  // once per press
     EXPECT_EQ(first, 2);
     engine::SetActiveSafe(&popup->gameObject(), false);
     EXPECT_EQ(Text("tMensaje"), "");  // hiding clears the message
@@ -221,8 +221,8 @@ TEST_F(AccountPieces, TheYesAndNoButtonsRunOnlyTheCurrentDialogsActions) {
     popup->AlistarPopup(
         "segunda", [&] { ++second; }, [&] { ++secondNo; });
     Show();
-    ASSERT_EQ(driver.Click("btnSi"), "");
-    ASSERT_EQ(driver.Click("btnNo"), "");
+    ASSERT_EQ(driver.Click("btnSi").error, "");
+    ASSERT_EQ(driver.Click("btnNo").error, "");
     EXPECT_EQ(first, 2);
     EXPECT_EQ(second, 1);
     EXPECT_EQ(firstNo, 0);  // two two-action dialogs leave only the second refused action
@@ -231,13 +231,13 @@ TEST_F(AccountPieces, TheYesAndNoButtonsRunOnlyTheCurrentDialogsActions) {
     // preparing again without hiding replaces the yes action as well
     popup->AlistarPopup(
         "tercera", [&] { first += 10; }, [&] { firstNo += 10; });
-    ASSERT_EQ(driver.Click("btnSi"), "");
+    ASSERT_EQ(driver.Click("btnSi").error, "");
     EXPECT_EQ(second, 1);
     EXPECT_EQ(first, 12);
 
     // a one-action dialog after a two-action one leaves nothing on the no button
     popup->AlistarPopup("cuarta", [&] { first += 100; });
-    ASSERT_EQ(driver.Click("btnNo"), "");
+    ASSERT_EQ(driver.Click("btnNo").error, "");
     EXPECT_EQ(firstNo, 0);
     engine::SetActiveSafe(&popup->gameObject(), false);
 
@@ -258,7 +258,7 @@ TEST_F(AccountPieces, AQuestionWithAMissingActionStaysHidden) {
     session->PopupConfirmar(
         "¿Seguro?", [&] { ++yes; }, [] {});
     EXPECT_TRUE(driver.IsShown("popupSimple"));
-    ASSERT_EQ(driver.Click("btnSi"), "");
+    ASSERT_EQ(driver.Click("btnSi").error, "");
     EXPECT_EQ(yes, 1);
 }
 

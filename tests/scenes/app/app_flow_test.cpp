@@ -200,9 +200,7 @@ TEST_F(AppFlow, TheFirstMicroGameIsWonByTappingTheBugs) {
             ++taps;
             break;
         }
-        bool shown = false;
-        host.IsShown("gameResultWin", &shown);
-        won = shown;
+        won = host.IsShown("gameResultWin").value;
         if (!won) host.StepFrame();
     }
     EXPECT_TRUE(won) << "after " << taps << " taps";

@@ -201,30 +201,30 @@ User& ClanHarness::Me() {
 }
 
 void ClanHarness::Click(std::string_view path) {
-    const std::string error = driver_->Click(path);
+    const std::string error = driver_->Click(path).error;
     EXPECT_EQ(error, "") << "click " << path;
     driver_->Frames(2);
 }
 
 void ClanHarness::Type(std::string_view path, std::string_view text) {
-    const std::string error = driver_->Type(path, text);
+    const std::string error = driver_->Type(path, text).error;
     EXPECT_EQ(error, "") << "type " << path;
     driver_->Frames(1);
 }
 
 std::string ClanHarness::Text(std::string_view path) {
-    std::string text;
-    const std::string error = driver_->ReadText(path, &text);
-    EXPECT_EQ(error, "") << "read " << path;
-    return text;
+    engine::Result<std::string> text = driver_->ReadText(path);
+    EXPECT_EQ(text.error, "") << "read " << path;
+    return text.value;
 }
 
 std::string ClanHarness::WaitText(std::string_view path, std::string_view text) {
     std::string seen;
     driver_->RunUntil(
         [&] {
-            seen.clear();
-            return driver_->ReadText(path, &seen).empty() && seen == text;
+            engine::Result<std::string> read = driver_->ReadText(path);
+            seen = read.value;
+            return read && seen == text;
         },
         5);
     return seen;
@@ -259,9 +259,9 @@ std::vector<std::string> ClanHarness::RowTexts(std::string_view list, std::strin
         const std::string path =
             std::string(list) + "/row" + std::to_string(i) + "/" + std::string(label);
         if (!driver_->IsShown(std::string(list) + "/row" + std::to_string(i))) break;
-        std::string text;
-        if (!driver_->ReadText(path, &text).empty()) break;
-        texts.push_back(text);
+        engine::Result<std::string> text = driver_->ReadText(path);
+        if (!text) break;
+        texts.push_back(text.value);
     }
     return texts;
 }

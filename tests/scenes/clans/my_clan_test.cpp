@@ -61,7 +61,7 @@ TEST_F(MyClan, CreatesAClanThroughTheFormAndShowsItsPage) {
     EXPECT_FALSE(Shown("miClanView"));
     EXPECT_TRUE(Shown("crearClanView/errorBox"));
     EXPECT_EQ(h->Text("crearClanView/mensajeError"), InputValidation::BAD_FIELD);
-    EXPECT_NE(h->driver().Click("listoBtn"), "") << "the ready button waits for the fields";
+    EXPECT_NE(h->driver().Click("listoBtn").error, "") << "the ready button waits for the fields";
 
     const std::string nombre = "Guardianes del Bosque Nuboso de la Cordillera Azul";
     h->Type("crearClanView/nombreClan", nombre);
@@ -72,7 +72,7 @@ TEST_F(MyClan, CreatesAClanThroughTheFormAndShowsItsPage) {
     h->Click("VerTabClanes");
     h->Click("VerTabMiClan");
     EXPECT_FALSE(Shown("crearClanView/errorBox"));
-    EXPECT_EQ(h->driver().Click("listoBtn"), "");
+    EXPECT_EQ(h->driver().Click("listoBtn").error, "");
 
     h->Type("crearClanView/tagClan", "GBN");
     h->Click("listoBtn");

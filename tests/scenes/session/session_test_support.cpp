@@ -103,14 +103,13 @@ bool SessionHarness::Shown(const std::string& path) {
 }
 
 std::string SessionHarness::Text(const std::string& path) {
-    std::string text;
-    const std::string error = driver.ReadText(path, &text);
-    EXPECT_EQ(error, "") << path;
-    return text;
+    engine::Result<std::string> text = driver.ReadText(path);
+    EXPECT_EQ(text.error, "") << path;
+    return text.value;
 }
 
 void SessionHarness::Click(const std::string& path) {
-    const std::string error = driver.Click(path);
+    const std::string error = driver.Click(path).error;
     EXPECT_EQ(error, "") << path;
 }
 

@@ -16,7 +16,7 @@ TEST(AppHostDialogTest, ScriptAnswersReachTheHandlerOfTheButtonPressed) {
     NativeDialog::Install(std::move(headless));
     SdlAppHost host({.headless = true, .fast = true});
     ASSERT_EQ(host.Open(), "");
-    EXPECT_EQ(host.AnswerDialog("positive"), "no dialog is shown");
+    EXPECT_EQ(host.AnswerDialog("positive").error, "no dialog is shown");
 
     std::string pressed;
     AlertDialog dialog;
@@ -25,13 +25,13 @@ TEST(AppHostDialogTest, ScriptAnswersReachTheHandlerOfTheButtonPressed) {
     dialog.positive = {"Calificar", [&] { pressed = "positive"; }};
     dialog.negative = {"No, gracias", [&] { pressed = "negative"; }};
     NativeDialog::Current().ShowAlert(dialog);
-    EXPECT_EQ(host.AnswerDialog("neutral"), "the dialog has no neutral button");
-    EXPECT_EQ(host.AnswerDialog("cancel"), "the dialog cannot be closed without an answer");
-    EXPECT_EQ(host.AnswerDialog("negative"), "");
+    EXPECT_EQ(host.AnswerDialog("neutral").error, "the dialog has no neutral button");
+    EXPECT_EQ(host.AnswerDialog("cancel").error, "the dialog cannot be closed without an answer");
+    EXPECT_EQ(host.AnswerDialog("negative").error, "");
     EXPECT_EQ(pressed, "");
     host.StepFrame();
     EXPECT_EQ(pressed, "negative");
-    EXPECT_EQ(host.AnswerDialog("negative"), "no dialog is shown");
+    EXPECT_EQ(host.AnswerDialog("negative").error, "no dialog is shown");
 }
 
 // A dialog the game left open goes with its host: the next game of the same process (a
@@ -50,7 +50,7 @@ TEST(AppHostDialogTest, ADialogLeftOpenGoesWithItsHost) {
     }
     SdlAppHost next({.headless = true, .fast = true});
     ASSERT_EQ(next.Open(), "");
-    EXPECT_EQ(next.AnswerDialog("positive"), "no dialog is shown");
+    EXPECT_EQ(next.AnswerDialog("positive").error, "no dialog is shown");
     next.StepFrame();
 }
 

@@ -23,27 +23,22 @@ public:
     }
     double ClockSeconds() override { return frames * 0.02; }
     bool QuitRequested() override { return false; }
-    std::string IsShown(const std::string& n, bool* s) override {
-        if (!shown.count(n)) return "no object named " + n;
-        *s = shown[n];
-        return {};
+    Result<bool> IsShown(const std::string& n) override {
+        if (!shown.count(n)) return Failure("no object named " + n);
+        return shown[n];
     }
-    std::string Text(const std::string& n, std::string* t) override {
-        if (!texts.count(n)) return "no label named " + n;
-        *t = texts[n];
-        return {};
+    Result<std::string> Text(const std::string& n) override {
+        if (!texts.count(n)) return Failure("no label named " + n);
+        return texts[n];
     }
-    std::string ScreenPosition(const std::string&, float* x, float* y) override {
-        *x = 10;
-        *y = 20;
-        return {};
-    }
-    std::string Click(const std::string& n) override {
+    Result<Vector2> ScreenPosition(const std::string&) override { return Vector2{10, 20}; }
+    Result<void> Click(const std::string& n) override {
         events.push_back("click " + n);
-        return shown.count(n) ? "" : "no button named " + n;
+        if (!shown.count(n)) return Failure("no button named " + n);
+        return {};
     }
-    std::string Type(const std::string&, const std::string&) override { return {}; }
-    std::string Toggle(const std::string&, bool) override { return {}; }
+    Result<void> Type(const std::string&, const std::string&) override { return {}; }
+    Result<void> Toggle(const std::string&, bool) override { return {}; }
     void TouchDown(float x, float y) override {
         events.push_back("down " + std::to_string(int(x)) + "," + std::to_string(int(y)) + " @" +
                          std::to_string(frames));
@@ -54,14 +49,14 @@ public:
     void TouchUp() override { events.push_back("up @" + std::to_string(frames)); }
     void Tilt(float, float, float) override {}
     void Back() override { events.push_back("back"); }
-    std::string AnswerDialog(const std::string&) override { return "no dialog is shown"; }
-    std::string AnswerBrowser(const std::string&, const std::vector<std::string>&) override {
+    Result<void> AnswerDialog(const std::string&) override { return Failure("no dialog is shown"); }
+    Result<void> AnswerBrowser(const std::string&, const std::vector<std::string>&) override {
         return {};
     }
     std::vector<std::string> OpenedUrls() override { return {"market://details?id=x"}; }
     bool LogContains(const std::string& t) override { return t == "loading sd"; }
     std::string LogTail() override { return "loading sd\n"; }
-    std::string Screenshot(const std::string&) override { return {}; }
+    Result<void> Screenshot(const std::string&) override { return {}; }
     std::string Dump() override { return "mainMenu\n"; }
     std::vector<std::string> layoutProblems;
     std::vector<std::string> CheckLayout() override { return layoutProblems; }

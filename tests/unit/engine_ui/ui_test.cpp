@@ -357,46 +357,47 @@ TEST_F(UiTest, TheTestDriverOperatesWidgetsByNameAndFingersThroughTheScreen) {
     Button& ok = MakeButton("registroBtn", {360, 1180});  // top-left pixels (360, 100)
     int clicks = 0;
     ok.onClick.AddListener([&] { ++clicks; });
-    EXPECT_EQ(driver.Click("registroBtn"), "");
+    EXPECT_EQ(driver.Click("registroBtn").error, "");
     ok.interactable = false;
-    EXPECT_EQ(driver.Click("registroBtn"), "registroBtn is not interactable");
+    EXPECT_EQ(driver.Click("registroBtn").error, "registroBtn is not interactable");
     ok.interactable = true;
     ok.gameObject().SetActive(false);
-    EXPECT_EQ(driver.Click("registroBtn"), "registroBtn is not shown");
+    EXPECT_EQ(driver.Click("registroBtn").error, "registroBtn is not shown");
     ok.gameObject().SetActive(true);
     EXPECT_EQ(clicks, 1);
-    EXPECT_NE(driver.Click("missing").find("missing"), std::string::npos);
+    EXPECT_NE(driver.Click("missing").error.find("missing"), std::string::npos);
     Widget("dup");
     Widget("dup", &Widget("panel").gameObject());
-    std::string ambiguous = driver.Click("dup");
+    std::string ambiguous = driver.Click("dup").error;
     EXPECT_NE(ambiguous.find("panel/dup"), std::string::npos) << ambiguous;
 
     driver.Tap(360, 100);
     EXPECT_EQ(clicks, 2) << "a tap at top-left pixels lands on the button";
-    EXPECT_EQ(driver.TapObject("registroBtn"), "");
+    EXPECT_EQ(driver.TapObject("registroBtn").error, "");
     EXPECT_EQ(clicks, 3);
 
     RectTransform& box = Widget("email");
     auto* field = &box.gameObject().AddComponent<InputField>();
     std::string last;
     field->onValueChanged.AddListener([&](const std::string& t) { last = t; });
-    EXPECT_EQ(driver.Type("email", "ana@correo.cl"), "");
+    EXPECT_EQ(driver.Type("email", "ana@correo.cl").error, "");
     EXPECT_EQ(last, "ana@correo.cl");
-    std::string text;
-    EXPECT_EQ(driver.ReadText("email", &text), "");
-    EXPECT_EQ(text, "ana@correo.cl");
+    Result<std::string> text = driver.ReadText("email");
+    EXPECT_EQ(text.error, "");
+    EXPECT_EQ(text.value, "ana@correo.cl");
     Widget("mensajeError").gameObject().AddComponent<Text>().text = "El Correo no es válido.";
-    EXPECT_EQ(driver.ReadText("mensajeError", &text), "");
-    EXPECT_EQ(text, "El Correo no es válido.");
-    EXPECT_EQ(driver.ReadText("registroBtn", &text),
+    text = driver.ReadText("mensajeError");
+    EXPECT_EQ(text.error, "");
+    EXPECT_EQ(text.value, "El Correo no es válido.");
+    EXPECT_EQ(driver.ReadText("registroBtn").error,
               "registroBtn is neither a label nor an input field");
-    EXPECT_EQ(driver.Type("registroBtn", "x"), "registroBtn is not an input field");
+    EXPECT_EQ(driver.Type("registroBtn", "x").error, "registroBtn is not an input field");
 
     auto* toggle = &Make("toggleNada").AddComponent<Toggle>();
     std::vector<bool> seen;
     toggle->onValueChanged.AddListener([&](bool on) { seen.push_back(on); });
-    EXPECT_EQ(driver.SetToggle("toggleNada", true), "");
-    EXPECT_EQ(driver.SetToggle("toggleNada", true), "");
+    EXPECT_EQ(driver.SetToggle("toggleNada", true).error, "");
+    EXPECT_EQ(driver.SetToggle("toggleNada", true).error, "");
     EXPECT_EQ(seen, std::vector<bool>{true}) << "only a change fires";
 
     // A world object is found through the main camera: 128 pixels per unit here.
@@ -405,10 +406,10 @@ TEST_F(UiTest, TheTestDriverOperatesWidgetsByNameAndFingersThroughTheScreen) {
     camera.transform().SetPosition({0, 0, -10});
     camera.AddComponent<Camera>();
     Make("enemy").transform().SetPosition({1, 2, 0});
-    float x = 0, y = 0;
-    EXPECT_EQ(driver.ScreenPosition("enemy", &x, &y), "");
-    EXPECT_FLOAT_EQ(x, 360 + 128);
-    EXPECT_FLOAT_EQ(y, 1280 - (640 + 256));
+    Result<Vector2> at = driver.ScreenPosition("enemy");
+    EXPECT_EQ(at.error, "");
+    EXPECT_FLOAT_EQ(at.value.x, 360 + 128);
+    EXPECT_FLOAT_EQ(at.value.y, 1280 - (640 + 256));
 
     driver.PressBack();
     driver.Tilt({0.5f, 0, -0.5f});

@@ -64,13 +64,13 @@ TEST(ButtonUtil, LocksTheButtonAndGreysItsImageEachAlone) {
     EXPECT_FALSE(button->interactable);
     EXPECT_FALSE(button->Enabled());
     EXPECT_EQ(image->color, engine::Color(0.5f, 0.5f, 0.5f, 0.2f));
-    EXPECT_NE(driver.Click("registroBtn"), "") << "a locked button takes no click";
+    EXPECT_NE(driver.Click("registroBtn").error, "") << "a locked button takes no click";
     const engine::Color fb = engine::Color::FromBytes(71, 89, 147);
     ButtonUtil::VisuallyEnableButton(nullptr, image, true, fb);
     EXPECT_EQ(image->color, fb) << "an absent button still recolours the image";
     ButtonUtil::VisuallyEnableButton(button, nullptr, true);
     EXPECT_TRUE(button->interactable) << "an absent image still sets the button";
-    EXPECT_EQ(driver.Click("registroBtn"), "");
+    EXPECT_EQ(driver.Click("registroBtn").error, "");
 }
 
 TEST(DisableAnimation, ShowsTheObjectWithItsAnimatorOff) {
