@@ -140,7 +140,7 @@ EMSCRIPTEN_KEEPALIVE const char* arbolada_acceleration() {
 EMSCRIPTEN_KEEPALIVE const char* arbolada_text(const char* name) {
     static std::string text;
     text.clear();
-    if (engine::thePlay && !engine::thePlay->host->Text(name, &text).empty()) text.clear();
+    if (engine::thePlay) text = engine::thePlay->host->Text(name).value;
     return text.c_str();
 }
 
