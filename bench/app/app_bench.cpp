@@ -55,7 +55,7 @@ std::unique_ptr<engine::SdlAppHost> StartGame(int width = 720, int height = 1280
 void Play(engine::SdlAppHost& host, const char* script) {
     engine::ParsedScript s = engine::ParseScript(script);
     engine::ScriptDriver driver(host, [](const std::string& m) { std::fputs(m.c_str(), stderr); });
-    driver.Run(s.commands);
+    driver.Run(s.value);
 }
 
 // From launch to the main menu on screen: three scenes, the logo animation and the jingle

@@ -93,7 +93,7 @@ void BM_FriendsTabVisit(benchmark::State& state) {
             "wait-until-shown mainMenu 15\nframes 90\nclick ClickToLeaderboards\nframes 2\n");
         engine::ScriptDriver driver(host,
                                     [](const std::string& m) { std::fputs(m.c_str(), stderr); });
-        driver.Run(s.commands);
+        driver.Run(s.value);
     }
     auto* tab = host.GetRuntime().Find("tabAmigos")->GetComponent<game::TabAmigosController>();
     const std::vector<game::User> friends = Friends(40);

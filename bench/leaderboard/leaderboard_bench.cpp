@@ -33,7 +33,7 @@ namespace {
 void Play(engine::SdlAppHost& host, const char* script) {
     engine::ParsedScript s = engine::ParseScript(script);
     engine::ScriptDriver driver(host, [](const std::string& m) { std::fputs(m.c_str(), stderr); });
-    driver.Run(s.commands);
+    driver.Run(s.value);
 }
 
 std::vector<game::User> Friends(int count) {

@@ -19,14 +19,14 @@ const char* GameUsage() {
            "                [--set KEY=VALUE]... [--data-dir DIR] [--size WxH] [--seed N]\n";
 }
 
-ParsedGameOptions ParseGameOptions(const std::vector<std::string>& args) {
-    ParsedGameOptions out;
-    GameOptions& o = out.options;
+Result<GameOptions> ParseGameOptions(const std::vector<std::string>& args) {
+    GameOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        std::string missing;
         auto value = [&](const char* what) -> const std::string* {
             if (i + 1 >= args.size()) {
-                out.error = a + " needs " + what;
+                missing = a + " needs " + what;
                 return nullptr;
             }
             return &args[++i];
@@ -39,39 +39,37 @@ ParsedGameOptions ParseGameOptions(const std::vector<std::string>& args) {
             o.help = true;
         } else if (a == "--script") {
             const std::string* v = value("a script file");
-            if (!v) return out;
+            if (!v) return Failure(missing);
             o.script = *v;
         } else if (a == "--data-dir") {
             const std::string* v = value("a folder");
-            if (!v) return out;
+            if (!v) return Failure(missing);
             o.dataDir = *v;
         } else if (a == "--size") {
             const std::string* v = value("WxH");
-            if (!v) return out;
+            if (!v) return Failure(missing);
             auto x = v->find('x');
             long long w = 0, h = 0;
             if (x == std::string::npos || !ParseInt(v->substr(0, x), 64, 8192, &w) ||
                 !ParseInt(v->substr(x + 1), 64, 8192, &h)) {
-                out.error = "--size needs WxH with each side from 64 to 8192, not '" + *v + "'";
-                return out;
+                return Failure("--size needs WxH with each side from 64 to 8192, not '" + *v + "'");
             }
             o.width = static_cast<int>(w);
             o.height = static_cast<int>(h);
         } else if (a == "--seed") {
             const std::string* v = value("a number");
-            if (!v) return out;
+            if (!v) return Failure(missing);
             long long n = 0;
             if (!ParseInt(*v, 0, 4294967295LL, &n)) {
-                out.error = "--seed needs a whole number from 0 to 4294967295, not '" + *v + "'";
-                return out;
+                return Failure("--seed needs a whole number from 0 to 4294967295, not '" + *v +
+                               "'");
             }
             o.seed = static_cast<std::uint32_t>(n);
         } else {
-            out.error = "unknown argument '" + a + "'";
-            return out;
+            return Failure("unknown argument '" + a + "'");
         }
     }
-    return out;
+    return o;
 }
 
 std::filesystem::path ResolveDataDir(const std::string& configured) {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.h"
+
 namespace engine {
 
 struct GameOptions {
@@ -32,15 +34,9 @@ struct GameOptions {
     bool help = false;
 };
 
-struct ParsedGameOptions {
-    GameOptions options;
-    std::string error;  // empty when the command line is good
-
-    bool Ok() const { return error.empty(); }
-};
-
-// Parses the arguments that remain after the settings took theirs (program name excluded).
-ParsedGameOptions ParseGameOptions(const std::vector<std::string>& args);
+// Parses the arguments that remain after the settings took theirs (program name excluded); the
+// error names the argument that is wrong.
+Result<GameOptions> ParseGameOptions(const std::vector<std::string>& args);
 // The usage text printed for --help and after a bad command line.
 const char* GameUsage();
 

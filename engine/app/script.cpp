@@ -66,44 +66,46 @@ bool ParseNumber(std::string_view w, float* out) {
     return ec == std::errc() && end == w.data() + w.size();
 }
 
-// Checks the words that only some commands allow; returns an error text or empty.
-std::string CheckWords(ScriptCommand& c, std::string_view rest) {
+// Checks the words that only some commands allow.
+Result<void> CheckWords(ScriptCommand& c, std::string_view rest) {
     switch (c.op) {
         case ScriptOp::Key:
-            if (c.name != "back") return "key knows only 'back', not '" + c.name + "'";
+            if (c.name != "back") return Failure("key knows only 'back', not '" + c.name + "'");
             break;
         case ScriptOp::Toggle: {
             std::string_view state = NextWord(rest);
-            if (state != "on" && state != "off") return "toggle needs NAME on|off";
+            if (state != "on" && state != "off") return Failure("toggle needs NAME on|off");
             c.words.emplace_back(state);
             break;
         }
         case ScriptOp::Dialog:
             if (c.name != "positive" && c.name != "neutral" && c.name != "negative" &&
                 c.name != "cancel")
-                return "dialog needs positive, neutral, negative or cancel";
+                return Failure("dialog needs positive, neutral, negative or cancel");
             break;
         case ScriptOp::Browser:
             if (!Trim(rest).empty()) {
-                if (c.name == "cancel") return "browser cancel takes nothing after it";
-                if (NextWord(rest) != "deny") return "browser USER_ID may be followed only by deny";
+                if (c.name == "cancel") return Failure("browser cancel takes nothing after it");
+                if (NextWord(rest) != "deny")
+                    return Failure("browser USER_ID may be followed only by deny");
                 for (std::string_view w = NextWord(rest); !w.empty(); w = NextWord(rest))
                     c.words.emplace_back(w);
-                if (c.words.empty()) return "deny needs at least one permission";
+                if (c.words.empty()) return Failure("deny needs at least one permission");
             }
             break;
         case ScriptOp::WaitUntilShown:
             if (std::string_view w = NextWord(rest); !w.empty()) {
                 float s = 0;
-                if (!ParseNumber(w, &s) || s < 0) return "wait-until-shown NAME [S]: bad seconds";
+                if (!ParseNumber(w, &s) || s < 0)
+                    return Failure("wait-until-shown NAME [S]: bad seconds");
                 c.numbers.push_back(s);
             } else {
                 c.numbers.push_back(10.0f);  // the default patience
             }
-            if (!Trim(rest).empty()) return "wait-until-shown takes NAME and seconds only";
+            if (!Trim(rest).empty()) return Failure("wait-until-shown takes NAME and seconds only");
             break;
         default:
-            if (!Trim(rest).empty()) return "too many words";
+            if (!Trim(rest).empty()) return Failure("too many words");
             break;
     }
     return {};
@@ -112,7 +114,7 @@ std::string CheckWords(ScriptCommand& c, std::string_view rest) {
 }  // namespace
 
 ParsedScript ParseScript(std::string_view text) {
-    ParsedScript out;
+    std::vector<ScriptCommand> commands;
     int lineNo = 0;
     while (!text.empty() || lineNo == 0) {
         ++lineNo;
@@ -129,11 +131,9 @@ ParsedScript ParseScript(std::string_view text) {
         const Syntax* syntax = nullptr;
         for (const Syntax& s : SYNTAX)
             if (s.word == word) syntax = &s;
-        auto fail = [&](const std::string& why) {
-            out.error =
-                "line " + std::to_string(lineNo) + ": " + why + " (" + std::string(body) + ")";
-            out.commands.clear();
-            return out;
+        auto fail = [&](const std::string& why) -> ParsedScript {
+            return Failure("line " + std::to_string(lineNo) + ": " + why + " (" +
+                           std::string(body) + ")");
         };
         if (!syntax) return fail("unknown command '" + std::string(word) + "'");
         ScriptCommand c;
@@ -158,29 +158,25 @@ ParsedScript ParseScript(std::string_view text) {
                 rest.remove_prefix(1);
             c.text = std::string(syntax->named ? rest : Trim(rest));
             if (!syntax->named && c.text.empty()) return fail(std::string(word) + " needs a text");
-        } else if (std::string why = CheckWords(c, rest); !why.empty()) {
-            return fail(why);
+        } else if (Result<void> words = CheckWords(c, rest); !words) {
+            return fail(words.error);
         }
         if ((c.op == ScriptOp::Wait || c.op == ScriptOp::Frames) && c.numbers[0] < 0)
             return fail("a duration cannot be negative");
-        out.commands.push_back(std::move(c));
+        commands.push_back(std::move(c));
         if (text.empty()) break;
     }
-    return out;
+    return commands;
 }
 
 ParsedScript LoadScript(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        ParsedScript out;
-        out.error = "cannot read script " + path;
-        return out;
-    }
+    if (!in) return Failure("cannot read script " + path);
     std::ostringstream s;
     s << in.rdbuf();
-    ParsedScript out = ParseScript(s.str());
-    if (!out.Ok()) out.error = path + ": " + out.error;
-    return out;
+    ParsedScript parsed = ParseScript(s.str());
+    if (!parsed) return Failure(path + ": " + parsed.error);
+    return parsed;
 }
 
 }  // namespace engine

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/result.h"
+
 namespace engine {
 
 enum class ScriptOp {
@@ -61,12 +63,8 @@ struct ScriptCommand {
     std::vector<std::string> words;  // browser: the permissions after "deny"; toggle: on|off
 };
 
-struct ParsedScript {
-    std::vector<ScriptCommand> commands;
-    std::string error;  // "line N: …" for the first bad line; empty when the script is good
-
-    bool Ok() const { return error.empty(); }
-};
+// A script's commands, or the error "line N: …" of its first bad line.
+using ParsedScript = Result<std::vector<ScriptCommand>>;
 
 // Parses a whole script text.
 ParsedScript ParseScript(std::string_view text);

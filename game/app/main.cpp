@@ -32,12 +32,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "arbolada: %s\n", taken.error.c_str());
         return 2;
     }
-    engine::ParsedGameOptions parsed = engine::ParseGameOptions(args);
+    engine::Result<engine::GameOptions> parsed = engine::ParseGameOptions(args);
     if (!parsed.Ok()) {
         std::fprintf(stderr, "arbolada: %s\n%s", parsed.error.c_str(), engine::GameUsage());
         return 2;
     }
-    const engine::GameOptions& options = parsed.options;
+    const engine::GameOptions& options = parsed.value;
     if (options.help) {
         std::fputs(engine::GameUsage(), stdout);
         return 0;
@@ -87,9 +87,9 @@ int main(int argc, char** argv) {
     // pictures drawn on the first start are loaded from here on later ones
     game::GameContent::Get().SetCacheFolder(dataDir / "cache" / "art");
     // The player's service session lives beside the save file, readable only by its owner.
-    if (auto unreadable =
-            game::WebService::UseSessionFile(dataDir / game::WebService::SESSION_FILE))
-        engine::Log::Warning("The service session was dropped: " + *unreadable);
+    if (auto used = game::WebService::UseSessionFile(dataDir / game::WebService::SESSION_FILE);
+        !used)
+        engine::Log::Warning("The service session was dropped: " + used.error);
     sceneSettings.badFilesKept = static_cast<int>(settings.GetCount("save.bad_files_kept"));
     sceneSettings.packagesLocation = settings.Get("packages.dir");
     game::SocialController::Configure(settings, dataDir);
@@ -98,11 +98,11 @@ int main(int argc, char** argv) {
     host.GetRuntime().LoadScene("first");
 
 #ifdef __EMSCRIPTEN__
-    engine::RunInBrowser(std::move(hostOwner), std::move(script.commands));
+    engine::RunInBrowser(std::move(hostOwner), std::move(script.value));
     return 0;
 #else
     if (!options.script.empty())
-        return host.RunScript(script.commands,
+        return host.RunScript(script.value,
                               [](const std::string& m) { std::fputs(m.c_str(), stderr); });
     return host.RunUntilQuit();
 #endif

@@ -43,19 +43,19 @@ const std::string& WebService::URL() {
     return BaseUrl();
 }
 
-std::optional<std::string> WebService::UseSessionFile(std::filesystem::path file) {
+engine::Result<void> WebService::UseSessionFile(std::filesystem::path file) {
     SessionState& session = Session();
     session.file = std::move(file);
     session.token.clear();
-    if (!engine::Storage::Exists(session.file)) return std::nullopt;
+    if (!engine::Storage::Exists(session.file)) return {};
     engine::Result<std::string> text = engine::Storage::ReadAll(session.file);
-    if (!text) return text.error;
+    if (!text) return text.AsError();
     auto stored = nlohmann::json::parse(text.value, nullptr, false);
     if (!stored.is_object() || !stored.contains("token") || !stored["token"].is_string()) {
-        return "the session file " + session.file.string() + " is unreadable";
+        return engine::Failure("the session file " + session.file.string() + " is unreadable");
     }
     session.token = stored["token"].get<std::string>();
-    return std::nullopt;
+    return {};
 }
 
 const std::string& WebService::SessionToken() {

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "engine/core/task.h"
 #include "engine/net/http_request.h"
 #include "game/service/clan.h"
@@ -116,8 +117,8 @@ public:
     // the session file when one is set (readable only by its owner). With no token, requests
     // carry nothing beyond the protocol's own. Configure forgets the token and the file.
     // Reads the token kept in FILE (none when it is missing or unreadable) and keeps later ones
-    // there; returns the file's error text when it cannot be read.
-    static std::optional<std::string> UseSessionFile(std::filesystem::path file);
+    // there; fails with the file's error when it cannot be read.
+    static engine::Result<void> UseSessionFile(std::filesystem::path file);
     // The session file's name in the game's data folder.
     static constexpr std::string_view SESSION_FILE = "service_session.json";
     static const std::string& SessionToken();

@@ -50,7 +50,7 @@ int PlayScript(engine::SdlAppHost& host, const std::string& script, std::string&
         return 2;
     }
     engine::ScriptDriver driver(host, [&](const std::string& m) { messages += m; });
-    return driver.Run(parsed.commands);
+    return driver.Run(parsed.value);
 }
 
 void GameAtScreenSize::SetUp() {

@@ -311,7 +311,9 @@ int main(int argc, char** argv) {
         }
         WebService::Configure(settings);
         if (sessionFile) {
-            if (auto error = WebService::UseSessionFile(*sessionFile)) throw BadArguments{*error};
+            if (auto used = WebService::UseSessionFile(*sessionFile); !used) {
+                throw BadArguments{used.error};
+            }
         }
         starter = Prepare(operation, operands);
     } catch (const BadArguments& bad) {

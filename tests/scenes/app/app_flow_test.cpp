@@ -49,7 +49,7 @@ protected:
         engine::ParsedScript parsed = engine::ParseScript(script);
         EXPECT_TRUE(parsed.Ok()) << parsed.error;
         std::string messages;
-        int code = host.RunScript(parsed.commands, [&](const std::string& m) { messages += m; });
+        int code = host.RunScript(parsed.value, [&](const std::string& m) { messages += m; });
         EXPECT_EQ(code, 0) << messages;
         if (check) check(host.GetRuntime());
         return code;

@@ -66,7 +66,7 @@ int Play(RecordingHost& host, const char* script, std::string* out) {
     ParsedScript s = ParseScript(script);
     EXPECT_TRUE(s.Ok()) << s.error;
     ScriptDriver driver(host, [out](const std::string& m) { *out += m; });
-    return driver.Run(s.commands);
+    return driver.Run(s.value);
 }
 
 TEST(ScriptDriver, TimeCommandsRunFramesByTheClock) {

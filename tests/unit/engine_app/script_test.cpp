@@ -35,8 +35,8 @@ TEST(Script, ParsesEveryCommandWithItsArguments) {
         "expect-log Finished loading scene main in\n"
         "check-layout\nscreenshot out/menu.png\ndump\nquit\n");
     ASSERT_TRUE(s.Ok()) << s.error;
-    ASSERT_EQ(s.commands.size(), 28u);
-    const auto& c = s.commands;
+    ASSERT_EQ(s.value.size(), 28u);
+    const auto& c = s.value;
     EXPECT_EQ(c[0].op, ScriptOp::Wait);
     EXPECT_EQ(c[0].line, 2);
     EXPECT_FLOAT_EQ(c[0].numbers[0], 1.5f);
@@ -78,27 +78,27 @@ TEST(Script, ReportsTheFirstBadLineWithItsNumber) {
         ParsedScript s = ParseScript(c.script);
         EXPECT_FALSE(s.Ok()) << c.script;
         EXPECT_EQ(s.error.rfind(c.expected, 0), 0u) << s.error;
-        EXPECT_TRUE(s.commands.empty());
+        EXPECT_TRUE(s.value.empty());
     }
     EXPECT_FALSE(LoadScript("/no/such/script.txt").Ok());
 }
 
 TEST(GameOptions, ParsesTheCommandLineAndRejectsBadValues) {
-    ParsedGameOptions p =
+    Result<GameOptions> p =
         ParseGameOptions({"--headless", "--fast", "--script", "a.txt", "--data-dir", "/tmp/d",
                           "--size", "540x960", "--seed", "42"});
     ASSERT_TRUE(p.Ok()) << p.error;
-    EXPECT_TRUE(p.options.headless);
-    EXPECT_TRUE(p.options.fast);
-    EXPECT_EQ(p.options.script, "a.txt");
-    EXPECT_EQ(p.options.dataDir, "/tmp/d");
-    EXPECT_EQ(p.options.width, 540);
-    EXPECT_EQ(p.options.height, 960);
-    EXPECT_EQ(p.options.seed, 42u);
-    ParsedGameOptions d = ParseGameOptions({});
-    EXPECT_EQ(d.options.width, 720);
-    EXPECT_EQ(d.options.height, 1280);
-    EXPECT_FALSE(d.options.seed.has_value());
+    EXPECT_TRUE(p.value.headless);
+    EXPECT_TRUE(p.value.fast);
+    EXPECT_EQ(p.value.script, "a.txt");
+    EXPECT_EQ(p.value.dataDir, "/tmp/d");
+    EXPECT_EQ(p.value.width, 540);
+    EXPECT_EQ(p.value.height, 960);
+    EXPECT_EQ(p.value.seed, 42u);
+    Result<GameOptions> d = ParseGameOptions({});
+    EXPECT_EQ(d.value.width, 720);
+    EXPECT_EQ(d.value.height, 1280);
+    EXPECT_FALSE(d.value.seed.has_value());
     for (auto bad : std::vector<std::vector<std::string>>{
              {"--size", "720"}, {"--size", "10x10"}, {"--seed", "-3"}, {"--script"}, {"--wat"}}) {
         EXPECT_FALSE(ParseGameOptions(bad).Ok()) << bad[0];

@@ -320,7 +320,7 @@ TEST_F(Operations, ASessionGivenByALogInTravelsWithEveryLaterRequestUntilItIsRef
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::filesystem::path file = dir / WebService::SESSION_FILE;
-    EXPECT_EQ(WebService::UseSessionFile(file), std::nullopt) << "no file yet: no session";
+    EXPECT_TRUE(WebService::UseSessionFile(file)) << "no file yet: no session";
     EXPECT_EQ(WebService::SessionToken(), "");
 
     server_.ReplyTo(
@@ -345,7 +345,7 @@ TEST_F(Operations, ASessionGivenByALogInTravelsWithEveryLaterRequestUntilItIsRef
             Sent(WebService::ObtenerRankingClanes([](auto, auto) {})).Header("X-Arbolada-Session"),
             "t0k");
         ConfigureFor(server_.BaseUrl());
-        EXPECT_EQ(WebService::UseSessionFile(file), std::nullopt);
+        EXPECT_TRUE(WebService::UseSessionFile(file));
     }
 
     // the lookup by Facebook id carries the social network's token when it is given
@@ -370,7 +370,7 @@ TEST_F(Operations, ASessionGivenByALogInTravelsWithEveryLaterRequestUntilItIsRef
 
     // an unreadable file gives no session and says why
     std::ofstream(file) << "not json";
-    EXPECT_NE(WebService::UseSessionFile(file), std::nullopt);
+    EXPECT_FALSE(WebService::UseSessionFile(file));
     EXPECT_EQ(WebService::SessionToken(), "");
     std::filesystem::remove_all(dir);
 }
