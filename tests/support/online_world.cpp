@@ -88,33 +88,13 @@ OnlineWorld::~OnlineWorld() {
     std::filesystem::remove_all(dataDir_);
 }
 
-namespace {
-
-std::string ShellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-}  // namespace
-
-ClientRun RunClient(const std::string& program, const std::string& url,
-                    const std::vector<std::string>& args) {
+CommandRun RunClient(const std::string& program, const std::string& url,
+                     const std::vector<std::string>& args) {
     std::string command = ShellQuoted(program) + " --url " + ShellQuoted(url) + " --ca " +
                           ShellQuoted(server_test::Certificate().certFile);
     for (const std::string& arg : args)
         command += " " + ShellQuoted(arg);
-    command += " 2>/dev/null";
-    ClientRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer{};
-    while (const std::size_t read = fread(buffer.data(), 1, buffer.size(), pipe))
-        run.output.append(buffer.data(), read);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return RunCommand(command + " 2>/dev/null");
 }
 
 }  // namespace test_support

@@ -13,6 +13,7 @@
 
 #include "engine/app/settings.h"
 #include "tests/e2e/server/server_process.h"
+#include "tests/support/command_run.h"
 #include "tools/arbolada_social_sim/social_sim.h"
 
 namespace test_support {
@@ -69,11 +70,7 @@ private:
 
 // One run of arbolada-client (`program`) against the service at `url`: its exit status and
 // what it printed on standard output.
-struct ClientRun {
-    int status = -1;
-    std::string output;
-};
-ClientRun RunClient(const std::string& program, const std::string& url,
-                    const std::vector<std::string>& args);
+CommandRun RunClient(const std::string& program, const std::string& url,
+                     const std::vector<std::string>& args);
 
 }  // namespace test_support

@@ -16,13 +16,11 @@
 #include <string>
 
 #include "game/account/textos.h"
+#include "tests/support/command_run.h"
 
 namespace {
 
-struct PlayRun {
-    int status = -1;
-    std::string output;  // stdout and stderr together
-};
+using PlayRun = test_support::CommandRun;  // stdout and stderr together
 
 class PlayScript : public testing::Test {
 protected:
@@ -44,15 +42,7 @@ protected:
             "' XDG_DATA_HOME='" +
             dir.string() + "' scripts/play --headless --fast --script '" +
             (dir / "script.txt").string() + "' --data-dir '" + (dir / "game").string() + "' 2>&1";
-        PlayRun run;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return run;
-        std::array<char, 4096> buffer{};
-        while (const std::size_t read = fread(buffer.data(), 1, buffer.size(), pipe))
-            run.output.append(buffer.data(), read);
-        const int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+        return test_support::RunCommand(command);
     }
 
     std::filesystem::path ServerDir() const { return dir / "arbolada" / "server"; }

@@ -82,7 +82,7 @@ ClientAnswer ClanHarness::Client(const std::vector<std::string>& args, int as) c
         if (sessions_.contains(as)) line = {"--session", sessions_.at(as).string()};
     }
     line.insert(line.end(), args.begin(), args.end());
-    const test_support::ClientRun run = test_support::RunClient(ARBOLADA_CLIENT_PATH, url_, line);
+    const test_support::CommandRun run = test_support::RunClient(ARBOLADA_CLIENT_PATH, url_, line);
     const std::string& output = run.output;
     answer.status = run.status;
     const auto parsed = nlohmann::json::parse(output, nullptr, false);

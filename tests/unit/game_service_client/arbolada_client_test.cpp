@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/command_run.h"
 #include "tests/unit/engine_net/loopback_server.h"
 
 namespace {
 
+using test_support::ShellQuoted;
 using testing_support::LoopbackServer;
 
 struct ClientRun {
@@ -25,13 +27,6 @@ struct ClientRun {
     std::string errors;  // what the tool wrote on stderr (its log)
 };
 
-std::string ShellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 ClientRun RunClient(const std::vector<std::string>& args) {
     std::string command = ARBOLADA_CLIENT_PATH;
     for (const std::string& arg : args)
@@ -39,15 +34,8 @@ ClientRun RunClient(const std::vector<std::string>& args) {
     const std::filesystem::path errors = std::filesystem::temp_directory_path() /
                                          ("arbolada_client_stderr_" + std::to_string(::getpid()));
     command += " 2>" + ShellQuoted(errors.string());
-    ClientRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer{};
-    while (const std::size_t read = fread(buffer.data(), 1, buffer.size(), pipe)) {
-        run.output.append(buffer.data(), read);
-    }
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const test_support::CommandRun ran = test_support::RunCommand(command);
+    ClientRun run{ran.status, ran.output, {}};
     std::ifstream in(errors);
     run.errors.assign(std::istreambuf_iterator<char>(in), {});
     std::filesystem::remove(errors);

@@ -14,6 +14,7 @@
 #include "engine/nrbf/writer.h"
 #include "engine/platform/storage.h"
 #include "game/shell/save_file.h"
+#include "tests/support/command_run.h"
 #include "tests/unit/game_shell_data/file_size_limit.h"
 
 namespace game {
@@ -279,15 +280,9 @@ ToolRun RunTool(const std::string& args, const std::string& input = "") {
     WriteBytes(in, input);
     const std::string command =
         std::string(ARBOLADA_SAVE_PROGRAM) + " " + args + " < " + in.string() + " 2>&1";
-    ToolRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const test_support::CommandRun ran = test_support::RunCommand(command);
     fs::remove(in);
-    return run;
+    return {ran.status, ran.output};
 }
 
 TEST_F(SaveFileTest, ToolShowsAFileAndWritesItBackByteForByte) {
