@@ -92,12 +92,12 @@ void BM_SoftwareFrame(benchmark::State& state) {
     const int w = SIZES[state.range(1)][0], h = SIZES[state.range(1)][1];
     auto host = StartGame(w, h);
     Play(*host, SCREENS[state.range(0)]);
-    std::string error;
-    auto renderer = engine::SdlRenderer::OpenOffscreen(w, h, &error);
-    if (!renderer) {
-        state.SkipWithError(error.c_str());
+    auto opened = engine::SdlRenderer::OpenOffscreen(w, h);
+    if (!opened) {
+        state.SkipWithError(opened.error.c_str());
         return;
     }
+    const auto& renderer = opened.value;
     engine::SdlText text(*renderer);
     engine::SdlDrawList list;
     list.UseLayer(state.range(2) != 0);

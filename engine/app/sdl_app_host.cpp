@@ -99,7 +99,7 @@ SdlAppHost::~SdlAppHost() {
     if (!config_.headless) SDL_Quit();
 }
 
-std::string SdlAppHost::Open() {
+Result<void> SdlAppHost::Open() {
     ScreenSettings screen;
     screen.width = config_.width;
     screen.height = config_.height;
@@ -120,11 +120,11 @@ std::string SdlAppHost::Open() {
     if (config_.headless) return {};
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        return std::string("cannot start SDL: ") + SDL_GetError();
-    std::string error;
-    renderer_ = SdlRenderer::OpenWindow(config_.title, config_.width, config_.height, &error,
-                                        config_.drawing);
-    if (!renderer_) return "cannot open the window: " + error;
+        return Failure(std::string("cannot start SDL: ") + SDL_GetError());
+    Result<std::unique_ptr<SdlRenderer>> window =
+        SdlRenderer::OpenWindow(config_.title, config_.width, config_.height, config_.drawing);
+    if (!window) return Failure("cannot open the window: " + window.error);
+    renderer_ = std::move(window.value);
     Screen::SetSize(renderer_->Width(), renderer_->Height());
     Log::Info("drawing with " + renderer_->Description());
     // an idle screen sleeps on the event queue, so input ends its wait at once
@@ -264,7 +264,7 @@ void SdlAppHost::RunOneFrame() {
 
 void SdlAppHost::OpenSound() {
     if (!audio_) return;
-    if (std::string e = audio_->Open(); !e.empty()) Log::Warning("no sound: " + e);
+    if (Result<void> opened = audio_->Open(); !opened) Log::Warning("no sound: " + opened.error);
 }
 
 int SdlAppHost::RunUntilQuit() {
@@ -401,9 +401,10 @@ std::string SdlAppHost::LogTail() {
 Result<void> SdlAppHost::Screenshot(const std::string& path) {
     if (!renderer_) {
         // headless: an offscreen software surface of the screen size, drawn for this picture
-        std::string error;
-        renderer_ = SdlRenderer::OpenOffscreen(Screen::Width(), Screen::Height(), &error);
-        if (!renderer_) return Failure("cannot draw offscreen: " + error);
+        Result<std::unique_ptr<SdlRenderer>> offscreen =
+            SdlRenderer::OpenOffscreen(Screen::Width(), Screen::Height());
+        if (!offscreen) return Failure("cannot draw offscreen: " + offscreen.error);
+        renderer_ = std::move(offscreen.value);
         text_ = std::make_unique<SdlText>(*renderer_);
     }
     // the state after this frame's changes (a window's last frame may predate them), read back
@@ -411,9 +412,7 @@ Result<void> SdlAppHost::Screenshot(const std::string& path) {
     renderer_->KeepFrames(true);
     Draw(true);
     renderer_->KeepFrames(false);
-    std::string unsaved = renderer_->SavePng(path);
-    if (!unsaved.empty()) return Failure(std::move(unsaved));
-    return {};
+    return renderer_->SavePng(path);
 }
 
 std::string SdlAppHost::Dump() {

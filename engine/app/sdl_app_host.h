@@ -55,9 +55,9 @@ public:
     explicit SdlAppHost(Config config);
     ~SdlAppHost() override;
 
-    // Makes the runtime (and, with a window, the window, input and sound). Returns an error
-    // text, empty on success; without a display a windowed run fails here.
-    std::string Open();
+    // Makes the runtime (and, with a window, the window, input and sound); without a display a
+    // windowed run fails here.
+    Result<void> Open();
     Runtime& GetRuntime();
 
     // One frame: the wait the pacing asks for since the last frame (none before the first),

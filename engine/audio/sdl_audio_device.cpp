@@ -8,10 +8,10 @@ SdlAudioDevice::~SdlAudioDevice() {
     Close();
 }
 
-std::string SdlAudioDevice::Open() {
+Result<void> SdlAudioDevice::Open() {
     if (device_) return {};
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Failure(SDL_GetError());
         initialisedSubsystem_ = true;
     }
     SDL_AudioSpec want{}, have{};
@@ -25,7 +25,7 @@ std::string SdlAudioDevice::Open() {
     if (!device_) {
         std::string error = SDL_GetError();
         Close();
-        return error.empty() ? "no audio device" : error;
+        return Failure(error.empty() ? "no audio device" : error);
     }
     rate_ = have.freq;
     channels_ = have.channels;

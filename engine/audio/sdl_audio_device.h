@@ -10,6 +10,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/audio/software_mixer.h"
+#include "engine/core/result.h"
 
 namespace engine {
 
@@ -20,8 +21,8 @@ public:
     SdlAudioDevice(const SdlAudioDevice&) = delete;
     SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
 
-    // Opens the default output and starts it; returns an error text, empty on success.
-    std::string Open();
+    // Opens the default output and starts it.
+    Result<void> Open();
     void Close();
     bool IsOpen() const { return device_ != 0; }
     int OutputRate() const { return rate_; }

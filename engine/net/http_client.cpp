@@ -142,14 +142,11 @@ CURLM* NewMulti() {
 // nothing never pays for it, and none delays the first frame.
 HttpClient::HttpClient(HttpClientSettings settings) : settings_(std::move(settings)) {}
 
-bool HttpClient::EnsureMulti(std::string* error) {
-    if (multi_) return true;
-    if (const CurlLibrary& curl = LoadCurl(); !curl.error.empty()) {
-        *error = curl.error;
-        return false;
-    }
+Result<void> HttpClient::EnsureMulti() {
+    if (multi_) return {};
+    if (const CurlLibrary& curl = LoadCurl(); !curl.error.empty()) return Failure(curl.error);
     multi_ = NewMulti();
-    return true;
+    return {};
 }
 
 HttpClient::~HttpClient() {
@@ -206,12 +203,12 @@ void HttpClient::Configure(HttpClientSettings settings) {
 
 void HttpClient::Start(HttpRequest::Transfer& transfer) {
     transfer.sent = true;
-    std::string unavailable;
-    CURL* easy = EnsureMulti(&unavailable) ? TakeHandle() : nullptr;
+    const Result<void> started = EnsureMulti();
+    CURL* easy = started ? TakeHandle() : nullptr;
     if (!easy) {
         transfer.done = true;
         transfer.response.error =
-            unavailable.empty() ? "out of memory starting the HTTP transfer" : unavailable;
+            started ? "out of memory starting the HTTP transfer" : started.error;
         transfer.client = this;
         finished_.push_back(&transfer);
         return;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/clock.h"
+#include "engine/core/result.h"
 #include "engine/net/http_request.h"
 
 namespace engine {
@@ -89,9 +90,9 @@ private:
     void Start(HttpRequest::Transfer& transfer);
     void Abandon(HttpRequest::Transfer& transfer);
     void Finish(HttpRequest::Transfer& transfer, int curlCode);
-    // Loads and starts libcurl and makes the multi handle on the first transfer; false, with
-    // `error` saying why, when the library cannot be loaded.
-    bool EnsureMulti(std::string* error);
+    // Loads and starts libcurl and makes the multi handle on the first transfer; fails, saying
+    // why, when the library cannot be loaded.
+    Result<void> EnsureMulti();
     void* TakeHandle();  // a CURL* from the idle ones, or a new one
     void ReturnHandle(void* easy);
 

@@ -199,10 +199,10 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
 
-    // Binds and starts listening; an error text when the port cannot be had.
-    std::optional<std::string> Start(double timeoutSeconds) {
+    // Binds and starts listening; fails when the port cannot be had.
+    Result<void> Start(double timeoutSeconds) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd_ < 0) return "cannot open the login receiver's socket";
+        if (fd_ < 0) return Failure("cannot open the login receiver's socket");
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -211,11 +211,11 @@ public:
         if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
             ::listen(fd_, 4) != 0 ||
             ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            return "cannot listen for the login's answer on 127.0.0.1";
+            return Failure("cannot listen for the login's answer on 127.0.0.1");
         port_ = ntohs(addr.sin_port);
         auto deadline = std::chrono::steady_clock::now() + TimeoutFromSeconds(timeoutSeconds);
         thread_ = std::thread([this, deadline] { Serve(deadline); });
-        return std::nullopt;
+        return {};
     }
 
     // Once the dialog has ended: the query of its answer, or nothing after a time-out.
@@ -386,14 +386,14 @@ namespace {
 
 // The token file: {"access_token":…,"user_id":…,"permissions":[…]}, readable only by its owner,
 // replaced atomically through the storage layer (in a page it reaches the browser's storage).
-std::optional<std::string> WriteTokenFile(const std::filesystem::path& path,
-                                          const nlohmann::json& content) {
+Result<void> WriteTokenFile(const std::filesystem::path& path, const nlohmann::json& content) {
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
     Result<void> written =
         Storage::ReplaceAtomically(path, content.dump(), Storage::Access::OWNER_ONLY);
-    if (!written) return "cannot write the social network's session file: " + written.error;
-    return std::nullopt;
+    if (!written)
+        return Failure("cannot write the social network's session file: " + written.error);
+    return {};
 }
 
 // Through the storage layer, so that in a page the removal reaches the browser's storage too
@@ -553,11 +553,12 @@ void FacebookClient::LogIn(const std::vector<std::string>& permissions, Facebook
                         token.permissions = GrantedPermissions(granted.resultDictionary);
                         token_ = token;
                         if (!settings_.tokenFile.empty()) {
-                            if (auto e = WriteTokenFile(settings_.tokenFile,
-                                                        {{"access_token", secret},
-                                                         {"user_id", userId},
-                                                         {"permissions", token.permissions}}))
-                                Log::Warning(*e);
+                            if (Result<void> kept = WriteTokenFile(
+                                    settings_.tokenFile, {{"access_token", secret},
+                                                          {"user_id", userId},
+                                                          {"permissions", token.permissions}});
+                                !kept)
+                                Log::Warning(kept.error);
                         }
                         FacebookResult ok;
                         ok.resultDictionary = {{"user_id", userId},
@@ -568,7 +569,8 @@ void FacebookClient::LogIn(const std::vector<std::string>& permissions, Facebook
                 });
             });
     };
-    if (auto e = receiver->Start(settings_.dialogTimeoutSeconds)) return fail(*e);
+    if (Result<void> listening = receiver->Start(settings_.dialogTimeoutSeconds); !listening)
+        return fail(listening.error);
     std::string redirect = "http://127.0.0.1:" + std::to_string(receiver->Port()) + "/";
     std::string address =
         WithQuery(settings_.dialogUrl, FormEncode({{"client_id", settings_.appId},
@@ -674,7 +676,8 @@ void FacebookClient::FeedShare(const FeedShareContent& content, FacebookHandler 
     const std::string redirect = PageReceiver::RedirectAddress();
 #else
     auto receiver = std::make_unique<LoopbackReceiver>();
-    if (auto e = receiver->Start(settings_.dialogTimeoutSeconds)) return fail(*e);
+    if (Result<void> listening = receiver->Start(settings_.dialogTimeoutSeconds); !listening)
+        return fail(listening.error);
     const std::string redirect = "http://127.0.0.1:" + std::to_string(receiver->Port()) + "/";
     impl_->receiver = std::move(receiver);
 #endif

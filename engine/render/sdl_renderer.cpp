@@ -89,14 +89,11 @@ int SdlRenderer::WatchWindow(void* self, SDL_Event* event) {
     return 0;
 }
 
-std::unique_ptr<SdlRenderer> SdlRenderer::OpenWindow(const std::string& title, int w, int h,
-                                                     std::string* error, WindowDrawing drawing) {
+Result<std::unique_ptr<SdlRenderer>> SdlRenderer::OpenWindow(const std::string& title, int w, int h,
+                                                             WindowDrawing drawing) {
     std::unique_ptr<SdlRenderer> r(new SdlRenderer());
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            if (error) *error = SDL_GetError();
-            return nullptr;
-        }
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Failure(SDL_GetError());
         r->ownsVideo_ = true;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -121,10 +118,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::OpenWindow(const std::string& title, i
                                       w, h, flags);
         return r->window_ != nullptr;
     };
-    if (!openWindow()) {
-        if (error) *error = SDL_GetError();
-        return nullptr;
-    }
+    if (!openWindow()) return Failure(SDL_GetError());
     if (!software) {
         r->renderer_ = SDL_CreateRenderer(r->window_, -1,
                                           SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -138,18 +132,12 @@ std::unique_ptr<SdlRenderer> SdlRenderer::OpenWindow(const std::string& title, i
             SDL_DestroyWindow(r->window_);
             r->window_ = nullptr;
             software = true;
-            if (!openWindow()) {
-                if (error) *error = SDL_GetError();
-                return nullptr;
-            }
+            if (!openWindow()) return Failure(SDL_GetError());
         }
     }
     r->accelerated_ = r->renderer_ != nullptr;
     if (!r->renderer_) r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!r->renderer_) {
-        if (error) *error = SDL_GetError();
-        return nullptr;
-    }
+    if (!r->renderer_) return Failure(SDL_GetError());
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(r->renderer_, &info) == 0) {
         r->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
@@ -178,20 +166,14 @@ bool SdlRenderer::TakeRedrawRequest() {
     return redrawRequested_.exchange(false);
 }
 
-std::unique_ptr<SdlRenderer> SdlRenderer::OpenOffscreen(int w, int h, std::string* error) {
+Result<std::unique_ptr<SdlRenderer>> SdlRenderer::OpenOffscreen(int w, int h) {
     ENGINE_ASSERT(w > 0 && h > 0, "SdlRenderer::OpenOffscreen: the size must be positive");
     std::unique_ptr<SdlRenderer> r(new SdlRenderer());
     r->surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
-    if (!r->surface_) {
-        if (error) *error = SDL_GetError();
-        return nullptr;
-    }
+    if (!r->surface_) return Failure(SDL_GetError());
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     r->renderer_ = SDL_CreateSoftwareRenderer(r->surface_);
-    if (!r->renderer_) {
-        if (error) *error = SDL_GetError();
-        return nullptr;
-    }
+    if (!r->renderer_) return Failure(SDL_GetError());
     SDL_SetRenderDrawBlendMode(r->renderer_, SDL_BLENDMODE_BLEND);
     return r;
 }
@@ -437,17 +419,17 @@ std::vector<std::uint8_t> SdlRenderer::ReadPixels() const {
     return out;
 }
 
-std::string SdlRenderer::SavePng(const std::string& path) const {
+Result<void> SdlRenderer::SavePng(const std::string& path) const {
     int w = surface_ ? surface_->w : lastFrameWidth_;
     int h = surface_ ? surface_->h : lastFrameHeight_;
-    if (w == 0 || h == 0) return "no frame has been drawn yet";
+    if (w == 0 || h == 0) return Failure("no frame has been drawn yet");
     std::vector<std::uint8_t> pixels = ReadPixels();
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4,
                                                         SDL_PIXELFORMAT_ABGR8888);
-    if (!s) return SDL_GetError();
+    if (!s) return Failure(SDL_GetError());
     int rc = IMG_SavePNG(s, path.c_str());
     SDL_FreeSurface(s);
-    if (rc != 0) return std::string("cannot write ") + path + ": " + IMG_GetError();
+    if (rc != 0) return Failure("cannot write " + path + ": " + IMG_GetError());
     return {};
 }
 

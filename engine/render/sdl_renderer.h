@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.h"
+
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -50,14 +52,13 @@ public:
     static bool GpuUnavailable();
     // Whether a GL_RENDERER text names a software rasteriser (llvmpipe, softpipe, swrast, …).
     static bool SoftwareGlRenderer(const std::string& glRenderer);
-    // Opens a resizable window of w × h pixels; null and `error` set when SDL cannot.
+    // Opens a resizable window of w × h pixels; fails with SDL's reason when SDL cannot.
     // Software drawing suits machines whose GL is itself a software rasteriser (a virtual
     // display): it draws as fast and needs far less memory.
-    static std::unique_ptr<SdlRenderer> OpenWindow(const std::string& title, int w, int h,
-                                                   std::string* error,
-                                                   WindowDrawing drawing = WindowDrawing::Auto);
+    static Result<std::unique_ptr<SdlRenderer>> OpenWindow(
+        const std::string& title, int w, int h, WindowDrawing drawing = WindowDrawing::Auto);
     // A software renderer drawing into a w × h surface; needs no display.
-    static std::unique_ptr<SdlRenderer> OpenOffscreen(int w, int h, std::string* error);
+    static Result<std::unique_ptr<SdlRenderer>> OpenOffscreen(int w, int h);
 
     ~SdlRenderer();
     SdlRenderer(const SdlRenderer&) = delete;
@@ -122,8 +123,8 @@ public:
     void Present();
     // The last finished frame as RGBA pixels, rows top to bottom.
     std::vector<std::uint8_t> ReadPixels() const;
-    // Writes the last finished frame as a PNG; returns an error text, empty on success.
-    std::string SavePng(const std::string& path) const;
+    // Writes the last finished frame as a PNG.
+    Result<void> SavePng(const std::string& path) const;
 
 private:
     SdlRenderer() = default;

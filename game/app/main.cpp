@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
     // On the heap: in a page the host outlives main, which returns to the browser's event loop.
     auto hostOwner = std::make_unique<engine::SdlAppHost>(config);
     engine::SdlAppHost& host = *hostOwner;
-    if (std::string error = host.Open(); !error.empty()) {
-        std::fprintf(stderr, "arbolada: %s\n", error.c_str());
+    if (engine::Result<void> opened = host.Open(); !opened) {
+        std::fprintf(stderr, "arbolada: %s\n", opened.error.c_str());
         return 1;
     }
 

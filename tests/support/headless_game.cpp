@@ -30,9 +30,9 @@ std::unique_ptr<engine::SdlAppHost> OpenHeadlessGame(const std::filesystem::path
     config.width = width;
     config.height = height;
     auto host = std::make_unique<engine::SdlAppHost>(config);
-    const std::string error = host->Open();
-    EXPECT_EQ(error, "");
-    if (!error.empty()) return nullptr;
+    const engine::Result<void> opened = host->Open();
+    EXPECT_TRUE(opened) << opened.error;
+    if (!opened) return nullptr;
     engine::Log::SetConsoleEnabled(false);
     game::SceneSettings scene;
     scene.dataDir = dataDir.string();

@@ -44,11 +44,12 @@ void AllButtons(engine::Runtime& runtime, std::vector<engine::Button*>& out) {
 
 }  // namespace
 
-Frame DrawFrame() {
+engine::Result<Frame> DrawFrame() {
+    auto opened =
+        engine::SdlRenderer::OpenOffscreen(engine::Screen::Width(), engine::Screen::Height());
+    if (!opened) return opened.AsError();
+    const auto& renderer = opened.value;
     Frame frame;
-    auto renderer = engine::SdlRenderer::OpenOffscreen(engine::Screen::Width(),
-                                                       engine::Screen::Height(), &frame.error);
-    if (!renderer) return frame;
     engine::SdlText text(*renderer);
     engine::SdlSceneDrawer drawer;
     engine::SdlDrawList list;
@@ -134,10 +135,12 @@ std::vector<CaptionLook> CaptionLooks(engine::Runtime& runtime, const Player& pl
         const engine::Rect inner{area.x + inset, area.y + inset, area.width - 2 * inset,
                                  area.height - 2 * inset};
         auto measure = [&](const char* look) {
-            const Frame frame = DrawFrame();
-            const engine::Color back = Dominant(frame, inner);
+            const engine::Result<Frame> frame = DrawFrame();
+            const engine::Color back = Dominant(frame.value, inner);
             const engine::Color text = engine::Over(caption->color, back);
-            looks.push_back({path, look, engine::ContrastRatio(text, back)});
+            looks.push_back({path,
+                             frame ? look : std::string(look) + " (not drawn: " + frame.error + ")",
+                             engine::ContrastRatio(text, back)});
             return back;
         };
         const engine::Color normal = measure("normal");

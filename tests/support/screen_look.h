@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/result.h"
 
 namespace engine {
 class Runtime;
@@ -24,9 +25,8 @@ namespace test_support {
 struct Frame {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgba;
-    std::string error;
 };
-Frame DrawFrame();
+engine::Result<Frame> DrawFrame();
 
 // The colour most pixels of a rectangle have (top-left pixels): a flat button's background.
 engine::Color Dominant(const Frame& frame, engine::Rect topLeft);

@@ -39,7 +39,8 @@ TEST(ClanScreensLook, EveryScreenDrawsToAPicture) {
     // button.
     auto shot = [&](const std::string& name) {
         const std::filesystem::path png = dir / (name + ".png");
-        EXPECT_EQ(h.Screenshot(png.string()), "") << name;
+        const engine::Result<void> saved = h.Screenshot(png.string());
+        EXPECT_TRUE(saved) << name << ": " << saved.error;
         EXPECT_TRUE(std::filesystem::exists(png)) << name;
         const auto looks = test_support::CaptionLooks(h.driver().runtime(), player);
         EXPECT_FALSE(looks.empty()) << name;

@@ -240,11 +240,11 @@ void ClanHarness::Answer(const std::string& question, bool yes) {
     Click(yes ? "popupSimple/btnSi" : "popupSimple/btnNo");
 }
 
-std::string ClanHarness::Screenshot(const std::string& path) {
-    std::string error;
-    auto renderer = engine::SdlRenderer::OpenOffscreen(engine::Screen::Width(),
-                                                       engine::Screen::Height(), &error);
-    if (!renderer) return "cannot draw offscreen: " + error;
+engine::Result<void> ClanHarness::Screenshot(const std::string& path) {
+    auto opened =
+        engine::SdlRenderer::OpenOffscreen(engine::Screen::Width(), engine::Screen::Height());
+    if (!opened) return engine::Failure("cannot draw offscreen: " + opened.error);
+    const auto& renderer = opened.value;
     engine::SdlText text(*renderer);
     engine::SdlSceneDrawer drawer;
     engine::SdlDrawList list;

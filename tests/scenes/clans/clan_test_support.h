@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/app/test_driver.h"
+#include "engine/core/result.h"
 #include "game/scenes/clan_screens.h"
 #include "game/service/user.h"
 #include "tests/e2e/server/server_process.h"
@@ -68,7 +69,7 @@ public:
     // Presses yes or no on the shared dialog once it shows `question`.
     void Answer(const std::string& question, bool yes);
     // Draws the screen as it is now into a PNG of the screen size; returns an error text.
-    std::string Screenshot(const std::string& path);
+    engine::Result<void> Screenshot(const std::string& path);
     // The names the live rows of a list show, in row order.
     std::vector<std::string> RowTexts(std::string_view list, std::string_view label);
 

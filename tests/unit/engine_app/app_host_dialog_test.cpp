@@ -15,7 +15,7 @@ TEST(AppHostDialogTest, ScriptAnswersReachTheHandlerOfTheButtonPressed) {
     auto headless = std::make_unique<HeadlessNativeDialog>();
     NativeDialog::Install(std::move(headless));
     SdlAppHost host({.headless = true, .fast = true});
-    ASSERT_EQ(host.Open(), "");
+    ASSERT_TRUE(host.Open());
     EXPECT_EQ(host.AnswerDialog("positive").error, "no dialog is shown");
 
     std::string pressed;
@@ -41,7 +41,7 @@ TEST(AppHostDialogTest, ADialogLeftOpenGoesWithItsHost) {
     NativeDialog::Install(std::make_unique<HeadlessNativeDialog>());
     {
         SdlAppHost host({.headless = true, .fast = true});
-        ASSERT_EQ(host.Open(), "");
+        ASSERT_TRUE(host.Open());
         AlertDialog dialog;
         dialog.title = "Califícanos";
         dialog.positive = {"Calificar",
@@ -49,7 +49,7 @@ TEST(AppHostDialogTest, ADialogLeftOpenGoesWithItsHost) {
         NativeDialog::Current().ShowAlert(dialog);
     }
     SdlAppHost next({.headless = true, .fast = true});
-    ASSERT_EQ(next.Open(), "");
+    ASSERT_TRUE(next.Open());
     EXPECT_EQ(next.AnswerDialog("positive").error, "no dialog is shown");
     next.StepFrame();
 }

@@ -88,9 +88,9 @@ TEST(SdlSceneDrawer, DrawsTheWorldThroughTheCameraAndTheWidgetsOverIt) {
         button->targetGraphic = &image;
     });
     driver.Frames(1);
-    std::string error;
-    auto renderer = SdlRenderer::OpenOffscreen(200, 400, &error);
-    ASSERT_TRUE(renderer) << error;
+    auto opened = SdlRenderer::OpenOffscreen(200, 400);
+    ASSERT_TRUE(opened) << opened.error;
+    auto& renderer = opened.value;
     SdlText text(*renderer);
     SdlDrawList list;
     SdlSceneDrawer drawer;
@@ -262,7 +262,8 @@ TEST(SdlAppHost, DrawsOnlyChangedFramesAndNothingWhileHidden) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     SdlAppHost host({.headless = false, .fast = true, .width = 200, .height = 400});
-    ASSERT_EQ(host.Open(), "");
+    const Result<void> opened = host.Open();
+    ASSERT_TRUE(opened) << opened.error;
     Text* label = nullptr;
     host.GetRuntime().RegisterScene("s", [&](Scene& s) {
         GameObject& canvas = s.CreateObject("Canvas");

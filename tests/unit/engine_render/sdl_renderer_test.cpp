@@ -31,9 +31,9 @@ std::uint8_t Channel(const std::vector<std::uint8_t>& px, int w, int x, int y, i
 }
 
 TEST(SdlRenderer, OffscreenDrawsTintedBlendedTexturesAtTheirPlace) {
-    std::string error;
-    auto r = SdlRenderer::OpenOffscreen(64, 32, &error);
-    ASSERT_TRUE(r) << error;
+    auto opened = SdlRenderer::OpenOffscreen(64, 32);
+    ASSERT_TRUE(opened) << opened.error;
+    auto& r = opened.value;
     EXPECT_EQ(r->Width(), 64);
     EXPECT_EQ(r->Height(), 32);
     auto white = Solid(4, 4, 255, 255, 255, 255);
@@ -55,15 +55,15 @@ TEST(SdlRenderer, OffscreenDrawsTintedBlendedTexturesAtTheirPlace) {
 }
 
 TEST(SdlRenderer, ScreenshotIsAPngOfTheScreenSize) {
-    std::string error;
-    auto r = SdlRenderer::OpenOffscreen(48, 80, &error);
-    ASSERT_TRUE(r) << error;
-    EXPECT_FALSE(r->SavePng("/nonexistent-dir/x.png").empty());
+    auto opened = SdlRenderer::OpenOffscreen(48, 80);
+    ASSERT_TRUE(opened) << opened.error;
+    auto& r = opened.value;
+    EXPECT_FALSE(r->SavePng("/nonexistent-dir/x.png"));
     r->Clear({0.1f, 0.2f, 0.3f, 1});
     r->FillRect({4, 4, 10, 10}, {1, 1, 0, 1});
     r->Present();
     auto path = std::filesystem::temp_directory_path() / "arbolada_renderer_test.png";
-    ASSERT_EQ(r->SavePng(path.string()), "");
+    ASSERT_TRUE(r->SavePng(path.string()));
     SDL_Surface* s = IMG_Load(path.string().c_str());
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->w, 48);
@@ -73,9 +73,9 @@ TEST(SdlRenderer, ScreenshotIsAPngOfTheScreenSize) {
 }
 
 TEST(SdlText, RendersSpanishTextCachedAndWrapped) {
-    std::string error;
-    auto r = SdlRenderer::OpenOffscreen(200, 100, &error);
-    ASSERT_TRUE(r) << error;
+    auto opened = SdlRenderer::OpenOffscreen(200, 100);
+    ASSERT_TRUE(opened) << opened.error;
+    auto& r = opened.value;
     SdlText text(*r);
     ASSERT_TRUE(text.Ready()) << text.Error();
     auto a = text.Render("¿Jugar otra vez? ¡Sí!", 24, false, 0);
@@ -100,9 +100,9 @@ TEST(SdlText, RendersSpanishTextCachedAndWrapped) {
 }
 
 TEST(SdlDrawList, UploadsEachSourceOnceClipsNestedAndAlignsText) {
-    std::string error;
-    auto r = SdlRenderer::OpenOffscreen(100, 100, &error);
-    ASSERT_TRUE(r) << error;
+    auto opened = SdlRenderer::OpenOffscreen(100, 100);
+    ASSERT_TRUE(opened) << opened.error;
+    auto& r = opened.value;
     SdlText text(*r);
     auto white = Solid(2, 2, 255, 255, 255, 255);
     PixelSource src{7, 2, 2, white.data()};
@@ -150,9 +150,9 @@ TEST(SdlDrawList, UploadsEachSourceOnceClipsNestedAndAlignsText) {
 // A large picture zoomed past the output's edges is drawn from a stretched copy of the part on
 // the output only; each frame of the zoom shows the right part, and old copies are let go.
 TEST(SdlDrawList, APictureZoomedPastTheEdgesShowsTheRightPartAndKeepsFewCopies) {
-    std::string error;
-    auto r = SdlRenderer::OpenOffscreen(200, 200, &error);
-    ASSERT_TRUE(r) << error;
+    auto opened = SdlRenderer::OpenOffscreen(200, 200);
+    ASSERT_TRUE(opened) << opened.error;
+    auto& r = opened.value;
     // four quadrants: red, green / blue, white
     const int n = 40;
     const std::size_t side = n;
@@ -243,10 +243,11 @@ TEST(SdlDrawList, FingerprintFollowsWhatIsDrawn) {
 // the items above it; every frame looks exactly as a frame drawn item by item, and a change
 // among the layer's items is seen at once (the layer is dropped and made again later).
 TEST(SdlDrawList, UnchangedItemsGoIntoALayerThatLooksTheSameAndFollowsChanges) {
-    std::string error;
-    auto layered = SdlRenderer::OpenOffscreen(80, 80, &error);
-    auto plain = SdlRenderer::OpenOffscreen(80, 80, &error);
-    ASSERT_TRUE(layered && plain) << error;
+    auto openedLayered = SdlRenderer::OpenOffscreen(80, 80);
+    auto openedPlain = SdlRenderer::OpenOffscreen(80, 80);
+    ASSERT_TRUE(openedLayered && openedPlain) << openedLayered.error << openedPlain.error;
+    auto& layered = openedLayered.value;
+    auto& plain = openedPlain.value;
     SdlText text(*layered), plainText(*plain);
     auto white = Solid(4, 4, 255, 255, 255, 255);
     auto glass = Solid(4, 4, 255, 255, 255, 128);
