@@ -66,9 +66,11 @@ struct Result {
 
     // A success holding the value's defaults.
     Result() = default;
-    // A success holding `v` (anything T can be made from: `return "text";` for a string).
+    // A success holding `v` (anything that converts to T by itself: `return "text";` for a
+    // string). Only an implicit conversion: a struct whose first member is a text is never made
+    // from a text, so an error text returned by mistake does not compile as a success.
     template <typename U = T>
-    requires(std::constructible_from<T, U&&> && !std::same_as<std::remove_cvref_t<U>, Error> &&
+    requires(std::convertible_to<U&&, T> && !std::same_as<std::remove_cvref_t<U>, Error> &&
              !std::same_as<std::remove_cvref_t<U>, Result>) Result(U&& v)
         : value(std::forward<U>(v)) {}  // NOLINT: `return value;` is the success
     // A failure.

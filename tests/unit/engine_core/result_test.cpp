@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -48,5 +49,15 @@ TEST(Result, FailuresKeepTheirKindThroughEveryTypeAndNeverReadAsSuccess) {
     Result<std::string> text = "made from a C string";
     EXPECT_TRUE(text);
 }
+
+// A record whose first member is a text: `return "why";` in a function giving one must not
+// compile into a success that holds the text in that member.
+struct Options {
+    std::string address;
+    int port = 0;
+};
+static_assert(!std::is_convertible_v<std::string, Result<Options>>);
+static_assert(!std::is_convertible_v<const char*, Result<Options>>);
+static_assert(std::is_convertible_v<Options, Result<Options>>);
 
 }  // namespace
