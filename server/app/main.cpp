@@ -130,12 +130,14 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    server::ServerOptions options;
-    if (std::string error = server::ParseServerOptions(args, options); !error.empty()) {
+    engine::Result<server::ServerOptions> parsed = server::ParseServerOptions(args);
+    if (!parsed) {
         // One line (a refused setting names its key, value and range); --help has the rest.
-        std::fprintf(stderr, "arbolada-server: %s (--help lists the arguments)\n", error.c_str());
+        std::fprintf(stderr, "arbolada-server: %s (--help lists the arguments)\n",
+                     parsed.error.c_str());
         return 2;
     }
+    server::ServerOptions& options = parsed.value;
     server::ApplyThreadDefaults(options, server::MachineCores());
     server::DatabaseSettings databaseSettings;
     databaseSettings.readConnections = options.http.workerThreads;
@@ -235,19 +237,21 @@ int main(int argc, char** argv) {
             spdlog::info("SIGHUP: plain HTTP, no certificate to reload");
             return;
         }
-        server::ServerOptions reread;
-        if (std::string failed = server::ParseServerOptions(args, reread); !failed.empty()) {
-            spdlog::error("SIGHUP: the settings are not read again: {}", failed);
+        const engine::Result<server::ServerOptions> reread = server::ParseServerOptions(args);
+        if (!reread) {
+            spdlog::error("SIGHUP: the settings are not read again: {}", reread.error);
             return;
         }
-        if (auto failed = live->ReloadCertificate(reread.http.certFile, reread.http.keyFile)) {
-            spdlog::error("SIGHUP: {}; the certificate in use stays", *failed);
+        const auto& files = reread.value.http;
+        if (engine::Result<void> reloaded = live->ReloadCertificate(files.certFile, files.keyFile);
+            !reloaded) {
+            spdlog::error("SIGHUP: {}; the certificate in use stays", reloaded.error);
             return;
         }
         spdlog::info(
             "SIGHUP: certificate {} and key {} loaded for new connections (other settings take "
             "effect at the next start)",
-            reread.http.certFile, reread.http.keyFile);
+            files.certFile, files.keyFile);
     };
     if (options.accessLog || metricsOn) {
         const bool log = options.accessLog;
@@ -280,16 +284,16 @@ int main(int argc, char** argv) {
             "arbolada_http_connections_open " +
             std::to_string(http.OpenConnections()) + "\n";
     });
-    if (auto failed = http.Start()) {
-        spdlog::error("{}", *failed);
+    if (engine::Result<void> started = http.Start(); !started) {
+        spdlog::error("{}", started.error);
         return 1;
     }
     std::unique_ptr<server::HttpServer> metricsHttp;
     std::thread metricsThread;
     if (metricsOn) {
         metricsHttp = MetricsServer(options, metrics);
-        if (auto failed = metricsHttp->Start()) {
-            spdlog::error("metrics: {}", *failed);
+        if (engine::Result<void> started = metricsHttp->Start(); !started) {
+            spdlog::error("metrics: {}", started.error);
             return 1;
         }
         std::printf("arbolada-server: metrics on http://%s:%u/metrics\n",

@@ -143,9 +143,9 @@ const std::map<std::string, Setter>& Setters() {
          }},
         {"trusted_proxies",
          [](ServerOptions& o, const std::string& v) -> std::string {
-             if (TrustedProxies::Parse(v, o.http.trustedProxies)) {
-                 return "a list of addresses and ranges, for example 10.0.0.0/8, ::1";
-             }
+             engine::Result<TrustedProxies> parsed = TrustedProxies::Parse(v);
+             if (!parsed) return "a list of addresses and ranges, for example 10.0.0.0/8, ::1";
+             o.http.trustedProxies = std::move(parsed.value);
              return "";
          }},
         {"metrics_listen",
@@ -214,8 +214,8 @@ std::string ServerUsage() {
 namespace {
 
 // Applies one option by its name, from the command line or the settings file: db, listen,
-// cert, key, threads, plain, or a --set key. Empty when taken, else the reason.
-std::string ApplyOption(ServerOptions& o, const std::string& name, const std::string& v) {
+// cert, key, threads, plain, or a --set key. Fails with the reason when the value is refused.
+engine::Result<void> ApplyOption(ServerOptions& o, const std::string& name, const std::string& v) {
     if (name == "db") {
         o.databaseUrl = v;
     } else if (name == "cert") {
@@ -225,26 +225,27 @@ std::string ApplyOption(ServerOptions& o, const std::string& name, const std::st
     } else if (name == "web") {
         o.webDir = v;
     } else if (name == "plain") {
-        if (v != "on" && v != "off") return "plain is '" + v + "', not on or off";
+        if (v != "on" && v != "off") return engine::Failure("plain is '" + v + "', not on or off");
         o.plainHttp = v == "on";
     } else if (name == "threads") {
         int64_t n;
-        if (!ParseInt(v, 1, 256, n)) return "--threads needs a number from 1 to 256";
+        if (!ParseInt(v, 1, 256, n))
+            return engine::Failure("--threads needs a number from 1 to 256");
         o.ioThreads = static_cast<int>(n);
     } else if (name == "listen") {
         if (!ParseListen(v, o.http.address, o.http.port).empty()) {
-            return v.find(':') == std::string::npos
-                       ? "--listen needs ADDR:PORT"
-                       : "--listen needs ADDR:PORT, for example 0.0.0.0:8443";
+            return engine::Failure(v.find(':') == std::string::npos
+                                       ? "--listen needs ADDR:PORT"
+                                       : "--listen needs ADDR:PORT, for example 0.0.0.0:8443");
         }
     } else {
         auto it = Setters().find(name);
-        if (it == Setters().end()) return "unknown setting '" + name + "'";
+        if (it == Setters().end()) return engine::Failure("unknown setting '" + name + "'");
         if (std::string range = it->second(o, v); !range.empty()) {
-            return "setting '" + name + "' is '" + v + "', not " + range;
+            return engine::Failure("setting '" + name + "' is '" + v + "', not " + range);
         }
     }
-    return "";
+    return {};
 }
 
 std::string_view Trim(std::string_view text) {
@@ -257,35 +258,39 @@ std::string_view Trim(std::string_view text) {
 
 // Reads a settings file: `key = value` lines, '#' comments and blank lines skipped, the value
 // the rest of the line (the form of the game's settings file).
-std::string LoadConfig(const std::string& path, ServerOptions& o) {
+engine::Result<void> LoadConfig(const std::string& path, ServerOptions& o) {
     std::ifstream file(path);
-    if (!file) return "cannot read the settings file " + path;
+    if (!file) return engine::Failure("cannot read the settings file " + path);
     std::string line;
     for (int number = 1; std::getline(file, line); ++number) {
         std::string_view text = Trim(line);
         if (text.empty() || text.front() == '#') continue;
         const std::string where = path + ":" + std::to_string(number) + ": ";
         auto equals = text.find('=');
-        if (equals == std::string_view::npos) return where + "expected 'key = value'";
+        if (equals == std::string_view::npos)
+            return engine::Failure(where + "expected 'key = value'");
         std::string name(Trim(text.substr(0, equals)));
-        if (name == "config") return where + "a settings file cannot name another";
-        if (std::string error = ApplyOption(o, name, std::string(Trim(text.substr(equals + 1))));
-            !error.empty()) {
-            return where + error;
+        if (name == "config") return engine::Failure(where + "a settings file cannot name another");
+        if (engine::Result<void> applied =
+                ApplyOption(o, name, std::string(Trim(text.substr(equals + 1))));
+            !applied) {
+            return engine::Failure(where + applied.error);
         }
     }
-    if (file.bad()) return "cannot read the settings file " + path;
-    return "";
+    if (file.bad()) return engine::Failure("cannot read the settings file " + path);
+    return {};
 }
 
 }  // namespace
 
-std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptions& o) {
+engine::Result<ServerOptions> ParseServerOptions(const std::vector<std::string>& args) {
+    ServerOptions o;
     // The settings file first, wherever --config stands: the command line overrides it.
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] != "--config") continue;
-        if (i + 1 >= args.size()) return "--config needs a value";
-        if (std::string error = LoadConfig(args[i + 1], o); !error.empty()) return error;
+        if (i + 1 >= args.size()) return engine::Failure("--config needs a value");
+        if (engine::Result<void> loaded = LoadConfig(args[i + 1], o); !loaded)
+            return loaded.AsError();
         o.configFile = args[i + 1];
     }
     for (size_t i = 0; i < args.size(); ++i) {
@@ -299,30 +304,31 @@ std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptio
             {"--key", "key"},       {"--threads", "threads"}, {"--set", ""},
             {"--config", "config"}, {"--web", "web"}};
         auto option = WITH_VALUE.find(arg);
-        if (option == WITH_VALUE.end()) return "unknown argument '" + arg + "'";
-        if (i + 1 >= args.size()) return arg + " needs a value";
+        if (option == WITH_VALUE.end()) return engine::Failure("unknown argument '" + arg + "'");
+        if (i + 1 >= args.size()) return engine::Failure(arg + " needs a value");
         const std::string& v = args[++i];
         if (option->second == "config") continue;  // read above
-        std::string error;
+        engine::Result<void> applied;
         if (option->second.empty()) {
             auto equals = v.find('=');
-            if (equals == std::string::npos) return "--set needs KEY=VALUE";
+            if (equals == std::string::npos) return engine::Failure("--set needs KEY=VALUE");
             std::string key = v.substr(0, equals);
-            if (!Setters().contains(key)) return "unknown setting '" + key + "'";
-            error = ApplyOption(o, key, v.substr(equals + 1));
+            if (!Setters().contains(key)) return engine::Failure("unknown setting '" + key + "'");
+            applied = ApplyOption(o, key, v.substr(equals + 1));
         } else {
-            error = ApplyOption(o, option->second, v);
+            applied = ApplyOption(o, option->second, v);
         }
-        if (!error.empty()) return error;
+        if (!applied) return applied.AsError();
     }
     if (!o.plainHttp && (o.http.certFile.empty() || o.http.keyFile.empty())) {
-        return "HTTPS needs --cert FILE and --key FILE (or --plain for plain HTTP)";
+        return engine::Failure(
+            "HTTPS needs --cert FILE and --key FILE (or --plain for plain HTTP)");
     }
     if (o.plainHttp) {
         o.http.certFile.clear();
         o.http.keyFile.clear();
     }
-    return "";
+    return o;
 }
 
 }  // namespace server

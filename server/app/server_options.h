@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "server/api/service_api.h"
 #include "server/http/http_server.h"
 #include "server/store/arbolada_store.h"
@@ -72,8 +73,8 @@ void ApplyThreadDefaults(ServerOptions& options, int cores);
 // Every key --set accepts, for the usage text.
 extern const std::vector<std::string> SETTING_KEYS;
 
-// Parses ARGS (without the program name) into OPTIONS; an error text when they are wrong.
-std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptions& options);
+// Parses ARGS (without the program name); fails with the reason when they are wrong.
+engine::Result<ServerOptions> ParseServerOptions(const std::vector<std::string>& args);
 
 // The usage text printed for --help and after an error.
 std::string ServerUsage();

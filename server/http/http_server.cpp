@@ -198,7 +198,7 @@ public:
             context->stop();
     }
 
-    std::optional<std::string> Start();
+    engine::Result<void> Start();
     // One listening socket, shared by every I/O context through a duplicate descriptor: each
     // context accepts and serves its own connections without handing sockets across threads.
     struct Listener {
@@ -275,8 +275,8 @@ public:
         std::lock_guard lock(tlsMutex);
         return tls;
     }
-    static std::shared_ptr<ssl::context> LoadTls(const std::string& cert, const std::string& key,
-                                                 std::string& error);
+    static engine::Result<std::shared_ptr<ssl::context>> LoadTls(const std::string& cert,
+                                                                 const std::string& key);
     void WaitForSignal();
     std::vector<std::unique_ptr<LanePool>> lanes;
     asio::signal_set signals;
@@ -624,8 +624,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<ssl::context> HttpServerImpl::LoadTls(const std::string& cert,
-                                                      const std::string& key, std::string& error) {
+engine::Result<std::shared_ptr<ssl::context>> HttpServerImpl::LoadTls(const std::string& cert,
+                                                                      const std::string& key) {
     try {
         auto made = std::make_shared<ssl::context>(ssl::context::tls_server);
         made->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
@@ -635,8 +635,7 @@ std::shared_ptr<ssl::context> HttpServerImpl::LoadTls(const std::string& cert,
         made->use_private_key_file(key, ssl::context::pem);
         return made;
     } catch (const boost::system::system_error& e) {
-        error = "cannot load the certificate or key: " + std::string(e.what());
-        return nullptr;
+        return engine::Failure("cannot load the certificate or key: " + std::string(e.what()));
     }
 }
 
@@ -651,11 +650,12 @@ void HttpServerImpl::WaitForSignal() {
     });
 }
 
-std::optional<std::string> HttpServerImpl::Start() {
+engine::Result<void> HttpServerImpl::Start() {
     if (!settings.certFile.empty() || !settings.keyFile.empty()) {
-        std::string error;
-        tls = LoadTls(settings.certFile, settings.keyFile, error);
-        if (!tls) return error;
+        engine::Result<std::shared_ptr<ssl::context>> loaded =
+            LoadTls(settings.certFile, settings.keyFile);
+        if (!loaded) return loaded.AsError();
+        tls = std::move(loaded.value);
     }
     try {
         // One socket is bound, without SO_REUSEPORT, so that a second server on the same
@@ -674,8 +674,9 @@ std::optional<std::string> HttpServerImpl::Start() {
                 acceptor.bind(endpoint, bound);
                 if (!bound) acceptor.listen(asio::socket_base::max_listen_connections, bound);
                 if (bound == asio::error::address_in_use) {
-                    return "cannot listen on " + settings.address + ":" +
-                           std::to_string(settings.port) + ": the address is already in use";
+                    return engine::Failure("cannot listen on " + settings.address + ":" +
+                                           std::to_string(settings.port) +
+                                           ": the address is already in use");
                 }
                 if (bound) throw boost::system::system_error(bound);
                 endpoint.port(acceptor.local_endpoint().port());
@@ -690,8 +691,8 @@ std::optional<std::string> HttpServerImpl::Start() {
         }
         port = endpoint.port();
     } catch (const boost::system::system_error& e) {
-        return "cannot listen on " + settings.address + ":" + std::to_string(settings.port) + ": " +
-               e.what();
+        return engine::Failure("cannot listen on " + settings.address + ":" +
+                               std::to_string(settings.port) + ": " + e.what());
     }
     if (settings.handleSignals) {
         signals.add(SIGTERM);
@@ -701,7 +702,7 @@ std::optional<std::string> HttpServerImpl::Start() {
     }
     for (auto& listener : listeners)
         Accept(*listener);
-    return std::nullopt;
+    return {};
 }
 
 void HttpServerImpl::Accept(Listener& listener) {
@@ -795,7 +796,7 @@ HttpServer::~HttpServer() {
     impl_->JoinLanes();
 }
 
-std::optional<std::string> HttpServer::Start() {
+engine::Result<void> HttpServer::Start() {
     return impl_->Start();
 }
 
@@ -818,15 +819,15 @@ void HttpServer::Run() {
     impl_->JoinLanes();
 }
 
-std::optional<std::string> HttpServer::ReloadCertificate(const std::string& certFile,
-                                                         const std::string& keyFile) {
-    if (!impl_->CurrentTls()) return "plain HTTP has no certificate to reload";
-    std::string error;
-    std::shared_ptr<ssl::context> loaded = HttpServerImpl::LoadTls(certFile, keyFile, error);
-    if (!loaded) return error;
+engine::Result<void> HttpServer::ReloadCertificate(const std::string& certFile,
+                                                   const std::string& keyFile) {
+    if (!impl_->CurrentTls()) return engine::Failure("plain HTTP has no certificate to reload");
+    engine::Result<std::shared_ptr<ssl::context>> loaded =
+        HttpServerImpl::LoadTls(certFile, keyFile);
+    if (!loaded) return loaded.AsError();
     std::lock_guard lock(impl_->tlsMutex);
-    impl_->tls = std::move(loaded);
-    return std::nullopt;
+    impl_->tls = std::move(loaded.value);
+    return {};
 }
 
 void HttpServer::Stop() {

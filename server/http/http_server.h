@@ -10,7 +10,7 @@
 //
 //     server::Router router;
 //     router.Add("GET", "/health", [](const server::HttpRequest&) { return server::HttpResponse{};
-//     }); server::HttpServer http(settings, std::move(router)); if (auto error = http.Start()) { …
+//     }); server::HttpServer http(settings, std::move(router)); if (!http.Start()) { …
 //     } http.Run();  // until Stop() or a signal
 
 #include <chrono>
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "server/http/router.h"
 #include "server/http/trusted_proxies.h"
 
@@ -84,8 +85,8 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    // Loads the certificate and binds the port; an error text when either fails.
-    std::optional<std::string> Start();
+    // Loads the certificate and binds the port; fails with the reason when either fails.
+    engine::Result<void> Start();
     // The bound port (useful after Start with port 0).
     uint16_t Port() const;
     // The connections open now (for the metrics); safe from any thread.
@@ -93,9 +94,8 @@ public:
     // Serves until a graceful stop has finished. Blocks the calling thread.
     void Run();
     // Loads another certificate and key for the connections that open from now on (those open
-    // keep theirs). On failure the old pair stays, and the reason is returned.
-    std::optional<std::string> ReloadCertificate(const std::string& certFile,
-                                                 const std::string& keyFile);
+    // keep theirs). On failure the old pair stays.
+    engine::Result<void> ReloadCertificate(const std::string& certFile, const std::string& keyFile);
     // Begins a graceful stop; safe from any thread, returns at once.
     void Stop();
 

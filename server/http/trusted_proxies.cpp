@@ -46,7 +46,7 @@ std::optional<TrustedProxies::Range> TrustedProxies::ParseAddress(std::string_vi
     return std::nullopt;
 }
 
-std::optional<std::string> TrustedProxies::Parse(std::string_view list, TrustedProxies& out) {
+engine::Result<TrustedProxies> TrustedProxies::Parse(std::string_view list) {
     TrustedProxies parsed;
     while (!Trim(list).empty()) {
         size_t comma = list.find(',');
@@ -65,11 +65,13 @@ std::optional<std::string> TrustedProxies::Parse(std::string_view list, TrustedP
                 range->prefix = prefix;
             }
         }
-        if (!range) return "'" + std::string(part) + "' is not an address or a range (10.0.0.0/8)";
+        if (!range) {
+            return engine::Failure("'" + std::string(part) +
+                                   "' is not an address or a range (10.0.0.0/8)");
+        }
         parsed.ranges_.push_back(*range);
     }
-    out = std::move(parsed);
-    return std::nullopt;
+    return parsed;
 }
 
 bool TrustedProxies::Contains(std::string_view address) const {

@@ -13,13 +13,15 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/result.h"
+
 namespace server {
 
 class TrustedProxies {
 public:
-    // Reads a comma-separated list ("10.0.0.0/8, 192.168.1.5, ::1"); "" = none. The reason
-    // when a part is not an IPv4 or IPv6 address with an optional /prefix.
-    static std::optional<std::string> Parse(std::string_view list, TrustedProxies& out);
+    // Reads a comma-separated list ("10.0.0.0/8, 192.168.1.5, ::1"); "" = none. Fails with the
+    // reason when a part is not an IPv4 or IPv6 address with an optional /prefix.
+    static engine::Result<TrustedProxies> Parse(std::string_view list);
 
     bool Empty() const { return ranges_.empty(); }
     // True when ADDRESS (a literal) lies in one of the ranges.

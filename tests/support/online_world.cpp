@@ -32,8 +32,8 @@ OnlineWorld::OnlineWorld(const OnlineWorldOptions& options) {
         }
         if (options.socialDatabase) sim.dbFile = (dataDir_ / "social.db").string();
         social_ = std::make_unique<tools::SocialSim>(sim);
-        if (const auto error = social_->Start()) {
-            ADD_FAILURE() << "the social emulation did not start: " << *error;
+        if (const engine::Result<void> started = social_->Start(); !started) {
+            ADD_FAILURE() << "the social emulation did not start: " << started.error;
             return;
         }
         social_->RunInBackground();

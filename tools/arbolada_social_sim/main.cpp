@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     tools::SocialSim sim(settings);
-    if (auto error = sim.Start()) {
-        std::fprintf(stderr, "arbolada-social-sim: %s\n", error->c_str());
+    if (engine::Result<void> started = sim.Start(); !started) {
+        std::fprintf(stderr, "arbolada-social-sim: %s\n", started.error.c_str());
         return 1;
     }
     std::printf("arbolada-social-sim: serving %s\n", sim.BaseUrl().c_str());

@@ -195,9 +195,9 @@ public:
         if (db) sqlite3_close(db);
     }
 
-    std::optional<std::string> Start() {
-        if (auto e = LoadUsers()) return e;
-        if (auto e = OpenScores()) return e;
+    engine::Result<void> Start() {
+        if (engine::Result<void> loaded = LoadUsers(); !loaded) return loaded;
+        if (engine::Result<void> opened = OpenScores(); !opened) return opened;
         server::HttpServerSettings hs;
         hs.address = settings.address;
         hs.port = settings.port;
@@ -224,15 +224,15 @@ private:
         bool used = false;
     };
 
-    std::optional<std::string> LoadUsers() {
+    engine::Result<void> LoadUsers() {
         std::ifstream in(settings.usersFile);
-        if (!in) return "cannot read the users file " + settings.usersFile;
+        if (!in) return engine::Failure("cannot read the users file " + settings.usersFile);
         json doc = json::parse(in, nullptr, false);
         if (doc.is_discarded() || !doc.contains("users") || !doc["users"].is_array())
-            return settings.usersFile + " is not {\"users\":[…]}";
+            return engine::Failure(settings.usersFile + " is not {\"users\":[…]}");
         for (const json& u : doc["users"]) {
             if (!u.is_object() || !u.contains("id") || !u["id"].is_string())
-                return settings.usersFile + ": every user needs a text \"id\"";
+                return engine::Failure(settings.usersFile + ": every user needs a text \"id\"");
             users[u["id"].get<std::string>()] = u;
         }
         for (const auto& [id, u] : users) {
@@ -243,13 +243,14 @@ private:
                 friends[f.get<std::string>()].insert(id);
             }
         }
-        return std::nullopt;
+        return {};
     }
 
-    std::optional<std::string> OpenScores() {
+    engine::Result<void> OpenScores() {
         std::string file = settings.dbFile.empty() ? ":memory:" : settings.dbFile;
         if (sqlite3_open(file.c_str(), &db) != SQLITE_OK)
-            return "cannot open the scores database " + file + ": " + sqlite3_errmsg(db);
+            return engine::Failure("cannot open the scores database " + file + ": " +
+                                   sqlite3_errmsg(db));
         char* err = nullptr;
         if (sqlite3_exec(db,
                          "CREATE TABLE IF NOT EXISTS scores (user_id TEXT PRIMARY KEY, "
@@ -261,7 +262,7 @@ private:
                          nullptr, nullptr, &err) != SQLITE_OK) {
             std::string e = err ? err : "unknown error";
             sqlite3_free(err);
-            return "cannot prepare the scores database: " + e;
+            return engine::Failure("cannot prepare the scores database: " + e);
         }
         // Grants and tokens live on across restarts too, as the real service's do.
         sqlite3_stmt* st = nullptr;
@@ -277,7 +278,7 @@ private:
         for (const auto& [id, u] : users)
             if (u.contains("score") && u["score"].is_number_integer())
                 WriteScore(id, u["score"].get<std::int64_t>(), /*onlyIfMissing=*/true);
-        return std::nullopt;
+        return {};
     }
 
     static std::string Column(sqlite3_stmt* st, int i) {
@@ -655,7 +656,7 @@ SocialSim::SocialSim(SocialSimSettings settings)
 
 SocialSim::~SocialSim() = default;
 
-std::optional<std::string> SocialSim::Start() {
+engine::Result<void> SocialSim::Start() {
     return impl_->Start();
 }
 

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.h"
+
 namespace tools {
 
 struct SocialSimSettings {
@@ -47,8 +49,8 @@ public:
     SocialSim(const SocialSim&) = delete;
     SocialSim& operator=(const SocialSim&) = delete;
 
-    // Reads the users, opens the scores and binds the port; an error text when any fails.
-    std::optional<std::string> Start();
+    // Reads the users, opens the scores and binds the port; fails with the reason when any does.
+    engine::Result<void> Start();
     // Serves on a thread of its own until Stop() or destruction (for tests).
     void RunInBackground();
     // Serves on the calling thread until a signal or Stop() (for the program).

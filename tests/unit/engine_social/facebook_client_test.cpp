@@ -36,7 +36,8 @@ protected:
         s.usersFile = ARBOLADA_SAMPLE_USERS;
         s.dbFile = dbFile;
         sim = std::make_unique<tools::SocialSim>(s);
-        ASSERT_EQ(sim->Start(), std::nullopt);
+        const engine::Result<void> started = sim->Start();
+        ASSERT_TRUE(started) << started.error;
         sim->RunInBackground();
     }
 
@@ -321,7 +322,8 @@ TEST(SocialSim, TheLoginDialogTakesOnlyTheLoopbackReceiverAndTheListedRedirects)
     s.usersFile = ARBOLADA_SAMPLE_USERS;
     s.redirects = {"http://127.0.0.1:8080/callback.html"};
     tools::SocialSim sim(s);
-    ASSERT_EQ(sim.Start(), std::nullopt);
+    const engine::Result<void> started = sim.Start();
+    ASSERT_TRUE(started) << started.error;
     sim.RunInBackground();
     const struct {
         const char* redirect;  // percent-encoded as the game sends it
@@ -367,9 +369,9 @@ TEST(SocialSim, RefusesAMissingOrMalformedUsersFile) {
         s.port = 0;
         s.usersFile = file;
         tools::SocialSim sim(s);
-        auto error = sim.Start();
-        ASSERT_TRUE(error) << file;
-        EXPECT_NE(error->find(file), std::string::npos) << *error;
+        const engine::Result<void> started = sim.Start();
+        ASSERT_FALSE(started) << file;
+        EXPECT_NE(started.error.find(file), std::string::npos) << started.error;
     }
     std::filesystem::remove_all(dir);
 }

@@ -12,19 +12,19 @@ namespace server {
 namespace {
 
 TEST(ServerOptions, ReadsEveryKindOfArgument) {
-    ServerOptions o;
-    std::string error = ParseServerOptions({"--db",      "postgresql://a@h:5432/d",
-                                            "--listen",  "[::1]:9443",
-                                            "--cert",    "c.pem",
-                                            "--key",     "k.pem",
-                                            "--threads", "3",
-                                            "--set",     "clan_max_members=7",
-                                            "--set",     "request_timeout_ms=2500",
-                                            "--set",     "access_log=off",
-                                            "--set",     "auth=open",
-                                            "--set",     "login_limit=0"},
-                                           o);
-    ASSERT_EQ(error, "");
+    engine::Result<ServerOptions> parsed =
+        ParseServerOptions({"--db",      "postgresql://a@h:5432/d",
+                            "--listen",  "[::1]:9443",
+                            "--cert",    "c.pem",
+                            "--key",     "k.pem",
+                            "--threads", "3",
+                            "--set",     "clan_max_members=7",
+                            "--set",     "request_timeout_ms=2500",
+                            "--set",     "access_log=off",
+                            "--set",     "auth=open",
+                            "--set",     "login_limit=0"});
+    ASSERT_TRUE(parsed) << parsed.error;
+    const ServerOptions& o = parsed.value;
     EXPECT_EQ(o.databaseUrl, "postgresql://a@h:5432/d");
     EXPECT_EQ(o.http.address, "::1");
     EXPECT_EQ(o.http.port, 9443);
@@ -57,9 +57,10 @@ TEST(ServerOptions, RefusesWrongCommandLines) {
         {{"--plain", "extra"}, "extra"},
     };
     for (const Case& c : cases) {
-        ServerOptions o;
-        std::string error = ParseServerOptions(c.args, o);
-        EXPECT_NE(error.find(c.mentions), std::string::npos) << c.args.back() << ": " << error;
+        const engine::Result<ServerOptions> parsed = ParseServerOptions(c.args);
+        EXPECT_FALSE(parsed) << c.args.back();
+        EXPECT_NE(parsed.error.find(c.mentions), std::string::npos)
+            << c.args.back() << ": " << parsed.error;
     }
 }
 
@@ -78,8 +79,9 @@ TEST(ServerOptions, ThreadsDefaultToTheCoresAndDatabaseThreadsToFour) {
         {{"--plain", "--threads", "3", "--set", "db_threads=7"}, 32, 3, 7},  // given: kept
     };
     for (const Case& c : cases) {
-        ServerOptions o;
-        ASSERT_EQ(ParseServerOptions(c.args, o), "");
+        engine::Result<ServerOptions> parsed = ParseServerOptions(c.args);
+        ASSERT_TRUE(parsed) << parsed.error;
+        ServerOptions& o = parsed.value;
         ApplyThreadDefaults(o, c.cores);
         EXPECT_EQ(o.http.ioThreads, c.ioThreads) << c.args[2] << " on " << c.cores;
         EXPECT_EQ(o.http.workerThreads, c.dbThreads) << c.args[2] << " on " << c.cores;
@@ -124,8 +126,7 @@ TEST(ServerOptions, SettingValuesOutsideTheirRangeAreRefusedNamingKeyValueAndRan
          "setting 'session_token_bytes' is '8', not a whole number from 16 to 64"},
     };
     for (const auto& [assignment, message] : cases) {
-        ServerOptions o;
-        EXPECT_EQ(ParseServerOptions({"--plain", "--set", assignment}, o), message);
+        EXPECT_EQ(ParseServerOptions({"--plain", "--set", assignment}).error, message);
     }
 }
 
@@ -158,11 +159,11 @@ TEST(ServerOptions, ConfigFileHoldsEverySettingAndTheCommandLineOverridesIt) {
         "clan_max_members = 7\n"
         "access_log = off\n"
         "ranking_cache_ms = 250\n");
-    ServerOptions o;
     // --set before --config still wins: the file is read first wherever it stands.
-    ASSERT_EQ(ParseServerOptions(
-                  {"--set", "clan_max_members=9", "--config", file.Path(), "--threads", "5"}, o),
-              "");
+    engine::Result<ServerOptions> parsed = ParseServerOptions(
+        {"--set", "clan_max_members=9", "--config", file.Path(), "--threads", "5"});
+    ASSERT_TRUE(parsed) << parsed.error;
+    const ServerOptions& o = parsed.value;
     EXPECT_EQ(o.databaseUrl, "sqlite:/var/lib/arbolada/arbolada.db");
     EXPECT_EQ(o.http.address, "127.0.0.1");
     EXPECT_EQ(o.http.port, 9443);
@@ -185,11 +186,10 @@ TEST(ServerOptions, ABadConfigFileNamesFileLineAndReason) {
     };
     for (const auto& [text, message] : cases) {
         ConfigFile file(text);
-        ServerOptions o;
-        EXPECT_EQ(ParseServerOptions({"--config", file.Path()}, o), file.Path() + message) << text;
+        EXPECT_EQ(ParseServerOptions({"--config", file.Path()}).error, file.Path() + message)
+            << text;
     }
-    ServerOptions o;
-    EXPECT_EQ(ParseServerOptions({"--config", "/no/such/file.conf"}, o),
+    EXPECT_EQ(ParseServerOptions({"--config", "/no/such/file.conf"}).error,
               "cannot read the settings file /no/such/file.conf");
 }
 

@@ -8,9 +8,10 @@ namespace server {
 namespace {
 
 TEST(TrustedProxies, RangesOfBothFamiliesMatchByPrefix) {
-    TrustedProxies proxies;
-    ASSERT_EQ(TrustedProxies::Parse(" 10.0.0.0/8 ,192.168.1.5, 2001:db8::/32, [::1]", proxies),
-              std::nullopt);
+    engine::Result<TrustedProxies> parsed =
+        TrustedProxies::Parse(" 10.0.0.0/8 ,192.168.1.5, 2001:db8::/32, [::1]");
+    ASSERT_TRUE(parsed) << parsed.error;
+    TrustedProxies proxies = parsed.value;
     struct Case {
         const char* address;
         bool trusted;
@@ -21,7 +22,9 @@ TEST(TrustedProxies, RangesOfBothFamiliesMatchByPrefix) {
                    Case{"garbage", false}, Case{"", false}}) {
         EXPECT_EQ(proxies.Contains(c.address), c.trusted) << c.address;
     }
-    ASSERT_EQ(TrustedProxies::Parse("172.16.0.0/12", proxies), std::nullopt);
+    parsed = TrustedProxies::Parse("172.16.0.0/12");
+    ASSERT_TRUE(parsed) << parsed.error;
+    proxies = parsed.value;
     EXPECT_TRUE(proxies.Contains("172.31.255.255"));
     EXPECT_FALSE(proxies.Contains("172.32.0.0"));
 }
@@ -29,15 +32,16 @@ TEST(TrustedProxies, RangesOfBothFamiliesMatchByPrefix) {
 TEST(TrustedProxies, BadListsAreRefusedAndKeepNothing) {
     for (const char* bad : {"10.0.0.0/33", "::/129", "10.0.0.1/", "10.0.0.1/x", "300.1.1.1",
                             "10.0.0.1,,nope", "localhost"}) {
-        TrustedProxies proxies;
-        EXPECT_NE(TrustedProxies::Parse(bad, proxies), std::nullopt) << bad;
-        EXPECT_TRUE(proxies.Empty()) << bad;
+        const engine::Result<TrustedProxies> parsed = TrustedProxies::Parse(bad);
+        EXPECT_FALSE(parsed) << bad;
+        EXPECT_TRUE(parsed.value.Empty()) << bad;
     }
 }
 
 TEST(TrustedProxies, TheClientIsTheRightMostHopThatIsNoProxy) {
-    TrustedProxies proxies;
-    ASSERT_EQ(TrustedProxies::Parse("10.0.0.0/8", proxies), std::nullopt);
+    const engine::Result<TrustedProxies> parsed = TrustedProxies::Parse("10.0.0.0/8");
+    ASSERT_TRUE(parsed) << parsed.error;
+    const TrustedProxies& proxies = parsed.value;
     struct Case {
         const char* peer;
         const char* forwarded;
