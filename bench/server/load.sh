@@ -8,6 +8,12 @@
 # Each run lasts DURATION seconds (default 8); the whole script about a minute and a half.
 # Needs wrk and nginx (scripts/install-deps installs both); touches nothing outside a temporary
 # directory.
+#   SERVER_CPUS=0-3 CLIENT_CPUS=4-7  pin the server and nginx to one set of cores and wrk to
+#                                    another (taskset lists), so the load does not take the
+#                                    served side's cores;
+#   BEFORE=DIR                       also runs the arbolada-server of another build tree (seeded
+#                                    with that tree's own seed tool) in the same run, a column
+#                                    of its own.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}
@@ -20,13 +26,24 @@ for tool in wrk nginx openssl curl; do
     command -v "$tool" >/dev/null || { echo "load.sh: $tool is missing (scripts/install-deps)" >&2; exit 1; }
 done
 [ -x "$server_bin" ] && [ -x "$seed_bin" ] || { echo "load.sh: build $build first" >&2; exit 1; }
+before=${BEFORE:-}
+if [ -n "$before" ]; then
+    [ -x "$before/server/app/arbolada-server" ] && [ -x "$before/bench/server/server-bench-seed" ] ||
+        { echo "load.sh: $before has no arbolada-server and server-bench-seed" >&2; exit 1; }
+fi
+served=()
+client=()
+[ -n "${SERVER_CPUS:-}" ] && served=(taskset -c "$SERVER_CPUS")
+[ -n "${CLIENT_CPUS:-}" ] && client=(taskset -c "$CLIENT_CPUS")
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 
 tmp=$(mktemp -d /tmp/arbolada-load-XXXXXX)
 server_pid=""
+before_pid=""
 nginx_pid=""
 cleanup() {
     [ -n "$server_pid" ] && kill -TERM "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+    [ -n "$before_pid" ] && kill -TERM "$before_pid" 2>/dev/null && wait "$before_pid" 2>/dev/null
     [ -n "$nginx_pid" ] && kill -QUIT "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
     rm -rf "$tmp"
 }
@@ -40,15 +57,29 @@ echo "seeding 100000 players and 10000 clans..."
 
 server_port=$((20000 + RANDOM % 20000))
 nginx_port=$((server_port + 1))
-"$server_bin" --db "sqlite:$tmp/bench.db" --listen "127.0.0.1:$server_port" \
-    --cert "$tmp/cert.pem" --key "$tmp/key.pem" --threads "$server_threads" \
-    --set access_log=off >"$tmp/server.log" 2>&1 &
+before_port=$((server_port + 2))
+start_server() {  # BINARY DB PORT LOG
+    "${served[@]}" "$1" --db "sqlite:$2" --listen "127.0.0.1:$3" \
+        --cert "$tmp/cert.pem" --key "$tmp/key.pem" --threads "$server_threads" \
+        --set access_log=off >"$4" 2>&1 &
+}
+wait_health() {  # BASE
+    for _ in $(seq 100); do
+        curl -skf "$1/health" >/dev/null 2>&1 && return
+        sleep 0.1
+    done
+}
+start_server "$server_bin" "$tmp/bench.db" "$server_port" "$tmp/server.log"
 server_pid=$!
 base=https://127.0.0.1:$server_port
-for _ in $(seq 100); do
-    curl -skf "$base/health" >/dev/null 2>&1 && break
-    sleep 0.1
-done
+wait_health "$base"
+if [ -n "$before" ]; then
+    echo "seeding the same for $before..."
+    "$before/bench/server/server-bench-seed" --db "sqlite:$tmp/before.db" --players 100000 --clans 10000
+    start_server "$before/server/app/arbolada-server" "$tmp/before.db" "$before_port" "$tmp/before.log"
+    before_pid=$!
+    wait_health "https://127.0.0.1:$before_port"
+fi
 
 users_path=/VIVERERIDADIREDIVE/Services/UsuarioServices.svc/getRankingFromUser
 clans_path=/VIVERERIDADIREDIVE/Services/ClanesService.svc/getRankingFromClans
@@ -82,7 +113,7 @@ http {
     }
 }
 CONF
-nginx -e "$tmp/nginx/error.log" -p "$tmp/nginx" -c "$tmp/nginx/nginx.conf" -g 'daemon off;' &
+"${served[@]}" nginx -e "$tmp/nginx/error.log" -p "$tmp/nginx" -c "$tmp/nginx/nginx.conf" -g 'daemon off;' &
 nginx_pid=$!
 for _ in $(seq 100); do
     curl -skf "https://127.0.0.1:$nginx_port$users_path" >/dev/null 2>&1 && break
@@ -103,7 +134,7 @@ LUA
 # One wrk run; prints "requests/s p50 p99 p99.9 errors" (latencies in ms).
 run() {
     local out
-    out=$(wrk -t"$threads" -c"$2" -d"${duration}s" --timeout 10s -s "$tmp/latency.lua" "$1" 2>&1)
+    out=$("${client[@]}" wrk -t"$threads" -c"$2" -d"${duration}s" --timeout 10s -s "$tmp/latency.lua" "$1" 2>&1)
     local rps pct errors non2xx
     rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
     pct=$(awk '$1 == "PCT" {printf "%.2f %.2f %.2f", $2 / 1000, $3 / 1000, $4 / 1000}' <<<"$out")
@@ -112,20 +143,48 @@ run() {
     echo "${rps:-0} ${pct:-? ? ?} ${errors:-0} ${non2xx:-0}"
 }
 
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores, $threads threads each"
-printf "\n%-15s %5s | %10s %6s %6s %7s %5s | %10s %6s %6s %7s %5s | %5s %5s\n" "reply" "conns" \
-    "server rps" "p50" "p99" "p99.9" "err" "nginx rps" "p50" "p99" "p99.9" "err" "rps%" "p99x"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores, $threads threads each" \
+    "${SERVER_CPUS:+(served on cores $SERVER_CPUS, wrk on ${CLIENT_CPUS:-any})}"
+row() {  # LABEL: the columns, each "rps p50 p99 p99.9 errors"
+    printf "%-15s %5s" "$1" "$2"
+    shift 2
+    local col
+    for col in "$@"; do
+        read -r rps p50 p99 p999 err <<<"$col"
+        printf " | %10s %6s %6s %7s %5s" "$rps" "$p50" "$p99" "$p999" "$err"
+    done
+}
+ratio() {  # A B: A as a share of B, and A's p99 over B's
+    read -r a_rps _ a_p99 _ <<<"$1"
+    read -r b_rps _ b_p99 _ <<<"$2"
+    awk -v a="$a_rps" -v b="$b_rps" -v x="$a_p99" -v y="$b_p99" 'BEGIN {
+        if (b > 0) printf " %5.0f", 100 * a / b; else printf " %5s", "?"
+        if (y > 0) printf " %5.2f", x / y; else printf " %5s", "?" }'
+}
+measure() {  # URL CONNECTIONS: "rps p50 p99 p99.9 errors"
+    local rps p50 p99 p999 err bad
+    read -r rps p50 p99 p999 err bad <<<"$(run "$1" "$2")"
+    echo "$rps $p50 $p99 $p999 $((err + bad))"
+}
+header="server rps    p50    p99   p99.9   err"
+printf "\n%-15s %5s | %s | %s" "reply" "conns" "$header" "${header/server/ nginx}"
+[ -n "$before" ] && printf " | %s" "${header/server/before}"
+printf " | %11s" "server/nginx"
+[ -n "$before" ] && printf " %11s" "before/nginx"
+echo
 for conns in 256 1000; do
     for name in players clans; do
         path=$users_path
         [ "$name" = clans ] && path=$clans_path
-        read -r s_rps s_p50 s_p99 s_p999 s_err s_bad <<<"$(run "$base$path" "$conns")"
-        read -r n_rps n_p50 n_p99 n_p999 n_err n_bad <<<"$(run "https://127.0.0.1:$nginx_port$path" "$conns")"
-        ratio=$(awk -v a="$s_rps" -v b="$n_rps" 'BEGIN { if (b > 0) printf "%.0f", 100 * a / b; else print "?" }')
-        p99x=$(awk -v a="$s_p99" -v b="$n_p99" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "?" }')
-        printf "%-15s %5s | %10s %6s %6s %7s %5s | %10s %6s %6s %7s %5s | %5s %5s\n" "$name ranking" \
-            "$conns" "$s_rps" "$s_p50" "$s_p99" "$s_p999" "$((s_err + s_bad))" "$n_rps" "$n_p50" \
-            "$n_p99" "$n_p999" "$((n_err + n_bad))" "$ratio" "$p99x"
+        s=$(measure "$base$path" "$conns")
+        n=$(measure "https://127.0.0.1:$nginx_port$path" "$conns")
+        cols=("$s" "$n")
+        [ -n "$before" ] && { b=$(measure "https://127.0.0.1:$before_port$path" "$conns"); cols+=("$b"); }
+        row "$name ranking" "$conns" "${cols[@]}"
+        printf " |"
+        ratio "$s" "$n"
+        [ -n "$before" ] && ratio "$b" "$n"
+        echo
     done
 done
-echo "(latencies in ms; err = socket errors and non-2xx replies)"
+echo "(latencies in ms; err = socket errors and non-2xx replies; rps in % of nginx's, p99 as a multiple of nginx's)"
