@@ -17,7 +17,6 @@
 #include <list>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "game/service/protocol.h"
@@ -153,6 +152,23 @@ public:
     virtual void CloseIfIdle() = 0;
 };
 
+// The connections of one I/O context. Idle: waiting for the start of a request (or for the TLS
+// handshake); busy: reading a request's body, running its handler or writing its reply. The
+// context's own thread moves a connection between the two lists twice a request, under a lock of
+// the lists' own: no other I/O thread takes it but to make room or to stop, so it is never
+// contended on the way of a request.
+struct ConnectionList {
+    struct Entry {
+        std::weak_ptr<SessionBase> session;
+        bool idle = true;
+        Clock::time_point idleSince;
+    };
+    using Place = std::list<Entry>::iterator;
+    std::mutex mutex;
+    std::list<Entry> idle;  // the longest idle first
+    std::list<Entry> busy;
+};
+
 class HttpServerImpl {
 public:
     HttpServerImpl(HttpServerSettings s, Router r)
@@ -161,6 +177,7 @@ public:
           limiter(settings.rateLimit,
                   settings.rateBurst > 0 ? settings.rateBurst : 2 * settings.rateLimit),
           contexts(MakeContexts(settings.ioThreads)),
+          connections(contexts.size()),
           ioc(*contexts[0]),
           lanes(MakeLanes(settings)),
           signals(ioc),
@@ -211,48 +228,57 @@ public:
     void CheckDrained();
 
     // A new connection starts idle (it has sent no request yet).
-    void Register(uint64_t id, std::weak_ptr<SessionBase> session) {
-        std::lock_guard lock(sessionsMutex);
-        Tracked& tracked = sessions[id];
-        tracked.session = std::move(session);
-        tracked.idle = true;
-        tracked.at = idleOrder.insert(idleOrder.end(), id);
+    static ConnectionList::Place Register(ConnectionList& list, std::weak_ptr<SessionBase> session,
+                                          std::atomic<size_t>& open) {
+        ++open;
+        std::lock_guard lock(list.mutex);
+        return list.idle.insert(list.idle.end(), {std::move(session), true, Clock::now()});
     }
-    void Unregister(uint64_t id) {
-        std::lock_guard lock(sessionsMutex);
-        auto it = sessions.find(id);
-        if (it == sessions.end()) return;
-        (it->second.idle ? idleOrder : busyOrder).erase(it->second.at);
-        sessions.erase(it);
+    static void Unregister(ConnectionList& list, ConnectionList::Place place,
+                           std::atomic<size_t>& open) {
+        {
+            std::lock_guard lock(list.mutex);
+            (place->idle ? list.idle : list.busy).erase(place);
+        }
+        --open;
     }
-    // Idle: waiting for the start of a request (or for the TLS handshake); busy: reading a
-    // request's body, running its handler or writing its reply. Twice a request: the entry
-    // moves between the two lists, nothing is allocated.
-    void SetIdle(uint64_t id, bool idle) {
-        std::lock_guard lock(sessionsMutex);
-        auto it = sessions.find(id);
-        if (it == sessions.end() || it->second.idle == idle) return;
-        it->second.idle = idle;
+    // Twice a request: the entry moves between the two lists, nothing is allocated.
+    static void SetIdle(ConnectionList& list, ConnectionList::Place place, bool idle) {
+        std::lock_guard lock(list.mutex);
+        if (place->idle == idle) return;
+        place->idle = idle;
         if (idle) {
-            idleOrder.splice(idleOrder.end(), busyOrder, it->second.at);
+            place->idleSince = Clock::now();
+            list.idle.splice(list.idle.end(), list.busy, place);
         } else {
-            busyOrder.splice(busyOrder.end(), idleOrder, it->second.at);
+            list.busy.splice(list.busy.end(), list.idle, place);
         }
     }
     // Makes room for one more connection: at the limit, the connection idle for the longest
-    // time is closed. False when the limit is reached and none is idle: the new one is refused.
+    // time, on whichever I/O context, is closed. False when the limit is reached and none is
+    // idle: the new one is refused.
     bool MakeRoom() {
+        if (settings.maxConnections == 0 || openConnections < settings.maxConnections) return true;
         std::shared_ptr<SessionBase> oldest;
         {
-            std::lock_guard lock(sessionsMutex);
-            if (settings.maxConnections == 0 || sessions.size() < settings.maxConnections) {
-                return true;
-            }
-            while (!oldest && !idleOrder.empty()) {
-                Tracked& tracked = sessions.at(idleOrder.front());
-                busyOrder.splice(busyOrder.end(), idleOrder, tracked.at);
-                tracked.idle = false;
-                oldest = tracked.session.lock();
+            // Every list at once, always in the same order (this is rare: only at the limit).
+            std::vector<std::unique_lock<std::mutex>> locks;
+            for (ConnectionList& list : connections)
+                locks.emplace_back(list.mutex);
+            while (!oldest) {
+                ConnectionList* from = nullptr;
+                for (ConnectionList& list : connections) {
+                    if (!list.idle.empty() &&
+                        (from == nullptr ||
+                         list.idle.front().idleSince < from->idle.front().idleSince)) {
+                        from = &list;
+                    }
+                }
+                if (from == nullptr) break;
+                ConnectionList::Place place = from->idle.begin();
+                place->idle = false;
+                from->busy.splice(from->busy.end(), from->idle, place);
+                oldest = place->session.lock();
             }
         }
         if (!oldest) return false;
@@ -264,6 +290,8 @@ public:
     Router router;
     RateLimiter limiter;
     std::vector<std::unique_ptr<asio::io_context>> contexts;
+    std::vector<ConnectionList> connections;  // those of each context, in the same order
+    std::atomic<size_t> openConnections{0};
     asio::io_context& ioc;  // the first context: the signals and the stop
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
     std::vector<std::unique_ptr<Listener>> listeners;
@@ -283,17 +311,7 @@ public:
     asio::steady_timer drainTimer;
     Clock::time_point drainDeadline;
     std::atomic<bool> stopping{false};
-    std::atomic<uint64_t> nextSessionId{1};
     std::atomic<size_t> nextContext{0};  // the I/O context that serves the next connection
-    struct Tracked {
-        std::weak_ptr<SessionBase> session;
-        bool idle = false;
-        std::list<uint64_t>::iterator at;  // its place in idleOrder while idle, else busyOrder
-    };
-    std::mutex sessionsMutex;
-    std::unordered_map<uint64_t, Tracked> sessions;
-    std::list<uint64_t> idleOrder;  // the idle connections, the longest idle first
-    std::list<uint64_t> busyOrder;  // the others
     uint16_t port = 0;
 };
 
@@ -302,18 +320,21 @@ namespace {
 template <class Stream>
 class Session : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
 public:
-    Session(HttpServerImpl& server, std::shared_ptr<ssl::context> tls, Stream stream,
-            std::string address)
+    Session(HttpServerImpl& server, ConnectionList& list, std::shared_ptr<ssl::context> tls,
+            Stream stream, std::string address)
         : server_(server),
+          list_(list),
           tls_(std::move(tls)),
           stream_(std::move(stream)),
-          address_(std::move(address)),
-          id_(server.nextSessionId++) {}
+          address_(std::move(address)) {}
 
-    ~Session() override { server_.Unregister(id_); }
+    ~Session() override {
+        if (listed_) HttpServerImpl::Unregister(list_, place_, server_.openConnections);
+    }
 
     void Begin() {
-        server_.Register(id_, this->weak_from_this());
+        place_ = HttpServerImpl::Register(list_, this->weak_from_this(), server_.openConnections);
+        listed_ = true;
         if constexpr (IS_TLS) {
             Lowest().expires_after(server_.settings.requestTimeout);
             stream_.async_handshake(ssl::stream_base::server,
@@ -583,7 +604,7 @@ private:
     void SetIdle(bool idle) {
         if (listedIdle_ == idle) return;
         listedIdle_ = idle;
-        server_.SetIdle(id_, idle);
+        HttpServerImpl::SetIdle(list_, place_, idle);
     }
 
     void Close() {
@@ -603,10 +624,12 @@ private:
     }
 
     HttpServerImpl& server_;
+    ConnectionList& list_;  // its I/O context's
+    ConnectionList::Place place_;
+    bool listed_ = false;
     std::shared_ptr<ssl::context> tls_;  // the certificate the stream was made with (TLS only)
     Stream stream_;
     std::string address_;
-    uint64_t id_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::shared_ptr<const HttpResponse> reply_;  // the reply being written
@@ -709,9 +732,10 @@ void HttpServerImpl::Accept(Listener& listener) {
     // The connections go round the I/O threads in turn: whichever thread the kernel wakes to
     // accept (a burst of connections mostly wakes one) serves no more of them than another. The
     // socket is made on the context that will serve it.
-    asio::io_context& target = *contexts[nextContext++ % contexts.size()];
+    size_t index = nextContext++ % contexts.size();
     listener.acceptor.async_accept(
-        target.get_executor(), [this, &listener](beast::error_code ec, Socket socket) {
+        contexts[index]->get_executor(),
+        [this, &listener, &list = connections[index]](beast::error_code ec, Socket socket) {
             if (ec) {
                 if (ec == asio::error::operation_aborted || stopping) return;
                 // Out of descriptors and the like: breathe, then accept again.
@@ -735,11 +759,11 @@ void HttpServerImpl::Accept(Listener& listener) {
             if (std::shared_ptr<ssl::context> tls = CurrentTls()) {
                 TlsStream stream(TcpStream(std::move(socket)), *tls);
                 auto session = std::make_shared<Session<TlsStream>>(
-                    *this, std::move(tls), std::move(stream), std::move(address));
+                    *this, list, std::move(tls), std::move(stream), std::move(address));
                 asio::post(context, [session] { session->Begin(); });
             } else {
                 auto session = std::make_shared<Session<TcpStream>>(
-                    *this, nullptr, TcpStream(std::move(socket)), std::move(address));
+                    *this, list, nullptr, TcpStream(std::move(socket)), std::move(address));
                 asio::post(context, [session] { session->Begin(); });
             }
             Accept(listener);
@@ -759,10 +783,12 @@ void HttpServerImpl::Stop() {
         }
         signals.cancel();
         std::vector<std::shared_ptr<SessionBase>> open;
-        {
-            std::lock_guard lock(sessionsMutex);
-            for (auto& [id, tracked] : sessions) {
-                if (auto session = tracked.session.lock()) open.push_back(std::move(session));
+        for (ConnectionList& list : connections) {
+            std::lock_guard lock(list.mutex);
+            for (const auto* entries : {&list.idle, &list.busy}) {
+                for (const ConnectionList::Entry& entry : *entries) {
+                    if (auto session = entry.session.lock()) open.push_back(std::move(session));
+                }
             }
         }
         for (auto& session : open)
@@ -773,12 +799,7 @@ void HttpServerImpl::Stop() {
 }
 
 void HttpServerImpl::CheckDrained() {
-    bool empty;
-    {
-        std::lock_guard lock(sessionsMutex);
-        empty = sessions.empty();
-    }
-    if (empty || Clock::now() >= drainDeadline) {
+    if (openConnections == 0 || Clock::now() >= drainDeadline) {
         StopContexts();
         return;
     }
@@ -805,8 +826,7 @@ uint16_t HttpServer::Port() const {
 }
 
 size_t HttpServer::OpenConnections() const {
-    std::lock_guard lock(impl_->sessionsMutex);
-    return impl_->sessions.size();
+    return impl_->openConnections;
 }
 
 void HttpServer::Run() {
