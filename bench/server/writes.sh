@@ -9,6 +9,8 @@
 #     random players, at db_threads 2, 4, 8 and 16 (DB_THREADS to choose);
 #   - two server processes on the same database, 32 connections each.
 # Half the reports go to clan members (the clan-sum trigger runs), half to players in no clan.
+# ENGINE=sqlite measures the same on a SQLite file instead (no PostgreSQL needed), held against
+# server-bench-update-loop: the same UPDATE in a plain loop, on one connection and on 64.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}
@@ -17,27 +19,42 @@ clients=${CLIENTS:-64}
 db_threads_list=${DB_THREADS:-2 4 8 16}
 server_bin=$build/server/app/arbolada-server
 seed_bin=$build/bench/server/server-bench-seed
-[ -n "${ARBOLADA_TEST_PG_URL:-}" ] || { echo "writes.sh: run under scripts/with-postgres" >&2; exit 1; }
-for tool in wrk pgbench psql curl; do
+loop_bin=$build/bench/server/server-bench-update-loop
+engine=${ENGINE:-postgres}
+tools=(wrk curl)
+if [ "$engine" = postgres ]; then
+    [ -n "${ARBOLADA_TEST_PG_URL:-}" ] || { echo "writes.sh: run under scripts/with-postgres" >&2; exit 1; }
+    tools+=(pgbench psql)
+fi
+for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || { echo "writes.sh: $tool is missing" >&2; exit 1; }
 done
 tmp=$(mktemp -d /tmp/arbolada-writes-XXXXXX)
 pids=()
 name=arbolada_writes_$$
-base_url=${ARBOLADA_TEST_PG_URL%/*}
-url=$base_url/$name
+if [ "$engine" = postgres ]; then
+    url=${ARBOLADA_TEST_PG_URL%/*}/$name
+else
+    url=sqlite:$tmp/writes.db
+fi
 cleanup() {
     for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
-    psql -q "$ARBOLADA_TEST_PG_URL" -c "DROP DATABASE IF EXISTS $name WITH (FORCE)" >/dev/null 2>&1 || true
+    if [ "$engine" = postgres ]; then
+        psql -q "$ARBOLADA_TEST_PG_URL" -c "DROP DATABASE IF EXISTS $name WITH (FORCE)" >/dev/null 2>&1 || true
+    fi
     rm -rf "$tmp"
 }
 trap cleanup EXIT
 
-psql -q "$ARBOLADA_TEST_PG_URL" -c "CREATE DATABASE $name" >/dev/null
+[ "$engine" = postgres ] && psql -q "$ARBOLADA_TEST_PG_URL" -c "CREATE DATABASE $name" >/dev/null
 echo "seeding 100000 players and 5000 clans..."
 "$seed_bin" --db "$url" --players 100000 --clans 5000
-max_conn=$(psql -qAt "$url" -c "SHOW max_connections")
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores; PostgreSQL max_connections $max_conn"
+if [ "$engine" = postgres ]; then
+    max_conn=$(psql -qAt "$url" -c "SHOW max_connections")
+    echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores; PostgreSQL max_connections $max_conn"
+else
+    echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores; SQLite"
+fi
 
 cat >"$tmp/update.sql" <<'SQL'
 \set id random(1, 100000)
@@ -52,10 +69,23 @@ end
 LUA
 path=/VIVERERIDADIREDIVE/Services/UsuarioServices.svc/actualizarPuntaje
 
-pg_tps=$(pgbench -n -c "$clients" -j 8 -T "$duration" -f "$tmp/update.sql" "$url" 2>/dev/null |
-    awk '/^tps/ {print $3; exit}')
-printf "\n%-34s %10s %7s\n" "writer" "per second" "of pgbench"
-printf "%-34s %10.0f %7s\n" "pgbench -c $clients (same UPDATE)" "$pg_tps" "100 %"
+if [ "$engine" = postgres ]; then
+    reference=$(pgbench -n -c "$clients" -j 8 -T "$duration" -f "$tmp/update.sql" "$url" 2>/dev/null |
+        awk '/^tps/ {print $3; exit}')
+    printf "\n%-34s %10s %7s\n" "writer" "per second" "of pgbench"
+    printf "%-34s %10.0f %7s\n" "pgbench -c $clients (same UPDATE)" "$reference" "100 %"
+else
+    # The floor is the faster of the plain loops; both are shown.
+    loop_one=$("$loop_bin" --db "$url" --players 100000 --clients 1 --seconds "$duration" | awk '{print $1}')
+    loop_many=$("$loop_bin" --db "$url" --players 100000 --clients "$clients" --seconds "$duration" |
+        awk '{print $1}')
+    reference=$(awk -v a="$loop_one" -v b="$loop_many" 'BEGIN { print (a > b ? a : b) }')
+    printf "\n%-34s %10s %7s\n" "writer" "per second" "of loop"
+    printf "%-34s %10.0f %6.0f %%\n" "plain UPDATE loop, 1 connection" "$loop_one" \
+        "$(awk -v a="$loop_one" -v b="$reference" 'BEGIN { print 100 * a / b }')"
+    printf "%-34s %10.0f %6.0f %%\n" "plain UPDATE loop, $clients connections" "$loop_many" \
+        "$(awk -v a="$loop_many" -v b="$reference" 'BEGIN { print 100 * a / b }')"
+fi
 
 start_server() {  # PORT DB_THREADS
     "$server_bin" --db "$url" --listen "127.0.0.1:$1" --plain --threads "${SERVER_THREADS:-4}" \
@@ -88,7 +118,7 @@ for threads in $db_threads_list; do
     one=$(rps "http://127.0.0.1:$port$path" "$clients")
     stop_servers
     printf "%-34s %10.0f %6.0f %%\n" "1 process, db_threads $threads" "$one" \
-        "$(awk -v a="$one" -v b="$pg_tps" 'BEGIN { print 100 * a / b }')"
+        "$(awk -v a="$one" -v b="$reference" 'BEGIN { print 100 * a / b }')"
     start_server "$port" "$threads"
     start_server "$((port + 1))" "$threads"
     rps "http://127.0.0.1:$port$path" "$((clients / 2))" >"$tmp/a" &
@@ -98,5 +128,5 @@ for threads in $db_threads_list; do
     two=$(awk '{s += $1} END {print s}' "$tmp/a" "$tmp/b")
     stop_servers
     printf "%-34s %10.0f %6.0f %%\n" "2 processes, db_threads $threads" "$two" \
-        "$(awk -v a="$two" -v b="$pg_tps" 'BEGIN { print 100 * a / b }')"
+        "$(awk -v a="$two" -v b="$reference" 'BEGIN { print 100 * a / b }')"
 done
