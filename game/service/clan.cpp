@@ -37,7 +37,7 @@ void WriteJson(nlohmann::ordered_json& out, const Clan& clan) {
     record_fields::WriteText(out, "clanDescripcion", clan.clanDescripcion);
 }
 
-std::string ReadJson(const nlohmann::ordered_json& in, Clan& clan) {
+engine::Result<void> ReadJson(const nlohmann::ordered_json& in, Clan& clan) {
     record_fields::FieldReader r(in, "Clan");
     r.Int("clanId", clan.clanId);
     r.Text("clanNombre", clan.clanNombre);
@@ -46,7 +46,7 @@ std::string ReadJson(const nlohmann::ordered_json& in, Clan& clan) {
     r.Text("clanPeticiones", clan.clanPeticiones);
     r.Text("clanTag", clan.clanTag);
     r.Text("clanDescripcion", clan.clanDescripcion);
-    return r.Error();
+    return r.Outcome();
 }
 
 }  // namespace game

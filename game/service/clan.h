@@ -11,6 +11,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/result.h"
+
 namespace game {
 
 struct Clan {
@@ -41,7 +43,7 @@ struct Clan {
 // JSON object form: keys clanId … clanDescripcion in declaration order; an absent text is null.
 void WriteJson(nlohmann::ordered_json& out, const Clan& clan);
 // Reads any key order; missing keys keep their defaults. Returns an error text, empty on success.
-std::string ReadJson(const nlohmann::ordered_json& in, Clan& clan);
+engine::Result<void> ReadJson(const nlohmann::ordered_json& in, Clan& clan);
 
 }  // namespace game
 

@@ -22,7 +22,7 @@ void WriteJson(nlohmann::ordered_json& out, const EditUser& payload) {
     record_fields::WriteText(out, "location", payload.location);
 }
 
-std::string ReadJson(const nlohmann::ordered_json& in, EditUser& payload) {
+engine::Result<void> ReadJson(const nlohmann::ordered_json& in, EditUser& payload) {
     record_fields::FieldReader r(in, "EditUser");
     r.Int("userId", payload.userId);
     r.Text("userFacebookId", payload.userFacebookId);
@@ -30,7 +30,7 @@ std::string ReadJson(const nlohmann::ordered_json& in, EditUser& payload) {
     r.Text("userApellido", payload.userApellido);
     r.Text("userCorreo", payload.userCorreo);
     r.Text("location", payload.location);
-    return r.Error();
+    return r.Outcome();
 }
 
 }  // namespace game

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/result.h"
+
 #include "game/service/user.h"
 
 namespace game {
@@ -33,6 +35,6 @@ struct EditUser {
 // JSON object form: keys userId … location in declaration order; an absent text is null.
 void WriteJson(nlohmann::ordered_json& out, const EditUser& payload);
 // Reads any key order; missing keys keep their defaults. Returns an error text, empty on success.
-std::string ReadJson(const nlohmann::ordered_json& in, EditUser& payload);
+engine::Result<void> ReadJson(const nlohmann::ordered_json& in, EditUser& payload);
 
 }  // namespace game

@@ -10,7 +10,8 @@
 // and never write the device-only fields (User::image, User::userPuntosFB).
 //
 // A record type T works with these functions when `WriteJson(ordered_json&, const T&)` and
-// `std::string ReadJson(const ordered_json&, T&)` exist for it (every record header has them).
+// `engine::Result<void> ReadJson(const ordered_json&, T&)` exist for it (every record header has
+// them).
 #pragma once
 
 #include <string>
@@ -73,8 +74,7 @@ public:
     template <typename T>
     static engine::Result<T> RecordFromValue(const Json& value) {
         T record{};
-        std::string error = ReadJson(value, record);
-        if (!error.empty()) return engine::Failure(std::move(error));
+        if (engine::Result<void> read = ReadJson(value, record); !read) return read.AsError();
         return record;
     }
 
@@ -88,9 +88,9 @@ public:
         list.reserve(value.size());
         for (const Json& element : value) {
             T record{};
-            std::string error = ReadJson(element, record);
-            if (!error.empty()) {
-                return engine::Failure("element " + std::to_string(list.size()) + ": " + error);
+            if (engine::Result<void> read = ReadJson(element, record); !read) {
+                return engine::Failure("element " + std::to_string(list.size()) + ": " +
+                                       read.error);
             }
             list.push_back(std::move(record));
         }

@@ -34,10 +34,10 @@ void WriteJson(nlohmann::ordered_json& out, const ParcialUser& payload) {
     });
 }
 
-std::string ReadJson(const nlohmann::ordered_json& in, ParcialUser& payload) {
+engine::Result<void> ReadJson(const nlohmann::ordered_json& in, ParcialUser& payload) {
     record_fields::FieldReader r(in, "ParcialUser");
     parcial_fields::ForEachShared(payload, [&](const char* key, auto& text) { r.Text(key, text); });
-    return r.Error();
+    return r.Outcome();
 }
 
 }  // namespace game

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/result.h"
+
 #include "game/service/parcial_user_con_fn.h"
 
 namespace game {
@@ -37,6 +39,6 @@ struct ParcialUser {
 // JSON object form: the seven keys in declaration order; an absent text is null.
 void WriteJson(nlohmann::ordered_json& out, const ParcialUser& payload);
 // Reads any key order; missing keys stay absent. Returns an error text, empty on success.
-std::string ReadJson(const nlohmann::ordered_json& in, ParcialUser& payload);
+engine::Result<void> ReadJson(const nlohmann::ordered_json& in, ParcialUser& payload);
 
 }  // namespace game

@@ -39,11 +39,11 @@ void WriteJson(nlohmann::ordered_json& out, const ParcialUserConFN& payload) {
     record_fields::WriteText(out, "userfechaN", payload.userfechaN);
 }
 
-std::string ReadJson(const nlohmann::ordered_json& in, ParcialUserConFN& payload) {
+engine::Result<void> ReadJson(const nlohmann::ordered_json& in, ParcialUserConFN& payload) {
     record_fields::FieldReader r(in, "ParcialUserConFN");
     parcial_fields::ForEachShared(payload, [&](const char* key, auto& text) { r.Text(key, text); });
     r.Text("userfechaN", payload.userfechaN);
-    return r.Error();
+    return r.Outcome();
 }
 
 }  // namespace game

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/result.h"
+
 namespace game {
 
 struct ParcialUserConFN {
@@ -53,6 +55,6 @@ void ForEachShared(Payload& p, Visit visit) {
 // JSON object form: the eight keys in declaration order; an absent text is null.
 void WriteJson(nlohmann::ordered_json& out, const ParcialUserConFN& payload);
 // Reads any key order; missing keys stay absent. Returns an error text, empty on success.
-std::string ReadJson(const nlohmann::ordered_json& in, ParcialUserConFN& payload);
+engine::Result<void> ReadJson(const nlohmann::ordered_json& in, ParcialUserConFN& payload);
 
 }  // namespace game

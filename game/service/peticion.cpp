@@ -14,7 +14,7 @@ void WriteJson(nlohmann::ordered_json& out, const Peticion& peticion) {
     record_fields::WriteText(out, "fecha", peticion.fecha);
 }
 
-std::string ReadJson(const nlohmann::ordered_json& in, Peticion& peticion) {
+engine::Result<void> ReadJson(const nlohmann::ordered_json& in, Peticion& peticion) {
     record_fields::FieldReader r(in, "Peticion");
     r.Int("idPeticion", peticion.idPeticion);
     r.Int("idUsuario", peticion.idUsuario);
@@ -22,7 +22,7 @@ std::string ReadJson(const nlohmann::ordered_json& in, Peticion& peticion) {
     r.Text("userNombre", peticion.userNombre);
     r.Text("userApellido", peticion.userApellido);
     r.Text("fecha", peticion.fecha);
-    return r.Error();
+    return r.Outcome();
 }
 
 }  // namespace game

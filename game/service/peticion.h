@@ -8,6 +8,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/result.h"
+
 namespace game {
 
 struct Peticion {
@@ -27,6 +29,6 @@ struct Peticion {
 // JSON object form: keys idPeticion … fecha in declaration order; an absent text is null.
 void WriteJson(nlohmann::ordered_json& out, const Peticion& peticion);
 // Reads any key order; missing keys keep their defaults. Returns an error text, empty on success.
-std::string ReadJson(const nlohmann::ordered_json& in, Peticion& peticion);
+engine::Result<void> ReadJson(const nlohmann::ordered_json& in, Peticion& peticion);
 
 }  // namespace game

@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/result.h"
+
 namespace game::record_fields {
 
 using Json = nlohmann::ordered_json;
@@ -29,8 +31,11 @@ public:
     void Text(const char* key, std::optional<std::string>& out);
     void Bool(const char* key, bool& out);
 
-    // Empty when every field read so far was well formed.
-    const std::string& Error() const { return error_; }
+    // A success when every field read so far was well formed, else the first error.
+    engine::Result<void> Outcome() const {
+        if (error_.empty()) return {};
+        return engine::Failure(error_);
+    }
 
 private:
     const Json* Find(const char* key);

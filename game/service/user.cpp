@@ -49,7 +49,7 @@ void WriteJson(nlohmann::ordered_json& out, const User& user) {
     out["userClanId"] = user.userClanId;
 }
 
-std::string ReadJson(const nlohmann::ordered_json& in, User& user) {
+engine::Result<void> ReadJson(const nlohmann::ordered_json& in, User& user) {
     record_fields::FieldReader r(in, "User");
     r.Int("userId", user.userId);
     r.Text("userFacebookId", user.userFacebookId);
@@ -60,7 +60,7 @@ std::string ReadJson(const nlohmann::ordered_json& in, User& user) {
     r.Text("userLocation", user.userLocation);
     r.Long("userPuntaje", user.userPuntaje);
     r.Int("userClanId", user.userClanId);
-    return r.Error();
+    return r.Outcome();
 }
 
 }  // namespace game

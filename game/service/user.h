@@ -15,6 +15,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/result.h"
+
 namespace game {
 
 struct User {
@@ -55,7 +57,7 @@ struct User {
 // JSON object form: keys userId … userClanId in declaration order; an absent text is null.
 void WriteJson(nlohmann::ordered_json& out, const User& user);
 // Reads any key order; missing keys keep their defaults. Returns an error text, empty on success.
-std::string ReadJson(const nlohmann::ordered_json& in, User& user);
+engine::Result<void> ReadJson(const nlohmann::ordered_json& in, User& user);
 
 }  // namespace game
 

@@ -115,7 +115,11 @@ public:
         return o;
     }
 
-    const std::string& Error() const { return error_; }
+    // A success when every member read so far was well formed, else the first error.
+    engine::Result<void> Outcome() const {
+        if (error_.empty()) return {};
+        return engine::Failure(error_);
+    }
 
 private:
     const engine::nrbf::Value* Find(const char* name) {
@@ -242,10 +246,10 @@ engine::Result<PlayerData> DecodePlayerData(std::span<const std::uint8_t> bytes)
         ur.Text("userLocation", u.userLocation);
         ur.Int64("userPuntaje", u.userPuntaje);
         ur.Int32("userClanId", u.userClanId);
-        if (!ur.Error().empty()) return engine::Failure(ur.Error());
+        if (engine::Result<void> user = ur.Outcome(); !user) return user.AsError();
         data.bdUser = std::move(u);
     }
-    if (!r.Error().empty()) return engine::Failure(r.Error());
+    if (engine::Result<void> members = r.Outcome(); !members) return members.AsError();
     return data;
 }
 
@@ -268,11 +272,12 @@ void WriteJson(nlohmann::ordered_json& out, const PlayerData& data) {
 
 namespace {
 
-std::string UnknownKey(const nlohmann::ordered_json& object,
-                       std::initializer_list<std::string_view> known, const char* recordName) {
+engine::Result<void> UnknownKey(const nlohmann::ordered_json& object,
+                                std::initializer_list<std::string_view> known,
+                                const char* recordName) {
     for (const auto& [key, value] : object.items()) {
         if (std::find(known.begin(), known.end(), key) == known.end()) {
-            return std::string(recordName) + ": unknown member \"" + key + "\"";
+            return engine::Failure(std::string(recordName) + ": unknown member \"" + key + "\"");
         }
     }
     return {};
@@ -280,7 +285,7 @@ std::string UnknownKey(const nlohmann::ordered_json& object,
 
 }  // namespace
 
-std::string ReadJson(const nlohmann::ordered_json& in, PlayerData& data) {
+engine::Result<void> ReadJson(const nlohmann::ordered_json& in, PlayerData& data) {
     record_fields::FieldReader r(in, "PlayerData");
     r.Int("actualScore", data.actualScore);
     r.Int("bestScore", data.bestScore);
@@ -290,28 +295,28 @@ std::string ReadJson(const nlohmann::ordered_json& in, PlayerData& data) {
     r.Int("gamesPlayed", data.gamesPlayed);
     r.Bool("seemsToHaveRated", data.seemsToHaveRated);
     r.Bool("termsAccepted", data.termsAccepted);
-    if (!r.Error().empty()) return r.Error();
-    std::string unknown =
+    if (engine::Result<void> read = r.Outcome(); !read) return read;
+    engine::Result<void> known =
         UnknownKey(in,
                    {"actualScore", "bestScore", "idUserLogueado", "fxOff", "musicOff",
                     "gamesPlayed", "seemsToHaveRated", "bdUser", "termsAccepted"},
                    "PlayerData");
-    if (!unknown.empty()) return unknown;
+    if (!known) return known;
     auto user = in.find("bdUser");
     if (user == in.end()) return {};
     if (user->is_null()) {
         data.bdUser.reset();
         return {};
     }
-    if (!user->is_object()) return "PlayerData.bdUser: expected a User object or null";
-    unknown = UnknownKey(*user,
-                         {"userId", "userFacebookId", "userNombre", "userApellido", "userCorreo",
-                          "userFechaN", "userLocation", "userPuntaje", "userClanId"},
-                         "User");
-    if (!unknown.empty()) return unknown;
+    if (!user->is_object())
+        return engine::Failure("PlayerData.bdUser: expected a User object or null");
+    known = UnknownKey(*user,
+                       {"userId", "userFacebookId", "userNombre", "userApellido", "userCorreo",
+                        "userFechaN", "userLocation", "userPuntaje", "userClanId"},
+                       "User");
+    if (!known) return known;
     User u;
-    std::string error = ReadJson(*user, u);
-    if (!error.empty()) return error;
+    if (engine::Result<void> read = ReadJson(*user, u); !read) return read;
     data.bdUser = std::move(u);
     return {};
 }

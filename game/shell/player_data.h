@@ -57,6 +57,6 @@ void WriteJson(nlohmann::ordered_json& out, const PlayerData& data);
 // Reads that form: any order, missing members keep their defaults, wrong types and unknown
 // keys (a mistyped member name would otherwise be lost silently) are errors. Returns an error
 // text, empty on success.
-std::string ReadJson(const nlohmann::ordered_json& in, PlayerData& data);
+engine::Result<void> ReadJson(const nlohmann::ordered_json& in, PlayerData& data);
 
 }  // namespace game

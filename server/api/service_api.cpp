@@ -154,7 +154,7 @@ public:
     template <class Record>
     void Payload(Record& payload) {
         if (!error_.empty()) return;
-        if (!ReadJson(json_, payload).empty()) error_ = messages::BAD_REQUEST;
+        if (!ReadJson(json_, payload)) error_ = messages::BAD_REQUEST;
     }
 
     // A text of a payload: absent reads as "", and the length and character limits apply.

@@ -60,9 +60,8 @@ int Write(const std::string& path) {
         return 2;
     }
     game::PlayerData data;
-    std::string error = game::ReadJson(parsed.value, data);
-    if (!error.empty()) {
-        std::cerr << "arbolada-save: standard input: " << error << "\n";
+    if (engine::Result<void> read = game::ReadJson(parsed.value, data); !read) {
+        std::cerr << "arbolada-save: standard input: " << read.error << "\n";
         return 2;
     }
     game::SaveFile file(path);

@@ -82,12 +82,11 @@ protected:
         EXPECT_EQ(Client({"RegistrarUsuario", parcial.dump()})["result"], true);
         User user;
         const std::filesystem::path session = dataDir / ("client_session_" + nombre + ".json");
-        EXPECT_EQ(
-            ReadJson(nlohmann::ordered_json::parse(Client({"--session", session.string(), "Login",
-                                                           nombre, apellido, correo})["result"]
-                                                       .dump()),
-                     user),
-            "");
+        EXPECT_TRUE(ReadJson(
+            nlohmann::ordered_json::parse(
+                Client({"--session", session.string(), "Login", nombre, apellido, correo})["result"]
+                    .dump()),
+            user));
         std::filesystem::rename(session, Session(user.userId));
         return user;
     }
@@ -315,10 +314,10 @@ TEST_P(ClanScreensAtEveryShape, HoldWithLongNames) {
 
     host.reset();
     User owner;  // as the service holds her now, owning the clan
-    ASSERT_EQ(ReadJson(nlohmann::ordered_json::parse(
-                           Client({"BuscarUsuario", std::to_string(ana.userId)})["result"].dump()),
-                       owner),
-              "");
+    ASSERT_TRUE(
+        ReadJson(nlohmann::ordered_json::parse(
+                     Client({"BuscarUsuario", std::to_string(ana.userId)})["result"].dump()),
+                 owner));
     WriteSave(owner);
     Start(GetParam());
     Play(

@@ -77,10 +77,9 @@ TEST(ClanScreensLook, EveryScreenDrawsToAPicture) {
     shot("crear_clan");
 
     User owner;
-    ASSERT_EQ(ReadJson(nlohmann::ordered_json::parse(
-                           h.Client({"BuscarUsuario", std::to_string(ana.userId)}).result.dump()),
-                       owner),
-              "");
+    ASSERT_TRUE(ReadJson(nlohmann::ordered_json::parse(
+                             h.Client({"BuscarUsuario", std::to_string(ana.userId)}).result.dump()),
+                         owner));
     h.Me() = owner;
     h.ActAs(owner.userId);
     h.Click("VerTabMiClan");

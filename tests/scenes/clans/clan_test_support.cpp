@@ -107,7 +107,7 @@ User ClanHarness::Player(const std::string& nombre, const std::string& apellido)
     const ClientAnswer login =
         Client({"--session", session.string(), "Login", nombre, apellido, correo});
     User user;
-    EXPECT_EQ(ReadJson(nlohmann::ordered_json::parse(login.result.dump()), user), "");
+    EXPECT_TRUE(ReadJson(nlohmann::ordered_json::parse(login.result.dump()), user));
     EXPECT_GT(user.userId, 0) << login.error;
     sessions_[user.userId] = session;
     return user;

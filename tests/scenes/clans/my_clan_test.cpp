@@ -29,11 +29,10 @@ protected:
     // Re-reads a player from the service (their clan id changes with the rules).
     User Fresh(const User& u) {
         User fresh;
-        EXPECT_EQ(
+        EXPECT_TRUE(
             ReadJson(nlohmann::ordered_json::parse(
                          h->Client({"BuscarUsuario", std::to_string(u.userId)}).result.dump()),
-                     fresh),
-            "");
+                     fresh));
         return fresh;
     }
     // The row of a list whose `label` reads `text`, as a path; empty when none.
