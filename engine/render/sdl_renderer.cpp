@@ -241,9 +241,13 @@ SdlRenderer::TextureId SdlRenderer::Stretch(TextureId texture, int w, int h, Pix
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_TARGETTEXTURE))
         return 0;
-    SDL_Texture* t =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                          static_cast<int>(part.w), static_cast<int>(part.h));
+    // The copy has the picture's own format: SDL's software renderer stretches between two
+    // surfaces of one format directly, and between two formats through a scratch surface of the
+    // copy's size (a screen of pixels more at the moment a background is stretched).
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    SDL_QueryTexture(source, &format, nullptr, nullptr, nullptr);
+    SDL_Texture* t = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET,
+                                       static_cast<int>(part.w), static_cast<int>(part.h));
     if (!t) return 0;
     const bool opaque = textures_[static_cast<std::size_t>(texture - 1)].opaque;
     SDL_Texture* before = SDL_GetRenderTarget(renderer_);
