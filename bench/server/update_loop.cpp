@@ -24,8 +24,8 @@ struct Totals {
 void Loop(const std::string& path, long long players, std::chrono::steady_clock::time_point end,
           unsigned seed, Totals& totals) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
         std::fprintf(stderr, "server-bench-update-loop: %s\n", sqlite3_errmsg(db));
         std::exit(1);
     }

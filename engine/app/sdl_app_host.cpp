@@ -375,9 +375,7 @@ Result<void> SdlAppHost::AnswerBrowser(const std::string& userId,
     auto* opener = dynamic_cast<HeadlessUrlOpener*>(&UrlOpener::Current());
     if (opener == nullptr || !FacebookClient::Current().DialogOpen())
         return Failure("no page is open in the browser");
-    std::string refused = AnswerBrowserPage(opener->LastOpened(), userId, denied);
-    if (!refused.empty()) return Failure(std::move(refused));
-    return {};
+    return AnswerBrowserPage(opener->LastOpened(), userId, denied);
 }
 
 std::vector<std::string> SdlAppHost::OpenedUrls() {

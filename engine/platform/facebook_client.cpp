@@ -709,10 +709,10 @@ void FacebookClient::FeedShare(const FeedShareContent& content, FacebookHandler 
     }
 }
 
-std::string AnswerBrowserPage(const std::string& url, const std::string& userId,
-                              const std::vector<std::string>& denied) {
+Result<void> AnswerBrowserPage(const std::string& url, const std::string& userId,
+                               const std::vector<std::string>& denied) {
     auto q = url.find('?');
-    if (q == std::string::npos) return "the page " + url + " is not a dialog";
+    if (q == std::string::npos) return Failure("the page " + url + " is not a dialog");
     Query query = ParseQuery(url.substr(q + 1));
     std::vector<std::pair<std::string, std::string>> form;
     if (userId == "cancel") {
@@ -743,14 +743,14 @@ std::string AnswerBrowserPage(const std::string& url, const std::string& userId,
     };
     HttpResponse page = exchange(HttpRequest::Post(url, FormEncode(form), "Content-Type",
                                                    "application/x-www-form-urlencoded"));
-    if (page.error) return "the page could not be answered: " + *page.error;
+    if (page.error) return Failure("the page could not be answered: " + *page.error);
     // The emulation's redirect carries its address in the body too, for browsers (and this one)
     // that do not read the Location header.
     if (page.status != 302)
-        return "the page did not redirect (status " + std::to_string(page.status) + ")";
+        return Failure("the page did not redirect (status " + std::to_string(page.status) + ")");
     HttpResponse back = exchange(HttpRequest::Get(page.body));
-    if (back.error) return "the game's receiver did not answer: " + *back.error;
-    return "";
+    if (back.error) return Failure("the game's receiver did not answer: " + *back.error);
+    return {};
 }
 
 }  // namespace engine

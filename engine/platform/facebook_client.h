@@ -37,6 +37,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/clock.h"
+#include "engine/core/result.h"
 #include "engine/render/sprite.h"
 
 namespace engine {
@@ -159,8 +160,8 @@ private:
 // (a login dialog or a feed dialog of the local emulation) as that person would.
 // `userId` picks the emulated user; a login grants what was asked except `denied`. With
 // `userId` "cancel" the person presses the page's cancel button. Blocks until the page's
-// answer has reached the game's receiver. Returns an error text, empty when fine.
-std::string AnswerBrowserPage(const std::string& url, const std::string& userId,
-                              const std::vector<std::string>& denied);
+// answer has reached the game's receiver.
+Result<void> AnswerBrowserPage(const std::string& url, const std::string& userId,
+                               const std::vector<std::string>& denied);
 
 }  // namespace engine

@@ -42,7 +42,7 @@ struct Clan {
 
 // JSON object form: keys clanId … clanDescripcion in declaration order; an absent text is null.
 void WriteJson(nlohmann::ordered_json& out, const Clan& clan);
-// Reads any key order; missing keys keep their defaults. Returns an error text, empty on success.
+// Reads any key order; missing keys keep their defaults. Fails saying what was wrong and where.
 engine::Result<void> ReadJson(const nlohmann::ordered_json& in, Clan& clan);
 
 }  // namespace game

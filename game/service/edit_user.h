@@ -34,7 +34,7 @@ struct EditUser {
 
 // JSON object form: keys userId … location in declaration order; an absent text is null.
 void WriteJson(nlohmann::ordered_json& out, const EditUser& payload);
-// Reads any key order; missing keys keep their defaults. Returns an error text, empty on success.
+// Reads any key order; missing keys keep their defaults. Fails saying what was wrong and where.
 engine::Result<void> ReadJson(const nlohmann::ordered_json& in, EditUser& payload);
 
 }  // namespace game

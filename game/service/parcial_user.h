@@ -38,7 +38,7 @@ struct ParcialUser {
 
 // JSON object form: the seven keys in declaration order; an absent text is null.
 void WriteJson(nlohmann::ordered_json& out, const ParcialUser& payload);
-// Reads any key order; missing keys stay absent. Returns an error text, empty on success.
+// Reads any key order; missing keys stay absent. Fails saying what was wrong and where.
 engine::Result<void> ReadJson(const nlohmann::ordered_json& in, ParcialUser& payload);
 
 }  // namespace game

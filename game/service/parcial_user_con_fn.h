@@ -54,7 +54,7 @@ void ForEachShared(Payload& p, Visit visit) {
 
 // JSON object form: the eight keys in declaration order; an absent text is null.
 void WriteJson(nlohmann::ordered_json& out, const ParcialUserConFN& payload);
-// Reads any key order; missing keys stay absent. Returns an error text, empty on success.
+// Reads any key order; missing keys stay absent. Fails saying what was wrong and where.
 engine::Result<void> ReadJson(const nlohmann::ordered_json& in, ParcialUserConFN& payload);
 
 }  // namespace game

@@ -28,7 +28,7 @@ struct Peticion {
 
 // JSON object form: keys idPeticion … fecha in declaration order; an absent text is null.
 void WriteJson(nlohmann::ordered_json& out, const Peticion& peticion);
-// Reads any key order; missing keys keep their defaults. Returns an error text, empty on success.
+// Reads any key order; missing keys keep their defaults. Fails saying what was wrong and where.
 engine::Result<void> ReadJson(const nlohmann::ordered_json& in, Peticion& peticion);
 
 }  // namespace game

@@ -56,7 +56,7 @@ struct User {
 
 // JSON object form: keys userId … userClanId in declaration order; an absent text is null.
 void WriteJson(nlohmann::ordered_json& out, const User& user);
-// Reads any key order; missing keys keep their defaults. Returns an error text, empty on success.
+// Reads any key order; missing keys keep their defaults. Fails saying what was wrong and where.
 engine::Result<void> ReadJson(const nlohmann::ordered_json& in, User& user);
 
 }  // namespace game

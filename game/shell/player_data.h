@@ -55,8 +55,8 @@ engine::Result<PlayerData> DecodePlayerData(std::string_view bytes);
 // the User's JSON object or null.
 void WriteJson(nlohmann::ordered_json& out, const PlayerData& data);
 // Reads that form: any order, missing members keep their defaults, wrong types and unknown
-// keys (a mistyped member name would otherwise be lost silently) are errors. Returns an error
-// text, empty on success.
+// keys (a mistyped member name would otherwise be lost silently) are errors, saying what was
+// wrong and where.
 engine::Result<void> ReadJson(const nlohmann::ordered_json& in, PlayerData& data);
 
 }  // namespace game

@@ -60,7 +60,7 @@ void SaveFile::RemoveStaleTemporaries() const {
     }
 }
 
-std::filesystem::path SaveFile::KeepDamaged(std::string& message) const {
+engine::Result<std::filesystem::path> SaveFile::KeepDamaged() const {
     const std::string badPrefix = path_.filename().string() + BAD_SUFFIX;
     std::vector<std::pair<unsigned long, std::string>> kept;
     for (const std::string& name : engine::Storage::ListFiles(path_.parent_path()).value) {
@@ -70,11 +70,8 @@ std::filesystem::path SaveFile::KeepDamaged(std::string& message) const {
     const unsigned long next = kept.empty() ? 1 : kept.back().first + 1;
     std::filesystem::path bad = path_;
     bad += std::string(BAD_SUFFIX) + "." + std::to_string(next);
-    if (engine::Result<void> moved = engine::Storage::Rename(path_, bad); !moved.Ok()) {
-        message += "could not keep it aside (" + moved.error + "); starting from the defaults.";
-        return {};
-    }
-    message += "kept it as " + bad.string() + " and started from the defaults.";
+    if (engine::Result<void> moved = engine::Storage::Rename(path_, bad); !moved)
+        return moved.AsError();
     // The oldest go first, so that at most badFilesKept_ remain with the one just kept.
     const std::size_t keep = static_cast<std::size_t>(badFilesKept_);
     for (std::size_t k = 0; k + keep < kept.size() + 1; ++k) {
@@ -139,7 +136,14 @@ SaveFile::LoadResult SaveFile::Load() {
     }
     result.outcome = Outcome::Damaged;
     result.message = "The save file " + path_.string() + " is damaged (" + decoded.error + "); ";
-    result.keptAs = KeepDamaged(result.message);
+    if (engine::Result<std::filesystem::path> kept = KeepDamaged(); kept) {
+        result.keptAs = std::move(kept.value);
+        result.message +=
+            "kept it as " + result.keptAs.string() + " and started from the defaults.";
+    } else {
+        result.message +=
+            "could not keep it aside (" + kept.error + "); starting from the defaults.";
+    }
     return result;
 }
 

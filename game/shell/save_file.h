@@ -67,7 +67,8 @@ public:
 
 private:
     void RemoveStaleTemporaries() const;
-    std::filesystem::path KeepDamaged(std::string& message) const;
+    // Moves the damaged file aside, the oldest kept ones going; where it is now.
+    engine::Result<std::filesystem::path> KeepDamaged() const;
 
     std::filesystem::path path_;
     std::filesystem::path savePath_;

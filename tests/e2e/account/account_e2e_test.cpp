@@ -89,7 +89,7 @@ protected:
         for (std::size_t page = 1; page <= 2; ++page) {
             ASSERT_TRUE(
                 driver->RunUntil([&] { return opener->Opened().size() >= before + page; }, 30));
-            ASSERT_EQ(engine::AnswerBrowserPage(opener->LastOpened(), user, {}), "");
+            ASSERT_TRUE(engine::AnswerBrowserPage(opener->LastOpened(), user, {}));
         }
         ASSERT_TRUE(
             driver->RunUntil([&] { return session->connectedToFb || Shown("popupSimple"); }, 30));

@@ -126,7 +126,7 @@ struct GameRun {
     // The person answers the page the game opened last.
     void Browser(const std::string& user, std::vector<std::string> denied = {}) {
         ASSERT_TRUE(engine::FacebookClient::Current().DialogOpen()) << "no page is open";
-        ASSERT_EQ(engine::AnswerBrowserPage(Opener().LastOpened(), user, denied), "");
+        ASSERT_TRUE(engine::AnswerBrowserPage(Opener().LastOpened(), user, denied));
         driver.Frames(1);
     }
 

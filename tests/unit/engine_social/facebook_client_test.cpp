@@ -93,7 +93,7 @@ protected:
         std::optional<FacebookResult> out;
         client->LogInWithReadPermissions(asked, [&](const FacebookResult& r) { out = r; });
         EXPECT_TRUE(client->DialogOpen());
-        EXPECT_EQ(AnswerBrowserPage(opener->LastOpened(), user, denied), "");
+        EXPECT_TRUE(AnswerBrowserPage(opener->LastOpened(), user, denied));
         EXPECT_TRUE(driver.RunUntil([&] { return out.has_value(); }, 20));
         return out.value_or(FacebookResult{});
     }
@@ -139,7 +139,7 @@ TEST_F(FacebookClientTest, LoginWithPkceThenPublishGrantAddsUpAndSurvivesARestar
     client->LogInWithPublishPermissions({"publish_actions"},
                                         [&](const FacebookResult& r) { publish = r; });
     EXPECT_NE(opener->LastOpened().find("scope=publish_actions&"), std::string::npos);
-    ASSERT_EQ(AnswerBrowserPage(opener->LastOpened(), "1001", {}), "");
+    ASSERT_TRUE(AnswerBrowserPage(opener->LastOpened(), "1001", {}));
     ASSERT_TRUE(driver.RunUntil([&] { return publish.has_value(); }));
     EXPECT_TRUE(client->CurrentAccessToken()->Has("publish_actions"));
     EXPECT_TRUE(client->CurrentAccessToken()->Has("user_friends")) << "the grants add up";
@@ -188,7 +188,7 @@ TEST_F(FacebookClientTest, CancelAndTimeOutEndWithoutErrorOrSession) {
     EXPECT_FALSE(client->IsLoggedIn());
     EXPECT_FALSE(client->DialogOpen());
     EXPECT_EQ(hides, (std::vector<bool>{false, true}));
-    EXPECT_NE(AnswerBrowserPage(opener->LastOpened(), "1001", {}), "")
+    EXPECT_FALSE(AnswerBrowserPage(opener->LastOpened(), "1001", {}))
         << "the receiver is closed after the time-out";
 }
 
@@ -281,7 +281,7 @@ TEST_F(FacebookClientTest, FeedShareIsRecordedByTheOtherSide) {
     content.linkDescription = "Supera mi puntaje y regala un árbol al planeta x y";
     client->FeedShare(content, [&](const FacebookResult& r) { out = r; });
     EXPECT_EQ(hides, (std::vector<bool>{false}));
-    ASSERT_EQ(AnswerBrowserPage(opener->LastOpened(), "1003", {}), "");
+    ASSERT_TRUE(AnswerBrowserPage(opener->LastOpened(), "1003", {}));
     ASSERT_TRUE(driver.RunUntil([&] { return out.has_value(); }));
     EXPECT_FALSE(out->error);
     EXPECT_EQ(out->resultDictionary.at("post_id"), "1003_1");
@@ -301,7 +301,7 @@ TEST_F(FacebookClientTest, WithADatabaseFileScoresAndSessionsOutliveTheEmulation
     std::optional<FacebookResult> publish;
     client->LogInWithPublishPermissions({"publish_actions"},
                                         [&](const FacebookResult& r) { publish = r; });
-    ASSERT_EQ(AnswerBrowserPage(opener->LastOpened(), "1004", {}), "");
+    ASSERT_TRUE(AnswerBrowserPage(opener->LastOpened(), "1004", {}));
     ASSERT_TRUE(driver.RunUntil([&] { return publish.has_value(); }));
     FacebookResult wrote = Await([&](auto h) {
         client->API("me/scores", GraphMethod::Post, h, {{"score", "777"}});
