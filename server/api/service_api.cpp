@@ -388,7 +388,7 @@ public:
 std::vector<WorkerLane> ServiceLanes(const ServiceLaneSettings& s) {
     std::vector<WorkerLane> lanes(3);
     lanes[READS_LANE] = {s.databaseThreads, s.queueLimit, s.statementTimeout};
-    lanes[WRITES_LANE] = {s.databaseThreads, s.queueLimit, s.statementTimeout};
+    lanes[WRITES_LANE] = {s.writeThreads, s.queueLimit, s.statementTimeout};
     // One probe runs at a time (it has one connection); the checks that come meanwhile wait
     // on the other threads and share its answer.
     lanes[HEALTH_LANE] = {4, 16, s.healthTimeout};

@@ -30,8 +30,9 @@ using FailureLog = std::function<void(const std::string& operation, const std::s
 enum ServiceLane : size_t { READS_LANE = 0, WRITES_LANE = 1, HEALTH_LANE = 2 };
 
 struct ServiceLaneSettings {
-    int databaseThreads = 4;   // threads of the reads' lane, and as many for the writes
-    size_t queueLimit = 1024;  // requests waiting in each of the two
+    int databaseThreads = 4;                           // threads of the reads' lane
+    int writeThreads = 4;                              // threads of the writes' lane
+    size_t queueLimit = 1024;                          // requests waiting in each of the two
     std::chrono::milliseconds statementTimeout{5000};  // longest wait in their queues
     std::chrono::milliseconds healthTimeout{1000};     // the health check's time limit
 };

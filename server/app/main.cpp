@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     server::ApplyThreadDefaults(options, server::MachineCores());
     server::DatabaseSettings databaseSettings;
     databaseSettings.readConnections = options.http.workerThreads;
-    databaseSettings.writeConnections = options.http.workerThreads;
+    databaseSettings.writeConnections = options.writeThreads;
     databaseSettings.statementTimeout = options.database.statementTimeout;
     databaseSettings.probeTimeout = options.database.healthTimeout;
     uint64_t descriptors = RaiseDescriptorLimit();
@@ -149,9 +149,9 @@ int main(int argc, char** argv) {
         options.http.maxConnections = server::DefaultMaxConnections(
             descriptors, databaseSettings.readConnections + databaseSettings.writeConnections + 1);
     }
-    options.http.lanes =
-        server::ServiceLanes({options.http.workerThreads, options.database.queueLimit,
-                              options.database.statementTimeout, options.database.healthTimeout});
+    options.http.lanes = server::ServiceLanes(
+        {options.http.workerThreads, options.writeThreads, options.database.queueLimit,
+         options.database.statementTimeout, options.database.healthTimeout});
     signal(SIGPIPE, SIG_IGN);  // a peer gone mid-write is an error value, not an exit
     // A hang-up before the server runs (while migrating) must not end it either.
     signal(SIGHUP, SIG_IGN);

@@ -177,6 +177,7 @@ int DefaultIoThreads(int cores) {
 void ApplyThreadDefaults(ServerOptions& o, int cores) {
     o.http.ioThreads = o.ioThreads > 0 ? o.ioThreads : DefaultIoThreads(cores);
     o.http.workerThreads = o.dbThreads > 0 ? o.dbThreads : DEFAULT_DB_THREADS;
+    o.writeThreads = o.databaseUrl.starts_with("sqlite:") ? 1 : o.http.workerThreads;
 }
 
 size_t DefaultMaxConnections(uint64_t descriptorLimit, int databaseConnections) {

@@ -45,6 +45,9 @@ struct ServerOptions {
     // --threads and db_threads as given; 0 when not given (ApplyThreadDefaults then decides).
     int ioThreads = 0;
     int dbThreads = 0;
+    // The writes' threads and connections (ApplyThreadDefaults sets them): db_threads, but one
+    // on SQLite.
+    int writeThreads = 0;
     // metrics_listen: GET /metrics on a listener of its own (plain HTTP), off when empty.
     std::string metricsAddress;
     uint16_t metricsPort = 0;
@@ -62,12 +65,15 @@ size_t DefaultMaxConnections(uint64_t descriptorLimit, int databaseConnections);
 int MachineCores();
 // The I/O threads when --threads is not given: one per core (at most 256).
 int DefaultIoThreads(int cores);
-// db_threads when not given, for both engines. SQLite writes one at a time (more write threads
-// only queue) and each connection keeps a 16 MiB page cache; on PostgreSQL score reports at 64
-// clients measured no faster with 8, 16 or 32 threads than with 4 (bench/server/writes.sh), and
-// fewer connections leave room for more processes under max_connections.
+// db_threads when not given, for both engines. Each SQLite connection keeps a 16 MiB page cache;
+// on PostgreSQL score reports at 64 clients measured no faster with 8, 16 or 32 threads than with
+// 4 (bench/server/writes.sh), and fewer connections leave room for more processes under
+// max_connections. SQLite writes one at a time whatever db_threads says: its writes get one
+// thread and one connection (writers taking turns measured about a third slower than one writer,
+// ENGINE=sqlite bench/server/writes.sh).
 inline constexpr int DEFAULT_DB_THREADS = 4;
-// Applies the defaults above to what was not given (OPTIONS.http gets the numbers).
+// Applies the defaults above to what was not given (OPTIONS.http gets the numbers) and sets
+// OPTIONS.writeThreads.
 void ApplyThreadDefaults(ServerOptions& options, int cores);
 
 // Every key --set accepts, for the usage text.

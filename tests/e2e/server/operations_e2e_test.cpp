@@ -270,9 +270,10 @@ TEST_P(OperationsTest, MetricsCountRequestsOnTheirOwnListenerAndTheLogIsJson) {
         "arbolada_http_request_duration_seconds_count{" + ranking + "} 3\n",
         "arbolada_ranking_cache_total{ranking=\"players\",outcome=\"hit\"} 2\n",
         "arbolada_ranking_cache_total{ranking=\"players\",outcome=\"miss\"} 1\n",
-        "arbolada_db_connections{pool=\"writes\",state=\"idle\"} 4\n",
-        "arbolada_db_retries_total 0\n",
-        "arbolada_storage_errors_total 0\n",
+        // SQLite writes with one connection, PostgreSQL with db_threads (4).
+        "arbolada_db_connections{pool=\"writes\",state=\"idle\"} " +
+            std::string(GetParam() == Engine::SQLITE ? "1" : "4") + "\n",
+        "arbolada_db_retries_total 0\n", "arbolada_storage_errors_total 0\n",
         "# TYPE arbolada_http_request_duration_seconds histogram\n",
         "arbolada_http_connections_open 1\n",  // the test's one keep-alive connection
     };

@@ -64,19 +64,21 @@ TEST(ServerOptions, RefusesWrongCommandLines) {
     }
 }
 
-TEST(ServerOptions, ThreadsDefaultToTheCoresAndDatabaseThreadsToFour) {
+TEST(ServerOptions, ThreadsDefaultToTheCoresDatabaseThreadsToFourAndSqliteWritesToOne) {
     struct Case {
         std::vector<std::string> args;
         int cores;
         int ioThreads;
         int dbThreads;
+        int writeThreads;
     };
     const Case cases[] = {
-        {{"--plain", "--db", "sqlite:a.db"}, 2, 2, 4},
-        {{"--plain", "--db", "sqlite:a.db"}, 48, 48, 4},
-        {{"--plain", "--db", "postgresql://a@h/d"}, 8, 8, 4},
-        {{"--plain", "--db", "postgresql://a@h/d"}, 1000, 256, 4},
-        {{"--plain", "--threads", "3", "--set", "db_threads=7"}, 32, 3, 7},  // given: kept
+        {{"--plain", "--db", "sqlite:a.db"}, 2, 2, 4, 1},
+        {{"--plain", "--db", "sqlite:a.db"}, 48, 48, 4, 1},
+        {{"--plain", "--db", "postgresql://a@h/d"}, 8, 8, 4, 4},
+        {{"--plain", "--db", "postgresql://a@h/d"}, 1000, 256, 4, 4},
+        {{"--plain", "--threads", "3", "--set", "db_threads=7"}, 32, 3, 7, 1},  // given: kept
+        {{"--plain", "--db", "postgresql://a@h/d", "--set", "db_threads=7"}, 32, 32, 7, 7},
     };
     for (const Case& c : cases) {
         engine::Result<ServerOptions> parsed = ParseServerOptions(c.args);
@@ -85,6 +87,7 @@ TEST(ServerOptions, ThreadsDefaultToTheCoresAndDatabaseThreadsToFour) {
         ApplyThreadDefaults(o, c.cores);
         EXPECT_EQ(o.http.ioThreads, c.ioThreads) << c.args[2] << " on " << c.cores;
         EXPECT_EQ(o.http.workerThreads, c.dbThreads) << c.args[2] << " on " << c.cores;
+        EXPECT_EQ(o.writeThreads, c.writeThreads) << c.args[2] << " on " << c.cores;
     }
     EXPECT_GE(MachineCores(), 1);
 }
