@@ -54,7 +54,8 @@ if(NOT TARGET nlohmann_json::nlohmann_json)
 endif()
 set(nlohmann_json_FOUND TRUE)
 ")
-# The page has no OpenSSL: the social login, its only user, is left out of the browser build.
+# The page has no OpenSSL: the social login, its only user, makes its secrets with the
+# browser's random source and its own SHA-256 there (engine/platform/facebook_client.cpp).
 arbolada_web_redirect(openssl "
 if(NOT TARGET OpenSSL::Crypto)
     add_library(OpenSSL::Crypto INTERFACE IMPORTED)

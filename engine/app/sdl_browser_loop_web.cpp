@@ -17,6 +17,7 @@
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/ui/graphic.h"
 
 namespace engine {
 namespace {
@@ -109,7 +110,7 @@ void RunInBrowser(std::unique_ptr<SdlAppHost> host, std::vector<ScriptCommand> s
 }  // namespace engine
 
 // For the page's tests (Module.ccall): whether an object is shown, where it is, a label's text,
-// the acceleration the game reads, the game clock's time scale,
+// the acceleration the game reads, the game clock's time scale, the picture an image shows,
 // and where the shown children of an object with a given name are on the screen, as JSON
 // [[x, y], …] in top-left pixels of the canvas's drawing buffer.
 extern "C" {
@@ -148,6 +149,21 @@ EMSCRIPTEN_KEEPALIVE const char* arbolada_text(const char* name) {
 // dialog open in its tab), 1 otherwise.
 EMSCRIPTEN_KEEPALIVE double arbolada_time_scale() {
     return engine::Time::TimeScale();
+}
+
+// The picture a shown image draws: {"texture":NAME,"width":W,"height":H}; "" when none.
+EMSCRIPTEN_KEEPALIVE const char* arbolada_image(const char* name) {
+    static std::string json;
+    json.clear();
+    engine::GameObject* o = engine::FindShown(name);
+    auto* image = o ? o->GetComponent<engine::Image>() : nullptr;
+    if (image && image->sprite) {
+        const engine::Rect& r = image->sprite->GetRect();
+        json = "{\"texture\":\"" + image->sprite->Name() +
+               "\",\"width\":" + std::to_string(static_cast<int>(r.width)) +
+               ",\"height\":" + std::to_string(static_cast<int>(r.height)) + "}";
+    }
+    return json.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* arbolada_shown_children(const char* parent, const char* name) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <list>
@@ -76,9 +77,68 @@ std::string RandomText(int bytes) {
                   "the browser's random source failed; the login cannot make its secrets");
     return Base64Url(raw.data(), raw.size());
 }
-// The browser build has no loopback receiver, so LogIn fails before it needs the challenge.
-std::string S256Challenge(const std::string&) {
-    return {};
+
+// SHA-256 (FIPS 180-4). The page has no OpenSSL, and the browser's own digest (crypto.subtle)
+// answers only later, while the dialog must open within the touch that asked for it.
+std::array<unsigned char, 32> Sha256(std::string_view text) {
+    static constexpr std::uint32_t K[64] = {
+        0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4,
+        0xab1c5ed5, 0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe,
+        0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f,
+        0x4a7484aa, 0x5cb0a9dc, 0x76f988da, 0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7,
+        0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967, 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc,
+        0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85, 0xa2bfe8a1, 0xa81a664b,
+        0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070, 0x19a4c116,
+        0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+        0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7,
+        0xc67178f2};
+    std::uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                          0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    std::string data(text);
+    const std::uint64_t bits = static_cast<std::uint64_t>(text.size()) * 8;
+    data += static_cast<char>(0x80);
+    while (data.size() % 64 != 56)
+        data += '\0';
+    for (int i = 7; i >= 0; --i)
+        data += static_cast<char>((bits >> (i * 8)) & 0xff);
+    auto rotr = [](std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); };
+    for (std::size_t block = 0; block < data.size(); block += 64) {
+        std::uint32_t w[64];
+        for (int i = 0; i < 16; ++i) {
+            const auto* b = reinterpret_cast<const unsigned char*>(data.data() + block + i * 4);
+            w[i] = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
+                   (std::uint32_t{b[2]} << 8) | b[3];
+        }
+        for (int i = 16; i < 64; ++i) {
+            const std::uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+            const std::uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+        }
+        std::uint32_t v[8];
+        std::copy(h, h + 8, v);
+        for (int i = 0; i < 64; ++i) {
+            const std::uint32_t s1 = rotr(v[4], 6) ^ rotr(v[4], 11) ^ rotr(v[4], 25);
+            const std::uint32_t ch = (v[4] & v[5]) ^ (~v[4] & v[6]);
+            const std::uint32_t t1 = v[7] + s1 + ch + K[i] + w[i];
+            const std::uint32_t s0 = rotr(v[0], 2) ^ rotr(v[0], 13) ^ rotr(v[0], 22);
+            const std::uint32_t maj = (v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]);
+            std::copy_backward(v, v + 7, v + 8);
+            v[4] += t1;
+            v[0] = t1 + s0 + maj;
+        }
+        for (int i = 0; i < 8; ++i)
+            h[i] += v[i];
+    }
+    std::array<unsigned char, 32> digest{};
+    for (int i = 0; i < 32; ++i)
+        digest[static_cast<std::size_t>(i)] =
+            static_cast<unsigned char>(h[i / 4] >> (24 - 8 * (i % 4)));
+    return digest;
+}
+
+std::string S256Challenge(const std::string& verifier) {
+    const std::array<unsigned char, 32> digest = Sha256(verifier);
+    return Base64Url(digest.data(), digest.size());
 }
 #endif
 
@@ -186,6 +246,7 @@ TexturePtr DecodePicture(const std::string& bytes, const std::string& name) {
     return texture;
 }
 
+#ifndef __EMSCRIPTEN__
 // A one-shot HTTP receiver on 127.0.0.1 at a free port, for the redirect that ends a dialog.
 // Its thread accepts requests until one reaches "/" (a browser may ask for other things, such
 // as an icon, first) or the time-out passes, and leaves the query it got (or nothing, on
@@ -224,7 +285,14 @@ public:
         return std::exchange(result_, std::nullopt);
     }
 
-    int Port() const { return port_; }
+    // The address the dialog redirects to: this receiver.
+    std::string RedirectUri() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+    // Shows the dialog at `address` in the system browser. A system browser has no full-page
+    // fallback to resume from, so `resume` is not needed here.
+    bool Open(const std::string& address, const std::string& /*resume*/) {
+        return UrlOpener::Current().Open(address);
+    }
 
 private:
     // The answer is left before the browser gets its page, so once the page has arrived the
@@ -286,6 +354,47 @@ private:
     std::optional<std::optional<std::string>> result_;
 };
 
+using DialogReceiver = LoopbackReceiver;
+
+// Nothing stays open between the steps of a log-in on a desktop: each page is the browser's.
+void CloseDialogWindow() {}
+
+#else
+// The page's dialog window (facebook_page_web.h) in the shape the flows use: `window` is how it
+// opens (the log-in in a pop-up, a share in a new tab).
+class PageDialog {
+public:
+    explicit PageDialog(PageWindow window) : window_(window) {}
+
+    Result<void> Start(double timeoutSeconds) {
+        timeoutSeconds_ = timeoutSeconds;
+        return {};
+    }
+
+    std::string RedirectUri() const { return PageReceiver::RedirectAddress(); }
+
+    // `resume` is what a page that comes back after a dialog in its own tab needs to go on
+    // (empty: the dialog may only open in a window of its own).
+    bool Open(const std::string& address, const std::string& resume) {
+        return page_.Open(address, timeoutSeconds_, window_, resume);
+    }
+
+    std::optional<std::optional<std::string>> Take() { return page_.Take(); }
+
+private:
+    PageReceiver page_;
+    PageWindow window_;
+    double timeoutSeconds_ = 0;
+};
+
+using DialogReceiver = PageDialog;
+
+// Once a dialog has ended with no further step, its window goes.
+void CloseDialogWindow() {
+    PageReceiver::CloseWindow();
+}
+#endif
+
 std::unique_ptr<FacebookClient>& CurrentClient() {
     static std::unique_ptr<FacebookClient> client;
     return client;
@@ -300,10 +409,7 @@ bool FacebookAccessToken::Has(const std::string& permission) const {
 struct FacebookClient::Impl {
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     std::list<HttpRequest> requests;
-    std::unique_ptr<LoopbackReceiver> receiver;
-#ifdef __EMSCRIPTEN__
-    std::unique_ptr<PageReceiver> page;  // a dialog opened from the page, in a tab of its own
-#endif
+    std::unique_ptr<DialogReceiver> receiver;
     std::function<void(std::optional<std::string>)> onRedirect;  // the open dialog's end
     std::function<void(bool)> onHideGame;
 
@@ -355,12 +461,8 @@ void FacebookClient::WatchDialog() {
 }
 
 void FacebookClient::Pump(double) {
-    std::optional<std::optional<std::string>> answer;
-    if (impl_->receiver) answer = impl_->receiver->Take();
-#ifdef __EMSCRIPTEN__
-    if (impl_->page) answer = impl_->page->Take();
-#endif
-    if (answer && impl_->onRedirect) {
+    if (!impl_->receiver || !impl_->onRedirect) return;
+    if (auto answer = impl_->receiver->Take()) {
         impl_->Later([fn = impl_->onRedirect, query = *answer] { fn(query); });
         impl_->onRedirect = nullptr;
     }
@@ -376,9 +478,6 @@ void FacebookClient::Install(std::unique_ptr<FacebookClient> client) {
 }
 
 bool FacebookClient::DialogOpen() const {
-#ifdef __EMSCRIPTEN__
-    if (impl_->page) return true;
-#endif
     return impl_->receiver != nullptr;
 }
 
@@ -413,6 +512,19 @@ std::vector<std::string> GrantedPermissions(const nlohmann::json& answer) {
     return out;
 }
 
+// A request of the session's: the token goes in the Authorization header, never in an address.
+HttpRequest WithToken(HttpRequest request, const std::string& secret) {
+    request.AddHeader("Authorization", "Bearer " + secret);
+    return request;
+}
+
+FacebookResult Cancelled() {
+    FacebookResult cancelled;
+    cancelled.rawResult = R"({"cancelled":true})";
+    cancelled.resultDictionary = {{"cancelled", true}};
+    return cancelled;
+}
+
 }  // namespace
 
 void FacebookClient::Init(std::function<void()> onInitComplete,
@@ -422,17 +534,39 @@ void FacebookClient::Init(std::function<void()> onInitComplete,
         initialized_ = true;
         if (onInitComplete) onInitComplete();
     };
+#ifdef __EMSCRIPTEN__
+    // A page that comes back from a full-page log-in dialog (the browser refused the pop-up)
+    // finishes that log-in first; the dialog's code and this tab's secrets are read once.
+    if (std::optional<std::string> text = PageReceiver::TakeResumed(); text && !initialized_) {
+        nlohmann::json back = nlohmann::json::parse(*text, nullptr, false);
+        nlohmann::json resume =
+            back.is_object() && back.contains("resume") && back["resume"].is_string()
+                ? nlohmann::json::parse(back["resume"].get<std::string>(), nullptr, false)
+                : nlohmann::json();
+        auto textOf = [](const nlohmann::json& o, const char* key) {
+            return o.is_object() && o.contains(key) && o[key].is_string()
+                       ? o[key].get<std::string>()
+                       : std::string();
+        };
+        if (!textOf(resume, "state").empty() && back.contains("answer") &&
+            back["answer"].is_string()) {
+            return FinishLogIn(
+                back["answer"].get<std::string>(), textOf(resume, "state"),
+                textOf(resume, "verifier"), textOf(resume, "redirect"),
+                [finish](const FacebookResult& result) {
+                    if (result.error)
+                        Log::Warning("the social network log-in failed: " + *result.error);
+                    finish();
+                });
+        }
+    }
+#endif
     if (initialized_ || settings_.tokenFile.empty() ||
         !std::filesystem::exists(settings_.tokenFile))
         return impl_->Later(finish);
     std::string text;
-    if (FILE* f = std::fopen(settings_.tokenFile.c_str(), "rb")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            text.append(buffer, n);
-        std::fclose(f);
-    }
+    if (StorageValue<std::string> read = Storage::ReadAll(settings_.tokenFile); read)
+        text = std::move(read.value);
     nlohmann::json stored = nlohmann::json::parse(text, nullptr, false);
     if (!stored.is_object() || !stored.contains("access_token") ||
         !stored["access_token"].is_string() || !stored.contains("user_id") ||
@@ -447,20 +581,20 @@ void FacebookClient::Init(std::function<void()> onInitComplete,
     if (stored.contains("permissions") && stored["permissions"].is_array())
         for (const auto& p : stored["permissions"])
             if (p.is_string()) token.permissions.push_back(p.get<std::string>());
-    std::string address = WithQuery(settings_.graphUrl + "me/permissions",
-                                    FormEncode({{"access_token", token.secret_}}));
-    impl_->Send(HttpRequest::Get(address), [this, token, finish](const HttpResponse& response) {
-        FacebookResult answer = GraphAnswer(response);
-        if (!response.error && answer.error) {
-            // The other side refuses the token (revoked, expired): no session.
-            Log::Info("the stored social network session was refused; logged out");
-            RemoveTokenFile(settings_.tokenFile);
-        } else {
-            token_ = token;
-            if (!answer.error) token_->permissions = GrantedPermissions(answer.resultDictionary);
-        }
-        finish();
-    });
+    impl_->Send(WithToken(HttpRequest::Get(settings_.graphUrl + "me/permissions"), token.secret_),
+                [this, token, finish](const HttpResponse& response) {
+                    FacebookResult answer = GraphAnswer(response);
+                    if (!response.error && answer.error) {
+                        // The other side refuses the token (revoked, expired): no session.
+                        Log::Info("the stored social network session was refused; logged out");
+                        RemoveTokenFile(settings_.tokenFile);
+                    } else {
+                        token_ = token;
+                        if (!answer.error)
+                            token_->permissions = GrantedPermissions(answer.resultDictionary);
+                    }
+                    finish();
+                });
 }
 
 void FacebookClient::LogInWithReadPermissions(const std::vector<std::string>& permissions,
@@ -482,96 +616,29 @@ void FacebookClient::LogIn(const std::vector<std::string>& permissions, Facebook
         });
     };
     if (impl_->receiver) return fail("another social network page is already open");
-#ifdef __EMSCRIPTEN__
-    // A page cannot listen on a port: the browser build's login comes with its online side.
-    return fail("the browser build cannot log in to the social network yet");
-#endif
+    if (settings_.dialogUrl.empty()) return fail("no social network login address is set");
     std::string verifier = RandomText(32);
     std::string state = RandomText(16);
-    auto receiver = std::make_unique<LoopbackReceiver>();
-    // Ends the dialog: the page is gone, so the game is shown again before the handler runs.
-    auto end = [this, handler](FacebookResult result) {
+#ifdef __EMSCRIPTEN__
+    auto receiver = std::make_unique<DialogReceiver>(PageWindow::POPUP);
+#else
+    auto receiver = std::make_unique<DialogReceiver>();
+#endif
+    // Ends the dialog: the page is gone, so the game is shown again before the handler runs;
+    // a window no further step has taken over goes too.
+    auto end = [this, handler](const FacebookResult& result) {
         impl_->receiver.reset();
         impl_->Hide(true);
         handler(result);
-    };
-    auto onRedirect = [this, end, verifier, state](std::optional<std::string> rawQuery) {
-        Query q = rawQuery ? ParseQuery(*rawQuery) : Query{};
-        if (!rawQuery || q.count("error") || !q.count("code")) {
-            FacebookResult cancelled;
-            cancelled.rawResult = R"({"cancelled":true})";
-            cancelled.resultDictionary = {{"cancelled", true}};
-            return end(cancelled);
-        }
-        if (q["state"] != state) {
-            FacebookResult r;
-            r.error = "the login answer did not belong to this login (state mismatch)";
-            return end(r);
-        }
-        std::string redirect = "http://127.0.0.1:" + std::to_string(impl_->receiver->Port()) + "/";
-        std::string body = FormEncode({{"grant_type", "authorization_code"},
-                                       {"client_id", settings_.appId},
-                                       {"redirect_uri", redirect},
-                                       {"code", q["code"]},
-                                       {"code_verifier", verifier}});
-        impl_->receiver.reset();
-        impl_->Send(
-            HttpRequest::Post(settings_.tokenUrl, body, "Content-Type",
-                              "application/x-www-form-urlencoded"),
-            [this, end](const HttpResponse& response) {
-                FacebookResult exchanged = GraphAnswer(response);
-                const nlohmann::json& d = exchanged.resultDictionary;
-                if (!exchanged.error &&
-                    !(d.is_object() && d.contains("access_token") && d["access_token"].is_string()))
-                    exchanged.error = "the token exchange answered without an access token";
-                if (exchanged.error) {
-                    exchanged.rawResult.clear();
-                    exchanged.resultDictionary = nullptr;
-                    return end(exchanged);
-                }
-                std::string secret = d["access_token"].get<std::string>();
-                std::string me =
-                    WithQuery(settings_.graphUrl + "me",
-                              FormEncode({{"fields", "id"}, {"access_token", secret}}));
-                impl_->Send(HttpRequest::Get(me), [this, end, secret](const HttpResponse& r1) {
-                    FacebookResult who = GraphAnswer(r1);
-                    if (!who.error &&
-                        !(who.resultDictionary.is_object() && who.resultDictionary.contains("id") &&
-                          who.resultDictionary["id"].is_string()))
-                        who.error = "the social network did not say who logged in";
-                    if (who.error) return end(who);
-                    std::string userId = who.resultDictionary["id"].get<std::string>();
-                    std::string perms = WithQuery(settings_.graphUrl + "me/permissions",
-                                                  FormEncode({{"access_token", secret}}));
-                    impl_->Send(HttpRequest::Get(perms), [this, end, secret,
-                                                          userId](const HttpResponse& r2) {
-                        FacebookResult granted = GraphAnswer(r2);
-                        if (granted.error) return end(granted);
-                        FacebookAccessToken token;
-                        token.secret_ = secret;
-                        token.userId = userId;
-                        token.permissions = GrantedPermissions(granted.resultDictionary);
-                        token_ = token;
-                        if (!settings_.tokenFile.empty()) {
-                            if (Result<void> kept = WriteTokenFile(
-                                    settings_.tokenFile, {{"access_token", secret},
-                                                          {"user_id", userId},
-                                                          {"permissions", token.permissions}});
-                                !kept)
-                                Log::Warning(kept.error);
-                        }
-                        FacebookResult ok;
-                        ok.resultDictionary = {{"user_id", userId},
-                                               {"granted_permissions", token.permissions}};
-                        ok.rawResult = ok.resultDictionary.dump();
-                        end(ok);
-                    });
-                });
-            });
+        if (!impl_->receiver) CloseDialogWindow();
     };
     if (Result<void> listening = receiver->Start(settings_.dialogTimeoutSeconds); !listening)
         return fail(listening.error);
-    std::string redirect = "http://127.0.0.1:" + std::to_string(receiver->Port()) + "/";
+    const std::string redirect = receiver->RedirectUri();
+    auto onRedirect = [this, end, verifier, state, redirect](std::optional<std::string> query) {
+        impl_->receiver.reset();
+        FinishLogIn(query, state, verifier, redirect, end);
+    };
     std::string address =
         WithQuery(settings_.dialogUrl, FormEncode({{"client_id", settings_.appId},
                                                    {"redirect_uri", redirect},
@@ -584,11 +651,83 @@ void FacebookClient::LogIn(const std::vector<std::string>& permissions, Facebook
     impl_->onRedirect = onRedirect;
     WatchDialog();
     impl_->Hide(false);
-    if (!UrlOpener::Current().Open(address)) {
+    const std::string resume =
+        nlohmann::json{{"state", state}, {"verifier", verifier}, {"redirect", redirect}}.dump();
+    if (!impl_->receiver->Open(address, resume)) {
         impl_->receiver.reset();
+        impl_->onRedirect = nullptr;
         impl_->Hide(true);
         fail("the system browser could not open the login page");
     }
+}
+
+void FacebookClient::FinishLogIn(std::optional<std::string> rawQuery, const std::string& state,
+                                 const std::string& verifier, const std::string& redirect,
+                                 std::function<void(const FacebookResult&)> end) {
+    Query q = rawQuery ? ParseQuery(*rawQuery) : Query{};
+    if (!rawQuery || q.count("error") || !q.count("code")) return end(Cancelled());
+    if (q["state"] != state) {
+        FacebookResult r;
+        r.error = "the login answer did not belong to this login (state mismatch)";
+        Log::Warning("a social network login answer was refused: " + *r.error);
+        return end(r);
+    }
+    std::string body = FormEncode({{"grant_type", "authorization_code"},
+                                   {"client_id", settings_.appId},
+                                   {"redirect_uri", redirect},
+                                   {"code", q["code"]},
+                                   {"code_verifier", verifier}});
+    impl_->Send(
+        HttpRequest::Post(settings_.tokenUrl, body, "Content-Type",
+                          "application/x-www-form-urlencoded"),
+        [this, end](const HttpResponse& response) {
+            FacebookResult exchanged = GraphAnswer(response);
+            const nlohmann::json& d = exchanged.resultDictionary;
+            if (!exchanged.error &&
+                !(d.is_object() && d.contains("access_token") && d["access_token"].is_string()))
+                exchanged.error = "the token exchange answered without an access token";
+            if (exchanged.error) {
+                exchanged.rawResult.clear();
+                exchanged.resultDictionary = nullptr;
+                return end(exchanged);
+            }
+            std::string secret = d["access_token"].get<std::string>();
+            impl_->Send(
+                WithToken(HttpRequest::Get(settings_.graphUrl + "me?fields=id"), secret),
+                [this, end, secret](const HttpResponse& r1) {
+                    FacebookResult who = GraphAnswer(r1);
+                    if (!who.error &&
+                        !(who.resultDictionary.is_object() && who.resultDictionary.contains("id") &&
+                          who.resultDictionary["id"].is_string()))
+                        who.error = "the social network did not say who logged in";
+                    if (who.error) return end(who);
+                    std::string userId = who.resultDictionary["id"].get<std::string>();
+                    impl_->Send(
+                        WithToken(HttpRequest::Get(settings_.graphUrl + "me/permissions"), secret),
+                        [this, end, secret, userId](const HttpResponse& r2) {
+                            FacebookResult granted = GraphAnswer(r2);
+                            if (granted.error) return end(granted);
+                            FacebookAccessToken token;
+                            token.secret_ = secret;
+                            token.userId = userId;
+                            token.permissions = GrantedPermissions(granted.resultDictionary);
+                            token_ = token;
+                            if (!settings_.tokenFile.empty()) {
+                                if (Result<void> kept = WriteTokenFile(
+                                        settings_.tokenFile, {{"access_token", secret},
+                                                              {"user_id", userId},
+                                                              {"permissions", token.permissions}});
+                                    !kept)
+                                    Log::Warning(kept.error);
+                            }
+                            FacebookResult ok;
+                            ok.resultDictionary = {{"user_id", userId},
+                                                   {"granted_permissions", token.permissions}};
+                            ok.rawResult = ok.resultDictionary.dump();
+                            end(ok);
+                        });
+                });
+        });
 }
 
 void FacebookClient::LogOut() {
@@ -605,7 +744,6 @@ void FacebookClient::API(const std::string& pathOrAddress, GraphMethod method,
                  : settings_.graphUrl +
                        (pathOrAddress.rfind('/', 0) == 0 ? pathOrAddress.substr(1) : pathOrAddress);
     std::vector<std::pair<std::string, std::string>> fields(form.begin(), form.end());
-    if (token_) fields.emplace_back("access_token", token_->secret_);
     // A picture is asked for by its address (redirect=false) and then fetched: the HTTP client
     // follows no redirects, and the address is what the Graph offers for that.
     std::string path = address.substr(0, address.find('?'));
@@ -635,13 +773,12 @@ void FacebookClient::API(const std::string& pathOrAddress, GraphMethod method,
                         handler(pic);
                     });
     };
-    if (method == GraphMethod::Get) {
-        impl_->Send(HttpRequest::Get(WithQuery(address, FormEncode(fields))), answer);
-    } else {
-        impl_->Send(HttpRequest::Post(address, FormEncode(fields), "Content-Type",
-                                      "application/x-www-form-urlencoded"),
-                    answer);
-    }
+    HttpRequest request = method == GraphMethod::Get
+                              ? HttpRequest::Get(WithQuery(address, FormEncode(fields)))
+                              : HttpRequest::Post(address, FormEncode(fields), "Content-Type",
+                                                  "application/x-www-form-urlencoded");
+    impl_->Send(token_ ? WithToken(std::move(request), token_->secret_) : std::move(request),
+                answer);
 }
 
 void FacebookClient::FeedShare(const FeedShareContent& content, FacebookHandler handler) {
@@ -652,15 +789,15 @@ void FacebookClient::FeedShare(const FeedShareContent& content, FacebookHandler 
             handler(r);
         });
     };
-    if (DialogOpen()) return fail("another social network page is already open");
-    auto endDialog = [this] {
-        impl_->receiver.reset();
+    if (impl_->receiver) return fail("another social network page is already open");
+    if (settings_.feedUrl.empty()) return fail("no social network share address is set");
 #ifdef __EMSCRIPTEN__
-        impl_->page.reset();
+    auto receiver = std::make_unique<DialogReceiver>(PageWindow::TAB);
+#else
+    auto receiver = std::make_unique<DialogReceiver>();
 #endif
-    };
-    auto onRedirect = [this, handler, endDialog](std::optional<std::string> rawQuery) {
-        endDialog();
+    auto onRedirect = [this, handler](std::optional<std::string> rawQuery) {
+        impl_->receiver.reset();
         impl_->Hide(true);
         Query q = rawQuery ? ParseQuery(*rawQuery) : Query{};
         FacebookResult r;
@@ -670,21 +807,14 @@ void FacebookClient::FeedShare(const FeedShareContent& content, FacebookHandler 
             r.resultDictionary = {{"cancelled", true}};
         r.rawResult = r.resultDictionary.dump();
         handler(r);
+        if (!impl_->receiver) CloseDialogWindow();
     };
-#ifdef __EMSCRIPTEN__
-    // A page cannot listen on a port: the dialog comes back to the page's own callback.
-    const std::string redirect = PageReceiver::RedirectAddress();
-#else
-    auto receiver = std::make_unique<LoopbackReceiver>();
     if (Result<void> listening = receiver->Start(settings_.dialogTimeoutSeconds); !listening)
         return fail(listening.error);
-    const std::string redirect = "http://127.0.0.1:" + std::to_string(receiver->Port()) + "/";
-    impl_->receiver = std::move(receiver);
-#endif
     std::string address =
         WithQuery(settings_.feedUrl, FormEncode({{"app_id", settings_.appId},
                                                  {"display", "page"},
-                                                 {"redirect_uri", redirect},
+                                                 {"redirect_uri", receiver->RedirectUri()},
                                                  {"to", content.toId},
                                                  {"link", content.link},
                                                  {"name", content.linkName},
@@ -692,17 +822,13 @@ void FacebookClient::FeedShare(const FeedShareContent& content, FacebookHandler 
                                                  {"description", content.linkDescription},
                                                  {"picture", content.picture},
                                                  {"source", content.mediaSource}}));
+    impl_->receiver = std::move(receiver);
     impl_->onRedirect = onRedirect;
     WatchDialog();
     impl_->Hide(false);
-#ifdef __EMSCRIPTEN__
-    impl_->page = std::make_unique<PageReceiver>();
-    const bool opened = impl_->page->Open(address, settings_.dialogTimeoutSeconds);
-#else
-    const bool opened = UrlOpener::Current().Open(address);
-#endif
-    if (!opened) {
-        endDialog();
+    // A share never takes the game's page: it opens in a window of its own or not at all.
+    if (!impl_->receiver->Open(address, "")) {
+        impl_->receiver.reset();
         impl_->onRedirect = nullptr;
         impl_->Hide(true);
         fail("the system browser could not open the share page");

@@ -7,16 +7,23 @@
 //   system browser (UrlOpener) with the application id, the permissions asked for, a fresh
 //   `state` and a PKCE S256 challenge, and redirects to a one-shot receiver on 127.0.0.1 at a
 //   free port. The code that comes back is exchanged at the token address with the verifier;
-//   then the granted permissions are read. A person who cancels, denies or lets the dialog time
-//   out gets an answer with no error and no session, as the social network's own clients do;
-//   an error text means a transport or protocol failure.
-// - In the browser build the feed-share dialog opens in a new tab and comes back to the page's
-//   own callback (facebook_page_web.h); closing its tab ends it as cancelled.
+//   then the granted permissions are read. An answer whose state is not the login's is refused.
+//   A person who cancels, denies or lets the dialog time out gets an answer with no error and
+//   no session, as the social network's own clients do; an error text means a transport or
+//   protocol failure.
+// - In the browser build a dialog opens in a window of its own (the login in a pop-up, a share
+//   in a new tab; facebook_page_web.h) that cannot reach the game's page, and comes back to the
+//   page's own callback (dialog_done.html), which takes the answer out of the address bar and
+//   hands it to the game; closing the window ends the dialog as cancelled. The log-in's second
+//   step goes on in the same window. Where the browser refuses the pop-up, the game's own tab
+//   goes to the login dialog, and the page that comes back finishes the log-in in Init().
 // - While a dialog is open the hide-game handler is told `false` (the page covers the game),
 //   and `true` once the dialog has ended, whatever the outcome.
 // - The access token survives a restart in a file of the data directory that only its owner
-//   may read. Init() checks a stored token with a permissions request and drops one the other
-//   side refuses. The token is never logged, shown, or put in an error text.
+//   may read (in a page, the browser's storage of the page's origin). Requests carry it in the
+//   Authorization header, never in an address. Init() checks a stored token with a permissions
+//   request and drops one the other side refuses. The token is never logged, shown, or put in an
+//   error text.
 // - Graph requests take a path relative to the Graph address ("me/scores") or an absolute
 //   address. A Graph error body, a status other than 200, a transport failure or a time-out is
 //   an error text. A request for a profile picture ("…/picture") also carries the decoded
@@ -149,6 +156,11 @@ public:
 private:
     void WatchDialog();
     void LogIn(const std::vector<std::string>& permissions, FacebookHandler handler);
+    // The dialog's answer (its query; nothing when it was closed) checked against the login's
+    // `state`, its code exchanged with `verifier`, then who logged in and what was granted.
+    void FinishLogIn(std::optional<std::string> rawQuery, const std::string& state,
+                     const std::string& verifier, const std::string& redirect,
+                     std::function<void(const FacebookResult&)> end);
 
     FacebookSettings settings_;
     bool initialized_ = false;

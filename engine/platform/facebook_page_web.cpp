@@ -21,10 +21,12 @@ EM_JS(char*, PageDialogRedirect, (), {
     return text;
 });
 
-EM_JS(int, PageDialogOpen, (const char* address), {
+// 1: open in a window (the one of the step before, or a new one), 2: the game's tab goes to the
+// dialog, 0: refused.
+EM_JS(int, PageDialogOpen, (const char* address, int popup, const char* resume), {
     var old = Module.arboladaDialog;
     if (old && old.channel) old.channel.close();
-    var dialog = { answer: null, channel: null, tab: null };
+    var dialog = { answer: null, channel: null };
     Module.arboladaDialog = dialog;
     if (typeof BroadcastChannel === "function") {
         dialog.channel = new BroadcastChannel("arbolada-dialogo");
@@ -33,20 +35,36 @@ EM_JS(int, PageDialogOpen, (const char* address), {
                 dialog.answer = event.data;
         };
     }
-    // A blank tab of this origin first, its opener cleared before it goes to the dialog.
-    var tab = window.open("", "_blank");
-    if (!tab) {
-        if (dialog.channel) dialog.channel.close();
-        Module.arboladaDialog = null;
+    var url = UTF8ToString(address);
+    var kept = Module.arboladaDialogWindow;
+    if (kept && !kept.closed) {
+        kept.location.replace(url);
+        return 1;
+    }
+    // A blank window of this origin first, its opener cleared before it goes to the dialog.
+    var tab = popup ? window.open("", "arbolada-dialogo", "popup,width=480,height=720")
+                    : window.open("", "_blank");
+    if (tab) {
+        try {
+            tab.opener = null;
+        } catch (e) {
+        }
+        tab.location.replace(url);
+        Module.arboladaDialogWindow = tab;
+        return 1;
+    }
+    if (dialog.channel) dialog.channel.close();
+    Module.arboladaDialog = null;
+    var saved = UTF8ToString(resume);
+    if (!saved) return 0;
+    try {
+        sessionStorage.setItem("arbolada.dialog.pending", saved);
+        sessionStorage.setItem("arbolada.dialog.return", location.href);
+    } catch (e) {
         return 0;
     }
-    try {
-        tab.opener = null;
-    } catch (e) {
-    }
-    tab.location.replace(UTF8ToString(address));
-    dialog.tab = tab;
-    return 1;
+    location.assign(url);
+    return 2;
 });
 
 // The answer's query once it has come (the caller frees it), else null.
@@ -60,20 +78,45 @@ EM_JS(char*, PageDialogAnswer, (), {
 });
 
 EM_JS(int, PageDialogTabClosed, (), {
-    var dialog = Module.arboladaDialog;
-    return dialog && dialog.tab && dialog.tab.closed ? 1 : 0;
+    var tab = Module.arboladaDialogWindow;
+    return !tab || tab.closed ? 1 : 0;
 });
 
-// Stops listening; a tab still open (a time-out) is closed, as the dialog is over.
+// Stops listening; the window stays for a next step.
 EM_JS(void, PageDialogEnd, (), {
     var dialog = Module.arboladaDialog;
-    if (!dialog) return;
-    if (dialog.channel) dialog.channel.close();
+    if (dialog && dialog.channel) dialog.channel.close();
+    Module.arboladaDialog = null;
+});
+
+EM_JS(void, PageDialogCloseWindow, (), {
+    var tab = Module.arboladaDialogWindow;
+    Module.arboladaDialogWindow = null;
     try {
-        if (dialog.tab && !dialog.tab.closed) dialog.tab.close();
+        if (tab && !tab.closed) tab.close();
     } catch (e) {
     }
-    Module.arboladaDialog = null;
+});
+
+// {"resume":…,"answer":…} left by a log-in that took the game's tab (the caller frees it), once;
+// else null.
+EM_JS(char*, PageDialogResumed, (), {
+    var resume = null, answer = null;
+    try {
+        resume = sessionStorage.getItem("arbolada.dialog.pending");
+        answer = sessionStorage.getItem("arbolada.dialog.answer");
+        ["pending", "answer", "return"].forEach(function(key) {
+            sessionStorage.removeItem("arbolada.dialog." + key);
+        });
+    } catch (e) {
+        return 0;
+    }
+    if (resume === null || answer === null) return 0;
+    var text = JSON.stringify({ resume: resume, answer: answer });
+    var size = lengthBytesUTF8(text) + 1;
+    var at = _malloc(size);
+    stringToUTF8(text, at, size);
+    return at;
 });
 // clang-format on
 
@@ -86,19 +129,35 @@ std::string TakeText(char* text) {
 }  // namespace
 
 PageReceiver::~PageReceiver() {
-    if (open_) PageDialogEnd();
+    // Still waiting: the dialog is abandoned, its window with it.
+    if (open_) {
+        PageDialogEnd();
+        PageDialogCloseWindow();
+    }
 }
 
 std::string PageReceiver::RedirectAddress() {
     return TakeText(PageDialogRedirect());
 }
 
-bool PageReceiver::Open(const std::string& address, double timeoutSeconds) {
+bool PageReceiver::Open(const std::string& address, double timeoutSeconds, PageWindow window,
+                        const std::string& resume) {
     if (open_) PageDialogEnd();
-    open_ = PageDialogOpen(address.c_str()) != 0;
+    const int opened =
+        PageDialogOpen(address.c_str(), window == PageWindow::POPUP ? 1 : 0, resume.c_str());
+    open_ = opened == 1;
     deadline_ = emscripten_get_now() + timeoutSeconds * 1000.0;
     closedAt_ = -1;
-    return open_;
+    return opened != 0;
+}
+
+void PageReceiver::CloseWindow() {
+    PageDialogCloseWindow();
+}
+
+std::optional<std::string> PageReceiver::TakeResumed() {
+    if (char* text = PageDialogResumed()) return TakeText(text);
+    return std::nullopt;
 }
 
 std::optional<std::optional<std::string>> PageReceiver::Take() {
@@ -112,6 +171,7 @@ std::optional<std::optional<std::string>> PageReceiver::Take() {
         if (now - closedAt_ >= CLOSED_GRACE_MS) ended = std::optional<std::string>();
     } else if (now >= deadline_) {
         ended = std::optional<std::string>();
+        PageDialogCloseWindow();
     }
     if (ended) {
         PageDialogEnd();

@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
             spdlog::error("--web {}: not a folder", options.webDir);
             return 1;
         }
-        server::StaticFiles files(options.webDir);
+        server::StaticFiles files(options.webDir, options.webSocialUrl);
         router.SetFallback(
             [files](const server::HttpRequest& request) { return files.Serve(request); });
     }

@@ -9,6 +9,8 @@
 #include <map>
 #include <thread>
 
+#include "server/web/static_files.h"
+
 namespace server {
 
 namespace {
@@ -126,6 +128,13 @@ const std::map<std::string, Setter>& Setters() {
              return "";
          }},
         {"social_timeout_ms", MsSetter(&ServerOptions::auth, &AuthSettings::socialTimeout)},
+        {"web.social_url",
+         [](ServerOptions& o, const std::string& v) -> std::string {
+             if (!StaticFiles::IsSocialUrl(v))
+                 return "an http:// or https:// address ending in /, with no user part";
+             o.webSocialUrl = v;
+             return "";
+         }},
         {"login_address_limit",
          IntSetter(&ServerOptions::auth, &AuthSettings::loginsPerAddress, 0, 1000000)},
         {"access_log",

@@ -42,6 +42,7 @@ struct ServerOptions {
     LogFormat accessLogFormat = LogFormat::TEXT;  // access_log_format
     std::string configFile;                       // the --config file read, "" when none
     std::string webDir;                           // --web: the page's folder, "" when none
+    std::string webSocialUrl;  // web.social_url: the page's social network (its log-in), or ""
     // --threads and db_threads as given; 0 when not given (ApplyThreadDefaults then decides).
     int ioThreads = 0;
     int dbThreads = 0;

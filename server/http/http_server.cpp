@@ -435,6 +435,10 @@ private:
             request.ifNoneMatch = std::string(field->value());
         if (auto field = message.find(http::field::accept_encoding); field != message.end())
             request.acceptEncoding = std::string(field->value());
+        if (auto field = message.find(http::field::origin); field != message.end())
+            request.origin = std::string(field->value());
+        if (auto field = message.find(http::field::authorization); field != message.end())
+            request.authorization = std::string(field->value());
         bool keepAlive = message.keep_alive();
         head_ = message.method() == http::verb::head;
 

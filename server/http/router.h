@@ -31,6 +31,10 @@ struct HttpRequest {
     // The request headers the static files look at ("" when absent).
     std::string ifNoneMatch = {};
     std::string acceptEncoding = {};
+    // The page's origin (a browser's cross-origin request) and the Authorization header, as the
+    // social network's emulation reads them ("" when absent).
+    std::string origin = {};
+    std::string authorization = {};
 };
 
 // The response a handler returns; the server adds the length, keep-alive and date headers.

@@ -162,23 +162,51 @@ HttpResponse Missing() {
     return response;
 }
 
+std::string OriginOf(const std::string& address) {
+    auto scheme = address.find("://");
+    return scheme == std::string::npos ? "" : address.substr(0, address.find('/', scheme + 3));
+}
+
 }  // namespace
 
-StaticFiles::StaticFiles(const fs::path& dir, std::vector<std::string> connectOrigins)
-    : root_(fs::canonical(dir)) {
-    std::string others;
-    for (const std::string& origin : connectOrigins)
-        others += " " + origin;
+bool StaticFiles::IsSocialUrl(std::string_view address) {
+    const bool http = address.starts_with("http://"), https = address.starts_with("https://");
+    if (!(http || https) || !address.ends_with('/')) return false;
+    const std::string_view rest = address.substr(http ? 7 : 8);
+    if (rest.empty() || rest.front() == '/' || rest.find('@') != std::string_view::npos)
+        return false;
+    // Nothing that would need escaping in the settings' JSON or end the policy's source.
+    return std::all_of(rest.begin(), rest.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) ||
+               std::string_view("-._~:/[]").find(c) != std::string_view::npos;
+    });
+}
+
+StaticFiles::StaticFiles(const fs::path& dir, std::string socialUrl) : root_(fs::canonical(dir)) {
+    std::string social;
+    if (!socialUrl.empty() && IsSocialUrl(socialUrl)) {
+        social = " " + OriginOf(socialUrl);
+        pageSettings_ = "{\"social\":\"" + socialUrl + "\"}";
+    }
     // The module is compiled by the browser ('wasm-unsafe-eval'); nothing else is evaluated.
+    // The social network's origin is only called (its pictures come as bytes the game decodes).
     policy_ =
         "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; "
-        "img-src 'self' data: blob:" +
-        others + "; connect-src 'self'" + others +
+        "img-src 'self' data: blob:; connect-src 'self'" +
+        social +
         "; font-src 'self'; media-src 'self' blob:; base-uri 'none'; form-action 'none'; "
         "frame-ancestors 'none'";
 }
 
 HttpResponse StaticFiles::Serve(const HttpRequest& request) const {
+    if (request.path == PAGE_SETTINGS) {
+        HttpResponse settings;
+        settings.body = pageSettings_;
+        settings.headers = {{"Cache-Control", "no-cache"},
+                            {"X-Content-Type-Options", "nosniff"},
+                            {"Content-Security-Policy", policy_}};
+        return settings;
+    }
     std::optional<std::vector<std::string>> segments = Segments(request.path);
     if (!segments) return Missing();
     fs::path candidate = root_;

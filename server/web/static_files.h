@@ -13,11 +13,14 @@
 //   everything else, the page first, is revalidated on every use (no-cache).
 // - Every answer carries X-Content-Type-Options: nosniff, and the page's
 //   Content-Security-Policy, which allows only its own origin (scripts, the module, styles,
-//   data, requests) plus the origins named in `connectOrigins` for requests and pictures.
+//   data, requests), and requests to the social network's origin when one is given.
+// - "/page-settings.json" is the page's installation settings, made here and not read from
+//   DIR: {"social":"URL"}, the social network's address that the page's log-in and Graph
+//   requests go to (`{}` when none is set, and the page keeps its defaults).
 
 #include <filesystem>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "server/http/router.h"
 
@@ -25,10 +28,15 @@ namespace server {
 
 class StaticFiles {
 public:
-    // `dir` must exist; `connectOrigins` are the other origins the page may call and show
-    // pictures from ("http://127.0.0.1:8444").
-    explicit StaticFiles(const std::filesystem::path& dir,
-                         std::vector<std::string> connectOrigins = {});
+    static constexpr std::string_view PAGE_SETTINGS = "/page-settings.json";
+
+    // `dir` must exist; `socialUrl` is the social network's base address for the page
+    // ("http://127.0.0.1:8444/"), or empty; one IsSocialUrl refuses is left out.
+    explicit StaticFiles(const std::filesystem::path& dir, std::string socialUrl = {});
+
+    // An http:// or https:// address ending in "/" with no user part, of letters, digits and
+    // "-._~:/[]" only.
+    static bool IsSocialUrl(std::string_view address);
 
     // GET or HEAD of `request.path`.
     HttpResponse Serve(const HttpRequest& request) const;
@@ -39,6 +47,7 @@ public:
 private:
     std::filesystem::path root_;
     std::string policy_;
+    std::string pageSettings_ = "{}";
 };
 
 }  // namespace server

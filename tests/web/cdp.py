@@ -15,6 +15,7 @@ import json
 import os
 import re
 import shutil
+import socket
 import subprocess
 import tempfile
 import threading
@@ -64,14 +65,83 @@ class PageServer:
         self.httpd.server_close()
 
 
-class ServicePage:
-    """The real arbolada-server serving the page beside the service (--web, plain HTTP) on
-    127.0.0.1 at a free port, on a temporary SQLite file. The page's folder is a copy of
-    `page_dir` with `scripts_dir` as its scripts/ (the server serves nothing that leads out of
-    its folder, symbolic links included)."""
+def free_port():
+    """A port no one listens on just now, for a server whose address others must know before it
+    starts (the social network's emulation takes the page's callback as it starts)."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
 
-    def __init__(self, server, page_dir, scripts_dir=None, extra=()):
-        self.dir = tempfile.mkdtemp(prefix="arbolada-service-page-")
+
+class LoggedProgram:
+    """A program started in the background with its output in a log in its own temporary
+    folder (removed on close); start() waits for the line that tells where it listens."""
+
+    def __init__(self, prefix):
+        self.dir = tempfile.mkdtemp(prefix=prefix)
+        self.log_path = os.path.join(self.dir, "program.log")
+        self.log = None
+        self.process = None
+
+    def start(self, args, listening):
+        """Runs `args` and returns the first group of the regular expression `listening` once
+        the log shows it."""
+        self.log = open(self.log_path, "w+")
+        self.process = subprocess.Popen(args, stdout=self.log, stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + 30
+        while True:
+            match = re.search(listening, self.output())
+            if match:
+                return match.group(1)
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("%s did not start:\n%s" % (os.path.basename(args[0]),
+                                                                self.output()))
+            time.sleep(0.05)
+
+    def output(self):
+        with open(self.log_path) as log:
+            return log.read()
+
+    def close(self):
+        if self.process:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        if self.log:
+            self.log.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class SocialSim(LoggedProgram):
+    """The real arbolada-social-sim on 127.0.0.1 at a free port, with the users of `users`
+    and `redirects` as the page addresses its dialogs may come back to."""
+
+    def __init__(self, program, users, redirects=()):
+        super().__init__("arbolada-social-")
+        args = [program, "--listen", "127.0.0.1:0", "--users", users]
+        for redirect in redirects:
+            args += ["--redirect", redirect]
+        self.base = self.start(args, r"serving (http://127\.0\.0\.1:\d+/)")
+
+    def url(self, path=""):
+        return self.base + path
+
+    def get(self, path):
+        with urllib.request.urlopen(self.base + path) as reply:
+            return json.load(reply)
+
+
+class ServicePage(LoggedProgram):
+    """The real arbolada-server serving the page beside the service (--web, plain HTTP) on
+    127.0.0.1 at a free port (or at `port`), on a temporary SQLite file. The page's folder is a
+    copy of `page_dir` with `scripts_dir` as its scripts/ (the server serves nothing that leads
+    out of its folder, symbolic links included)."""
+
+    def __init__(self, server, page_dir, scripts_dir=None, extra=(), port=0):
+        super().__init__("arbolada-service-page-")
         page = os.path.join(self.dir, "page")
         os.mkdir(page)
         for name in os.listdir(page_dir):
@@ -81,39 +151,13 @@ class ServicePage:
                 shutil.copy(source, page)
         if scripts_dir:
             shutil.copytree(scripts_dir, os.path.join(page, "scripts"))
-        self.log_path = os.path.join(self.dir, "server.log")
-        self.log = open(self.log_path, "w+")
-        self.process = subprocess.Popen(
-            [server, "--plain", "--listen", "127.0.0.1:0", "--web", page,
+        self.port = int(self.start(
+            [server, "--plain", "--listen", "127.0.0.1:%d" % port, "--web", page,
              "--db", "sqlite:" + os.path.join(self.dir, "arbolada.db")] + list(extra),
-            stdout=self.log, stderr=subprocess.STDOUT)
-        self.port = None
-        deadline = time.monotonic() + 30
-        while self.port is None:
-            match = re.search(r"listening on http://127\.0\.0\.1:(\d+)", self.output())
-            if match:
-                self.port = int(match.group(1))
-            elif self.process.poll() is not None or time.monotonic() > deadline:
-                raise RuntimeError("arbolada-server did not start:\n" + self.output())
-            else:
-                time.sleep(0.05)
-
-    def output(self):
-        with open(self.log_path) as log:
-            return log.read()
+            r"listening on http://127\.0\.0\.1:(\d+)"))
 
     def url(self, path=""):
         return "http://127.0.0.1:%d/%s" % (self.port, path)
-
-    def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        self.log.close()
-        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 class LoopbackPeer:
@@ -140,48 +184,6 @@ class LoopbackPeer:
             self.process.kill()
             self.process.wait()
         self.process.stdout.close()
-
-
-class SocialSim:
-    """The social network's emulation (arbolada-social-sim) on 127.0.0.1 at a free port, with
-    the sample users, allowing the page callbacks in `redirects` besides its loopback ones."""
-
-    def __init__(self, program, users, redirects=()):
-        self.dir = tempfile.mkdtemp(prefix="arbolada-social-sim-")
-        self.log_path = os.path.join(self.dir, "social.log")
-        self.log = open(self.log_path, "w+")
-        args = [program, "--listen", "127.0.0.1:0", "--users", users]
-        for redirect in redirects:
-            args += ["--redirect", redirect]
-        self.process = subprocess.Popen(args, stdout=self.log, stderr=subprocess.STDOUT)
-        self.base = None
-        deadline = time.monotonic() + 30
-        while self.base is None:
-            match = re.search(r"serving (http://127\.0\.0\.1:\d+/)", self.output())
-            if match:
-                self.base = match.group(1)
-            elif self.process.poll() is not None or time.monotonic() > deadline:
-                raise RuntimeError("arbolada-social-sim did not start:\n" + self.output())
-            else:
-                time.sleep(0.05)
-
-    def output(self):
-        with open(self.log_path) as log:
-            return log.read()
-
-    def get(self, path):
-        with urllib.request.urlopen(self.base + path) as reply:
-            return json.load(reply)
-
-    def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        self.log.close()
-        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 def find_chromium():
@@ -252,6 +254,18 @@ class Browser:
         """The browser's page targets (dicts with "url"), the first opened first."""
         with urllib.request.urlopen("http://127.0.0.1:%d/json/list" % self.port) as reply:
             return [t for t in json.load(reply) if t.get("type") == "page"]
+
+    def wait_tab(self, prefix, timeout):
+        """The page target whose address starts with `prefix` (a pop-up the page opened)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            for tab in self.tabs():
+                if tab.get("url", "").startswith(prefix):
+                    return tab
+            if time.monotonic() > deadline:
+                raise PageError("no tab at %s after %g s: %s" % (
+                    prefix, timeout, [t.get("url") for t in self.tabs()]))
+            time.sleep(0.1)
 
     def memory_mb(self):
         """Resident memory of the whole browser (every process of the profile), in MB."""
@@ -373,6 +387,19 @@ class Page:
         if hold:
             time.sleep(hold)
         self.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def click(self, selector):
+        """A mouse's press and release in the middle of the element `selector` names, as a
+        person's click (the page sees real input events)."""
+        box = self.evaluate("(() => { const e = document.querySelector(%s); if (!e) return null;"
+                            " const r = e.getBoundingClientRect();"
+                            " return [r.left + r.width / 2, r.top + r.height / 2]; })()"
+                            % json.dumps(selector))
+        if not box:
+            raise PageError("nothing on the page matches " + selector)
+        for kind in ("mousePressed", "mouseReleased"):
+            self.send("Input.dispatchMouseEvent", {"type": kind, "x": box[0], "y": box[1],
+                                                   "button": "left", "clickCount": 1})
 
     def screenshot(self, path):
         import base64

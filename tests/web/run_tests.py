@@ -22,6 +22,7 @@ import os
 import sys
 import time
 import traceback
+import urllib.parse
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -59,18 +60,29 @@ def check(condition, message):
 class Session:
     """A browser with one phone-sized tab, and the page server."""
 
-    def __init__(self, page_dir, phone=PIXEL_7, online=False, server_extra=()):
-        if online:
+    def __init__(self, page_dir, phone=PIXEL_7, online=False, server_extra=(), social=False):
+        self.social = None
+        if social:
+            # The emulation takes the page's callback as it starts, so the server's port is
+            # chosen first; the server checks tokens with the emulation and gives the page its
+            # address (and lets the page call it).
+            port = cdp.free_port()
+            self.social = cdp.SocialSim(SOCIAL_SIM, SAMPLE_USERS,
+                                        ["http://127.0.0.1:%d/dialog_done.html" % port])
+            self.server = cdp.ServicePage(
+                SERVER[0], page_dir, SCRIPTS, list(server_extra) + [
+                    "--set", "social.graph_url=" + self.social.url(),
+                    "--set", "web.social_url=" + self.social.url()], port)
+        elif online:
             self.server = cdp.ServicePage(SERVER[0], page_dir, SCRIPTS, server_extra)
         else:
             self.server = cdp.PageServer(page_dir, SCRIPTS)
         self.browser = cdp.Browser(phone[0], phone[1])
         self.page = self.browser.page()
         self.page.emulate_phone(*phone)
-        self.query = []  # added to every address of the page
 
     def open(self, script=None, seed=None):
-        query = list(self.query)
+        query = []
         if script:
             query.append("script=" + script)
         if seed is not None:
@@ -109,9 +121,17 @@ class Session:
             % (json.dumps(parent), json.dumps(name))))
 
     def tap_object(self, name):
-        """Touches the middle of what the object shows, with the browser's touch events."""
-        at = self.page.evaluate(
-            "Module.ccall('arbolada_screen_position', 'string', ['string'], [%s])" % json.dumps(name))
+        """Touches the middle of what the object shows, with the browser's touch events, once
+        it stands still (a popup that appears grows into place)."""
+        where = "Module.ccall('arbolada_screen_position', 'string', ['string'], [%s])" % json.dumps(name)
+        at = self.page.evaluate(where)
+        deadline = time.monotonic() + 3
+        while at and time.monotonic() < deadline:
+            time.sleep(0.1)
+            again = self.page.evaluate(where)
+            if again == at:
+                break
+            at = again
         check(at, "%s is not on screen" % name)
         x, y = json.loads(at)
         scale = self.css_per_pixel()
@@ -127,6 +147,8 @@ class Session:
         self.page.close()
         self.browser.close()
         self.server.close()
+        if self.social:
+            self.social.close()
 
 
 def win_first_micro_game_by_touch(s):
@@ -476,11 +498,10 @@ def case_share_on_facebook_in_a_new_tab(page_dir):
     the game and closes its tab: the game logs the post and plays on. A second share's tab
     closed without publishing ends as cancelled; the tweet page opens in a tab of its own and
     leaves the game playing."""
-    s = Session(page_dir, PIXEL_7_LIGHT, online=True)
-    social = cdp.SocialSim(SOCIAL_SIM, SAMPLE_USERS, [s.server.url("dialog_done.html")])
+    s = Session(page_dir, PIXEL_7_LIGHT, social=True)
+    social = s.social
     feed = social.base + "dialog/feed"
     try:
-        s.query.append("social=" + social.base)
         s.open()
         # The social network's part of the game starts a moment after the menu, and its check
         # of a kept session ends with the welcome.
@@ -541,7 +562,6 @@ def case_share_on_facebook_in_a_new_tab(page_dir):
         check(len(social.get("shares")["data"]) == 1, "a share was recorded without publishing")
         check(not s.page.exceptions, "page exceptions: %s" % s.page.exceptions)
     finally:
-        social.close()
         s.close()
 
 
@@ -636,6 +656,207 @@ def case_client_unit_tests_on_fetch(page_dir):
         peer.close()
 
 
+def shown_js(name):
+    return "Module.ccall('arbolada_is_shown', 'number', ['string'], [%s])" % json.dumps(name)
+
+
+def open_facebook_dialog(s):
+    """The page opened afresh, the welcome's Facebook button touched: the pop-up with the
+    social network's login dialog, as a Page."""
+    s.page.send("Network.enable")
+    s.open()
+    s.page.wait_for("Module.ccall && " + shown_js("ClickOnFB"), 60, "the welcome's Facebook button")
+    return touch_facebook_button(s)
+
+
+def touch_facebook_button(s):
+    s.tap_object("ClickOnFB")
+    tab = s.browser.wait_tab(s.social.url("dialog/oauth?"), 15)
+    popup = cdp.Page(tab["webSocketDebuggerUrl"])
+    popup.id = tab["id"]
+    return popup
+
+
+def answer_login_dialog(popup, user_id, scope):
+    """A person at the login dialog: picks the user and presses Continuar, with the mouse."""
+    popup.wait_for("document.readyState === 'complete' && location.href.includes(%s) && "
+                   "!!document.querySelector('button[value=continue]')"
+                   % json.dumps("scope=" + scope), 15, "the dialog asking for " + scope)
+    popup.evaluate("document.querySelector('select[name=user_id]').value = %s" % json.dumps(user_id))
+    popup.click("button[value=continue]")
+
+
+def network_urls(page):
+    return [e["params"]["request"]["url"] for e in page.events
+            if e.get("method") == "Network.requestWillBeSent"]
+
+
+def case_facebook_login_in_a_popup_then_friends_ranking(page_dir):
+    """The Facebook log-in in the browser: the welcome's button opens the social network's
+    dialog in a pop-up (redirect to the page's callback, PKCE S256, a fresh state), a person
+    answers both steps in it, the callback takes the code out of the address and hands it to
+    the game, which exchanges it; then the registration with the network's data and the
+    friends ranking with the pictures from the emulation."""
+    s = Session(page_dir, social=True)
+    try:
+        popup = open_facebook_dialog(s)
+        dialog = urllib.parse.urlsplit(popup.evaluate("location.href"))
+        asked = urllib.parse.parse_qs(dialog.query)
+        check(asked.get("redirect_uri") == [s.server.url("dialog_done.html")]
+              and asked.get("code_challenge_method") == ["S256"]
+              and len(asked.get("code_challenge", [""])[0]) == 43
+              and len(asked.get("state", [""])[0]) >= 16,
+              "the dialog was opened with %s" % asked)
+        check(popup.evaluate("window.opener") is None, "the dialog's window reaches the game")
+        answer_login_dialog(popup, "1001", "public_profile")
+        # The callback page is reached with the code, and the address loses it at once.
+        deadline = time.monotonic() + 15
+        while True:
+            landed = [e["params"]["frame"]["url"] for e in popup.events
+                      if e.get("method") == "Page.frameNavigated"]
+            replaced = [e["params"]["url"] for e in popup.events
+                        if e.get("method") == "Page.navigatedWithinDocument"]
+            if replaced:
+                break
+            check(time.monotonic() < deadline, "the callback page never changed its address")
+            popup.evaluate("1")  # takes the events that came meanwhile
+            time.sleep(0.05)
+        check(any(u.startswith(s.server.url("dialog_done.html?code=")) for u in landed),
+              "the dialog came back to %s" % landed)
+        check(replaced[0] == s.server.url("dialog_done.html"),
+              "the callback page's address became %s" % replaced[0])
+        # The second step (publishing) goes on in the same window, then the window closes.
+        answer_login_dialog(popup, "1001", "publish_actions")
+        deadline = time.monotonic() + 15
+        while any(t["id"] == popup.id for t in s.browser.tabs()):
+            check(time.monotonic() < deadline, "the dialog's window stayed open")
+            time.sleep(0.1)
+        popup.close()
+        s.page.wait_for(shown_js("popupRegistroLogin/registroBtn") + " && !" +
+                        shown_js("feedback_loading"), 30, "the registration with the network's data")
+        check(s.text("popupRegistroLogin/email") == "ana@example.com",
+              "the form holds %r" % s.text("popupRegistroLogin/email"))
+        stored = json.loads(s.page.evaluate(
+            "FS.readFile('/datos/social_session.json', {encoding: 'utf8'})"))
+        token = stored["access_token"]
+        check(stored["user_id"] == "1001" and "publish_actions" in stored["permissions"],
+              "the page keeps %s" % {k: v for k, v in stored.items() if k != "access_token"})
+        s.tap_object("registroBtn")
+        s.page.wait_for(shown_js("popupTerminos"), 20, "the terms")
+        s.tap_object("toggleInfoBrillora")
+        s.tap_object("btnAceptar")
+        s.page.wait_for(shown_js("iMedalla") + " && !" + shown_js("feedback_loading"), 30,
+                        "the first tree")
+        s.tap_object("popupSimple/Cerrar")
+        s.page.wait_for("!" + shown_js("popupSimple"), 10, "the message to close")
+        s.tap_object("ClickToLeaderboards")
+        s.page.wait_for(shown_js("verticalScroll/row2"), 30, "the friends ranking")
+        rows = [("1. ", "José Núñez ", "450"), ("2. ", "Ana Pérez ", "120"), ("3. ", "Ibáñez ", "90")]
+        for i, (position, name, points) in enumerate(rows):
+            row = "verticalScroll/row%d/" % i
+            seen = (s.text(row + "posicion").strip() + " ", s.text(row + "nombre"),
+                    s.text(row + "puntos"))
+            check(seen == (position, name, points), "row %d shows %s" % (i, seen))
+            picture = s.page.wait_for(
+                "(() => { const p = Module.ccall('arbolada_image', 'string', ['string'], [%s]);"
+                " return p && JSON.parse(p).texture === 'picture' ? p : null; })()"
+                % json.dumps(row + "imagen"), 20, "the picture of row %d" % i)
+            check(json.loads(picture)["width"] == 50, "row %d draws %s" % (i, picture))
+        # The token stays in this origin's storage: in no address the page asked for, nowhere
+        # in the log, and the tab's storage keeps no secret of the log-in.
+        urls = network_urls(s.page)
+        check(any(u.startswith(s.social.url("me")) for u in urls), "no Graph request seen")
+        leaked = [u for u in urls + [s.page.evaluate("location.href")] if token in u]
+        check(not leaked, "the token is in the addresses %s" % leaked)
+        check(not [l for l in s.page.console if token in l], "the token is in the log")
+        check(s.page.evaluate("sessionStorage.length") == 0, "the tab's storage keeps %s" %
+              s.page.evaluate("JSON.stringify(sessionStorage)"))
+        check(not s.page.exceptions, "page exceptions: %s" % s.page.exceptions)
+        violations = [l for l in s.page.console if "Content Security Policy" in l or "CORS" in l]
+        check(not violations, "the page broke its own policy: %s" % violations)
+    finally:
+        s.close()
+
+
+def case_facebook_login_in_the_tab_where_popups_are_blocked(page_dir):
+    """Where the browser refuses the pop-up, the game's own tab goes to the dialog and comes
+    back through the callback, which takes the code out of the address; the page that starts
+    again finishes the log-in (the network's data in the registration form) and keeps no
+    secret of it in the tab's storage."""
+    s = Session(page_dir, social=True)
+    try:
+        s.page.send("Network.enable")
+        s.open()
+        s.page.wait_for("Module.ccall && " + shown_js("ClickOnFB"), 60,
+                        "the welcome's Facebook button")
+        # What a pop-up blocker does to the page's window.open.
+        s.page.evaluate("window.open = function () { return null; }")
+        s.tap_object("ClickOnFB")
+        s.page.wait_for("location.href.startsWith(%s)" % json.dumps(s.social.url("dialog/oauth?")),
+                        15, "the tab to show the dialog")
+        answer_login_dialog(s.page, "1001", "public_profile")
+        s.page.wait_for("Module.ccall && " + shown_js("popupRegistroLogin/registroBtn"), 60,
+                        "the registration with the network's data after the tab came back")
+        check(s.text("popupRegistroLogin/email") == "ana@example.com",
+              "the form holds %r" % s.text("popupRegistroLogin/email"))
+        landed = [e["params"]["frame"]["url"] for e in s.page.events
+                  if e.get("method") == "Page.frameNavigated" and not e["params"]["frame"].get("parentId")]
+        replaced = [e["params"]["url"] for e in s.page.events
+                    if e.get("method") == "Page.navigatedWithinDocument"]
+        check(any(u.startswith(s.server.url("dialog_done.html?code=")) for u in landed)
+              and s.server.url("dialog_done.html") in replaced,
+              "the tab went %s, its address became %s" % (landed, replaced))
+        check(s.page.evaluate("location.href") == s.server.url("index.html"),
+              "the tab came back to %s" % s.page.evaluate("location.href"))
+        stored = json.loads(s.page.evaluate(
+            "FS.readFile('/datos/social_session.json', {encoding: 'utf8'})"))
+        check(stored["user_id"] == "1001", "the page keeps the session of %s" % stored["user_id"])
+        check(s.page.evaluate("sessionStorage.length") == 0, "the tab's storage keeps %s" %
+              s.page.evaluate("JSON.stringify(sessionStorage)"))
+        check(not [u for u in network_urls(s.page) if stored["access_token"] in u],
+              "the token is in an address")
+    finally:
+        s.close()
+
+
+def case_facebook_login_refuses_a_foreign_answer_and_a_closed_popup(page_dir):
+    """An answer that did not come from this log-in (another state) is refused without any
+    exchange; a pop-up closed by the person is a cancelled log-in. Both times the welcome is
+    back and no session is kept."""
+    s = Session(page_dir, social=True)
+    try:
+        popup = open_facebook_dialog(s)
+        popup.navigate(s.server.url("dialog_done.html?code=forjado&state=otro"))
+        s.page.wait_for(shown_js("popupBienvenida") + " && !" + shown_js("feedback_loading"), 20,
+                        "the welcome after the foreign answer")
+        check(not [u for u in network_urls(s.page) if "oauth/access_token" in u],
+              "a foreign code was exchanged")
+        check(any("state mismatch" in l for l in s.page.console),
+              "no line of the log tells the answer was refused")
+        deadline = time.monotonic() + 10
+        while any(t["id"] == popup.id for t in s.browser.tabs()):
+            check(time.monotonic() < deadline, "the refused dialog's window stayed open")
+            time.sleep(0.1)
+        popup.close()
+        popup = touch_facebook_button(s)
+        popup.close()
+        with urllib.request.urlopen("http://127.0.0.1:%d/json/close/%s"
+                                    % (s.browser.port, popup.id)):
+            pass
+        deadline = time.monotonic() + 20
+        while not any("user cancelled login" in l for l in s.page.console):
+            check(time.monotonic() < deadline, "the closed pop-up did not end as a cancelled log-in")
+            s.page.evaluate("1")  # takes the console lines that came meanwhile
+            time.sleep(0.1)
+        s.page.wait_for(shown_js("popupBienvenida") + " && !" + shown_js("feedback_loading"), 10,
+                        "the welcome after the closed pop-up")
+        check(not s.page.evaluate("FS.analyzePath('/datos/social_session.json').exists"),
+              "a session was kept")
+    finally:
+        s.close()
+
+
+
 CASES = {
     "startup": case_startup,
     "micro-game-by-touch": case_micro_game_by_touch,
@@ -651,6 +872,12 @@ CASES = {
     "ended-sessions-stay-ended": case_ended_sessions_stay_ended,
     "clan-created-and-join-request-answered": case_clan_created_and_join_request_answered,
     "share-on-facebook-in-a-new-tab": case_share_on_facebook_in_a_new_tab,
+    "facebook-login-in-a-popup-then-friends-ranking":
+        case_facebook_login_in_a_popup_then_friends_ranking,
+    "facebook-login-in-the-tab-where-popups-are-blocked":
+        case_facebook_login_in_the_tab_where_popups_are_blocked,
+    "facebook-login-refuses-a-foreign-answer-and-a-closed-popup":
+        case_facebook_login_refuses_a_foreign_answer_and_a_closed_popup,
     "layout-412x915": layout_case(PIXEL_7),
     "layout-390x844": layout_case(IPHONE_14),
     "client-unit-tests-on-fetch": case_client_unit_tests_on_fetch,

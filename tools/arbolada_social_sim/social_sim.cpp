@@ -169,6 +169,13 @@ bool IsLoopbackReceiver(const std::string& uri) {
     return false;
 }
 
+// "scheme://host[:port]" of an absolute address; "" when it has none.
+std::string OriginOf(const std::string& uri) {
+    auto scheme = uri.find("://");
+    if (scheme == std::string::npos) return "";
+    return uri.substr(0, uri.find('/', scheme + 3));
+}
+
 std::string WithQuery(const std::string& uri, const std::string& query) {
     return uri + (uri.find('?') == std::string::npos ? "?" : "&") + query;
 }
@@ -196,6 +203,9 @@ public:
     }
 
     engine::Result<void> Start() {
+        for (const std::string& redirect : settings.redirects)
+            if (std::string origin = OriginOf(redirect); !origin.empty())
+                pageOrigins.insert(origin);
         if (engine::Result<void> loaded = LoadUsers(); !loaded) return loaded;
         if (engine::Result<void> opened = OpenScores(); !opened) return opened;
         server::HttpServerSettings hs;
@@ -335,9 +345,15 @@ private:
                 {"application", {{"id", settings.appId}, {"name", "Arbolada"}}}};
     }
 
-    // The user behind the request's token, or the Graph error to answer with.
-    std::optional<std::string> TokenUser(const Params& p, server::HttpResponse* error) {
-        std::string token = Get(p, "access_token");
+    // The user behind the request's token, or the Graph error to answer with. The token comes
+    // as "Authorization: Bearer TOKEN" (the game's client, so that it is in no address) or, as
+    // the Graph also takes it, as the access_token parameter.
+    std::optional<std::string> TokenUser(const server::HttpRequest& req, const Params& p,
+                                         server::HttpResponse* error) {
+        const std::string_view BEARER = "Bearer ";
+        std::string token = req.authorization.starts_with(BEARER)
+                                ? req.authorization.substr(BEARER.size())
+                                : Get(p, "access_token");
         auto it = tokens.find(token);
         if (token.empty() || it == tokens.end()) {
             *error = GraphError(400, 190, "Invalid OAuth access token.");
@@ -358,18 +374,37 @@ private:
                 return (this->*fn)(req);
             };
         };
+        // The requests a page makes from another origin (the game in a browser): their answers
+        // are readable by the origins of the registered redirects only, and a request that
+        // carries the token in its Authorization header is asked for first (a preflight).
+        auto api = [this, &r, locked](const std::string& method, const std::string& path, auto fn) {
+            auto handler = locked(fn);
+            r.Add(method, path, [this, handler](const server::HttpRequest& req) {
+                server::HttpResponse response = handler(req);
+                AllowOrigin(req, response);
+                return response;
+            });
+            if (preflighted.insert(path).second)
+                r.Add("OPTIONS", path,
+                      [this](const server::HttpRequest& req) { return Preflight(req); });
+        };
         r.Add("GET", "/dialog/oauth", locked(&SocialSimImpl::LoginPage));
         r.Add("POST", "/dialog/oauth", locked(&SocialSimImpl::LoginAnswer));
-        r.Add("POST", "/oauth/access_token", locked(&SocialSimImpl::AccessToken));
-        r.Add("GET", "/me", locked(&SocialSimImpl::Me));
-        r.Add("GET", "/me/permissions", locked(&SocialSimImpl::Permissions));
-        r.Add("POST", "/me/permissions", locked(&SocialSimImpl::Revoke));
-        r.Add("GET", "/me/scores", locked(&SocialSimImpl::MyScore));
-        r.Add("POST", "/me/scores", locked(&SocialSimImpl::WriteMyScore));
-        r.Add("GET", "/" + settings.appId + "/scores", locked(&SocialSimImpl::AppScores));
+        api("POST", "/oauth/access_token", &SocialSimImpl::AccessToken);
+        api("GET", "/me", &SocialSimImpl::Me);
+        api("GET", "/me/permissions", &SocialSimImpl::Permissions);
+        api("POST", "/me/permissions", &SocialSimImpl::Revoke);
+        api("GET", "/me/scores", &SocialSimImpl::MyScore);
+        api("POST", "/me/scores", &SocialSimImpl::WriteMyScore);
+        api("GET", "/" + settings.appId + "/scores", &SocialSimImpl::AppScores);
         for (const auto& [id, u] : users)
-            r.Add("GET", "/" + id + "/picture", locked(&SocialSimImpl::PictureAddress));
-        r.AddWithParam("GET", "/pictures", locked(&SocialSimImpl::Picture));
+            api("GET", "/" + id + "/picture", &SocialSimImpl::PictureAddress);
+        auto picture = locked(&SocialSimImpl::Picture);
+        r.AddWithParam("GET", "/pictures", [this, picture](const server::HttpRequest& req) {
+            server::HttpResponse response = picture(req);
+            AllowOrigin(req, response);
+            return response;
+        });
         r.Add("GET", "/dialog/feed", locked(&SocialSimImpl::FeedPage));
         r.Add("POST", "/dialog/feed", locked(&SocialSimImpl::FeedAnswer));
         r.Add("GET", "/shares", locked(&SocialSimImpl::Shares));
@@ -381,6 +416,29 @@ private:
                     "planeta.</p>");
             });
         r.Add("GET", "/share.png", locked(&SocialSimImpl::SharePicture));
+        return r;
+    }
+
+    // Lets the page of a registered redirect's origin read the answer.
+    void AllowOrigin(const server::HttpRequest& req, server::HttpResponse& response) const {
+        response.headers.emplace_back("Vary", "Origin");
+        if (!req.origin.empty() && pageOrigins.count(req.origin))
+            response.headers.emplace_back("Access-Control-Allow-Origin", req.origin);
+    }
+
+    server::HttpResponse Preflight(const server::HttpRequest& req) const {
+        server::HttpResponse r;
+        r.contentType = "text/plain; charset=utf-8";
+        r.headers.emplace_back("Vary", "Origin");
+        if (req.origin.empty() || !pageOrigins.count(req.origin)) {
+            r.status = 403;
+            return r;
+        }
+        r.status = 204;
+        r.headers.emplace_back("Access-Control-Allow-Origin", req.origin);
+        r.headers.emplace_back("Access-Control-Allow-Methods", "GET, POST");
+        r.headers.emplace_back("Access-Control-Allow-Headers", "Authorization");
+        r.headers.emplace_back("Access-Control-Max-Age", "600");
         return r;
     }
 
@@ -465,7 +523,7 @@ private:
     server::HttpResponse Me(const server::HttpRequest& req) {
         Params q = ParseForm(req.query);
         server::HttpResponse error;
-        auto user = TokenUser(q, &error);
+        auto user = TokenUser(req, q, &error);
         if (!user) return error;
         const json& u = users[*user];
         // Fields behind a permission the person did not grant are left out, as the Graph does.
@@ -484,7 +542,7 @@ private:
 
     server::HttpResponse Permissions(const server::HttpRequest& req) {
         server::HttpResponse error;
-        auto user = TokenUser(ParseForm(req.query), &error);
+        auto user = TokenUser(req, ParseForm(req.query), &error);
         if (!user) return error;
         json data = json::array();
         for (const std::string& p : grants[*user])
@@ -497,7 +555,7 @@ private:
         if (Get(form, "method") != "delete")
             return GraphError(400, 100, "Unsupported post request.");
         server::HttpResponse error;
-        auto user = TokenUser(form, &error);
+        auto user = TokenUser(req, form, &error);
         if (!user) return error;
         grants.erase(*user);
         for (auto it = tokens.begin(); it != tokens.end();)
@@ -509,7 +567,7 @@ private:
 
     server::HttpResponse MyScore(const server::HttpRequest& req) {
         server::HttpResponse error;
-        auto user = TokenUser(ParseForm(req.query), &error);
+        auto user = TokenUser(req, ParseForm(req.query), &error);
         if (!user) return error;
         json data = json::array();
         if (auto s = ReadScore(*user)) data.push_back(ScoreEntry(*user, *s));
@@ -519,7 +577,7 @@ private:
     server::HttpResponse WriteMyScore(const server::HttpRequest& req) {
         Params form = ParseForm(req.body);
         server::HttpResponse error;
-        auto user = TokenUser(form, &error);
+        auto user = TokenUser(req, form, &error);
         if (!user) return error;
         if (!Granted(*user, "publish_actions"))
             return GraphError(403, 200, "(#200) Requires extended permission: publish_actions");
@@ -540,7 +598,7 @@ private:
 
     server::HttpResponse AppScores(const server::HttpRequest& req) {
         server::HttpResponse error;
-        auto user = TokenUser(ParseForm(req.query), &error);
+        auto user = TokenUser(req, ParseForm(req.query), &error);
         if (!user) return error;
         std::vector<std::pair<std::int64_t, std::string>> rows;
         if (auto s = ReadScore(*user)) rows.emplace_back(*s, *user);
@@ -649,6 +707,8 @@ private:
     std::map<std::string, std::string> tokens;            // token → user
     std::map<std::string, Code> codes;
     json shares = json::array();
+    std::set<std::string> pageOrigins;  // the registered redirects' origins (set at Start)
+    std::set<std::string> preflighted;  // the paths that answer a preflight (building the routes)
 };
 
 SocialSim::SocialSim(SocialSimSettings settings)

@@ -12,6 +12,10 @@
 //   GET  /APP_ID/scores         the user's and (with "user_friends") the friends' scores
 //   GET  /ID/picture            a redirect to a generated PNG (redirect=false: its address)
 //   GET|POST /dialog/feed       the share page and its answer (recorded, see GET /shares)
+// A request's token is read from "Authorization: Bearer TOKEN" or from access_token. The
+// token exchange, the Graph requests and the pictures may be read by a page from the origin
+// of a registered redirect (CORS, with a preflight for the Authorization header); any other
+// origin gets no such permission.
 // Users come from a JSON file with the Graph's field names; scores, grants and tokens live in
 // SQLite (a file, or memory). Every handler takes one lock: the emulation serves a few
 // players, not a crowd.
@@ -36,7 +40,8 @@ struct SocialSimSettings {
     bool handleSignals = false;  // stop gracefully on SIGTERM/SIGINT (the program)
     // Redirect addresses the application may name besides the desktop flow's loopback receiver
     // (http://127.0.0.1:PORT/ or http://localhost:PORT/): each matched exactly, as a real
-    // identity provider matches its registered ones (the page's callback).
+    // identity provider matches its registered ones (the page's callback). Their origins are
+    // the pages allowed to call the emulation from a browser.
     std::vector<std::string> redirects = {};
 };
 

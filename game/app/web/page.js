@@ -8,8 +8,10 @@
 //   index.html?seed=N          fixes the random source
 //   index.html?service=URL     the service's base (default: this origin's, as arbolada-server
 //                              --web serves page and service together)
-//   index.html?social=URL      the social network's base (its emulation, arbolada-social-sim):
-//                              the Graph, its dialogs and the share links below it
+//
+// The installation's settings for the page come from the server that serves it
+// (page-settings.json, arbolada-server's web.social_url): the social network's address. The
+// social network's dialogs come back to dialog_done.html beside this page.
 (function () {
   "use strict";
   var params = new URLSearchParams(window.location.search);
@@ -35,14 +37,6 @@
     service = location.origin + "/VIVERERIDADIREDIVE/Services/";
   }
   Module.arguments.push("--set", "service.url=" + service);
-  var social = params.get("social");
-  if (social !== null && /^https?:\/\/[^\s]+\/$/.test(social)) {
-    [["graph_url", ""], ["dialog_url", "dialog/oauth"], ["token_url", "oauth/access_token"],
-     ["feed_url", "dialog/feed"], ["landing_page", "landing"], ["share_picture", "share.png"],
-     ["game_link", "juego"], ["store_link", "tienda"]].forEach(function (setting) {
-      Module.arguments.push("--set", "social." + setting[0] + "=" + social + setting[1]);
-    });
-  }
   var seed = params.get("seed");
   if (seed && /^[0-9]+$/.test(seed)) Module.arguments.push("--seed", seed);
   if (script !== null) {
@@ -92,6 +86,29 @@
       Module.arboladaStorage.ready = true;
       removeRunDependency("datos");
     });
+    // The social network the page logs in with and shares on; none given (another server, a
+    // plain folder): no dialog opens in this page, the log-in and the share fail at once.
+    addRunDependency("ajustes");
+    fetch("page-settings.json", { cache: "no-store" })
+      .then(function (reply) {
+        return reply.ok ? reply.json() : {};
+      })
+      .catch(function () {
+        return {};
+      })
+      .then(function (settings) {
+        var social = settings && settings.social;
+        if (typeof social === "string" && /^https?:\/\/[^\s]+\/$/.test(social)) {
+          [["graph_url", ""], ["dialog_url", "dialog/oauth"], ["token_url", "oauth/access_token"],
+           ["feed_url", "dialog/feed"], ["landing_page", "landing"], ["share_picture", "share.png"],
+           ["game_link", "juego"], ["store_link", "tienda"]].forEach(function (setting) {
+            Module.arguments.push("--set", "social." + setting[0] + "=" + social + setting[1]);
+          });
+        } else {
+          Module.arguments.push("--set", "social.dialog_url=", "--set", "social.feed_url=");
+        }
+        removeRunDependency("ajustes");
+      });
     if (script !== null) {
       addRunDependency("guion");
       fetch("scripts/" + script, { cache: "no-store" })

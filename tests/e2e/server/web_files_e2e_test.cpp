@@ -109,6 +109,38 @@ TEST_F(WebFilesTest, FilesComeWithTheirTypesCachingAndSecurityFields) {
     EXPECT_EQ(Ask("GET", "/sub").status, 404);
 }
 
+// The page's installation settings come from the server: without web.social_url the page
+// keeps its defaults and may call its own origin only; with it, the page learns the social
+// network's address and may call that one origin too (its pictures come as bytes, so images
+// stay this origin's).
+TEST_F(WebFilesTest, ThePageLearnsItsSocialNetworkAndMayCallThatOriginOnly) {
+    SplitReply plain = Ask("GET", "/page-settings.json");
+    EXPECT_EQ(plain.status, 200);
+    EXPECT_EQ(plain.body, "{}");
+    EXPECT_NE(HeaderValue(plain.head, "Content-Security-Policy").find("connect-src 'self';"),
+              std::string::npos);
+
+    server_ = std::make_unique<ServerProcess>(
+        database_->Url(),
+        std::vector<std::string>{"--plain", "--set", "access_log=off", "--web", page_.string(),
+                                 "--set", "web.social_url=http://127.0.0.1:8444/"});
+    ASSERT_TRUE(server_->Running());
+    for (const char* target : {"/page-settings.json", "/index.html"}) {
+        SCOPED_TRACE(target);
+        SplitReply reply = Ask("GET", target);
+        EXPECT_EQ(reply.status, 200);
+        const std::string policy = HeaderValue(reply.head, "Content-Security-Policy");
+        EXPECT_NE(policy.find("connect-src 'self' http://127.0.0.1:8444;"), std::string::npos)
+            << policy;
+        EXPECT_NE(policy.find("img-src 'self' data: blob:;"), std::string::npos) << policy;
+        EXPECT_EQ(HeaderValue(reply.head, "X-Content-Type-Options"), "nosniff");
+        EXPECT_EQ(HeaderValue(reply.head, "Cache-Control"), "no-cache");
+    }
+    SplitReply settings = Ask("GET", "/page-settings.json");
+    EXPECT_EQ(settings.body, R"({"social":"http://127.0.0.1:8444/"})");
+    EXPECT_EQ(HeaderValue(settings.head, "Content-Type"), "application/json; charset=utf-8");
+}
+
 TEST_F(WebFilesTest, GzipWhenAcceptedAndEtagsAnswerNotModified) {
     struct Case {
         std::string accept;

@@ -1,8 +1,14 @@
 #include "engine/platform/facebook_client.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +32,57 @@ using engine::GraphMethod;
 const std::vector<std::string> READ = {"public_profile", "email", "user_friends", "user_location",
                                        "user_birthday"};
 
+// One request written as bytes to a loopback port and the whole reply read back (the
+// emulation closes the connection after it): the status, the header lines in lower case, the
+// body. A browser's preflight is a request our HTTP client has no method for.
+struct RawReply {
+    long status = 0;
+    std::string head;
+    std::string lowerHead;  // the same, in lower case, to find a name in
+    std::string body;
+    std::string Header(const std::string& lowerName) const {
+        auto at = lowerHead.find("\n" + lowerName + ":");
+        if (at == std::string::npos) return "";
+        auto start = head.find_first_not_of(' ', at + lowerName.size() + 2);
+        return head.substr(start, head.find('\r', start) - start);
+    }
+};
+
+RawReply Exchange(int port, const std::string& request) {
+    RawReply reply;
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval wait{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(request.size())) {
+        ::close(fd);
+        return reply;
+    }
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    auto end = text.find("\r\n\r\n");
+    if (end == std::string::npos || text.size() < 12) return reply;
+    reply.head = text.substr(0, end + 2);
+    reply.lowerHead = reply.head;
+    std::transform(reply.head.begin(), reply.head.end(), reply.lowerHead.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    reply.status = std::stol(text.substr(9, 3));
+    reply.body = text.substr(end + 4);
+    return reply;
+}
+
+// The game's page registered with the emulation (as scripts/play --web registers it).
+const std::string PAGE_CALLBACK = "http://127.0.0.1:8080/callback.html";
+const std::string PAGE_ORIGIN = "http://127.0.0.1:8080";
+
 class FacebookClientTest : public ::testing::Test {
 protected:
     // Starts the emulation (again) on a free port, with `dbFile` for its scores when given.
@@ -35,6 +92,7 @@ protected:
         s.port = 0;
         s.usersFile = ARBOLADA_SAMPLE_USERS;
         s.dbFile = dbFile;
+        s.redirects = {PAGE_CALLBACK};
         sim = std::make_unique<tools::SocialSim>(s);
         const engine::Result<void> started = sim->Start();
         ASSERT_TRUE(started) << started.error;
@@ -314,6 +372,59 @@ TEST_F(FacebookClientTest, WithADatabaseFileScoresAndSessionsOutliveTheEmulation
     FacebookResult read = Await([&](auto h) { client->API("me/scores", GraphMethod::Get, h); });
     ASSERT_FALSE(read.error) << *read.error;
     EXPECT_EQ(read.resultDictionary.at("data").at(0).at("score"), 777);
+}
+
+// A page in a browser calls the emulation from another origin: the answers are readable by
+// the origin of a registered redirect only (CORS), and a request with the token in its
+// Authorization header is allowed by a preflight for that origin alone.
+TEST_F(FacebookClientTest, OnlyTheRegisteredPagesOriginMayReadTheAnswersFromABrowser) {
+    ASSERT_FALSE(LogIn("1001").error);
+    const std::string secret = StoredSecret();
+    struct Case {
+        const char* method;
+        std::string path;
+        std::string origin;
+        bool bearer;
+        long status;
+        bool readable;
+    };
+    const std::vector<Case> cases = {
+        {"OPTIONS", "me", PAGE_ORIGIN, false, 204, true},
+        {"OPTIONS", "1002/picture", PAGE_ORIGIN, false, 204, true},
+        {"OPTIONS", "me", "http://127.0.0.1:8081", false, 403, false},
+        {"OPTIONS", "me", "http://evil.example", false, 403, false},
+        {"OPTIONS", "me", "null", false, 403, false},
+        {"GET", "me?fields=id", PAGE_ORIGIN, true, 200, true},
+        {"GET", "me?fields=id", "http://evil.example", true, 200, false},
+        {"GET", "me?fields=id", PAGE_ORIGIN, false, 400, true},
+        {"GET", "1500000000000001/scores", PAGE_ORIGIN, true, 200, true},
+        {"GET", "pictures/1002.png", PAGE_ORIGIN, false, 200, true},
+        {"GET", "pictures/1002.png", "http://evil.example", false, 200, false},
+        {"GET", "dialog/oauth", PAGE_ORIGIN, false, 200, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path + " from " + c.origin);
+        std::string head = std::string(c.method) + " /" + c.path +
+                           " HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: " + c.origin + "\r\n";
+        if (c.bearer) head += "Authorization: Bearer " + secret + "\r\n";
+        if (std::string(c.method) == "OPTIONS")
+            head +=
+                "Access-Control-Request-Method: GET\r\n"
+                "Access-Control-Request-Headers: authorization\r\n";
+        const RawReply reply = Exchange(sim->Port(), head + "Connection: close\r\n\r\n");
+        EXPECT_EQ(reply.status, c.status) << reply.body;
+        const std::string allowed = reply.Header("access-control-allow-origin");
+        EXPECT_EQ(!allowed.empty(), c.readable) << allowed;
+        if (!allowed.empty()) {
+            EXPECT_EQ(allowed, c.origin);
+        }
+        if (std::string(c.method) == "OPTIONS" && c.readable) {
+            EXPECT_EQ(reply.Header("access-control-allow-headers"), "Authorization");
+        }
+        if (c.bearer && c.status == 200 && c.path.starts_with("me")) {
+            EXPECT_NE(reply.body.find("\"1001\""), std::string::npos) << reply.body;
+        }
+    }
 }
 
 TEST(SocialSim, TheLoginDialogTakesOnlyTheLoopbackReceiverAndTheListedRedirects) {

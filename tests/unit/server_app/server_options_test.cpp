@@ -127,6 +127,19 @@ TEST(ServerOptions, SettingValuesOutsideTheirRangeAreRefusedNamingKeyValueAndRan
         {"auth=sometimes", "setting 'auth' is 'sometimes', not required or open"},
         {"session_token_bytes=8",
          "setting 'session_token_bytes' is '8', not a whole number from 16 to 64"},
+        // the page's social network: it ends up in the policy and in the page's settings
+        {"web.social_url=http://127.0.0.1:8444",
+         "setting 'web.social_url' is 'http://127.0.0.1:8444', not an http:// or https:// "
+         "address ending in /, with no user part"},
+        {"web.social_url=http://127.0.0.1:8444@evil.example/",
+         "setting 'web.social_url' is 'http://127.0.0.1:8444@evil.example/', not an http:// or "
+         "https:// address ending in /, with no user part"},
+        {"web.social_url=http://a.example/; script-src *; x/",
+         "setting 'web.social_url' is 'http://a.example/; script-src *; x/', not an http:// or "
+         "https:// address ending in /, with no user part"},
+        {"web.social_url=javascript:alert(1)/",
+         "setting 'web.social_url' is 'javascript:alert(1)/', not an http:// or https:// "
+         "address ending in /, with no user part"},
     };
     for (const auto& [assignment, message] : cases) {
         EXPECT_EQ(ParseServerOptions({"--plain", "--set", assignment}).error, message);
