@@ -565,8 +565,7 @@ void FacebookClient::Init(std::function<void()> onInitComplete,
         !std::filesystem::exists(settings_.tokenFile))
         return impl_->Later(finish);
     std::string text;
-    if (StorageValue<std::string> read = Storage::ReadAll(settings_.tokenFile); read)
-        text = std::move(read.value);
+    if (auto file = Storage::ReadAll(settings_.tokenFile); file) text = std::move(file.value);
     nlohmann::json stored = nlohmann::json::parse(text, nullptr, false);
     if (!stored.is_object() || !stored.contains("access_token") ||
         !stored["access_token"].is_string() || !stored.contains("user_id") ||

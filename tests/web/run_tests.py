@@ -594,7 +594,8 @@ def case_online_game_over_reports_score_and_trees(page_dir):
 def case_reload_transfers_only_the_page(page_dir):
     """The page as arbolada-server --web gives it out: the first visit downloads the module
     compressed (the build's .gz files); on a reload, and on a later visit, the browser keeps the
-    content-hashed files and asks only for the page, and the game starts again."""
+    content-hashed files and asks only for the page (and its settings), and the game starts
+    again."""
     s = Session(page_dir, online=True)
     try:
         s.page.send("Network.enable")
@@ -628,7 +629,10 @@ def case_reload_transfers_only_the_page(page_dir):
                            ("a later visit", lambda: s.open())):
             again = visit(load, what)
             over_wire = {n: b for n, b in again.items() if b > 0}
-            check(list(over_wire) == ["index.html"] and over_wire["index.html"] < 4000,
+            # the page, and the page's settings from the server (page-settings.json)
+            check("index.html" in over_wire and
+                  set(over_wire) <= {"index.html", "page-settings.json"} and
+                  sum(over_wire.values()) < 4000,
                   "%s took %s over the wire" % (what, over_wire))
         check(not s.page.exceptions, "page exceptions: %s" % s.page.exceptions)
     finally:
