@@ -4,7 +4,8 @@
 # Run it under scripts/with-postgres (it needs ARBOLADA_TEST_PG_URL). Seeds 100,000 players
 # (50,000 in 5,000 clans, the rest in none) into a database of its own, then measures, DURATION
 # seconds each (default 8):
-#   - pgbench -c 64: UPDATE users SET puntaje = puntaje + 1 WHERE id = random player;
+#   - pgbench -c 64: UPDATE users SET puntaje = puntaje + 1 WHERE id = random player, and
+#     pgbench with as many connections as each db_threads gives one process's writes;
 #   - one server process (plain HTTP, loopback), wrk with 64 connections POSTing reports for
 #     random players, at db_threads 2, 4, 8 and 16 (DB_THREADS to choose);
 #   - two server processes on the same database, 32 connections each.
@@ -114,6 +115,14 @@ rps() {  # URL CONNECTIONS
 
 port=$((20000 + RANDOM % 20000))
 for threads in $db_threads_list; do
+    if [ "$engine" = postgres ]; then
+        # pgbench holding as many connections as one process's writes: the same statements in
+        # flight.
+        same=$(pgbench -n -c "$threads" -j "$((threads < 8 ? threads : 8))" -T "$duration" \
+            -f "$tmp/update.sql" "$url" 2>/dev/null | awk '/^tps/ {print $3; exit}')
+        printf "%-34s %10.0f %6.0f %%\n" "pgbench -c $threads" "$same" \
+            "$(awk -v a="$same" -v b="$reference" 'BEGIN { print 100 * a / b }')"
+    fi
     start_server "$port" "$threads"
     one=$(rps "http://127.0.0.1:$port$path" "$clients")
     stop_servers
