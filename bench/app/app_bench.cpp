@@ -14,6 +14,7 @@
 #include "engine/app/script.h"
 #include "engine/app/sdl_app_host.h"
 #include "engine/app/sdl_scene_drawer.h"
+#include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
@@ -35,7 +36,7 @@ std::unique_ptr<engine::SdlAppHost> StartGame(int width = 720, int height = 1280
     config.height = height;
     auto host = std::make_unique<engine::SdlAppHost>(config);
     engine::Random::Seed(18);  // every run plays the same game
-    host->Open();
+    ENGINE_ASSERT(host->Open(), "the benchmark's game could not start");
     engine::Log::SetConsoleEnabled(false);
     game::SceneSettings settings;
     // a fresh data folder: every run starts as the same first start (no save file); the

@@ -20,6 +20,7 @@
 #include "engine/app/script_driver.h"
 #include "engine/app/sdl_app_host.h"
 #include "engine/app/settings.h"
+#include "engine/core/assert.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -69,9 +70,13 @@ void BM_FriendsTabVisit(benchmark::State& state) {
     server.ReplyToAll({200, body});
     engine::PackageLoader::Reset();
     engine::Settings settings;
-    settings.Set("service.url=" + server.BaseUrl() + "VIVERERIDADIREDIVE/Services/");
-    settings.Set("social.graph_url=http://127.0.0.1:9/");
-    settings.Set(mode == 2 ? "leaderboard.users_keep=3600" : "leaderboard.users_keep=0");
+    ENGINE_ASSERT(settings.Set("service.url=" + server.BaseUrl() + "VIVERERIDADIREDIVE/Services/"),
+                  "a setting of the benchmark's was refused");
+    ENGINE_ASSERT(settings.Set("social.graph_url=http://127.0.0.1:9/"),
+                  "a setting of the benchmark's was refused");
+    ENGINE_ASSERT(
+        settings.Set(mode == 2 ? "leaderboard.users_keep=3600" : "leaderboard.users_keep=0"),
+        "a setting of the benchmark's was refused");
     game::WebService::Configure(settings);
     game::SocialController::Configure(settings, "/tmp/arbolada-bench-friends");
     game::TabAmigosController::Configure(settings);
@@ -81,7 +86,7 @@ void BM_FriendsTabVisit(benchmark::State& state) {
     config.headless = true;
     config.fast = true;
     engine::SdlAppHost host(config);
-    host.Open();
+    ENGINE_ASSERT(host.Open(), "the benchmark's game could not start");
     engine::Log::SetConsoleEnabled(false);
     game::SceneSettings scene;
     scene.dataDir = "/tmp/arbolada-bench-friends";

@@ -17,6 +17,7 @@
 #include "engine/app/script_driver.h"
 #include "engine/app/sdl_app_host.h"
 #include "engine/app/settings.h"
+#include "engine/core/assert.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -50,15 +51,17 @@ void BM_FriendsRankingScrolledTopToBottom(benchmark::State& state) {
     engine::PackageLoader::Reset();
     // nothing listens on port 9: the pictures and the service's user list fail at once
     engine::Settings settings;
-    settings.Set("social.graph_url=http://127.0.0.1:9/");
-    settings.Set("service.url=http://127.0.0.1:9/");
+    ENGINE_ASSERT(settings.Set("social.graph_url=http://127.0.0.1:9/"),
+                  "a setting of the benchmark's was refused");
+    ENGINE_ASSERT(settings.Set("service.url=http://127.0.0.1:9/"),
+                  "a setting of the benchmark's was refused");
     game::WebService::Configure(settings);
     game::SocialController::Configure(settings, "/tmp/arbolada-bench-leaderboard");
     engine::SdlAppHost::Config config;
     config.headless = true;
     config.fast = true;
     engine::SdlAppHost host(config);
-    host.Open();
+    ENGINE_ASSERT(host.Open(), "the benchmark's game could not start");
     engine::Log::SetConsoleEnabled(false);
     game::SceneSettings scene;
     scene.dataDir = "/tmp/arbolada-bench-leaderboard";

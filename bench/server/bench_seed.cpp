@@ -54,7 +54,7 @@ engine::Result<void> SeedDatabase(const std::string& url, int64_t players, int64
     if (!loaded) return loaded;
     // Fold the bulk insert's journal into the file, as a server that ran a while would have.
     if (database->Engine() == server::SqlEngine::SQLITE) {
-        database->Transact(server::TransactionKind::READ, [](server::Transaction& tx) {
+        return database->Transact(server::TransactionKind::READ, [](server::Transaction& tx) {
             tx.Query("PRAGMA wal_checkpoint(TRUNCATE)");
         });
     }

@@ -56,7 +56,7 @@ Error InDoubt(std::string text);
 
 // The value of an operation that worked, or the error of one that did not.
 template <typename T>
-struct Result {
+struct [[nodiscard]] Result {
     // The value; meaningful only when Ok(), the type's defaults otherwise.
     T value{};
     // Empty on success; otherwise says what went wrong.
@@ -87,7 +87,7 @@ struct Result {
 
 // An operation that gives nothing back: success, or an error.
 template <>
-struct Result<void> {
+struct [[nodiscard]] Result<void> {
     std::string error;
     ErrorKind kind = ErrorKind::FAILED;
 

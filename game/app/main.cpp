@@ -42,7 +42,12 @@ int main(int argc, char** argv) {
         std::fputs(engine::GameUsage(), stdout);
         return 0;
     }
-    if (!options.dataDir.empty()) settings.Set("data.dir=" + options.dataDir);
+    if (!options.dataDir.empty()) {
+        if (engine::Result<void> set = settings.Set("data.dir=" + options.dataDir); !set) {
+            std::fprintf(stderr, "arbolada: %s\n", set.error.c_str());
+            return 2;
+        }
+    }
 
     engine::ParsedScript script;
     if (!options.script.empty()) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "engine/core/log.h"
 #include "game/service/web_service.h"
 #include "game/social/social_controller.h"
 
@@ -73,7 +74,9 @@ OnlineWorld::OnlineWorld(const OnlineWorldOptions& options) {
         }
     }
     game::WebService::Configure(settings_);
-    game::WebService::UseSessionFile(dataDir_ / game::WebService::SESSION_FILE);
+    if (auto used = game::WebService::UseSessionFile(dataDir_ / game::WebService::SESSION_FILE);
+        !used)
+        engine::Log::Warning("The service session was dropped: " + used.error);
     if (options.social) {
         game::SocialController::Configure(settings_, dataDir_);
         socialConfigured_ = true;

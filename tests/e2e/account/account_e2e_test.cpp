@@ -71,7 +71,8 @@ protected:
         SceneSettings settings;
         settings.dataDir = dataDir.string();
         // as the program reads the session kept beside the save at start
-        WebService::UseSessionFile(dataDir / WebService::SESSION_FILE);
+        if (auto used = WebService::UseSessionFile(dataDir / WebService::SESSION_FILE); !used)
+            engine::Log::Warning("The service session was dropped: " + used.error);
         driver->LoadScene("main", [settings](engine::Scene& s) { BuildMainScene(s, settings); });
         driver->Frames(2);
         session = driver->Get("GameController").GetComponent<SessionManager>();

@@ -29,9 +29,9 @@ protected:
     }
     int64_t Count() {
         int64_t count = -1;
-        database_->Transact(TransactionKind::READ, [&](Transaction& tx) {
+        EXPECT_TRUE(database_->Transact(TransactionKind::READ, [&](Transaction& tx) {
             count = tx.QueryInt("SELECT COUNT(*) FROM t").value_or(-1);
-        });
+        }));
         return count;
     }
 
@@ -88,12 +88,12 @@ TEST_F(DatabaseTest, ParametersNeverBecomeSql) {
         tx.Exec("INSERT INTO t (name) VALUES ($1)", {hostile});
     }));
     std::string read;
-    database_->Transact(TransactionKind::READ, [&](Transaction& tx) {
+    EXPECT_TRUE(database_->Transact(TransactionKind::READ, [&](Transaction& tx) {
         SqlRows rows = tx.Query("SELECT name, medals FROM t WHERE name = $1", {hostile});
         ASSERT_EQ(rows.size(), 1u);
         read = rows[0].Text(0);
         EXPECT_EQ(rows[0].Int(1), 0);
-    });
+    }));
     EXPECT_EQ(read, hostile);
 }
 
@@ -130,12 +130,12 @@ TEST_F(DatabaseTest, StatementsAndWritersGiveUpAtTheTimeLimit) {
     EXPECT_TRUE(holding);
     ASSERT_FALSE(queued);
     engine::Result<void> outside;
-    database_->Transact(TransactionKind::WRITE, [&](Transaction& tx) {
+    EXPECT_TRUE(database_->Transact(TransactionKind::WRITE, [&](Transaction& tx) {
         tx.Exec("INSERT INTO t (name) VALUES ('ana')");
         outside = limited->Transact(TransactionKind::SINGLE_WRITE, [](Transaction& other) {
             other.Exec("INSERT INTO t (name) VALUES ('luis')");
         });
-    });
+    }));
     ASSERT_FALSE(outside);
     EXPECT_NE(outside.error.find("locked"), std::string::npos) << outside.error;
     EXPECT_EQ(Count(), 1);
