@@ -4,15 +4,17 @@ downloads cold and on a reload (bytes over the wire, the browser's HTTP cache ke
 start-up to the main menu both times, and one service operation from the page next to the same
 operation from the desktop client, against the same server in the same run.
 
-    bench/web/online_bench.py [--page build/web] [--server build/release/.../arbolada-server]
+    bench/web/online_bench.py [--page build/web/page] [--server build/release/.../arbolada-server]
                               [--client build/release/tools/arbolada_client/arbolada-client]
                               [--requests 200]
 
 The server serves a copy of the built page as the web build makes it (content-hashed names,
-NAME.gz beside the large files), on plain HTTP at 127.0.0.1 and a temporary SQLite file. The page's operation is the
-browser's fetch() the game's transport uses, sequential, timed in the page; the desktop's is
-the arbolada-client program (libcurl, one process per call, its start included) and, without
-the process start, its per-call time less that of `arbolada-client --help`.
+NAME.gz beside the large files), on plain HTTP at 127.0.0.1 and a temporary SQLite file. The
+page's operation is the browser's fetch() the game's transport uses, sequential, timed in the
+page while the game's menu runs: alone, and taken at the next frame after its answer (the
+game's transport hands an answer over at its next frame's Pump); the desktop's is the
+arbolada-client program (libcurl, one process per call, its start included) and, without the
+process start, its per-call time less that of `arbolada-client --help`.
 """
 
 import argparse
@@ -61,7 +63,7 @@ def to_menu(page, url=None):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--page", default=os.path.join(ROOT, "build", "web"))
+    parser.add_argument("--page", default=os.path.join(ROOT, "build", "web", "page"))
     parser.add_argument("--server", default=os.path.join(ROOT, "build", "release", "server", "app",
                                                          "arbolada-server"))
     parser.add_argument("--client", default=os.path.join(ROOT, "build", "release", "tools",
@@ -90,12 +92,19 @@ def main():
               % (later_bytes, later_count, later))
 
         n = args.requests
-        page_ms = page.evaluate(
-            "(async () => { const url = location.origin + %r; await fetch(url);"
-            " const t = performance.now();"
-            " for (let i = 0; i < %d; i++) { const r = await fetch(url, {cache: 'no-store'});"
-            " await r.arrayBuffer(); }"
-            " return (performance.now() - t) / %d; })()" % (OPERATION, n, n), await_promise=True)
+        def page_per_op(at_next_frame):
+            frame = (" await new Promise(done => requestAnimationFrame(done));"
+                     if at_next_frame else "")
+            return page.evaluate(
+                "(async () => { const url = location.origin + %r; await fetch(url);"
+                " const t = performance.now();"
+                " for (let i = 0; i < %d; i++) { const r = await fetch(url, {cache: 'no-store'});"
+                " await r.arrayBuffer();%s }"
+                " return (performance.now() - t) / %d; })()" % (OPERATION, n, frame, n),
+                await_promise=True)
+
+        page_ms = page_per_op(False)
+        page_frame_ms = page_per_op(True)
         base = "http://127.0.0.1:%d/VIVERERIDADIREDIVE/Services/" % service.port
         calls = max(10, n // 10)
 
@@ -110,7 +119,8 @@ def main():
 
         desktop_ms = per_call(["--url", base, "ObtenerRankingUsuarios"])
         start_ms = per_call(["--help"])
-        print("ObtenerRankingUsuarios from the page (fetch, %d sequential): %.3f ms/op" % (n, page_ms))
+        print("ObtenerRankingUsuarios from the page (fetch, %d sequential): %.3f ms/op, "
+              "%.3f ms/op taken at the next frame" % (n, page_ms, page_frame_ms))
         print("ObtenerRankingUsuarios from arbolada-client (%d calls, median): %.2f ms/call, "
               "%.2f ms without the program's start (--help: %.2f ms)"
               % (calls, desktop_ms, desktop_ms - start_ms, start_ms))

@@ -3,7 +3,7 @@
 headless Chromium takes to the main menu next to the desktop program, the frame time of the
 busiest screen next to the desktop's software frame, and the page's memory after a whole game.
 
-    bench/web/page_bench.py [--page build/web] [--desktop build/release/game/app/arbolada]
+    bench/web/page_bench.py [--page build/web/page] [--desktop build/release/game/app/arbolada]
                             [--runs 3] [--no-whole-game]
 
 The browser is Debian's Chromium, headless, at 412x915 CSS pixels and 2.625 device pixels per
@@ -103,7 +103,7 @@ def memory_after_whole_game(page):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--page", default=os.path.join(ROOT, "build", "web"))
+    parser.add_argument("--page", default=os.path.join(ROOT, "build", "web", "page"))
     parser.add_argument("--desktop", default=os.path.join(ROOT, "build", "release", "game", "app",
                                                           "arbolada"))
     parser.add_argument("--runs", type=int, default=3)

@@ -83,11 +83,11 @@ class LoggedProgram:
         self.log = None
         self.process = None
 
-    def start(self, args, listening):
-        """Runs `args` and returns the first group of the regular expression `listening` once
-        the log shows it."""
+    def start(self, args, listening, env=None):
+        """Runs `args` (in `env`, else this one) and returns the first group of the regular
+        expression `listening` once the log shows it."""
         self.log = open(self.log_path, "w+")
-        self.process = subprocess.Popen(args, stdout=self.log, stderr=subprocess.STDOUT)
+        self.process = subprocess.Popen(args, stdout=self.log, stderr=subprocess.STDOUT, env=env)
         deadline = time.monotonic() + 30
         while True:
             match = re.search(listening, self.output())
@@ -143,12 +143,7 @@ class ServicePage(LoggedProgram):
     def __init__(self, server, page_dir, scripts_dir=None, extra=(), port=0):
         super().__init__("arbolada-service-page-")
         page = os.path.join(self.dir, "page")
-        os.mkdir(page)
-        for name in os.listdir(page_dir):
-            source = os.path.join(page_dir, name)
-            if os.path.isfile(source) and not name.endswith((".ninja", ".tsv", ".json", ".txt",
-                                                             ".cmake")):
-                shutil.copy(source, page)
+        shutil.copytree(page_dir, page)
         if scripts_dir:
             shutil.copytree(scripts_dir, os.path.join(page, "scripts"))
         self.port = int(self.start(
@@ -158,6 +153,22 @@ class ServicePage(LoggedProgram):
 
     def url(self, path=""):
         return "http://127.0.0.1:%d/%s" % (self.port, path)
+
+
+class PlayWeb(LoggedProgram):
+    """scripts/play --web on a free port, the trees already built (`build_dir` the release
+    tree, `web_build_dir` the web build tree), its data in a temporary folder: the page and the
+    service, and the social network's emulation, as a person starts them."""
+
+    def __init__(self, script, build_dir, web_build_dir):
+        super().__init__("arbolada-play-web-")
+        env = dict(os.environ, ARBOLADA_PLAY_NO_BUILD="1", ARBOLADA_BUILD_DIR=build_dir,
+                   ARBOLADA_WEB_BUILD_DIR=web_build_dir, XDG_DATA_HOME=self.dir)
+        self.base = self.start([script, "--web", "--port", str(free_port())],
+                               r"(?m)^Open (http://127\.0\.0\.1:\d+/)$", env)
+
+    def url(self, path=""):
+        return self.base + path
 
 
 class LoopbackPeer:

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The game's page in a real browser: Debian's Chromium, headless, phone-sized, touch on.
 
-    tests/web/run_tests.py --page build/web [--server PATH] [CASE...]
+    tests/web/run_tests.py --page build/web/page [--server PATH] [CASE...]
 
 Each case starts its own browser on a fresh profile (so the browser's storage starts empty),
 serves the page and the scripts of tests/web/scripts on 127.0.0.1, and drives the page through
@@ -13,7 +13,8 @@ line per case and "N passed, N failed" at the end; exits 1 when any case failed.
 The online cases have the real arbolada-server (--server, build/release's by default) serve
 the page beside the service, on a temporary SQLite file, so page and service share one origin.
 client-unit-tests-on-fetch runs the client's unit tests built for the browser (tests/web/unit,
-build/web/unit-tests) in a page that build/release's arbolada-loopback-peer serves.
+unit-tests/ of the web build tree, beside page/) in a page that build/release's
+arbolada-loopback-peer serves.
 """
 
 import argparse
@@ -22,6 +23,7 @@ import os
 import sys
 import time
 import traceback
+import urllib.error
 import urllib.parse
 import urllib.request
 
@@ -38,6 +40,7 @@ PEER = [os.path.join(HERE, "..", "..", "build", "release", "tests", "unit", "eng
 SOCIAL_SIM = os.path.join(os.path.dirname(SERVER[0]), "..", "..", "tools", "arbolada_social_sim",
                           "arbolada-social-sim")
 SAMPLE_USERS = os.path.join(HERE, "..", "..", "tools", "arbolada_social_sim", "sample_users.json")
+PLAY = os.path.join(HERE, "..", "..", "scripts", "play")
 
 # Phones whose layouts the game must hold: CSS size and device pixel ratio.
 PIXEL_7 = (412, 915, 2.625)
@@ -57,12 +60,32 @@ def check(condition, message):
         raise Failure(message)
 
 
-class Session:
-    """A browser with one phone-sized tab, and the page server."""
+class Elsewhere:
+    """A server another program started and stops (scripts/play's emulation): its address."""
 
-    def __init__(self, page_dir, phone=PIXEL_7, online=False, server_extra=(), social=False):
+    def __init__(self, base):
+        self.base = base
+
+    def url(self, path=""):
+        return self.base + path
+
+    def close(self):
+        pass
+
+
+class Session:
+    """A browser with one phone-sized tab, and the page server (with `play`, scripts/play
+    --web's, on the web build tree of `page_dir`)."""
+
+    def __init__(self, page_dir, phone=PIXEL_7, online=False, server_extra=(), social=False,
+                 play=False):
         self.social = None
-        if social:
+        if play:
+            build = os.path.dirname(os.path.dirname(os.path.dirname(SERVER[0])))
+            self.server = cdp.PlayWeb(PLAY, build, os.path.dirname(page_dir))
+            with urllib.request.urlopen(self.server.url("page-settings.json")) as reply:
+                self.social = Elsewhere(json.load(reply)["social"])
+        elif social:
             # The emulation takes the page's callback as it starts, so the server's port is
             # chosen first; the server checks tokens with the emulation and gives the page its
             # address (and lets the page call it).
@@ -643,7 +666,7 @@ def case_client_unit_tests_on_fetch(page_dir):
     """The client's unit tests (engine/net's and the service client's, the desktop's cases) run
     on the browser's fetch: the test program (build/web/unit-tests) in a page served by
     arbolada-loopback-peer, the loopback server those cases talk to, on one origin."""
-    peer = cdp.LoopbackPeer(PEER[0], os.path.join(page_dir, "unit-tests"))
+    peer = cdp.LoopbackPeer(PEER[0], os.path.join(os.path.dirname(page_dir), "unit-tests"))
     browser = cdp.Browser()
     try:
         page = browser.page()
@@ -860,6 +883,48 @@ def case_facebook_login_refuses_a_foreign_answer_and_a_closed_popup(page_dir):
         s.close()
 
 
+def case_play_web_serves_the_page_and_nothing_else(page_dir):
+    """scripts/play --web as the README gives it, on trees built already: the one address it
+    prints opens the game, whose Facebook log-in works against the emulation it started; of
+    the web build tree only the page is given out (no build file, no test program)."""
+    s = Session(page_dir, play=True)
+    try:
+        tree = os.path.dirname(page_dir)
+        outside = []
+        for name in sorted(os.listdir(tree)):
+            if name == os.path.basename(page_dir):
+                continue
+            path = os.path.join(tree, name)
+            for folder, _, files in os.walk(path):
+                if files:
+                    path = os.path.join(folder, sorted(files)[0])
+                    break
+            # (a tree built before the page had its folder still holds copies of its files)
+            if os.path.isfile(path) and not os.path.exists(os.path.join(page_dir, name)):
+                outside.append(os.path.relpath(path, tree))
+        check("CMakeCache.txt" in outside and
+              any(p.startswith("unit-tests" + os.sep) for p in outside),
+              "the web build tree holds %s" % outside)
+        served = []
+        for path in outside + ["page/index.html"]:
+            try:
+                with urllib.request.urlopen(s.server.url(urllib.parse.quote(path))):
+                    served.append(path)
+            except urllib.error.HTTPError as e:
+                if e.code != 404:
+                    served.append("%s (%d)" % (path, e.code))
+        check(not served, "the build's own files were served: %s" % served)
+        popup = open_facebook_dialog(s)
+        answer_login_dialog(popup, "1001", "public_profile")
+        answer_login_dialog(popup, "1001", "publish_actions")
+        s.page.wait_for(shown_js("popupRegistroLogin/registroBtn") + " && !" +
+                        shown_js("feedback_loading"), 30, "the registration with the network's data")
+        check(s.text("popupRegistroLogin/email") == "ana@example.com",
+              "the form holds %r" % s.text("popupRegistroLogin/email"))
+        check(not s.page.exceptions, "page exceptions: %s" % s.page.exceptions)
+    finally:
+        s.close()
+
 
 CASES = {
     "startup": case_startup,
@@ -886,12 +951,13 @@ CASES = {
     "layout-390x844": layout_case(IPHONE_14),
     "client-unit-tests-on-fetch": case_client_unit_tests_on_fetch,
     "reload-transfers-only-the-page": case_reload_transfers_only_the_page,
+    "play-web-serves-the-page-and-nothing-else": case_play_web_serves_the_page_and_nothing_else,
 }
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--page", help="the built page's folder (build/web)")
+    parser.add_argument("--page", help="the built page's folder (build/web/page)")
     parser.add_argument("--list", action="store_true", help="print the cases' names")
     parser.add_argument("--server", help="arbolada-server for the online cases")
     parser.add_argument("cases", nargs="*")
@@ -908,6 +974,9 @@ def main():
     page_dir = os.path.abspath(args.page)
     if args.server:
         SERVER[0] = os.path.abspath(args.server)
+    if os.path.exists(os.path.join(page_dir, "CMakeCache.txt")):
+        parser.error("%s is the web build tree; its page is in %s" % (
+            page_dir, os.path.join(page_dir, "page")))
     if not os.path.exists(os.path.join(page_dir, "index.html")):
         parser.error("no built page in %s (scripts/build web)" % page_dir)
     passed = failed = 0
