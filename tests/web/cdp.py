@@ -73,6 +73,18 @@ def free_port():
         return probe.getsockname()[1]
 
 
+def stop(process):
+    """Ends `process` as a person closing it would: asked first, killed after 10 s."""
+    if process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 class LoggedProgram:
     """A program started in the background with its output in a log in its own temporary
     folder (removed on close); start() waits for the line that tells where it listens."""
@@ -104,12 +116,7 @@ class LoggedProgram:
 
     def close(self):
         if self.process:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+            stop(self.process)
         if self.log:
             self.log.close()
         shutil.rmtree(self.dir, ignore_errors=True)
@@ -188,12 +195,7 @@ class LoopbackPeer:
         return "http://127.0.0.1:%d/%s" % (self.port, path)
 
     def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        stop(self.process)
         self.process.stdout.close()
 
 
@@ -297,13 +299,7 @@ class Browser:
         return total / 1024.0
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop(self.process)
         shutil.rmtree(self.profile, ignore_errors=True)
 
 
