@@ -167,12 +167,14 @@ class PlayWeb(LoggedProgram):
     tree, `web_build_dir` the web build tree), its data in a temporary folder: the page and the
     service, and the social network's emulation, as a person starts them."""
 
-    def __init__(self, script, build_dir, web_build_dir):
+    def __init__(self, script, build_dir, web_build_dir, lan=False):
         super().__init__("arbolada-play-web-")
         env = dict(os.environ, ARBOLADA_PLAY_NO_BUILD="1", ARBOLADA_BUILD_DIR=build_dir,
                    ARBOLADA_WEB_BUILD_DIR=web_build_dir, XDG_DATA_HOME=self.dir)
-        self.base = self.start([script, "--web", "--port", str(free_port())],
-                               r"(?m)^Open (http://127\.0\.0\.1:\d+/)$", env)
+        args = [script, "--web", "--port", str(free_port())] + (["--lan"] if lan else [])
+        printed = (r"(?m)^Open (http://[0-9.]+:\d+/) \(on a phone on the same network\)$" if lan
+                   else r"(?m)^Open (http://127\.0\.0\.1:\d+/)$")
+        self.base = self.start(args, printed, env)
 
     def url(self, path=""):
         return self.base + path
@@ -210,7 +212,7 @@ def find_chromium():
 class Browser:
     """A headless Chromium with its own profile folder, removed on close."""
 
-    def __init__(self, width=412, height=915, timeout=60):
+    def __init__(self, width=412, height=915, timeout=60, hosts=()):
         self.profile = tempfile.mkdtemp(prefix="arbolada-chromium-")
         args = [
             find_chromium(), "--headless=new", "--no-sandbox", "--no-first-run",
@@ -220,10 +222,12 @@ class Browser:
             "--mute-audio",
             "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
             "--disable-backgrounding-occluded-windows",
-            # Nothing leaves this machine: every host name but the loopback's fails to resolve
-            # (a page the game opens, such as the store, ends in an error page), and the
-            # browser's own background services stay off.
-            "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1",
+            # Nothing leaves this machine: every host name but the loopback's (and `hosts`,
+            # this machine's own addresses) fails to resolve (a page the game opens, such as
+            # the store, ends in an error page), and the browser's own background services
+            # stay off.
+            "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1" +
+            "".join(", EXCLUDE " + host for host in hosts),
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
             "--disable-domain-reliability", "--disable-client-side-phishing-detection",
             "--no-pings", "--metrics-recording-only", "--disable-breakpad",

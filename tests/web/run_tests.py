@@ -20,6 +20,7 @@ arbolada-loopback-peer serves.
 import argparse
 import json
 import os
+import subprocess
 import sys
 import time
 import traceback
@@ -75,14 +76,14 @@ class Elsewhere:
 
 class Session:
     """A browser with one phone-sized tab, and the page server (with `play`, scripts/play
-    --web's, on the web build tree of `page_dir`)."""
+    --web's, on the web build tree of `page_dir`; with play="lan", scripts/play --web --lan's)."""
 
     def __init__(self, page_dir, phone=PIXEL_7, online=False, server_extra=(), social=False,
                  play=False):
         self.social = None
         if play:
             build = os.path.dirname(os.path.dirname(os.path.dirname(SERVER[0])))
-            self.server = cdp.PlayWeb(PLAY, build, os.path.dirname(page_dir))
+            self.server = cdp.PlayWeb(PLAY, build, os.path.dirname(page_dir), play == "lan")
             with urllib.request.urlopen(self.server.url("page-settings.json")) as reply:
                 self.social = Elsewhere(json.load(reply)["social"])
         elif social:
@@ -100,7 +101,9 @@ class Session:
             self.server = cdp.ServicePage(SERVER[0], page_dir, SCRIPTS, server_extra)
         else:
             self.server = cdp.PageServer(page_dir, SCRIPTS)
-        self.browser = cdp.Browser(phone[0], phone[1])
+        # scripts/play --web --lan's page is at this machine's network address.
+        hosts = [urllib.parse.urlsplit(self.server.url()).hostname] if play == "lan" else []
+        self.browser = cdp.Browser(phone[0], phone[1], hosts=hosts)
         self.page = self.browser.page()
         self.page.emulate_phone(*phone)
 
@@ -914,16 +917,41 @@ def case_play_web_serves_the_page_and_nothing_else(page_dir):
                 if e.code != 404:
                     served.append("%s (%d)" % (path, e.code))
         check(not served, "the build's own files were served: %s" % served)
-        popup = open_facebook_dialog(s)
-        answer_login_dialog(popup, "1001", "public_profile")
-        answer_login_dialog(popup, "1001", "publish_actions")
-        s.page.wait_for(shown_js("popupRegistroLogin/registroBtn") + " && !" +
-                        shown_js("feedback_loading"), 30, "the registration with the network's data")
-        check(s.text("popupRegistroLogin/email") == "ana@example.com",
-              "the form holds %r" % s.text("popupRegistroLogin/email"))
-        check(not s.page.exceptions, "page exceptions: %s" % s.page.exceptions)
+        logs_in_with_facebook(s)
     finally:
         s.close()
+
+
+def case_play_web_lan_logs_in_at_the_network_address(page_dir):
+    """scripts/play --web --lan: the one address it prints is this machine's network address,
+    and the page opened there logs in to the emulation at that address too, as a phone on the
+    same network would."""
+    if not [a for a in subprocess.run(["hostname", "-I"], capture_output=True, text=True)
+            .stdout.split() if ":" not in a]:
+        print("skipped: this machine has no network address")
+        return
+    s = Session(page_dir, play="lan")
+    try:
+        host = urllib.parse.urlsplit(s.server.url()).hostname
+        check(host != "127.0.0.1", "play printed %s" % s.server.url())
+        check(urllib.parse.urlsplit(s.social.url()).hostname == host,
+              "the page's social network is at %s" % s.social.url())
+        logs_in_with_facebook(s)
+    finally:
+        s.close()
+
+
+def logs_in_with_facebook(s):
+    """The welcome's Facebook button, the pop-up answered by user 1001 in both steps, then the
+    registration form holding the network's data."""
+    popup = open_facebook_dialog(s)
+    answer_login_dialog(popup, "1001", "public_profile")
+    answer_login_dialog(popup, "1001", "publish_actions")
+    s.page.wait_for(shown_js("popupRegistroLogin/registroBtn") + " && !" +
+                    shown_js("feedback_loading"), 30, "the registration with the network's data")
+    check(s.text("popupRegistroLogin/email") == "ana@example.com",
+          "the form holds %r" % s.text("popupRegistroLogin/email"))
+    check(not s.page.exceptions, "page exceptions: %s" % s.page.exceptions)
 
 
 CASES = {
@@ -952,6 +980,7 @@ CASES = {
     "client-unit-tests-on-fetch": case_client_unit_tests_on_fetch,
     "reload-transfers-only-the-page": case_reload_transfers_only_the_page,
     "play-web-serves-the-page-and-nothing-else": case_play_web_serves_the_page_and_nothing_else,
+    "play-web-lan-logs-in-at-the-network-address": case_play_web_lan_logs_in_at_the_network_address,
 }
 
 
