@@ -92,9 +92,7 @@ int main(int argc, char** argv) {
     // pictures drawn on the first start are loaded from here on later ones
     game::GameContent::Get().SetCacheFolder(dataDir / "cache" / "art");
     // The player's service session lives beside the save file, readable only by its owner.
-    if (auto used = game::WebService::UseSessionFile(dataDir / game::WebService::SESSION_FILE);
-        !used)
-        engine::Log::Warning("The service session was dropped: " + used.error);
+    game::WebService::ResumeSessionIn(dataDir);
     sceneSettings.badFilesKept = static_cast<int>(settings.GetCount("save.bad_files_kept"));
     sceneSettings.packagesLocation = settings.Get("packages.dir");
     game::SocialController::Configure(settings, dataDir);

@@ -58,6 +58,11 @@ engine::Result<void> WebService::UseSessionFile(std::filesystem::path file) {
     return {};
 }
 
+void WebService::ResumeSessionIn(const std::filesystem::path& dataDir) {
+    if (auto used = UseSessionFile(dataDir / SESSION_FILE); !used)
+        engine::Log::Warning("The service session was dropped: " + used.error);
+}
+
 const std::string& WebService::SessionToken() {
     return Session().token;
 }

@@ -119,6 +119,9 @@ public:
     // Reads the token kept in FILE (none when it is missing or unreadable) and keeps later ones
     // there; fails with the file's error when it cannot be read.
     static engine::Result<void> UseSessionFile(std::filesystem::path file);
+    // The program's start: the session kept beside the save in DATA_DIR (SESSION_FILE); one
+    // that cannot be read is dropped, with a warning in the log, and the player logs in again.
+    static void ResumeSessionIn(const std::filesystem::path& dataDir);
     // The session file's name in the game's data folder.
     static constexpr std::string_view SESSION_FILE = "service_session.json";
     static const std::string& SessionToken();

@@ -36,10 +36,7 @@ std::unique_ptr<engine::SdlAppHost> OpenHeadlessGame(const std::filesystem::path
     engine::Log::SetConsoleEnabled(false);
     game::SceneSettings scene;
     scene.dataDir = dataDir.string();
-    // The service session kept beside the save, read as the program reads it at start.
-    if (auto used = game::WebService::UseSessionFile(dataDir / game::WebService::SESSION_FILE);
-        !used)
-        engine::Log::Warning("The service session was dropped: " + used.error);
+    game::WebService::ResumeSessionIn(dataDir);
     game::RegisterGameScenes(host->GetRuntime(), scene);
     host->GetRuntime().LoadScene("first");
     return host;

@@ -74,9 +74,7 @@ OnlineWorld::OnlineWorld(const OnlineWorldOptions& options) {
         }
     }
     game::WebService::Configure(settings_);
-    if (auto used = game::WebService::UseSessionFile(dataDir_ / game::WebService::SESSION_FILE);
-        !used)
-        engine::Log::Warning("The service session was dropped: " + used.error);
+    game::WebService::ResumeSessionIn(dataDir_);
     if (options.social) {
         game::SocialController::Configure(settings_, dataDir_);
         socialConfigured_ = true;

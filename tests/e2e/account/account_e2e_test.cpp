@@ -70,9 +70,7 @@ protected:
         driver = std::make_unique<engine::TestDriver>();
         SceneSettings settings;
         settings.dataDir = dataDir.string();
-        // as the program reads the session kept beside the save at start
-        if (auto used = WebService::UseSessionFile(dataDir / WebService::SESSION_FILE); !used)
-            engine::Log::Warning("The service session was dropped: " + used.error);
+        WebService::ResumeSessionIn(dataDir);
         driver->LoadScene("main", [settings](engine::Scene& s) { BuildMainScene(s, settings); });
         driver->Frames(2);
         session = driver->Get("GameController").GetComponent<SessionManager>();
