@@ -15,10 +15,7 @@ constexpr double CLOSED_GRACE_MS = 1000;
 // Text made in JavaScript, on the module's heap; the caller frees it.
 EM_JS(char*, PageDialogRedirect, (), {
     var address = new URL("dialog_done.html", location.href).href;
-    var size = lengthBytesUTF8(address) + 1;
-    var text = _malloc(size);
-    stringToUTF8(address, text, size);
-    return text;
+    return allocateUTF8(address);
 });
 
 // 1: open in a window (the one of the step before, or a new one), 2: the game's tab goes to the
@@ -71,10 +68,7 @@ EM_JS(int, PageDialogOpen, (const char* address, int popup, const char* resume),
 EM_JS(char*, PageDialogAnswer, (), {
     var dialog = Module.arboladaDialog;
     if (!dialog || dialog.answer === null) return 0;
-    var size = lengthBytesUTF8(dialog.answer) + 1;
-    var text = _malloc(size);
-    stringToUTF8(dialog.answer, text, size);
-    return text;
+    return allocateUTF8(dialog.answer);
 });
 
 EM_JS(int, PageDialogTabClosed, (), {
@@ -113,10 +107,7 @@ EM_JS(char*, PageDialogResumed, (), {
     }
     if (resume === null || answer === null) return 0;
     var text = JSON.stringify({ resume: resume, answer: answer });
-    var size = lengthBytesUTF8(text) + 1;
-    var at = _malloc(size);
-    stringToUTF8(text, at, size);
-    return at;
+    return allocateUTF8(text);
 });
 // clang-format on
 

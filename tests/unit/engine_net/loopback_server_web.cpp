@@ -19,18 +19,12 @@ EM_JS(char*, arbolada_peer_call, (const char* name, const char* body), {
     request.send(UTF8ToString(body));
     var text = request.status === 200 ? request.responseText
                                       : JSON.stringify({ error: "HTTP " + request.status });
-    var size = lengthBytesUTF8(text) + 1;
-    var at = _malloc(size);
-    stringToUTF8(text, at, size);
-    return at;
+    return allocateUTF8(text);
 });
 
 EM_JS(char*, arbolada_page_origin, (), {
     var text = location.origin + "/";
-    var size = lengthBytesUTF8(text) + 1;
-    var at = _malloc(size);
-    stringToUTF8(text, at, size);
-    return at;
+    return allocateUTF8(text);
 });
 // clang-format on
 
