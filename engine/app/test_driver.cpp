@@ -147,10 +147,11 @@ namespace {
 
 // The widget `T` on a shown object that a finger could operate.
 template <typename T>
-Result<T*> Operable(GameObject& object, std::string_view path, const char* kind) {
-    T* widget = object.GetComponent<T>();
+Result<T*> Operable(const Result<GameObject*>& object, std::string_view path, const char* kind) {
+    if (!object) return object.AsError();
+    T* widget = object.value->GetComponent<T>();
     if (widget == nullptr) return Failure(std::string(path) + " is not " + kind);
-    if (!object.ActiveInHierarchy()) return Failure(std::string(path) + " is not shown");
+    if (!object.value->ActiveInHierarchy()) return Failure(std::string(path) + " is not shown");
     if (!widget->IsInteractable()) return Failure(std::string(path) + " is not interactable");
     return widget;
 }
@@ -158,27 +159,21 @@ Result<T*> Operable(GameObject& object, std::string_view path, const char* kind)
 }  // namespace
 
 Result<void> TestDriver::Click(std::string_view path) {
-    Result<GameObject*> object = Resolve(path);
-    if (!object) return object.AsError();
-    Result<Button*> button = Operable<Button>(*object.value, path, "a button");
+    Result<Button*> button = Operable<Button>(Resolve(path), path, "a button");
     if (!button) return button.AsError();
     button.value->onClick.Invoke();
     return {};
 }
 
 Result<void> TestDriver::Type(std::string_view path, std::string_view text) {
-    Result<GameObject*> object = Resolve(path);
-    if (!object) return object.AsError();
-    Result<InputField*> field = Operable<InputField>(*object.value, path, "an input field");
+    Result<InputField*> field = Operable<InputField>(Resolve(path), path, "an input field");
     if (!field) return field.AsError();
     field.value->Type(text);
     return {};
 }
 
 Result<void> TestDriver::SetToggle(std::string_view path, bool on) {
-    Result<GameObject*> object = Resolve(path);
-    if (!object) return object.AsError();
-    Result<Toggle*> toggle = Operable<Toggle>(*object.value, path, "a toggle");
+    Result<Toggle*> toggle = Operable<Toggle>(Resolve(path), path, "a toggle");
     if (!toggle) return toggle.AsError();
     toggle.value->SetIsOn(on);
     return {};

@@ -54,15 +54,31 @@ Error Failure(std::string text);
 Error Refusal(std::string text);
 Error InDoubt(std::string text);
 
-// The value of an operation that worked, or the error of one that did not.
-template <typename T>
-struct [[nodiscard]] Result {
-    // The value; meaningful only when Ok(), the type's defaults otherwise.
-    T value{};
+// What every Result holds besides its value: the error, if any, and its kind.
+struct ResultStatus {
     // Empty on success; otherwise says what went wrong.
     std::string error;
     // Meaningful only when the result is not Ok().
     ErrorKind kind = ErrorKind::FAILED;
+
+    bool Ok() const { return error.empty(); }
+    explicit operator bool() const { return Ok(); }
+    // The failure kinds a caller may treat apart.
+    bool Refused() const { return !Ok() && kind == ErrorKind::REFUSED; }
+    bool InDoubt() const { return !Ok() && kind == ErrorKind::IN_DOUBT; }
+    // This result's error, to return from an operation of another value type.
+    Error AsError() const { return {error, kind}; }
+
+protected:
+    ResultStatus() = default;
+    explicit ResultStatus(Error e) : error(std::move(e.text)), kind(e.kind) {}
+};
+
+// The value of an operation that worked, or the error of one that did not.
+template <typename T>
+struct [[nodiscard]] Result : ResultStatus {
+    // The value; meaningful only when Ok(), the type's defaults otherwise.
+    T value{};
 
     // A success holding the value's defaults.
     Result() = default;
@@ -74,33 +90,16 @@ struct [[nodiscard]] Result {
              !std::same_as<std::remove_cvref_t<U>, Result>) Result(U&& v)
         : value(std::forward<U>(v)) {}  // NOLINT: `return value;` is the success
     // A failure.
-    Result(Error e) : error(std::move(e.text)), kind(e.kind) {}  // NOLINT: `return Failure(…);`
-
-    bool Ok() const { return error.empty(); }
-    explicit operator bool() const { return Ok(); }
-    // The failure kinds a caller may treat apart.
-    bool Refused() const { return !Ok() && kind == ErrorKind::REFUSED; }
-    bool InDoubt() const { return !Ok() && kind == ErrorKind::IN_DOUBT; }
-    // This result's error, to return from an operation of another value type.
-    Error AsError() const { return {error, kind}; }
+    Result(Error e) : ResultStatus(std::move(e)) {}  // NOLINT: `return Failure(…);`
 };
 
 // An operation that gives nothing back: success, or an error.
 template <>
-struct [[nodiscard]] Result<void> {
-    std::string error;
-    ErrorKind kind = ErrorKind::FAILED;
-
+struct [[nodiscard]] Result<void> : ResultStatus {
     // A success.
     Result() = default;
     // A failure.
-    Result(Error e) : error(std::move(e.text)), kind(e.kind) {}  // NOLINT: `return Failure(…);`
-
-    bool Ok() const { return error.empty(); }
-    explicit operator bool() const { return Ok(); }
-    bool Refused() const { return !Ok() && kind == ErrorKind::REFUSED; }
-    bool InDoubt() const { return !Ok() && kind == ErrorKind::IN_DOUBT; }
-    Error AsError() const { return {error, kind}; }
+    Result(Error e) : ResultStatus(std::move(e)) {}  // NOLINT: `return Failure(…);`
 };
 
 }  // namespace engine
