@@ -147,7 +147,8 @@ int main(int argc, char** argv) {
     uint64_t descriptors = RaiseDescriptorLimit();
     if (options.http.maxConnections == 0) {
         options.http.maxConnections = server::DefaultMaxConnections(
-            descriptors, databaseSettings.readConnections + databaseSettings.writeConnections + 1);
+            descriptors, databaseSettings.readConnections + databaseSettings.writeConnections + 1,
+            options.http.ioThreads);
     }
     options.http.lanes = server::ServiceLanes(
         {options.http.workerThreads, options.writeThreads, options.database.queueLimit,

@@ -189,11 +189,12 @@ void ApplyThreadDefaults(ServerOptions& o, int cores) {
     o.writeThreads = o.databaseUrl.starts_with("sqlite:") ? 1 : o.http.workerThreads;
 }
 
-size_t DefaultMaxConnections(uint64_t descriptorLimit, int databaseConnections) {
+size_t DefaultMaxConnections(uint64_t descriptorLimit, int databaseConnections, int ioThreads) {
     constexpr uint64_t MARGIN = 64;
     constexpr uint64_t LOWEST = 16;
     constexpr uint64_t HIGHEST = 10'000'000;
-    uint64_t reserved = MARGIN + 3 * static_cast<uint64_t>(std::max(0, databaseConnections));
+    uint64_t reserved = MARGIN + 3 * static_cast<uint64_t>(std::max(0, databaseConnections)) +
+                        4 * static_cast<uint64_t>(std::max(1, ioThreads));
     uint64_t room = descriptorLimit > reserved ? descriptorLimit - reserved : 0;
     return static_cast<size_t>(std::clamp(room, LOWEST, HIGHEST));
 }

@@ -59,8 +59,10 @@ struct ServerOptions {
 };
 
 // The connection limit when max_connections is not set: the descriptor limit less room for the
-// database connections (up to three files each with SQLite), the listeners, the log and a margin.
-size_t DefaultMaxConnections(uint64_t descriptorLimit, int databaseConnections);
+// database connections (up to three files each with SQLite), the I/O threads (four each: the
+// listener's copy and the I/O context's epoll, wake-up and timer descriptors), the log and a
+// margin.
+size_t DefaultMaxConnections(uint64_t descriptorLimit, int databaseConnections, int ioThreads);
 
 // The CPUs this process may run on (its affinity), at least 1.
 int MachineCores();

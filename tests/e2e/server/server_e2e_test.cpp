@@ -740,10 +740,11 @@ TEST_P(ServerTest, PastTheDescriptorLimitTheOldestIdleConnectionsMakeRoom) {
     if (HttpLayerOnly()) GTEST_SKIP() << "the HTTP layer is the same on both engines";
     // A soft limit of 256 that the server raises to the hard one, 512: with no max_connections
     // set, the limit follows from those 512, and 700 idle connections would run out of them.
+    // 32 I/O threads, as on a many-core machine, hold descriptors of their own too.
     client_.reset();
     server_ = std::make_unique<ServerProcess>(
         database_->Url(),
-        std::vector<std::string>{"--plain", "--set", "access_log=off", "--set",
+        std::vector<std::string>{"--plain", "--threads", "32", "--set", "access_log=off", "--set",
                                  "idle_timeout_ms=120000"},
         256, 512);
     ASSERT_TRUE(server_->Running());

@@ -96,13 +96,16 @@ TEST(ServerOptions, DefaultConnectionLimitLeavesRoomForTheDatabase) {
     struct Case {
         uint64_t descriptors;
         int databaseConnections;
+        int ioThreads;
         size_t limit;
     };
-    for (Case c : {Case{1024, 9, 1024 - 64 - 27}, Case{1048576, 4, 1048576 - 64 - 12},
-                   Case{100, 9, 16},  // too few descriptors: a small floor, not zero
-                   Case{UINT64_MAX, 4, 10'000'000}}) {
-        EXPECT_EQ(DefaultMaxConnections(c.descriptors, c.databaseConnections), c.limit)
-            << c.descriptors;
+    for (Case c : {Case{1024, 9, 1, 1024 - 64 - 27 - 4}, Case{1048576, 4, 2, 1048576 - 64 - 12 - 8},
+                   // a many-core machine: each I/O thread holds four descriptors of its own
+                   Case{1024, 6, 64, 1024 - 64 - 18 - 256},
+                   Case{100, 9, 1, 16},  // too few descriptors: a small floor, not zero
+                   Case{UINT64_MAX, 4, 1, 10'000'000}}) {
+        EXPECT_EQ(DefaultMaxConnections(c.descriptors, c.databaseConnections, c.ioThreads), c.limit)
+            << c.descriptors << " with " << c.ioThreads << " I/O threads";
     }
 }
 
