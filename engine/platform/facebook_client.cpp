@@ -4,10 +4,6 @@
 #include <SDL_image.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#ifndef __EMSCRIPTEN__
-#include <openssl/rand.h>
-#include <openssl/sha.h>
-#endif
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -54,32 +50,18 @@ std::string Base64Url(const unsigned char* data, std::size_t size) {
     return out;
 }
 
-#ifndef __EMSCRIPTEN__
-// `bytes` random bytes from the system's secure source, base64url-encoded.
+// `bytes` random bytes from the system's secure source (getentropy; in the browser it reads
+// crypto.getRandomValues), base64url-encoded.
 std::string RandomText(int bytes) {
     std::vector<unsigned char> raw(static_cast<std::size_t>(bytes));
-    ENGINE_ASSERT(RAND_bytes(raw.data(), bytes) == 1,
+    ENGINE_ASSERT(bytes <= 256 && getentropy(raw.data(), raw.size()) == 0,
                   "the system's random source failed; the login cannot make its secrets");
     return Base64Url(raw.data(), raw.size());
 }
 
-std::string S256Challenge(const std::string& verifier) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), digest);
-    return Base64Url(digest, sizeof digest);
-}
-
-#else
-// The browser's secure source (getentropy reads crypto.getRandomValues).
-std::string RandomText(int bytes) {
-    std::vector<unsigned char> raw(static_cast<std::size_t>(bytes));
-    ENGINE_ASSERT(bytes <= 256 && getentropy(raw.data(), raw.size()) == 0,
-                  "the browser's random source failed; the login cannot make its secrets");
-    return Base64Url(raw.data(), raw.size());
-}
-
-// SHA-256 (FIPS 180-4). The page has no OpenSSL, and the browser's own digest (crypto.subtle)
-// answers only later, while the dialog must open within the touch that asked for it.
+// SHA-256 (FIPS 180-4), ours on every build: the page has no OpenSSL, and the browser's own
+// digest (crypto.subtle) answers only later, while the dialog must open within the touch that
+// asked for it; natively it spares loading libcrypto for one digest a log-in.
 std::array<unsigned char, 32> Sha256(std::string_view text) {
     static constexpr std::uint32_t K[64] = {
         0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4,
@@ -140,7 +122,6 @@ std::string S256Challenge(const std::string& verifier) {
     const std::array<unsigned char, 32> digest = Sha256(verifier);
     return Base64Url(digest.data(), digest.size());
 }
-#endif
 
 // "a=1&b=2" with every key and value percent-encoded.
 std::string FormEncode(const std::vector<std::pair<std::string, std::string>>& fields) {
