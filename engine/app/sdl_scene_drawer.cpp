@@ -24,12 +24,18 @@ DrawTint Tint(const Color& c) {
 }
 
 PixelSource SourceOf(const Texture& t) {
+    // the pixels are asked for only at an upload: a lazy picture is not read back every frame
     return {t.Id(),
             t.Width(),
             t.Height(),
-            t.Pixels().empty() ? nullptr : t.Pixels().data(),
+            nullptr,
             [](const void* owner) { static_cast<const Texture*>(owner)->ReleasePixels(); },
-            &t};
+            &t,
+            [](const void* owner) -> const std::uint8_t* {
+                const std::vector<std::uint8_t>& p = static_cast<const Texture*>(owner)->Pixels();
+                return p.empty() ? nullptr : p.data();
+            },
+            t.Reloadable()};
 }
 
 // Screen rectangles come bottom-left based; the draw list is top-left based.

@@ -7,13 +7,45 @@ namespace engine {
 
 SdlRenderer::TextureId SdlDrawList::Texture(SdlRenderer& renderer, const PixelSource& source) {
     auto it = textures_.find(source.key);
-    if (it != textures_.end()) return it->second;
-    if (!source.pixels || source.width <= 0 || source.height <= 0) return 0;
-    SdlRenderer::TextureId id = renderer.Upload(source.width, source.height, source.pixels);
-    textures_.emplace(source.key, id);
+    if (it != textures_.end()) return it->second.id;
+    if (source.width <= 0 || source.height <= 0) return 0;
+    const std::uint8_t* pixels = source.pixelsOf ? source.pixelsOf(source.owner) : source.pixels;
+    if (!pixels) return 0;
+    SdlRenderer::TextureId id = renderer.Upload(source.width, source.height, pixels);
+    const std::size_t bytes =
+        static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height) * 4;
+    textures_.emplace(source.key,
+                      Uploaded{id, frame_, source.reloadable && bytes >= IDLE_RELEASE_BYTES});
     // the device copy is what draws from now on
     if (id && releasePixels_ && source.uploaded) source.uploaded(source.owner);
     return id;
+}
+
+void SdlDrawList::MarkShown() {
+    for (const DrawItem& item : items_)
+        if (item.kind == DrawItem::Kind::Image || item.kind == DrawItem::Kind::NineSlice) {
+            auto it = textures_.find(item.source.key);
+            if (it != textures_.end()) it->second.lastShown = frame_;
+        }
+}
+
+void SdlDrawList::ReleaseIdle(SdlRenderer& renderer) {
+    // a look once a second at 60 frames a second is soon enough
+    if (frame_ % 60 != 0) return;
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.idleRelease && frame_ - it->second.lastShown > IDLE_FRAMES) {
+            const std::uint64_t key = it->first;
+            std::erase_if(scaled_, [&](const Scaled& s) {
+                if (s.key != key) return false;
+                renderer.Release(s.texture);
+                return true;
+            });
+            renderer.Release(it->second.id);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 namespace {
@@ -121,7 +153,7 @@ std::uint64_t SdlDrawList::Fingerprint() const {
 void SdlDrawList::Forget(SdlRenderer& renderer, std::uint64_t key) {
     auto it = textures_.find(key);
     if (it == textures_.end()) return;
-    renderer.Release(it->second);
+    renderer.Release(it->second.id);
     textures_.erase(it);
 }
 
@@ -238,6 +270,8 @@ void SdlDrawList::DrawOne(SdlRenderer& renderer, TextRasteriser* text, const Dra
 }
 
 void SdlDrawList::Play(SdlRenderer& renderer, TextRasteriser* text, DrawTint background) {
+    ++frame_;
+    MarkShown();
     clips_.clear();
     // Each item's hash; the leading items that did not change since the last frame, up to a
     // point outside every clip, are what a cached layer can hold.
@@ -298,6 +332,7 @@ void SdlDrawList::Play(SdlRenderer& renderer, TextRasteriser* text, DrawTint bac
         DrawOne(renderer, text, items_[i]);
     if (!clips_.empty()) renderer.ClearClip();
     if (text) text->EndFrame();
+    ReleaseIdle(renderer);
     renderer.Present();
 }
 

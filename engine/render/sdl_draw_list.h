@@ -41,15 +41,19 @@ public:
 };
 
 // Pixels to draw from: straight-alpha RGBA rows. `key` names the picture for the run (a
-// texture's id); the pixels are read only the first time a key is seen (a key already uploaded
-// draws with null pixels). `uploaded(owner)`, when set, is called once the device has its copy
-// and the list lets go of CPU copies (ReleaseUploadedPixels).
+// texture's id); the pixels are read only when the key is uploaded (a key already uploaded
+// draws with null pixels), from `pixels` or, when set, from `pixelsOf(owner)`, asked only then.
+// `uploaded(owner)`, when set, is called once the device has its copy and the list lets go of
+// CPU copies (ReleaseUploadedPixels). A `reloadable` source gives its pixels again after that:
+// the list lets go of the device copy of a large one it has not drawn for a while.
 struct PixelSource {
     std::uint64_t key = 0;
     int width = 0, height = 0;
     const std::uint8_t* pixels = nullptr;
     void (*uploaded)(const void* owner) = nullptr;
     const void* owner = nullptr;
+    const std::uint8_t* (*pixelsOf)(const void* owner) = nullptr;
+    bool reloadable = false;
 };
 
 // A whole-pixel part of a picture stretched to some size, from its top left.
@@ -110,8 +114,14 @@ public:
     void Play(SdlRenderer& renderer, TextRasteriser* text, DrawTint background);
     // Lets go of the device copy of one picture (a downloaded picture replaced by another).
     void Forget(SdlRenderer& renderer, std::uint64_t key);
-    // Textures uploaded so far.
+    // Textures the device holds for the list's pictures.
     int UploadedCount() const { return static_cast<int>(textures_.size()); }
+    // A reloadable picture of at least this many bytes that no frame has shown for IDLE_FRAMES
+    // drawn frames loses its device copy, and is uploaded again should it come back: a long
+    // sitting holds the screens in use, not every background it has seen (one is 2 MB at the
+    // smallest content variant, 8 MB at the largest).
+    static constexpr std::size_t IDLE_RELEASE_BYTES = 256 * 1024;
+    static constexpr int IDLE_FRAMES = 300;
     // Whether unchanged leading items go into a cached layer (on by default; off draws every
     // item every frame, for comparing).
     void UseLayer(bool use) {
@@ -147,8 +157,19 @@ private:
     };
     std::vector<Scaled> scaled_;  // the most recent last; a few at most
 
+    // Notes that this frame shows the items' pictures; every so often lets go of the large
+    // reloadable ones no frame has shown for IDLE_FRAMES.
+    void MarkShown();
+    void ReleaseIdle(SdlRenderer& renderer);
+
     std::vector<DrawItem> items_;
-    std::unordered_map<std::uint64_t, SdlRenderer::TextureId> textures_;
+    struct Uploaded {
+        SdlRenderer::TextureId id = 0;
+        std::uint64_t lastShown = 0;  // frame number
+        bool idleRelease = false;     // reloadable and large
+    };
+    std::unordered_map<std::uint64_t, Uploaded> textures_;
+    std::uint64_t frame_ = 0;  // frames played
     std::vector<PixelRect> clips_;
     std::string caretPrefix_;  // the text before a caret inside a line, measured to place it
 

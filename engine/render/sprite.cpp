@@ -43,9 +43,8 @@ std::shared_ptr<const Texture> Texture::CreateLazy(
 }
 
 const std::vector<std::uint8_t>& Texture::Pixels() const {
-    if (load_) {
+    if (load_ && pixels_.empty()) {
         pixels_ = load_();
-        load_ = nullptr;
         // a source that lost its picture gives a transparent one of the promised size
         const std::size_t size =
             static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4;
@@ -56,7 +55,6 @@ const std::vector<std::uint8_t>& Texture::Pixels() const {
 
 void Texture::ReleasePixels() const {
     std::vector<std::uint8_t>().swap(pixels_);
-    load_ = nullptr;
 }
 
 std::shared_ptr<const Sprite> Sprite::Create(TexturePtr texture, Rect rect, Vector2 pivot,

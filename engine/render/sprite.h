@@ -42,15 +42,20 @@ public:
     const std::string& Name() const { return name_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
-    /// RGBA bytes, rows top to bottom (a lazy texture makes them now); empty when the texture
-    /// carries no pixels or when they were let go after the upload (ReleasePixels).
+    /// RGBA bytes, rows top to bottom (a lazy texture makes them now, and again after
+    /// ReleasePixels); empty when the texture carries no pixels or when they were let go after
+    /// the upload and cannot be made again.
     const std::vector<std::uint8_t>& Pixels() const;
+    /// Whether the pixels can be made again once let go (a lazy texture): a renderer may then
+    /// let go of its device copy of a picture it has not drawn for a while.
+    bool Reloadable() const { return static_cast<bool>(load_); }
     /// Whether the texture was made with pixels (true even after ReleasePixels): it can be drawn.
     bool HasPixels() const { return hasPixels_; }
     /// Whether every pixel is fully opaque (worked out when the texture is made).
     bool Opaque() const { return opaque_; }
     /// Lets go of the CPU copy of the pixels once the renderer, which draws from its own device
-    /// copy, has uploaded them and nothing reads them back. Pixels() is empty afterwards.
+    /// copy, has uploaded them and nothing reads them back. Pixels() is empty afterwards, unless
+    /// the texture is Reloadable.
     void ReleasePixels() const;
 
 private:
@@ -61,8 +66,8 @@ private:
     int height_ = 0;
     // mutable: the CPU copy goes once the device has its own, the picture stays the same
     mutable std::vector<std::uint8_t> pixels_;
-    // a lazy texture's source of pixels, until they are made or let go
-    mutable std::function<std::vector<std::uint8_t>()> load_;
+    // a lazy texture's source of pixels (read again should they be asked for after a release)
+    std::function<std::vector<std::uint8_t>()> load_;
     bool hasPixels_ = false;
     bool opaque_ = false;
 };

@@ -191,6 +191,59 @@ TEST(SdlDrawList, APictureZoomedPastTheEdgesShowsTheRightPartAndKeepsFewCopies) 
     }
 }
 
+// A long sitting: a large background that can be read again loses its device copy (and its
+// stretched copy) once no frame has shown it for a while, and comes back the same when shown
+// again; a picture that cannot be read again, or a small one, keeps its copy.
+TEST(SdlDrawList, ALargeReloadablePictureNotShownForAWhileIsLetGoAndComesBack) {
+    auto opened = SdlRenderer::OpenOffscreen(400, 400);
+    ASSERT_TRUE(opened) << opened.error;
+    auto& r = opened.value;
+    struct Picture {
+        std::vector<std::uint8_t> pixels;
+        int asked = 0;
+    };
+    Picture big{Solid(256, 256, 200, 40, 40, 255)}, kept{Solid(256, 256, 40, 200, 40, 255)},
+        small{Solid(16, 16, 40, 40, 200, 255)};
+    const auto source = [](std::uint64_t key, int side, Picture& p, bool reloadable) {
+        PixelSource s{key, side, side};
+        s.owner = &p;
+        s.pixelsOf = [](const void* owner) -> const std::uint8_t* {
+            auto& picture = *static_cast<Picture*>(const_cast<void*>(owner));
+            ++picture.asked;
+            return picture.pixels.data();
+        };
+        s.reloadable = reloadable;
+        return s;
+    };
+    DrawItem background, other, icon;
+    background.source = source(1, 256, big, true);
+    background.rect = {0, 0, 400, 400};  // stretched: a copy of the output's size
+    other.source = source(2, 256, kept, false);
+    other.rect = {0, 0, 400, 400};
+    icon.source = source(3, 16, small, true);
+    icon.rect = {10, 10, 16, 16};
+    SdlDrawList list;
+    const auto show = [&](std::initializer_list<DrawItem> items, int frames) {
+        for (int f = 0; f < frames; ++f) {
+            list.Clear();
+            for (const DrawItem& item : items)
+                list.Add(item);
+            list.Play(*r, nullptr, {0, 0, 0, 1});
+        }
+    };
+    show({background, icon}, 5);
+    show({other}, SdlDrawList::IDLE_FRAMES + 61);
+    EXPECT_EQ(list.UploadedCount(), 2) << "the large reloadable picture is let go";
+    EXPECT_EQ(r->TextureCount(), 3) << "with its stretched copy: the other, its copy, the icon";
+    show({other}, SdlDrawList::IDLE_FRAMES + 61);
+    EXPECT_EQ(list.UploadedCount(), 2) << "one that cannot be read again, or a small one, stays";
+    show({background}, 1);
+    EXPECT_EQ(big.asked, 2);
+    EXPECT_EQ(kept.asked, 1);
+    EXPECT_EQ(small.asked, 1);
+    EXPECT_EQ(Channel(r->ReadPixels(), 400, 200, 200, 0), 200) << "drawn again as it was";
+}
+
 TEST(SdlRenderer, RecognisesGlThatRasterisesOnTheCpu) {
     for (const char* software :
          {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Mesa X11 swrast", "Software Rasterizer",

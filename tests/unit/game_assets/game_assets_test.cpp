@@ -171,8 +171,9 @@ TEST(ArtCache, KeepsPicturesOfThisGeneratorOnlyAndIgnoresDamage) {
     std::filesystem::remove_all(folder);
 }
 
-// A picture in the art cache holds no pixels until it is first drawn; they are read back then,
-// the same picture as drawn, and drawn again should the file have gone meanwhile.
+// A picture in the art cache holds no pixels until it is first drawn; they are read back then
+// (and again once let go), the same picture as drawn, and drawn again should the file have gone
+// meanwhile.
 TEST(GameContent, APictureInTheCacheIsReadBackWhenFirstDrawn) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("arbolada-content-" + std::to_string(::getpid()));
@@ -192,8 +193,9 @@ TEST(GameContent, APictureInTheCacheIsReadBackWhenFirstDrawn) {
         if (fileGone) std::filesystem::remove_all(folder);
         EXPECT_EQ(later->Width(), drawn.width);
         EXPECT_TRUE(later->Pixels() == drawn.rgba) << (fileGone ? "file gone" : "file kept");
-        later->ReleasePixels();
-        EXPECT_TRUE(later->Pixels().empty()) << "let go after the upload: not read again";
+        EXPECT_TRUE(later->Reloadable());
+        later->ReleasePixels();  // after its upload: read again should the renderer ask
+        EXPECT_TRUE(later->Pixels() == drawn.rgba) << (fileGone ? "file gone" : "file kept");
     }
     content.Clear();
     content.SetCacheFolder({});
