@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace engine {
 
@@ -32,6 +35,7 @@ void SdlDrawList::MarkShown() {
 void SdlDrawList::ReleaseIdle(SdlRenderer& renderer) {
     // a look once a second at 60 frames a second is soon enough
     if (frame_ % 60 != 0) return;
+    bool released = false;
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (it->second.idleRelease && frame_ - it->second.lastShown > IDLE_FRAMES) {
             const std::uint64_t key = it->first;
@@ -42,10 +46,18 @@ void SdlDrawList::ReleaseIdle(SdlRenderer& renderer) {
             });
             renderer.Release(it->second.id);
             it = textures_.erase(it);
+            released = true;
         } else {
             ++it;
         }
     }
+#ifdef __GLIBC__
+    // the freed pixels lie among live blocks, where glibc keeps them for the process; give the
+    // whole pages among them back
+    if (released) ::malloc_trim(0);
+#else
+    (void)released;
+#endif
 }
 
 namespace {
