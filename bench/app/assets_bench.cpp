@@ -52,9 +52,9 @@ BENCHMARK(BM_AllSound)->Unit(benchmark::kMillisecond);
 void BM_MixBuffer(benchmark::State& state) {
     engine::SoftwareMixer mixer;
     auto music = std::make_shared<engine::MixerClip>();
-    music->samples = game::SynthesizeMusic(game::MusicTrack::game).samples;
+    music->samples = engine::ToPcm16(game::SynthesizeMusic(game::MusicTrack::game).samples);
     auto effect = std::make_shared<engine::MixerClip>();
-    effect->samples = game::SynthesizeEffect(11).samples;
+    effect->samples = engine::ToPcm16(game::SynthesizeEffect(11).samples);
     for (int i = 0; i < 4; ++i) {
         auto v = mixer.AddVoice();
         mixer.Play(v, i < 2 ? music : effect, true);

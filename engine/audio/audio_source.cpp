@@ -23,7 +23,7 @@ std::shared_ptr<const AudioClip> AudioClip::FromSamples(std::string name, int sa
     clip->name = std::move(name);
     clip->sampleRate = sampleRate;
     clip->length = static_cast<float>(samples.size()) / static_cast<float>(sampleRate);
-    clip->samples = std::move(samples);
+    clip->samples = ToPcm16(samples);
     return clip;
 }
 

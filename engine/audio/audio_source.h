@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/pcm16.h"
 #include "engine/core/component.h"
 
 namespace engine {
@@ -27,9 +28,9 @@ struct AudioClip {
     std::string name;
     float length = 0;            ///< seconds
     int sampleRate = 22050;      ///< of `samples`
-    std::vector<float> samples;  ///< mono, −1 … 1; may be empty (a clip known by length only)
+    std::vector<Pcm16> samples;  ///< mono; may be empty (a clip known by length only)
 
-    /// A clip of the given samples; its length follows from them.
+    /// A clip of the given samples (−1 … 1, kept as 16-bit ones); its length follows from them.
     static std::shared_ptr<const AudioClip> FromSamples(std::string name, int sampleRate,
                                                         std::vector<float> samples);
     /// A silent clip that only has a length (tests, placeholders).

@@ -94,7 +94,7 @@ void SoftwareMixer::Mix(float* out, int frames, int channels, int outputRate) {
     std::lock_guard lock(mutex_);
     for (VoiceState& v : voices_) {
         if (!v.playing) continue;
-        const float* s = v.clip.data;
+        const Pcm16* s = v.clip.data;
         const std::size_t size = v.clip.count;
         const double count = static_cast<double>(size);
         const double step = static_cast<double>(v.clip.sampleRate) * v.pitch / outputRate;
@@ -112,8 +112,10 @@ void SoftwareMixer::Mix(float* out, int frames, int channels, int outputRate) {
                 std::size_t i = static_cast<std::size_t>(v.position);
                 float frac = static_cast<float>(v.position - static_cast<double>(i));
                 // the sample after the last is the first again for a loop, silence otherwise
-                float next = i + 1 < size ? s[i + 1] : (v.loop ? s[0] : 0.0f);
-                float value = (s[i] + (next - s[i]) * frac) * gain;
+                const float here = FromPcm16(s[i]);
+                const float next =
+                    i + 1 < size ? FromPcm16(s[i + 1]) : (v.loop ? FromPcm16(s[0]) : 0.0f);
+                const float value = (here + (next - here) * frac) * gain;
                 for (int c = 0; c < channels; ++c)
                     out[f * channels + c] += value;
             }

@@ -1,6 +1,6 @@
 // SoftwareMixer: our small mixer, the sound of the audio sources.
 //
-// A fixed set of voices (one per audio source) each plays one clip of mono float samples,
+// A fixed set of voices (one per audio source) each plays one clip of mono 16-bit samples,
 // once or looping, with a volume, a mute flag and a pitch. Muting keeps the voice running
 // silently, so unmuting is heard at once at the right place in the music. Pitch changes speed
 // and tone together by resampling (linear interpolation), as the in-game music does when the
@@ -13,19 +13,21 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/audio/pcm16.h"
+
 namespace engine {
 
 // Samples shared between the main thread and the audio thread for as long as a voice uses them.
 struct MixerClip {
     int sampleRate = 22050;
-    std::vector<float> samples;  // mono, −1 … 1
+    std::vector<Pcm16> samples;  // mono
 };
 
 // A view of mono samples owned elsewhere; `owner` keeps them alive while a voice plays them
 // (an audio clip of the game, shared with its source).
 struct MixerSamples {
     std::shared_ptr<const void> owner;
-    const float* data = nullptr;
+    const Pcm16* data = nullptr;
     std::size_t count = 0;
     int sampleRate = 22050;
 };

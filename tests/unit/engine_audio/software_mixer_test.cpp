@@ -12,7 +12,7 @@ namespace {
 std::shared_ptr<const MixerClip> Constant(float value, int samples, int rate = 100) {
     auto clip = std::make_shared<MixerClip>();
     clip->sampleRate = rate;
-    clip->samples.assign(static_cast<std::size_t>(samples), value);
+    clip->samples.assign(static_cast<std::size_t>(samples), ToPcm16(value));
     return clip;
 }
 
@@ -20,7 +20,7 @@ std::shared_ptr<const MixerClip> Ramp(int samples, int rate = 100) {
     auto clip = std::make_shared<MixerClip>();
     clip->sampleRate = rate;
     for (int i = 0; i < samples; ++i)
-        clip->samples.push_back(static_cast<float>(i) / 100.0f);
+        clip->samples.push_back(ToPcm16(static_cast<float>(i) / 100.0f));
     return clip;
 }
 
@@ -71,7 +71,8 @@ TEST(SoftwareMixer, PitchResamplesAndOutputRateIsHonoured) {
         m.SetPitch(v, c.pitch);
         std::vector<float> out(20);
         m.Mix(out.data(), 10, 2, c.outputRate);
-        EXPECT_NEAR(out[2], c.secondSample, 1e-6) << c.pitch << " " << c.outputRate;
+        // within a 16-bit sample's step (1/32768)
+        EXPECT_NEAR(out[2], c.secondSample, 5e-5) << c.pitch << " " << c.outputRate;
         EXPECT_EQ(out[2], out[3]) << "both channels carry the voice";
         EXPECT_NEAR(m.PositionSeconds(v), c.positionAfter10, 1e-6);
     }
