@@ -3,7 +3,8 @@
 // measures exactly what a screenshot draws.
 //
 // One font file per weight stays open and is set to each size asked for, so measuring at many
-// sizes (best fit tries several) keeps only two fonts in memory.
+// sizes (best fit tries several) keeps only two fonts in memory; SdlText draws through one of
+// its own the same way.
 #pragma once
 
 #include <string>
@@ -29,9 +30,11 @@ public:
     int LineHeight(int pixelSize, bool bold) override;
     int LineSkip(int pixelSize, bool bold) override;
 
-private:
+    /// The font of that weight set to `pixelSize`, for drawing with SDL_ttf; null when the fonts
+    /// cannot be opened. The same font serves every size: the size holds until the next call.
     TTF_Font* At(int pixelSize, bool bold);
 
+private:
     std::string paths_[2];
     TTF_Font* fonts_[2] = {nullptr, nullptr};
     int sizes_[2] = {0, 0};

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/core/log.h"
-
 namespace engine {
 
 namespace {
@@ -16,42 +14,11 @@ constexpr std::uint64_t KEEP_FRAMES = 300;
 }  // namespace
 
 SdlText::SdlText(SdlRenderer& renderer, std::string regularPath, std::string boldPath)
-    : renderer_(renderer), paths_{std::move(regularPath), std::move(boldPath)} {}
+    : renderer_(renderer), fonts_(std::move(regularPath), std::move(boldPath)) {}
 
 SdlText::~SdlText() {
     for (auto& [key, entry] : cache_)
         renderer_.Release(entry.rendered.texture);
-    for (auto& [key, font] : fonts_)
-        TTF_CloseFont(font);
-    if (initialised_) TTF_Quit();
-}
-
-bool SdlText::Ready() {
-    if (!initialised_ && !failed_) {
-        if (TTF_Init() != 0) {
-            error_ = std::string("cannot start SDL_ttf: ") + TTF_GetError();
-            failed_ = true;
-        } else {
-            initialised_ = true;
-            if (!Font(16, false)) failed_ = true;
-        }
-        // opened on first use: the program's log says once why no text is drawn
-        if (failed_) Log::Warning(error_);
-    }
-    return !failed_;
-}
-
-TTF_Font* SdlText::Font(int pixelSize, bool bold) {
-    auto key = std::make_pair(pixelSize, bold);
-    auto it = fonts_.find(key);
-    if (it != fonts_.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(paths_[bold ? 1 : 0].c_str(), pixelSize);
-    if (!f) {
-        error_ = "cannot open font " + paths_[bold ? 1 : 0] + ": " + TTF_GetError();
-        return nullptr;
-    }
-    fonts_.emplace(key, f);
-    return f;
 }
 
 SdlText::Rendered SdlText::Render(const std::string& text, int pixelSize, bool bold, int wrapWidth,
@@ -65,7 +32,7 @@ SdlText::Rendered SdlText::Render(const std::string& text, int pixelSize, bool b
         it->second.lastUsed = frame_;
         return it->second.rendered;
     }
-    TTF_Font* font = Font(pixelSize, bold);
+    TTF_Font* font = fonts_.At(pixelSize, bold);
     if (!font) return {};
     SDL_Color white{255, 255, 255, 255};
     if (lines)
@@ -95,7 +62,7 @@ SdlText::Rendered SdlText::Render(const std::string& text, int pixelSize, bool b
 void SdlText::Measure(const std::string& text, int pixelSize, bool bold, int* width, int* height) {
     int w = 0, h = 0;
     if (Ready())
-        if (TTF_Font* font = Font(pixelSize, bold)) {
+        if (TTF_Font* font = fonts_.At(pixelSize, bold)) {
             if (!text.empty()) TTF_SizeUTF8(font, text.c_str(), &w, &h);
             if (text.empty()) h = TTF_FontHeight(font);
         }
@@ -105,7 +72,7 @@ void SdlText::Measure(const std::string& text, int pixelSize, bool bold, int* wi
 
 int SdlText::LineHeight(int pixelSize, bool bold) {
     if (!Ready()) return pixelSize;
-    TTF_Font* font = Font(pixelSize, bold);
+    TTF_Font* font = fonts_.At(pixelSize, bold);
     return font ? TTF_FontLineSkip(font) : pixelSize;
 }
 

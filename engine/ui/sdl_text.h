@@ -13,6 +13,7 @@
 
 #include "engine/render/sdl_draw_list.h"
 #include "engine/render/sdl_renderer.h"
+#include "engine/ui/sdl_font_metrics.h"
 
 typedef struct _TTF_Font TTF_Font;
 
@@ -34,8 +35,8 @@ public:
     SdlText& operator=(const SdlText&) = delete;
 
     // Whether the fonts could be opened; when not, Error() says why and nothing is drawn.
-    bool Ready();
-    const std::string& Error() const { return error_; }
+    bool Ready() { return fonts_.Ready(); }
+    const std::string& Error() const { return fonts_.Error(); }
 
     // The texture for `text` at `pixelSize`, wrapped at `wrapWidth` pixels (0: only at its own
     // line breaks), lines lined up left (column 0), centred (1) or right (2).
@@ -51,14 +52,9 @@ public:
     int CachedCount() const { return static_cast<int>(cache_.size()); }
 
 private:
-    TTF_Font* Font(int pixelSize, bool bold);
-
     SdlRenderer& renderer_;
-    std::string paths_[2];
-    std::string error_;
-    bool initialised_ = false;
-    bool failed_ = false;
-    std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+    // one font per weight, set to each size in turn (a text is rendered once per change)
+    SdlFontMetrics fonts_;
     using Key = std::tuple<std::string, int, bool, int, int>;
     struct Entry {
         Rendered rendered;
