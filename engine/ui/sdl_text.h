@@ -15,8 +15,6 @@
 #include "engine/render/sdl_renderer.h"
 #include "engine/ui/sdl_font_metrics.h"
 
-typedef struct _TTF_Font TTF_Font;
-
 namespace engine {
 
 class SdlText : public TextRasteriser {
