@@ -9,7 +9,8 @@
 //
 // The platform services of the page: the device's motion as the acceleration, and the save
 // folder in the browser's storage, written back after every change (storage.cpp asks the page
-// to). Dialogs are the game's own, drawn over the canvas as on a desktop.
+// to). Dialogs are the game's own, drawn over the canvas as on a desktop. A focused input field
+// has a real text input of the page under it, so that a phone opens its keyboard.
 #pragma once
 
 #include <memory>
@@ -30,5 +31,10 @@ bool BrowserAcceleration(float* x, float* y, float* z);
 
 // Starts listening to the device's motion.
 void InstallBrowserPlatform();
+
+// After each frame: keeps the page's text input, where the phone's keyboard types, on the input
+// field that has the keyboard (opened at its place, given the text the game set, closed when
+// editing ends).
+void BrowserKeyboardFrame();
 
 }  // namespace engine

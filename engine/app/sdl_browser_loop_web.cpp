@@ -78,6 +78,7 @@ void Frame(void* arg) {
             play->driver.reset();
         }
     }
+    BrowserKeyboardFrame();
     FrameDone(started, emscripten_get_now() - started);
     if (play->host->QuitRequested()) emscripten_cancel_main_loop();
 }

@@ -24,7 +24,9 @@ namespace engine {
 
 class Text;
 
-enum class InputContentType { Standard, EmailAddress, Password };
+/// What a field holds, which chooses the phone's keyboard (a person's name starts each word with
+/// a capital, an e-mail address has the @ at hand); passwords also show as asterisks.
+enum class InputContentType { Standard, Name, EmailAddress, Password };
 
 /// Where a caret key moves the caret.
 enum class CaretMove { Left, Right, Home, End };
@@ -39,6 +41,9 @@ public:
     Graphic* placeholder = nullptr;
     /// Passwords show as asterisks; the other types only choose the phone keyboard.
     InputContentType contentType = InputContentType::Standard;
+    /// What the device may offer to fill the field with, in the names web forms use
+    /// ("given-name", "family-name", "email"); empty for nothing.
+    std::string autofill;
 
     const std::string& GetText() const { return text_; }
     /// Replaces the text (cut to the limit) and fires onValueChanged if it changed.

@@ -129,16 +129,18 @@ PopupRegistro& BuildForm(engine::GameObject& canvas, SessionManager& s) {
         const char* caption;
         float y;
         engine::InputContentType type;
+        const char* autofill;
         engine::InputField** slot;
     } rows[] = {
-        {"nombre", "Nombre", 150, engine::InputContentType::Standard, &form.nombre},
-        {"apellido", "Apellido", 20, engine::InputContentType::Standard, &form.apellido},
-        {"email", "Correo", -110, engine::InputContentType::EmailAddress, &form.email},
+        {"nombre", "Nombre", 150, engine::InputContentType::Name, "given-name", &form.nombre},
+        {"apellido", "Apellido", 20, engine::InputContentType::Name, "family-name", &form.apellido},
+        {"email", "Correo", -110, engine::InputContentType::EmailAddress, "email", &form.email},
     };
     for (const FieldRow& r : rows) {
         ui::MakeLabel(card, std::string("t_") + r.name, r.caption, CENTRE, {560, 40}, {0, r.y + 58},
                       26, ui::CREAM, engine::TextAnchor::MiddleLeft);
         *r.slot = &MakeField(card, r.name, r.caption, r.y, r.type);
+        (*r.slot)->autofill = r.autofill;
     }
     form.nombre->onValueChanged.AddListener(
         [&form](const std::string& v) { form.NombreValueEdited(v); }, engine::ListenerKind::Scene);

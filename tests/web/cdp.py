@@ -399,6 +399,29 @@ class Page:
             time.sleep(hold)
         self.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
 
+    def insert_text(self, text):
+        """Text as a phone's keyboard commits it into the focused element (a word, a letter)."""
+        self.send("Input.insertText", {"text": text})
+
+    def compose(self, text):
+        """A step of an input method's composition (predictive text, an accent being made):
+        `text` shown as the word being composed, not committed yet."""
+        self.send("Input.imeSetComposition", {"text": text, "selectionStart": len(text),
+                                              "selectionEnd": len(text)})
+
+    # The keys a phone's keyboard sends as keys: DOM key name -> Windows virtual key code.
+    KEYS = {"Enter": 13, "Backspace": 8, "ArrowLeft": 37, "ArrowRight": 39, "Home": 36, "End": 35}
+
+    def press_key(self, key):
+        """One key pressed and let go in the focused element."""
+        down = {"type": "keyDown", "key": key, "code": key,
+                "windowsVirtualKeyCode": self.KEYS[key], "nativeVirtualKeyCode": self.KEYS[key]}
+        if key == "Enter":
+            down["text"] = "\r"
+        self.send("Input.dispatchKeyEvent", down)
+        self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": key,
+                                             "windowsVirtualKeyCode": self.KEYS[key]})
+
     def click(self, selector):
         """A mouse's press and release in the middle of the element `selector` names, as a
         person's click (the page sees real input events)."""

@@ -426,6 +426,97 @@ def case_registration_online_and_session_kept(page_dir):
         s.close()
 
 
+def keyboard_input(s):
+    """The page's element that has the focus, when it is a text input: its attributes, value
+    and caret; None otherwise."""
+    return s.page.evaluate(
+        "(() => { const e = document.activeElement;"
+        " if (!e || e.tagName !== 'INPUT') return null;"
+        " return {type: e.type, inputmode: e.getAttribute('inputmode'),"
+        " autocomplete: e.getAttribute('autocomplete'),"
+        " autocapitalize: e.getAttribute('autocapitalize'),"
+        " enterkeyhint: e.getAttribute('enterkeyhint'), value: e.value,"
+        " caret: e.selectionStart}; })()")
+
+
+def wait_text(s, name, want, what):
+    s.page.wait_for("Module.ccall('arbolada_text', 'string', ['string'], [%s]) === %s"
+                    % (json.dumps(name), json.dumps(want)), 10, what)
+
+
+def case_registration_typed_on_the_phone_keyboard(page_dir):
+    """A phone player registers through the form by typing on the phone's keyboard: a touch on a
+    field gives the page a focused text input of the right kind (so the phone opens its
+    keyboard), what the keyboard commits, an input method's composition (an accent, predictive
+    text), the caret keys, the delete key and Enter all reach the game's field; Enter closes the
+    keyboard; the registration reaches the real server with the typed name."""
+    s = Session(page_dir, online=True)
+    try:
+        s.open()
+        s.page.wait_for("Module.ccall && " + shown_js("popupBienvenida"), 60, "the welcome")
+        s.tap_object("ClickLoginLogoutBD")
+        s.page.wait_for(shown_js("popupRegistroLogin/nombre"), 10, "the form")
+        time.sleep(0.5)
+        check(keyboard_input(s) is None, "a text input has the focus before any field was touched")
+
+        s.tap_object("popupRegistroLogin/nombre")
+        s.page.wait_for("document.activeElement && document.activeElement.tagName === 'INPUT'",
+                        10, "a text input to take the focus")
+        seen = keyboard_input(s)
+        check(seen["autocomplete"] == "given-name" and seen["autocapitalize"] == "words" and
+              seen["enterkeyhint"] == "done" and seen["type"] == "text",
+              "the name's input is %s" % seen)
+        s.page.insert_text("Aa")
+        wait_text(s, "popupRegistroLogin/nombre", "Aa", "the keyboard's letters in the field")
+        s.page.press_key("ArrowLeft")
+        s.page.insert_text("n")
+        wait_text(s, "popupRegistroLogin/nombre", "Ana", "a letter typed at the moved caret")
+        s.page.press_key("End")
+        s.page.insert_text("x")
+        s.page.press_key("Backspace")
+        wait_text(s, "popupRegistroLogin/nombre", "Ana", "the delete key to remove the x")
+
+        s.tap_object("popupRegistroLogin/apellido")
+        s.page.wait_for("document.activeElement && "
+                        "document.activeElement.getAttribute('autocomplete') === 'family-name'",
+                        10, "the surname's input")
+        check(keyboard_input(s)["value"] == "", "the surname's input starts with %r"
+              % keyboard_input(s)["value"])
+        for step in ("P", "Pe", "Pé", "Pér", "Pére"):
+            s.page.compose(step)
+        wait_text(s, "popupRegistroLogin/apellido", "Pére", "the composition shown in the field")
+        s.page.insert_text("Pérez")
+        wait_text(s, "popupRegistroLogin/apellido", "Pérez", "the composed word committed")
+        check(s.text("popupRegistroLogin/nombre") == "Ana",
+              "the first field holds %r after the second was typed" %
+              s.text("popupRegistroLogin/nombre"))
+
+        s.tap_object("popupRegistroLogin/email")
+        s.page.wait_for("document.activeElement && "
+                        "document.activeElement.getAttribute('inputmode') === 'email'",
+                        10, "the e-mail's input")
+        seen = keyboard_input(s)
+        check(seen["autocomplete"] == "email" and seen["autocapitalize"] == "none",
+              "the e-mail's input is %s" % seen)
+        s.page.insert_text("ana@example.com")
+        wait_text(s, "popupRegistroLogin/email", "ana@example.com", "the e-mail in the field")
+        s.page.press_key("Enter")
+        s.page.wait_for("!document.activeElement || document.activeElement.tagName !== 'INPUT'",
+                        10, "Enter to close the keyboard")
+
+        s.tap_object("registroBtn")
+        s.page.wait_for(shown_js("popupTerminos"), 20, "the terms")
+        s.tap_object("toggleInfoBrillora")
+        s.tap_object("btnAceptar")
+        s.page.wait_for(shown_js("iMedalla") + " && !" + shown_js("feedback_loading"), 30,
+                        "the first tree")
+        players = [(u["userNombre"], u["userApellido"], u["userCorreo"]) for u in service_users(s)]
+        check(players == [("Ana", "Pérez", "ana@example.com")], "the server holds %s" % players)
+        check(not s.page.exceptions, "page exceptions: %s" % s.page.exceptions)
+    finally:
+        s.close()
+
+
 def case_ended_sessions_stay_ended(page_dir):
     """Sessions the game ends are gone from this origin's storage too, not only from the page's
     memory: a social network session it drops at start does not come back at the next reload,
@@ -965,6 +1056,7 @@ CASES = {
     "online-parts-fail-in-spanish": case_online_parts_fail_in_spanish,
     "person-plays-and-answers-the-rate-prompt": case_person_plays_and_answers_the_rate_prompt,
     "registration-online-and-session-kept": case_registration_online_and_session_kept,
+    "registration-typed-on-the-phone-keyboard": case_registration_typed_on_the_phone_keyboard,
     "online-game-over-reports-score-and-trees": case_online_game_over_reports_score_and_trees,
     "ended-sessions-stay-ended": case_ended_sessions_stay_ended,
     "clan-created-and-join-request-answered": case_clan_created_and_join_request_answered,

@@ -140,6 +140,100 @@
     console.warn(text);
   };
 
+  // The phone's keyboard (engine/app/sdl_browser_keyboard_web.cpp): while a field of the game
+  // has the keyboard, this input, invisible, lies over the field and has the focus, so the
+  // phone opens its keyboard and types into it; each edit (a letter, a composition's step, the
+  // caret) goes to the game's field as the whole text and the caret, Enter and the loss of the
+  // focus end the edit. The input's keys stay away from the game's own key handling (which
+  // would take Backspace and the arrows from it, and type the letters a second time).
+  var KINDS = [
+    { inputmode: "text", autocapitalize: "sentences", type: "text" },
+    { inputmode: "text", autocapitalize: "words", type: "text" },
+    { inputmode: "email", autocapitalize: "none", type: "text" },
+    { inputmode: "text", autocapitalize: "none", type: "password" }
+  ];
+  var field = document.createElement("input");
+  field.id = "teclado";
+  field.setAttribute("autocorrect", "off");
+  field.setAttribute("enterkeyhint", "done");
+  field.spellcheck = false;
+  field.tabIndex = -1;
+  field.hidden = true;
+  document.body.appendChild(field);
+  var typing = false;
+  var composing = false;
+  function codePoints(text) {
+    return Array.from(text).length;
+  }
+  function unitsOf(text, caret) {
+    return Array.from(text).slice(0, caret).join("").length;
+  }
+  function tellGame() {
+    if (!typing || !Module.calledRun) return;
+    var caret = codePoints(field.value.slice(0, field.selectionStart || 0));
+    Module.ccall("arbolada_keyboard_edit", null, ["string", "number"], [field.value, caret]);
+  }
+  function place(x, y, width, height) {
+    var scale = Module.canvas.clientWidth / (Module.canvas.width || 1);
+    var rect = Module.canvas.getBoundingClientRect();
+    field.style.left = rect.left + x * scale + "px";
+    field.style.top = rect.top + y * scale + "px";
+    field.style.width = Math.max(1, width * scale) + "px";
+    field.style.height = Math.max(1, height * scale) + "px";
+  }
+  Module.arboladaKeyboard = {
+    open: function (kind, autofill, text, caret, x, y, width, height) {
+      var k = KINDS[kind] || KINDS[0];
+      if (field.type !== k.type) field.type = k.type;
+      field.setAttribute("inputmode", k.inputmode);
+      field.setAttribute("autocapitalize", k.autocapitalize);
+      field.setAttribute("autocomplete", autofill || (k.type === "password" ? "current-password" : "off"));
+      place(x, y, width, height);
+      field.hidden = false;
+      typing = true;
+      if (!composing) this.set(text, caret);
+      if (document.activeElement !== field) field.focus({ preventScroll: true });
+    },
+    set: function (text, caret) {
+      if (composing) return;
+      field.value = text;
+      var at = unitsOf(text, caret);
+      field.setSelectionRange(at, at);
+    },
+    close: function () {
+      typing = false;
+      composing = false;
+      if (document.activeElement === field) field.blur();
+      field.hidden = true;
+      field.value = "";
+    }
+  };
+  field.addEventListener("input", tellGame);
+  field.addEventListener("compositionstart", function () {
+    composing = true;
+  });
+  field.addEventListener("compositionend", function () {
+    composing = false;
+    tellGame();
+  });
+  document.addEventListener("selectionchange", function () {
+    if (document.activeElement === field && !composing) tellGame();
+  });
+  ["keydown", "keypress", "keyup"].forEach(function (type) {
+    field.addEventListener(type, function (event) {
+      // Escape stays the game's back key.
+      if (event.key === "Escape") return;
+      event.stopPropagation();
+      if (type === "keydown" && event.key === "Enter" && !event.isComposing) {
+        event.preventDefault();
+        if (typing) Module.ccall("arbolada_keyboard_done", null, [], []);
+      }
+    });
+  });
+  field.addEventListener("blur", function () {
+    if (typing) Module.ccall("arbolada_keyboard_done", null, [], []);
+  });
+
   // Browsers start sound only after a touch, and some phones ask before they tell the page how
   // the device moves: both happen on the first touch (and sound again after the page was hidden).
   var askedMotion = false;
