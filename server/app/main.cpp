@@ -8,12 +8,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <thread>
 
 #include "server/api/service_api.h"
+#include "server/app/log_lines.h"
 #include "server/app/metrics.h"
 #include "server/app/server_options.h"
 #include "server/storage/sqlite/sqlite_backup.h"
@@ -63,43 +63,6 @@ int Backup(const std::vector<std::string>& args) {
     }
     std::printf("arbolada-server backup: %s copied to %s\n", db.c_str(), to.c_str());
     return 0;
-}
-
-// A text as a JSON string (the access log's fields are ours, but a method is the client's).
-std::string JsonString(const std::string& text) {
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            quoted += escaped;
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
-}
-
-// One access log line as a JSON object: {"time":…,"method":…,"route":…,"status":…,"ms":…}.
-std::string JsonLogLine(const server::AccessLogEntry& entry) {
-    auto now = std::chrono::system_clock::now();
-    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    char time[40];
-    std::strftime(time, sizeof time, "%Y-%m-%dT%H:%M:%S", &parts);
-    char tail[64];
-    std::snprintf(tail, sizeof tail, ",\"status\":%d,\"ms\":%.2f}\n", entry.status,
-                  entry.milliseconds);
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%s.%03dZ", time, static_cast<int>(millis.count()));
-    return "{\"time\":\"" + std::string(stamp) + "\",\"method\":" + JsonString(entry.method) +
-           ",\"route\":" + JsonString(entry.route) + tail;
 }
 
 // The metrics' own listener: plain HTTP, GET /metrics only, one thread.
@@ -161,6 +124,7 @@ int main(int argc, char** argv) {
     signal(SIGXFSZ, SIG_IGN);
     // Every line reaches the log at once, also when the output is a pipe (journald, a test).
     spdlog::flush_on(spdlog::level::info);
+    if (options.accessLogFormat == server::ServerOptions::LogFormat::JSON) server::UseJsonLines();
 
     auto opened = server::Database::Open(options.databaseUrl, databaseSettings);
     if (!opened) {
@@ -192,9 +156,12 @@ int main(int argc, char** argv) {
             spdlog::error("--web {}: not a folder", options.webDir);
             return 1;
         }
-        server::StaticFiles files(options.webDir, options.webSocialUrl);
+        auto files = std::make_shared<const server::StaticFiles>(
+            options.webDir, options.webSocialUrl,
+            options.plainHttp ? server::StaticFiles::Transport::PLAIN
+                              : server::StaticFiles::Transport::TLS);
         router.SetFallback(
-            [files](const server::HttpRequest& request) { return files.Serve(request); });
+            [files](const server::HttpRequest& request) { return files->Serve(request); });
     }
     const bool metricsOn = !options.metricsAddress.empty();
     metrics.AddSource([&counters, &database](std::string& text) {
@@ -265,12 +232,11 @@ int main(int argc, char** argv) {
             }
             if (json) {
                 // One object a line on standard output, whole: one write each.
-                std::string line = JsonLogLine(entry);
+                std::string line = server::JsonAccessLine(entry);
                 std::fwrite(line.data(), 1, line.size(), stdout);
                 std::fflush(stdout);
             } else {
-                spdlog::info("{} {} {} {:.2f} ms", entry.method, entry.route, entry.status,
-                             entry.milliseconds);
+                spdlog::info("{}", server::TextAccessLine(entry));
             }
             // After the line: a request that the metrics count is in the log already.
             if (metricsOn) metrics.Record(entry);
@@ -297,14 +263,14 @@ int main(int argc, char** argv) {
             spdlog::error("metrics: {}", started.error);
             return 1;
         }
-        std::printf("arbolada-server: metrics on http://%s:%u/metrics\n",
-                    options.metricsAddress.c_str(), static_cast<unsigned>(metricsHttp->Port()));
+        server::Announce("arbolada-server: metrics on http://" + options.metricsAddress + ":" +
+                         std::to_string(metricsHttp->Port()) + "/metrics");
         metricsThread = std::thread([&metricsHttp] { metricsHttp->Run(); });
     }
     // Tests and scripts wait for this line to learn the port (useful with port 0).
-    std::printf("arbolada-server: listening on %s://%s:%u\n", options.plainHttp ? "http" : "https",
-                options.http.address.c_str(), static_cast<unsigned>(http.Port()));
-    std::fflush(stdout);
+    server::Announce(std::string("arbolada-server: listening on ") +
+                     (options.plainHttp ? "http" : "https") + "://" + options.http.address + ":" +
+                     std::to_string(http.Port()));
     http.Run();
     if (metricsHttp) {
         metricsHttp->Stop();

@@ -76,6 +76,29 @@ bool FramingIsSafe(const Header& header) {
            beast::iequals(beast::string_view(codings[0].data(), codings[0].size()), "chunked");
 }
 
+// PATH as the access log shows it: printable ASCII as it is, other bytes as %XX, at most 256
+// bytes (and "..." when cut), so that no path can break a log line or flood the log.
+std::string LoggedPath(std::string_view path) {
+    constexpr size_t MOST = 256;
+    std::string shown;
+    for (char c : path) {
+        if (shown.size() >= MOST) {
+            shown += "...";
+            break;
+        }
+        auto byte = static_cast<unsigned char>(c);
+        if (byte > 0x20 && byte < 0x7F) {
+            shown += c;
+        } else {
+            static constexpr char HEX[] = "0123456789ABCDEF";
+            shown += '%';
+            shown += HEX[byte >> 4];
+            shown += HEX[byte & 15];
+        }
+    }
+    return shown;
+}
+
 }  // namespace
 
 // The threads of one WorkerLane and the bounded queue in front of them.
@@ -473,6 +496,7 @@ private:
                          keepAlive);
         }
         request.param = std::move(match.param);
+        if (match.logsPath) logPath_ = LoggedPath(request.path);
         if (match.quick != nullptr && *match.quick) {
             if (std::shared_ptr<const HttpResponse> quick = (*match.quick)(request)) {
                 return Reply(std::move(quick), request.method, match.routeName, keepAlive);
@@ -527,7 +551,8 @@ private:
         const std::string& body = reply_->body;
         WriteHead(*reply_, keepAlive_);
         Lowest().expires_after(server_.settings.requestTimeout);
-        logEntry_ = AccessLogEntry{method, route, reply_->status, 0};
+        logEntry_ = AccessLogEntry{method, route, reply_->status, 0, std::move(logPath_)};
+        logPath_.clear();
         auto written = [self = this->shared_from_this()](beast::error_code ec, size_t) {
             self->OnWritten(ec);
         };
@@ -642,6 +667,7 @@ private:
     bool keepAlive_ = false;  // the connection stays open after reply_
     bool head_ = false;       // the request being answered is a HEAD
     AccessLogEntry logEntry_;
+    std::string logPath_;  // the path the log shows for the request being answered, or ""
     Clock::time_point started_{};
     uint64_t served_ = 0;
     bool busy_ = false;

@@ -35,6 +35,9 @@ struct AccessLogEntry {
     std::string route;  // the matched route ("…/GetUsuario/{param}"), or "-" when none matched
     int status = 0;
     double milliseconds = 0;  // from the whole request read to the whole response written
+    // A request of the page's files: its path as sent, bytes outside printable ASCII as %XX and
+    // cut at 256 bytes (probes for other files show in the log); "" for the service's routes.
+    std::string path = {};
 };
 
 // A group of worker threads with a queue of its own in front; each route names the lane that

@@ -16,13 +16,11 @@ void Router::AddWithParam(std::string method, std::string prefix, HttpHandler ha
         {std::move(method), std::move(prefix), true, std::move(handler), {}, std::move(lane)});
 }
 
-void Router::SetFallback(HttpHandler handler) {
-    // Answered at once on the I/O thread: the handler slot is never reached. The copy in the
-    // closure stays valid when the router moves into the server.
-    fallbackQuick_ = [handler](const HttpRequest& request) {
-        return std::make_shared<const HttpResponse>(handler(request));
-    };
-    fallback_ = std::move(handler);
+void Router::SetFallback(HttpQuickAnswer answer) {
+    // Answered at once on the I/O thread: the handler slot is never reached, but it answers the
+    // same should it be.
+    fallback_ = [answer](const HttpRequest& request) { return *answer(request); };
+    fallbackQuick_ = std::move(answer);
 }
 
 Router::Match Router::Find(std::string_view method, std::string_view path) const {
@@ -65,8 +63,9 @@ Router::Match Router::Find(std::string_view method, std::string_view path) const
         match.lane = &route.lane;
         return match;
     }
-    if (fallback_ && !match.methodNotAllowed && (method == "GET" || method == "HEAD")) {
+    if (fallback_ && !match.methodNotAllowed) {
         match.routeName = "static";
+        match.logsPath = true;
         match.handler = &fallback_;
         match.quick = &fallbackQuick_;
         match.lane = &fallbackLane_;

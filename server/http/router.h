@@ -73,9 +73,9 @@ public:
     void AddWithParam(std::string method, std::string prefix, HttpHandler handler,
                       RouteLane lane = {});
 
-    // Answers GET and HEAD on every path no route has (the page's files). It runs on the I/O
-    // thread, so it must not block for long.
-    void SetFallback(HttpHandler handler);
+    // Answers every method on every path no route has (the page's files) with a reply that may
+    // be shared, never null. It runs on the I/O thread, so it must not block for long.
+    void SetFallback(HttpQuickAnswer answer);
 
     // The outcome of matching a request against the routes.
     struct Match {
@@ -87,6 +87,7 @@ public:
         bool methodNotAllowed = false;  // the path exists, under another method
         std::string allow;              // then: the methods it has ("GET, HEAD", "POST")
         bool badParam = false;          // the parameter segment is not valid percent-encoded UTF-8
+        bool logsPath = false;  // the fallback's: the access log names the path, not a route
     };
     Match Find(std::string_view method, std::string_view path) const;
 

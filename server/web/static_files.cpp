@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -67,7 +68,9 @@ std::optional<std::vector<std::string>> Segments(std::string_view path) {
             segment.push_back(static_cast<char>(hi * 16 + lo));
             i += 2;
         }
-        if (segment == "." || segment == ".." ||
+        // "." and "..", and the dotfiles and dot-folders a folder may hold beside the page
+        // (".env", ".git"), name nothing that is served.
+        if (segment.starts_with('.') ||
             segment.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos) {
             return std::nullopt;
         }
@@ -154,17 +157,14 @@ bool Matches(std::string_view ifNoneMatch, const std::string& etag) {
     return ifNoneMatch.find(etag) != std::string_view::npos;
 }
 
-HttpResponse Missing() {
-    HttpResponse response;
-    response.status = 404;
-    response.contentType = "text/plain; charset=utf-8";
-    response.body = "No encontrado.\n";
-    return response;
-}
-
 std::string OriginOf(const std::string& address) {
     auto scheme = address.find("://");
     return scheme == std::string::npos ? "" : address.substr(0, address.find('/', scheme + 3));
+}
+
+// A reply of the static files with its fields; shared once made.
+std::shared_ptr<const HttpResponse> Shared(HttpResponse response) {
+    return std::make_shared<const HttpResponse>(std::move(response));
 }
 
 }  // namespace
@@ -182,11 +182,13 @@ bool StaticFiles::IsSocialUrl(std::string_view address) {
     });
 }
 
-StaticFiles::StaticFiles(const fs::path& dir, std::string socialUrl) : root_(fs::canonical(dir)) {
+StaticFiles::StaticFiles(const fs::path& dir, std::string socialUrl, Transport transport)
+    : root_(fs::canonical(dir)) {
     std::string social;
+    std::string settings = "{}";
     if (!socialUrl.empty() && IsSocialUrl(socialUrl)) {
         social = " " + OriginOf(socialUrl);
-        pageSettings_ = "{\"social\":\"" + socialUrl + "\"}";
+        settings = "{\"social\":\"" + socialUrl + "\"}";
     }
     // The module is compiled by the browser ('wasm-unsafe-eval'); nothing else is evaluated.
     // The social network's origin is only called (its pictures come as bytes the game decodes).
@@ -196,29 +198,54 @@ StaticFiles::StaticFiles(const fs::path& dir, std::string socialUrl) : root_(fs:
         social +
         "; font-src 'self'; media-src 'self' blob:; base-uri 'none'; form-action 'none'; "
         "frame-ancestors 'none'";
+    if (transport == Transport::TLS) transportSecurity_ = "max-age=31536000";
+
+    HttpResponse page;
+    page.body = std::move(settings);
+    page.headers = SecurityFields();
+    page.headers.emplace_back("Cache-Control", "no-cache");
+    pageSettings_ = Shared(std::move(page));
+
+    HttpResponse missing;
+    missing.status = 404;
+    missing.contentType = "text/plain; charset=utf-8";
+    missing.body = "No encontrado.\n";
+    missing.headers = SecurityFields();
+    missing_ = Shared(std::move(missing));
+
+    HttpResponse refused;
+    refused.status = 405;
+    refused.contentType = "text/plain; charset=utf-8";
+    refused.body = "Método no permitido.\n";
+    refused.allow = "GET, HEAD";
+    refused.headers = SecurityFields();
+    methodNotAllowed_ = Shared(std::move(refused));
 }
 
-HttpResponse StaticFiles::Serve(const HttpRequest& request) const {
-    if (request.path == PAGE_SETTINGS) {
-        HttpResponse settings;
-        settings.body = pageSettings_;
-        settings.headers = {{"Cache-Control", "no-cache"},
-                            {"X-Content-Type-Options", "nosniff"},
-                            {"Content-Security-Policy", policy_}};
-        return settings;
-    }
+std::vector<std::pair<std::string, std::string>> StaticFiles::SecurityFields() const {
+    std::vector<std::pair<std::string, std::string>> fields = {
+        {"X-Content-Type-Options", "nosniff"},
+        {"Content-Security-Policy", policy_},
+    };
+    if (!transportSecurity_.empty())
+        fields.emplace_back("Strict-Transport-Security", transportSecurity_);
+    return fields;
+}
+
+std::shared_ptr<const HttpResponse> StaticFiles::Serve(const HttpRequest& request) const {
+    const bool reads = request.method == "GET" || request.method == "HEAD";
+    if (request.path == PAGE_SETTINGS) return reads ? pageSettings_ : methodNotAllowed_;
     std::optional<std::vector<std::string>> segments = Segments(request.path);
-    if (!segments) return Missing();
+    if (!segments) return missing_;
     fs::path candidate = root_;
     for (const std::string& segment : *segments)
         candidate /= segment;
     if (segments->back().empty()) candidate /= "index.html";
     std::optional<fs::path> file = Inside(root_, candidate);
-    if (!file) return Missing();
+    if (!file) return missing_;
+    if (!reads) return methodNotAllowed_;
     const std::string name = candidate.filename().string();
 
-    HttpResponse response;
-    response.contentType = std::string(ContentType(name));
     std::optional<fs::path> sent = file;
     bool gzip = false;
     if (AcceptsGzip(request.acceptEncoding)) {
@@ -229,30 +256,88 @@ HttpResponse StaticFiles::Serve(const HttpRequest& request) const {
             gzip = true;
         }
     }
-    std::error_code ec;
-    const auto size = fs::file_size(*sent, ec);
-    const auto modified = fs::last_write_time(*sent, ec).time_since_epoch().count();
-    if (ec) return Missing();
-    std::ostringstream tag;
-    tag << '"' << std::hex << size << '-' << modified << (gzip ? "-gz" : "") << '"';
-    const std::string etag = tag.str();
+    std::shared_ptr<const Cached> cached = Load(*sent, name, gzip);
+    if (!cached) return missing_;
+    const std::string& etag = cached->whole->headers.front().second;
+    return Matches(request.ifNoneMatch, etag) ? cached->unmodified : cached->whole;
+}
 
-    response.headers = {
-        {"ETag", etag},
-        {"Cache-Control", ContentHashed(name) ? "public, max-age=31536000, immutable" : "no-cache"},
-        {"Vary", "Accept-Encoding"},
-        {"X-Content-Type-Options", "nosniff"},
-        {"Content-Security-Policy", policy_},
-    };
-    if (gzip) response.headers.emplace_back("Content-Encoding", "gzip");
-    if (Matches(request.ifNoneMatch, etag)) {
-        response.status = 304;
-        return response;
+std::shared_ptr<const StaticFiles::Cached> StaticFiles::Load(const fs::path& file,
+                                                             const std::string& name,
+                                                             bool gzip) const {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(file, ec);
+    if (ec) return nullptr;
+    const fs::file_time_type modified = fs::last_write_time(file, ec);
+    if (ec) return nullptr;
+    // One reply per file as sent, type and caching: what the requested name decides. (Keyed by
+    // the resolved file, not by the path asked for: links that loop inside the folder give
+    // endless paths to one file, never endless copies of it.)
+    const std::string_view type = ContentType(name);
+    const bool hashed = ContentHashed(name);
+    const std::string key =
+        file.string() + '\n' + std::string(type) + (hashed ? "\nimmutable" : "\nno-cache");
+    {
+        std::lock_guard lock(cacheMutex_);
+        auto found = cache_.find(key);
+        if (found != cache_.end() && found->second->size == size &&
+            found->second->modified == modified) {
+            return found->second;
+        }
     }
-    std::ifstream in(*sent, std::ios::binary);
-    if (!in) return Missing();
-    response.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return response;
+
+    // Read outside the lock: other files are served meanwhile.
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return nullptr;
+    std::string body;
+    body.reserve(static_cast<size_t>(size));
+    body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return nullptr;
+
+    std::ostringstream tag;
+    tag << '"' << std::hex << body.size() << '-' << modified.time_since_epoch().count()
+        << (gzip ? "-gz" : "") << '"';
+    HttpResponse response;
+    response.contentType = std::string(type);
+    // The ETag first: Serve finds it there.
+    response.headers = {
+        {"ETag", tag.str()},
+        {"Cache-Control", hashed ? "public, max-age=31536000, immutable" : "no-cache"},
+        {"Vary", "Accept-Encoding"},
+    };
+    for (auto& field : SecurityFields())
+        response.headers.push_back(std::move(field));
+    if (gzip) response.headers.emplace_back("Content-Encoding", "gzip");
+    HttpResponse unmodified = response;
+    unmodified.status = 304;
+    response.body = std::move(body);
+
+    auto made = std::make_shared<Cached>();
+    made->file = file;
+    made->size = size;
+    made->modified = modified;
+    made->whole = Shared(std::move(response));
+    made->unmodified = Shared(std::move(unmodified));
+    // A file that changed while it was read is served as read but not kept.
+    std::error_code after;
+    if (fs::file_size(file, after) != size || after ||
+        fs::last_write_time(file, after) != modified || after || made->whole->body.size() != size) {
+        return made;
+    }
+    std::lock_guard lock(cacheMutex_);
+    // A new file: forget the replies of files that are gone or have changed since (a rebuild of
+    // the page), so the kept copies never outgrow the folder.
+    if (!cache_.contains(key)) {
+        for (auto it = cache_.begin(); it != cache_.end();) {
+            std::error_code gone;
+            const Cached& kept = *it->second;
+            const bool same = fs::file_size(kept.file, gone) == kept.size && !gone &&
+                              fs::last_write_time(kept.file, gone) == kept.modified && !gone;
+            it = same ? std::next(it) : cache_.erase(it);
+        }
+    }
+    cache_[key] = made;
+    return made;
 }
 
 }  // namespace server

@@ -298,19 +298,31 @@ TEST_P(OperationsTest, MetricsCountRequestsOnTheirOwnListenerAndTheLogIsJson) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    // Every line is one: the requests', and the server's own from its start to its stop.
+    ASSERT_EQ(WEXITSTATUS(server_->StopWith(SIGTERM)), 0);
     std::stringstream log(server_->Output());
     std::string line;
     int refusals = 0;
+    std::vector<std::string> messages;
     while (std::getline(log, line)) {
-        if (line.empty() || line.front() != '{') continue;
+        if (line.empty()) continue;
         json entry = json::parse(line, nullptr, false);
         ASSERT_TRUE(entry.is_object()) << line;
         EXPECT_TRUE(entry["time"].is_string() && entry["time"].get<std::string>().ends_with("Z"))
             << line;
+        if (entry.contains("message")) {
+            EXPECT_EQ(entry["level"], "info") << line;
+            messages.push_back(entry["message"]);
+            continue;
+        }
         EXPECT_TRUE(entry["ms"].is_number()) << line;
         if (entry["route"] == "-" && entry["status"] == 404 && entry["method"] == "GET") ++refusals;
     }
     EXPECT_EQ(refusals, 2) << server_->Output();
+    ASSERT_EQ(messages.size(), 3u) << server_->Output();
+    EXPECT_TRUE(messages[0].starts_with("arbolada-server: metrics on http://127.0.0.1:"));
+    EXPECT_TRUE(messages[1].starts_with("arbolada-server: listening on https://127.0.0.1:"));
+    EXPECT_EQ(messages[2], "arbolada-server: stopped");
 }
 
 TEST_P(OperationsTest, RateLimitBelievesTheForwardedAddressOfTrustedProxiesOnly) {

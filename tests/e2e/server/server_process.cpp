@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -202,6 +203,8 @@ int ServerProcess::StopWith(int signal) {
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
+    // The whole output is in Output() once this returns.
+    if (reader_.joinable()) reader_.join();
     return status;
 }
 
@@ -226,20 +229,34 @@ struct Client::Impl {
 Client::Client(int port, Transport transport) : impl_(std::make_unique<Impl>(port, transport)) {}
 Client::~Client() = default;
 
+namespace {
+
+RawReply Received(const httplib::Result& result) {
+    if (!result) return {};
+    RawReply reply{result->status, result->body, result->get_header_value("X-Arbolada-Session")};
+    reply.headers.assign(result->headers.begin(), result->headers.end());
+    return reply;
+}
+
+}  // namespace
+
+std::string RawReply::Header(const std::string& name) const {
+    for (const auto& [key, value] : headers) {
+        if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
+    }
+    return "";
+}
+
 RawReply Client::Get(const std::string& path,
                      const std::vector<std::pair<std::string, std::string>>& extraHeaders) {
     httplib::Headers headers(extraHeaders.begin(), extraHeaders.end());
-    auto result = impl_->http.Get(path.c_str(), headers);
-    if (!result) return {};
-    return {result->status, result->body, result->get_header_value("X-Arbolada-Session")};
+    return Received(impl_->http.Get(path.c_str(), headers));
 }
 
 RawReply Client::Post(const std::string& path, const std::string& body,
                       const std::vector<std::pair<std::string, std::string>>& extraHeaders) {
     httplib::Headers headers(extraHeaders.begin(), extraHeaders.end());
-    auto result = impl_->http.Post(path.c_str(), headers, body, "application/json");
-    if (!result) return {};
-    return {result->status, result->body, result->get_header_value("X-Arbolada-Session")};
+    return Received(impl_->http.Post(path.c_str(), headers, body, "application/json"));
 }
 
 nlohmann::json Client::User(const std::string& operation, const std::string& body,
@@ -314,6 +331,16 @@ std::string RawConnection::ReadAll(std::chrono::milliseconds wait, bool* closed)
         }
         text.append(buffer, static_cast<size_t>(n));
     }
+    return text;
+}
+
+std::string RawConnection::ReadSome(std::chrono::milliseconds wait, size_t most) {
+    if (fd_ < 0) return "";
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(wait.count())) <= 0) return "";
+    std::string text(most, '\0');
+    ssize_t n = recv(fd_, text.data(), most, 0);
+    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return text;
 }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace server_test {
@@ -56,7 +57,8 @@ public:
     bool Plain() const { return plain_; }
     int Port() const { return port_; }
     pid_t Pid() const { return pid_; }
-    // Sends SIGNAL and waits for the process to end; returns its exit status.
+    // Sends SIGNAL and waits for the process to end and its output to be read; returns its
+    // exit status.
     int StopWith(int signal);
     // All the output (access log lines) seen so far.
     std::string Output() const;
@@ -76,6 +78,9 @@ struct RawReply {
     int status = 0;  // 0 when the connection failed
     std::string body;
     std::string session = {};  // the session header of the reply, "" when it had none
+    std::vector<std::pair<std::string, std::string>> headers = {};  // every header field
+    // The value of header NAME (any letter case), "" when absent.
+    std::string Header(const std::string& name) const;
 };
 
 enum class Transport { TLS, PLAIN };
@@ -124,6 +129,9 @@ public:
     // Reads until the server closes the connection or WAIT passes without a byte; CLOSED (when
     // given) tells which of the two ended it.
     std::string ReadAll(std::chrono::milliseconds wait, bool* closed = nullptr);
+    // Reads what has arrived, at most MOST bytes, waiting up to WAIT for the first; "" when
+    // nothing came.
+    std::string ReadSome(std::chrono::milliseconds wait, size_t most);
     // Reads one whole reply (its head and Content-Length bytes of body); "" when the connection
     // ends first or WAIT passes without a byte.
     std::string ReadReply(std::chrono::milliseconds wait);

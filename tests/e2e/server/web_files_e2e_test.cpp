@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server_process.h"
@@ -104,9 +105,36 @@ TEST_F(WebFilesTest, FilesComeWithTheirTypesCachingAndSecurityFields) {
     EXPECT_EQ(HeaderValue(head.head, "Content-Length"), "10");
     EXPECT_EQ(Ask("GET", "/health").status, 200);
     EXPECT_EQ(Ask("GET", "/health").body.find("<!doctype"), std::string::npos);
-    EXPECT_EQ(Ask("POST", "/index.html", "Content-Length: 0\r\n").status, 404);
-    EXPECT_EQ(Ask("GET", "/nothing-here.js").status, 404);
-    EXPECT_EQ(Ask("GET", "/sub").status, 404);
+
+    // Only GET and HEAD read a file; a missing one is 404 whatever the method. The refusals
+    // carry the security fields too: a browser must not sniff them into a page.
+    struct Refusal {
+        std::string method;
+        std::string target;
+        int status;
+    };
+    const std::vector<Refusal> refusals = {
+        {"POST", "/index.html", 405},
+        {"PUT", "/arbolada.js", 405},
+        {"DELETE", "/sub/inner.txt", 405},
+        {"POST", "/", 405},
+        {"POST", "/page-settings.json", 405},
+        {"POST", "/nothing-here.js", 404},
+        {"GET", "/nothing-here.js", 404},
+        {"GET", "/sub", 404},
+        {"DELETE", "/nothing/at/all.html", 404},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.method + " " + r.target);
+        SplitReply reply = Ask(r.method, r.target, "Content-Length: 0\r\n");
+        EXPECT_EQ(reply.status, r.status);
+        EXPECT_EQ(HeaderValue(reply.head, "Allow"), r.status == 405 ? "GET, HEAD" : "");
+        EXPECT_EQ(HeaderValue(reply.head, "X-Content-Type-Options"), "nosniff");
+        EXPECT_NE(HeaderValue(reply.head, "Content-Security-Policy").find("default-src 'none'"),
+                  std::string::npos);
+        EXPECT_EQ(HeaderValue(reply.head, "Content-Type"), "text/plain; charset=utf-8");
+        EXPECT_EQ(HeaderValue(reply.head, "Strict-Transport-Security"), "");  // plain HTTP
+    }
 }
 
 // The page's installation settings come from the server: without web.social_url the page
@@ -211,6 +239,11 @@ TEST_F(WebFilesTest, FilesOfEverySizeArriveWholeOverTlsAndPlain) {
                       {"--set", "access_log=off", "--web", page_.string(), "--threads", "1"});
     ASSERT_TRUE(tls.Running());
     Client client(tls.Port(), Transport::TLS);
+    // Over TLS the browser is told to keep to it, on the page's files and their refusals alike.
+    for (const char* target : {"/", "/nothing-here.js"}) {
+        EXPECT_EQ(client.Get(target).Header("Strict-Transport-Security"), "max-age=31536000")
+            << target;
+    }
     RawConnection plain(server_->Port());
     std::string asked;
     for (size_t size : sizes) {
@@ -236,8 +269,60 @@ TEST_F(WebFilesTest, FilesOfEverySizeArriveWholeOverTlsAndPlain) {
     EXPECT_EQ(text, "");
 }
 
-TEST_F(WebFilesTest, NoPathLeadsOutOfTheFolder) {
+// The resident memory of process PID in MiB (0 when it cannot be read).
+long ResidentMiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmRSS:")) return std::atol(line.c_str() + 6) / 1024;
+    }
+    return 0;
+}
+
+// Readers that ask for the module and then read nothing hold the server's reply while their
+// sockets are full: they must share one copy of the file, not hold one each.
+TEST_F(WebFilesTest, SlowReadersOfALargeFileShareOneCopy) {
+    constexpr size_t SIZE = 4 << 20;
+    std::string module(SIZE, '\0');
+    for (size_t i = 0; i < SIZE; ++i)
+        module[i] = static_cast<char>((i * 2654435761u) >> 13);
+    Write(page_ / "big.wasm", module);
+    EXPECT_EQ(Ask("GET", "/big.wasm").body.size(), SIZE);  // read once, now shared
+    const long before = ResidentMiB(server_->Pid());
+    ASSERT_GT(before, 0);
+    std::vector<std::unique_ptr<RawConnection>> readers;
+    for (int i = 0; i < 100; ++i) {
+        readers.push_back(std::make_unique<RawConnection>(server_->Port()));
+        readers.back()->Send("GET /big.wasm HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    }
+    // Each reply has begun (its first bytes are here), and the rest waits in the server.
+    for (auto& reader : readers) {
+        std::string start;
+        for (int tries = 0; tries < 50 && start.empty(); ++tries)
+            start = reader->ReadSome(std::chrono::milliseconds(100), 16);
+        EXPECT_TRUE(start.starts_with("HTTP/1.1 200")) << start;
+    }
+    // A copy each would be 400 MiB more; one copy is nothing more.
+    const long during = ResidentMiB(server_->Pid());
+    EXPECT_LT(during - before, 64)
+        << before << " MiB before, " << during << " MiB with the readers";
+}
+
+TEST_F(WebFilesTest, NoPathLeadsOutOfTheFolderNorToADotfileAndTheLogShowsEveryProbe) {
+    // What a folder may hold beside the page: secrets and a repository.
+    Write(page_ / ".env", "SECRET=1");
+    Write(page_ / ".git" / "config", "SECRET");
+    Write(page_ / "sub" / ".hidden.txt", "SECRET");
+    server_ = std::make_unique<ServerProcess>(
+        database_->Url(),
+        std::vector<std::string>{"--plain", "--set", "access_log=on", "--web", page_.string()});
+    ASSERT_TRUE(server_->Running());
     const std::vector<std::string> targets = {
+        "/.env",
+        "/%2eenv",
+        "/.git/config",
+        "/sub/.hidden.txt",
+        "/sub/%2Ehidden.txt",
         "/../secret.txt",
         "/sub/../../secret.txt",
         "/%2e%2e/secret.txt",
@@ -264,6 +349,30 @@ TEST_F(WebFilesTest, NoPathLeadsOutOfTheFolder) {
         EXPECT_NE(reply.status, 200);
         EXPECT_EQ(reply.body.find("SECRET"), std::string::npos);
     }
+    // Each probe the server read is in the access log by its path, as sent (the line is written
+    // once the reply is out: give the log a moment). A target without its leading '/' is not
+    // read as a request at all.
+    EXPECT_EQ(Ask("GET", "/sub/inner.txt").status, 200);
+    std::string log;
+    for (int i = 0; i < 200 && log.find("GET /sub/inner.txt 200") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        log = server_->Output();
+    }
+    for (const std::string& target : targets) {
+        if (!target.starts_with('/')) continue;
+        EXPECT_NE(log.find("GET " + target + " 404 "), std::string::npos) << target << "\n" << log;
+    }
+    // Bytes outside printable ASCII are shown escaped, and a long path is cut: no path can
+    // forge or flood a log line.
+    EXPECT_EQ(Ask("GET", "/\xc3\xb1\xff.txt").status, 404);
+    EXPECT_EQ(Ask("GET", "/" + std::string(400, 'a')).status, 404);
+    const std::string cut = "GET /" + std::string(255, 'a') + "... 404 ";
+    for (int i = 0; i < 200 && log.find(cut) == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        log = server_->Output();
+    }
+    EXPECT_NE(log.find("GET /%C3%B1%FF.txt 404 "), std::string::npos) << log;
+    EXPECT_NE(log.find(cut), std::string::npos) << log;
 }
 
 }  // namespace
