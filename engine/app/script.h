@@ -1,6 +1,6 @@
 // Script: the play scripts of the script driver, parsed.
 //
-// A script is one command a line (see design.md, "The script driver"); blank lines and lines
+// A script is one command a line (docs/script-language.md has each one); blank lines and lines
 // starting with '#' are skipped. Parsing checks every line before anything runs, so a typo
 // on line 40 is reported before the game starts rather than after a minute of play:
 //

@@ -9,7 +9,7 @@
 // are ignored, blanks around key and value are dropped, and the value is the rest of the line.
 // Unknown keys are errors, so a misspelt key is reported rather than silently ignored.
 //
-// Adding a setting: add a row to the table in settings.cpp and to the README's list.
+// Adding a setting: add a row to the table in settings.cpp and to the table in docs/game.md.
 #pragma once
 
 #include <map>

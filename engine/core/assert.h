@@ -1,6 +1,6 @@
 // engine/core/assert.h — the programmer-mistake channel: a broken assumption stops the program
 // with a message that says how to fix it. Outside input never reaches these; it comes back as
-// values (see design.md, "two error channels").
+// values (CONTRIBUTING.md, "How the code is written").
 #pragma once
 
 #include <string_view>

@@ -1,5 +1,5 @@
-// arbolada — the game. See engine/app/game_options.h for the command line and design.md for
-// the script driver.
+// arbolada — the game. See engine/app/game_options.h for the command line and
+// docs/script-language.md for the script driver.
 #include <cstdio>
 #include <filesystem>
 #include <memory>

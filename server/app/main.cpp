@@ -54,7 +54,7 @@ int Backup(const std::vector<std::string>& args) {
     if (!db.starts_with("sqlite:")) {
         std::fprintf(stderr,
                      "arbolada-server backup: copies SQLite databases; back up PostgreSQL with "
-                     "pg_dump (README, \"Backups and restore\")\n");
+                     "pg_dump (docs/operations.md, \"Backups and restore\")\n");
         return 2;
     }
     if (auto copied = server::BackupSqlite(db.substr(7), to); !copied) {

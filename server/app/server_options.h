@@ -12,7 +12,7 @@
 // the command line overrides the file wherever --config stands.
 //
 // --plain serves HTTP without TLS (behind a proxy that terminates TLS, or for benchmarks); the
-// --set keys are listed in the README ("arbolada-server settings") and in SETTING_KEYS below.
+// --set keys are listed in docs/server.md ("Settings") and in SETTING_KEYS below.
 
 #include <chrono>
 #include <cstdint>

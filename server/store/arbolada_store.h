@@ -1,8 +1,8 @@
 #pragma once
 // ArboladaStore: the players, clans and join requests of arbolada-server, and the service's own
-// rules about them (README, "The service's own rules"). One method per operation of the user and
-// clan services; each runs in one transaction of the Database, so a rule checked is a rule kept
-// even when many requests arrive at once.
+// rules about them (docs/server.md, "The service's own rules"). One method per operation of the
+// user and clan services; each runs in one transaction of the Database, so a rule checked is a rule
+// kept even when many requests arrive at once.
 //
 // Every method returns an engine::Result: the value, or a refusal (kind REFUSED: a message for the
 // player, in the game's language, never one that the game would read as success), or a failure
@@ -23,7 +23,7 @@
 
 namespace server {
 
-// The limits the rules use; each is a --set of arbolada-server (README lists them).
+// The limits the rules use; each is a --set of arbolada-server (docs/server.md lists them).
 struct StoreRules {
     int rankingPageSize = 100;   // players' and clans' rankings: the top N
     int usersLimit = 10000;      // the list of all users (friends are matched against it)

@@ -73,6 +73,17 @@ def free_port():
         return probe.getsockname()[1]
 
 
+def on_a_free_port(start, attempts=3):
+    """Returns start(port) for a port free just now; when a program started meanwhile took that
+    port (the cases run side by side, each starting servers), tries again on another."""
+    for attempt in range(attempts):
+        try:
+            return start(free_port())
+        except RuntimeError as e:
+            if "already in use" not in str(e) or attempt == attempts - 1:
+                raise
+
+
 def stop(process):
     """Ends `process` as a person closing it would: asked first, killed after 10 s."""
     if process.poll() is not None:
@@ -106,8 +117,13 @@ class LoggedProgram:
             if match:
                 return match.group(1)
             if self.process.poll() is not None or time.monotonic() > deadline:
-                raise RuntimeError("%s did not start:\n%s" % (os.path.basename(args[0]),
-                                                                self.output()))
+                failure = RuntimeError("%s did not start:\n%s" % (os.path.basename(args[0]),
+                                                                    self.output()))
+                # stopped, its folder kept: a caller may start it again (on another port)
+                stop(self.process)
+                self.log.close()
+                self.process = self.log = None
+                raise failure
             time.sleep(0.05)
 
     def output(self):
@@ -150,13 +166,17 @@ class ServicePage(LoggedProgram):
     def __init__(self, server, page_dir, scripts_dir=None, extra=(), port=0):
         super().__init__("arbolada-service-page-")
         page = os.path.join(self.dir, "page")
-        shutil.copytree(page_dir, page)
-        if scripts_dir:
-            shutil.copytree(scripts_dir, os.path.join(page, "scripts"))
-        self.port = int(self.start(
-            [server, "--plain", "--listen", "127.0.0.1:%d" % port, "--web", page,
-             "--db", "sqlite:" + os.path.join(self.dir, "arbolada.db")] + list(extra),
-            r"listening on http://127\.0\.0\.1:(\d+)"))
+        try:
+            shutil.copytree(page_dir, page)
+            if scripts_dir:
+                shutil.copytree(scripts_dir, os.path.join(page, "scripts"))
+            self.port = int(self.start(
+                [server, "--plain", "--listen", "127.0.0.1:%d" % port, "--web", page,
+                 "--db", "sqlite:" + os.path.join(self.dir, "arbolada.db")] + list(extra),
+                r"listening on http://127\.0\.0\.1:(\d+)"))
+        except BaseException:
+            self.close()
+            raise
 
     def url(self, path=""):
         return "http://127.0.0.1:%d/%s" % (self.port, path)
@@ -171,10 +191,17 @@ class PlayWeb(LoggedProgram):
         super().__init__("arbolada-play-web-")
         env = dict(os.environ, ARBOLADA_PLAY_NO_BUILD="1", ARBOLADA_BUILD_DIR=build_dir,
                    ARBOLADA_WEB_BUILD_DIR=web_build_dir, XDG_DATA_HOME=self.dir)
-        args = [script, "--web", "--port", str(free_port())] + (["--lan"] if lan else [])
         printed = (r"(?m)^Open (http://[0-9.]+:\d+/) \(on a phone on the same network\)$" if lan
                    else r"(?m)^Open (http://127\.0\.0\.1:\d+/)$")
-        self.base = self.start(args, printed, env)
+
+        def start(port):
+            args = [script, "--web", "--port", str(port)] + (["--lan"] if lan else [])
+            return self.start(args, printed, env)
+        try:
+            self.base = on_a_free_port(start)
+        except BaseException:
+            self.close()
+            raise
 
     def url(self, path=""):
         return self.base + path

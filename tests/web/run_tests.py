@@ -8,7 +8,8 @@ serves the page and the scripts of tests/web/scripts on 127.0.0.1, and drives th
 the DevTools protocol (cdp.py). A page given ?script=NAME plays that script of the script
 driver and reports each line in Module.arboladaScript; the cases read it there, and touch the
 screen with the browser's own touch events where a person's finger is the point. Prints one
-line per case and "N passed, N failed" at the end; exits 1 when any case failed.
+line per case and "N passed, N failed, N skipped" at the end; exits 1 when any case failed,
+77 when every case it ran was skipped (a case that cannot run on this machine says why).
 
 The online cases have the real arbolada-server (--server, build/release's by default) serve
 the page beside the service, on a temporary SQLite file, so page and service share one origin.
@@ -56,6 +57,13 @@ class Failure(AssertionError):
     pass
 
 
+class Skipped(Exception):
+    """A case that cannot run on this machine; its text says why."""
+
+# The exit status of a run whose every case was skipped (ctest's SKIP_RETURN_CODE).
+ALL_SKIPPED = 77
+
+
 def check(condition, message):
     if not condition:
         raise Failure(message)
@@ -90,13 +98,18 @@ class Session:
             # The emulation takes the page's callback as it starts, so the server's port is
             # chosen first; the server checks tokens with the emulation and gives the page its
             # address (and lets the page call it).
-            port = cdp.free_port()
-            self.social = cdp.SocialSim(SOCIAL_SIM, SAMPLE_USERS,
-                                        ["http://127.0.0.1:%d/dialog_done.html" % port])
-            self.server = cdp.ServicePage(
-                SERVER[0], page_dir, SCRIPTS, list(server_extra) + [
-                    "--set", "social.graph_url=" + self.social.url(),
-                    "--set", "web.social_url=" + self.social.url()], port)
+            def start(port):
+                social = cdp.SocialSim(SOCIAL_SIM, SAMPLE_USERS,
+                                       ["http://127.0.0.1:%d/dialog_done.html" % port])
+                try:
+                    return social, cdp.ServicePage(
+                        SERVER[0], page_dir, SCRIPTS, list(server_extra) + [
+                            "--set", "social.graph_url=" + social.url(),
+                            "--set", "web.social_url=" + social.url()], port)
+                except BaseException:
+                    social.close()
+                    raise
+            self.social, self.server = cdp.on_a_free_port(start)
         elif online:
             self.server = cdp.ServicePage(SERVER[0], page_dir, SCRIPTS, server_extra)
         else:
@@ -1019,8 +1032,7 @@ def case_play_web_lan_logs_in_at_the_network_address(page_dir):
     same network would."""
     if not [a for a in subprocess.run(["hostname", "-I"], capture_output=True, text=True)
             .stdout.split() if ":" not in a]:
-        print("skipped: this machine has no network address")
-        return
+        raise Skipped("this machine has no network address")
     s = Session(page_dir, play="lan")
     try:
         host = urllib.parse.urlsplit(s.server.url()).hostname
@@ -1100,20 +1112,25 @@ def main():
             page_dir, os.path.join(page_dir, "page")))
     if not os.path.exists(os.path.join(page_dir, "index.html")):
         parser.error("no built page in %s (scripts/build web)" % page_dir)
-    passed = failed = 0
+    passed = failed = skipped = 0
     for name in names:
         started = time.monotonic()
         try:
             CASES[name](page_dir)
             passed += 1
             print("web %s: passed (%.1f s)" % (name, time.monotonic() - started), flush=True)
+        except Skipped as e:
+            skipped += 1
+            print("skipped: %s\nweb %s: skipped" % (e, name), flush=True)
         except Exception as e:  # a case's failure of any kind is reported, the others still run
             failed += 1
             detail = str(e) if isinstance(e, (Failure, cdp.PageError)) else traceback.format_exc()
             print("web %s: FAILED (%.1f s)\n%s" % (name, time.monotonic() - started, detail),
                   flush=True)
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    print("%d passed, %d failed, %d skipped" % (passed, failed, skipped))
+    if failed:
+        return 1
+    return ALL_SKIPPED if skipped and not passed else 0
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "game/account/textos.h"
 #include "tests/support/command_run.h"
@@ -100,6 +101,72 @@ TEST_F(PlayScript, APartThatCannotStartStopsThePlayWithItsReason) {
         << run.output;
     EXPECT_NE(run.output.find("unable to open database file"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Application ending"), std::string::npos) << "the game never opens";
+}
+
+// A port on 127.0.0.1 that no one listens on just now.
+int FreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+// What scripts/play answers at once, before it builds or starts anything: its help, a missing
+// display, a bad --port, and a --web port that another program holds.
+TEST_F(PlayScript, AnswersWithoutBuildingOrHangingWhereItCannotGoOn) {
+    const int taken = FreePort();
+    PortHolder holder(taken);
+    // A page to serve: --web needs only its folder.
+    std::filesystem::create_directories(dir / "web" / "page");
+    std::ofstream(dir / "web" / "page" / "index.html") << "<!doctype html><title>page</title>";
+    struct Case {
+        std::string what, environment, arguments;
+        int status;
+        std::vector<std::string> said;
+    };
+    const std::string built = "ARBOLADA_BUILD_DIR='" ARBOLADA_BUILD_DIR "' ";
+    const std::vector<Case> cases = {
+        {"its help, with the game's options, without installing or building",
+         built,
+         "--help",
+         0,
+         {"usage: scripts/play [GAME OPTIONS...]", "--web", "--lan", "--port N",
+          "The game's options:", "--headless"}},
+        {"no display for the window",
+         built + "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ",
+         "--size 540x960",
+         1,
+         {"scripts/play: no display to open the game's window on", "scripts/play --web"}},
+        {"a port that is no number",
+         built,
+         "--web --port ocho",
+         2,
+         {"scripts/play: --port needs a port number"}},
+        {"the page's port taken by another program",
+         built + "ARBOLADA_PLAY_NO_BUILD=1 ARBOLADA_WEB_BUILD_DIR='" + (dir / "web").string() +
+             "' ",
+         "--web --port " + std::to_string(taken),
+         1,
+         {"the local server (arbolada-server) could not start",
+          "port " + std::to_string(taken) + " is taken by another program",
+          "scripts/play --web --port 8090"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PlayRun run = test_support::RunCommand(
+            "cd '" ARBOLADA_SOURCE_DIR "' && XDG_DATA_HOME='" + dir.string() + "' " +
+            c.environment + "scripts/play " + c.arguments + " 2>&1 </dev/null");
+        EXPECT_EQ(run.status, c.status) << run.output;
+        for (const std::string& text : c.said)
+            EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
+        EXPECT_EQ(run.output.find("install-deps"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Application ending"), std::string::npos) << run.output;
+    }
 }
 
 }  // namespace

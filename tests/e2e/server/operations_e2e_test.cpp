@@ -178,7 +178,8 @@ TEST_P(OperationsTest, AFileSizeLimitFailsTheWriteAndTheServerGoesOn) {
 }
 
 TEST_P(OperationsTest, BackupOfALiveDatabaseHoldsEveryAcknowledgedWrite) {
-    if (SqliteOnly()) GTEST_SKIP() << "PostgreSQL is backed up with its own tools (README)";
+    if (SqliteOnly())
+        GTEST_SKIP() << "PostgreSQL is backed up with its own tools (docs/operations.md)";
     Start();
     const int ana = NewPlayer("Ana");
     const std::string clan = CreateClan("Robles", ana);
