@@ -27,6 +27,19 @@ bool IsEmpty(const std::optional<std::string>& text) {
     return !text || text->empty();
 }
 
+// A refreshed record of the player: the service gives the e-mail, birth date and location only
+// to the player's own live session and sends empty texts in their place otherwise (an expired
+// session, a service that never gives sessions). The device's own values stay then: the
+// e-mail is what logs the player in again.
+User KeepingOwnDetails(User fresh, const User& held) {
+    for (auto [own, kept] : {std::pair{&fresh.userCorreo, &held.userCorreo},
+                             std::pair{&fresh.userFechaN, &held.userFechaN},
+                             std::pair{&fresh.userLocation, &held.userLocation}}) {
+        if (IsEmpty(*own)) *own = *kept;
+    }
+    return fresh;
+}
+
 }  // namespace
 
 SessionManager::SessionManager() {
@@ -135,7 +148,12 @@ void SessionManager::ClickLoginLogoutBD() {
         BlockAllFBBDButtons(false);
         DataManager& record = *DataManager::dataControl;
         record.SetBdUser(std::nullopt);
+        // The session ends on the service too, so a copy of the token is worth nothing; the
+        // player is logged out here whatever the answer.
+        if (const std::string& token = WebService::SessionToken(); !token.empty())
+            StartTask(WebService::CerrarSesion(token, [](bool, std::optional<std::string>) {}));
         WebService::SetSessionToken({});
+        afterRestore_.clear();
         record.bestScore = 0;
         record.actualScore = 0;
         record.Save();
@@ -422,15 +440,39 @@ void SessionManager::AsociarCuentaFB_a_UsuarioBD() {
 void SessionManager::RestoreServiceSession() {
     if (restoringSession_ || !HoldsUser()) return;
     restoringSession_ = true;
+    // The player's own record as the device keeps it, never one read back from a public reply.
     const User held = **HeldUser();
+    const std::optional<std::string> facebookId = LoginID();
+    if (facebookId && held.userFacebookId && *held.userFacebookId == *facebookId) {
+        StartTask(WebService::BuscarUsuario(
+            *facebookId,
+            [this, held](std::optional<User> user, std::optional<std::string> /*error*/) {
+                if (!HoldsUser() || (*HeldUser())->userId != held.userId) {
+                    restoringSession_ = false;
+                    return;
+                }
+                if (user && user->userId == held.userId && !WebService::SessionToken().empty()) {
+                    SessionRestored(std::move(*user));
+                    return;
+                }
+                // The service could not vouch for the social session (its check with the social
+                // network failed, or the network is down): the log-in by name and e-mail still
+                // proves who the player is.
+                RestoreByLogIn(held);
+            },
+            SoController->GetLoginToken()));
+        return;
+    }
+    RestoreByLogIn(held);
+}
+
+void SessionManager::RestoreByLogIn(const User& held) {
     auto restored = [this, heldId = held.userId](std::optional<User> user,
                                                  std::optional<std::string> error) {
         restoringSession_ = false;
         if (!HoldsUser() || (*HeldUser())->userId != heldId) return;  // logged out meanwhile
         if (user && user->userId == heldId && !WebService::SessionToken().empty()) {
-            engine::Log::Info("the service session was restored");
-            DataManager::dataControl->SetBdUser(std::move(*user));
-            DataManager::dataControl->Save();
+            SessionRestored(std::move(*user));
             return;
         }
         // A failure of the network leaves the player as they are, to try at the next refusal;
@@ -438,17 +480,31 @@ void SessionManager::RestoreServiceSession() {
         if (error && !user && !Contains(error, NOT_FOUND) && !WebService::IsSessionRefusal(error))
             return;
         engine::Log::Warning("the service session could not be restored; logged out");
+        afterRestore_.clear();
         DataManager& record = *DataManager::dataControl;
         record.SetBdUser(std::nullopt);
         record.Save();
         ShowLoginStatusFeedback();
     };
-    const std::optional<std::string> facebookId = LoginID();
-    if (facebookId && held.userFacebookId && *held.userFacebookId == *facebookId) {
-        StartTask(WebService::BuscarUsuario(*facebookId, restored, SoController->GetLoginToken()));
-        return;
-    }
     StartTask(WebService::Login(held.userNombre, held.userApellido, held.userCorreo, restored));
+}
+
+void SessionManager::SessionRestored(User user) {
+    restoringSession_ = false;
+    engine::Log::Info("the service session was restored");
+    DataManager::dataControl->SetBdUser(std::move(user));
+    DataManager::dataControl->Save();
+    // Taken out first: a step may ask again (its request refused once more).
+    std::vector<std::function<void()>> steps = std::move(afterRestore_);
+    afterRestore_.clear();
+    for (auto& step : steps)
+        step();
+}
+
+void SessionManager::AfterSessionRestored(std::function<void()> step) {
+    if (!HoldsUser()) return;
+    afterRestore_.push_back(std::move(step));
+    RestoreServiceSession();
 }
 
 void SessionManager::Logueado(User user) {
@@ -499,7 +555,7 @@ void SessionManager::GetUserDataPeriodically() {
             // The answer is dropped when the player logged out (or in as someone else) while
             // it was on its way: a refresh never brings back an account.
             if (!HoldsUser() || (*HeldUser())->userId != userId) return;
-            DataManager::dataControl->SetBdUser(std::move(*user));
+            DataManager::dataControl->SetBdUser(KeepingOwnDetails(std::move(*user), **HeldUser()));
         }));
 }
 

@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/task.h"
@@ -99,9 +100,14 @@ public:
     // The player is logged in as `user`: keeps and saves it, then shows it (ShowLogueado).
     void Logueado(User user);
     // The service refused the player's session (expired, or none): logs the held player in
-    // again with their record (through Facebook when that is their log-in), or returns to the
+    // again with the record the device keeps (through Facebook when that is their log-in, by
+    // name and e-mail when the service cannot vouch for the social session), or returns to the
     // logged-out state when the service no longer knows them.
     void RestoreServiceSession();
+    // Runs STEP once the held player's session is restored (a request refused for an expired
+    // session is sent again then); starts the restoring when none runs. Dropped when the player
+    // is logged out first.
+    void AfterSessionRestored(std::function<void()> step);
 
 protected:
     void Awake() override;
@@ -120,6 +126,8 @@ private:
     void AceptaLoginFBConOtraCuenta();
     void RechazaLoginFBConOtraCuenta();
 
+    void RestoreByLogIn(const User& held);
+    void SessionRestored(User user);
     void ShowLoading(bool shown);
     void BlockFormButtons(bool block);
     void BlockAllFBBDButtons(bool block);
@@ -133,6 +141,7 @@ private:
     bool HoldsUser() const;
 
     bool restoringSession_ = false;
+    std::vector<std::function<void()>> afterRestore_;
     bool registeredForRefusals_ = false;
     TipoPopupError tipoPopupError;
     TipoPopupSiNo tipoPopupConfirmar;

@@ -80,4 +80,10 @@ inline constexpr Operation AceptarPeticion{"aceptarPeticion", CLANS, POST, NONE,
 inline constexpr Operation RechazarPeticion{"rechazarPeticion", CLANS, POST, NONE, {"idPeticion"}};
 inline constexpr Operation EliminarClan{"eliminarClan", CLANS, POST, NONE, {"idClan"}};
 
+// --- Beside the fixed protocol ------------------------------------------------------------
+// Ends the session the request carries in SESSION_HEADER (its body is an empty object). The
+// game sends it only to a service that gave it a session; a service that never gave one never
+// hears of it.
+inline constexpr Operation Logout{"logout", USERS, POST, NONE, {}};
+
 }  // namespace game::protocol

@@ -20,6 +20,9 @@ struct SessionState {
     std::string token;
     std::filesystem::path file;
     std::function<void()> onRefused;
+    // The service at URL() has answered with the session header (a session, or the empty
+    // header of a service that gives them): it is one that knows sessions.
+    bool givesSessions = false;
 };
 SessionState& Session() {
     static SessionState state;
@@ -54,7 +57,15 @@ engine::Result<void> WebService::UseSessionFile(std::filesystem::path file) {
     if (!stored.is_object() || !stored.contains("token") || !stored["token"].is_string()) {
         return engine::Failure("the session file " + session.file.string() + " is unreadable");
     }
+    // A session is worth something only to the service that gave it: one kept for another
+    // address (the game pointed elsewhere since) is never sent there, and goes.
+    if (!stored.contains("service") || stored["service"] != URL()) {
+        engine::Log::Info("The service session kept for another service address was dropped");
+        SetSessionToken({}, Forget::FILE_TOO);
+        return {};
+    }
     session.token = stored["token"].get<std::string>();
+    session.givesSessions = !session.token.empty();
     return {};
 }
 
@@ -68,9 +79,14 @@ const std::string& WebService::SessionToken() {
 }
 
 void WebService::SetSessionToken(std::string token) {
+    SetSessionToken(std::move(token), Forget::WHEN_CHANGED);
+}
+
+void WebService::SetSessionToken(std::string token, Forget forget) {
     SessionState& session = Session();
-    if (session.token == token) return;
+    if (session.token == token && forget == Forget::WHEN_CHANGED) return;
     session.token = std::move(token);
+    if (!session.token.empty()) session.givesSessions = true;
     if (session.file.empty()) return;
     if (session.token.empty()) {
         // Through the storage layer: in a page the removal must reach the browser's storage
@@ -80,10 +96,18 @@ void WebService::SetSessionToken(std::string token) {
             engine::Log::Warning("the ended service session was not removed: " + removed.error);
         return;
     }
-    const std::string text = nlohmann::json{{"token", session.token}}.dump();
+    const std::string text = nlohmann::json{{"service", URL()}, {"token", session.token}}.dump();
     engine::Result<void> written =
         engine::Storage::ReplaceAtomically(session.file, text, engine::Storage::Access::OWNER_ONLY);
     if (!written) engine::Log::Warning("the service session was not kept: " + written.error);
+}
+
+bool WebService::GivesSessions() {
+    return Session().givesSessions;
+}
+
+void WebService::NoteGivesSessions() {
+    Session().givesSessions = true;
 }
 
 void WebService::OnSessionRefused(std::function<void()> handler) {

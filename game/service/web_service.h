@@ -114,10 +114,12 @@ public:
     // --- The player's session -----------------------------------------------------------------
     // A service that gives sessions answers a log-in with a token (protocol::SESSION_HEADER);
     // WebService keeps the last one given, sends it with every later request and writes it to
-    // the session file when one is set (readable only by its owner). With no token, requests
-    // carry nothing beyond the protocol's own. Configure forgets the token and the file.
+    // the session file when one is set (readable only by its owner), together with the service
+    // address it came from. With no token, requests carry nothing beyond the protocol's own.
+    // Configure forgets the token and the file.
     // Reads the token kept in FILE (none when it is missing or unreadable) and keeps later ones
-    // there; fails with the file's error when it cannot be read.
+    // there; fails with the file's error when it cannot be read. A token kept for another
+    // service address is dropped (the file removed), never sent.
     static engine::Result<void> UseSessionFile(std::filesystem::path file);
     // The program's start: the session kept beside the save in DATA_DIR (SESSION_FILE); one
     // that cannot be read is dropped, with a warning in the log, and the player logs in again.
@@ -127,6 +129,11 @@ public:
     static const std::string& SessionToken();
     // Keeps TOKEN as the session (in the file too when one is set); "" forgets it.
     static void SetSessionToken(std::string token);
+    // True once the service has shown that it knows sessions (it gave one, or answered a
+    // lookup by Facebook id with the empty session header of a service that gives them); only
+    // such a service is sent the social network's access token. Configure forgets it.
+    static bool GivesSessions();
+    static void NoteGivesSessions();
     // True when ERROR is the service's refusal of a request that needs a session (none, or an
     // expired one): the player must log in again.
     static bool IsSessionRefusal(const std::optional<std::string>& error);
@@ -138,6 +145,11 @@ public:
     static void SessionRefused();
     static constexpr std::string_view SESSION_REFUSED = "Tu sesión expiró; vuelve a ingresar.";
 
+private:
+    enum class Forget { WHEN_CHANGED, FILE_TOO };
+    static void SetSessionToken(std::string token, Forget forget);
+
+public:
     // --- Requests and replies ---------------------------------------------------------------
     // A POST to `url` whose body is `paramJson` as it is, with "Content-Type: application/json".
     static engine::HttpRequest CreatePostRequest(std::string url, std::string paramJson);
@@ -191,6 +203,9 @@ public:
     // Logs in by first name, surname and e-mail; the answer is the service's full record.
     static engine::Task Login(std::optional<std::string> nom, std::optional<std::string> ape,
                               std::optional<std::string> cor, UsuarioCallback callback);
+    // Ends the session SESSION on the service (the log-out); beside the fixed protocol, so send
+    // it only with a token the service gave. Confirmed when the service has ended it.
+    static engine::Task CerrarSesion(std::string session, ConfirmacionCallback callback);
 
     // --- Clan operations ------------------------------------------------------------------
     static engine::Task ObtenerClan(int idClan, ClanCallback callback);

@@ -99,26 +99,58 @@ struct OffThreadDecode : engine::OutsideWork {
     double MaxWaitSeconds() const override { return 30.0; }
 };
 
+bool HasHeader(const engine::HttpRequest& request, std::string_view name) {
+    for (const auto& [header, value] : request.ExtraHeaders())
+        if (header == name) return true;
+    return false;
+}
+
+// Adds the session held now to REQUEST, unless the request names its own.
+void AddSession(engine::HttpRequest& request) {
+    const std::string& token = WebService::SessionToken();
+    if (!token.empty() && !HasHeader(request, protocol::SESSION_HEADER))
+        request.AddHeader(std::string(protocol::SESSION_HEADER), token);
+}
+
+// A reply's session header: a new session to keep, or (empty) the sign of a service that gives
+// sessions to whoever proves who they are.
+void TakeSession(const engine::HttpResponse& reply) {
+    auto given = reply.Header(protocol::SESSION_HEADER);
+    if (reply.status != WebService::STATUS_OK || !given) return;
+    WebService::NoteGivesSessions();
+    if (!given->empty()) WebService::SetSessionToken(*given);
+}
+
 // The timed task of every operation: send the request, wait until it has finished, decode the
 // reply into the one call of `callback`. The request is built when the operation is called and
 // sent only when the task is started. A large reply is decoded off the main thread; the
 // callback still runs on it, inside the task.
+//
+// SOCIAL_TOKEN (the lookup by Facebook id) goes only to a service known to give sessions: to
+// any other the lookup is first asked as it is, and only when the answer shows that the service
+// gives sessions is it asked again with the token.
 template <typename Result>
 engine::Task Exchange(engine::HttpRequest request, std::string_view mainName,
                       void (*decode)(const engine::HttpResponse&, std::string_view,
                                      const ServiceCallback<Result>&),
-                      ServiceCallback<Result> callback) {
+                      ServiceCallback<Result> callback, std::string socialToken = {}) {
     // The session is read when the task starts: a log-in may have given one meanwhile.
-    if (const std::string& token = WebService::SessionToken(); !token.empty()) {
-        request.AddHeader(std::string(protocol::SESSION_HEADER), token);
-    }
+    AddSession(request);
+    const bool tokenFirst = !socialToken.empty() && WebService::GivesSessions();
+    if (tokenFirst) request.AddHeader(std::string(protocol::SOCIAL_TOKEN_HEADER), socialToken);
     request.Send();
     co_await request;
-    const engine::HttpResponse& reply = request.Response();
-    if (auto given = reply.Header(protocol::SESSION_HEADER);
-        reply.status == WebService::STATUS_OK && given && !given->empty()) {
-        WebService::SetSessionToken(*given);
+    TakeSession(request.Response());
+    if (!socialToken.empty() && !tokenFirst && WebService::GivesSessions() &&
+        request.Method() == engine::HttpMethod::Get && WebService::SessionToken().empty()) {
+        engine::HttpRequest again = engine::HttpRequest::Get(request.Url());
+        again.AddHeader(std::string(protocol::SOCIAL_TOKEN_HEADER), std::move(socialToken));
+        again.Send();
+        co_await again;
+        request = std::move(again);
+        TakeSession(request.Response());
     }
+    const engine::HttpResponse& reply = request.Response();
     // A refused session is over: it is forgotten (and the accounts flow told) before the caller
     // hears of the refusal, so the log-in that follows starts without it.
     ServiceCallback<Result> report = [&callback](Result result, std::optional<std::string> error) {
@@ -177,11 +209,8 @@ engine::Task WebService::ObtenerUsuarios(UsuariosCallback callback) {
 engine::Task WebService::BuscarUsuario(std::string idFB, UsuarioCallback callback,
                                        std::string socialToken) {
     const auto& op = protocol::GetUsuarioxFacebook;
-    engine::HttpRequest request = Request(op, engine::EscapeUrlPathSegment(idFB));
-    if (!socialToken.empty()) {
-        request.AddHeader(std::string(protocol::SOCIAL_TOKEN_HEADER), std::move(socialToken));
-    }
-    return Exchange(std::move(request), op.name, &WebService::DevolverUsuario, std::move(callback));
+    return Exchange(Request(op, engine::EscapeUrlPathSegment(idFB)), op.name,
+                    &WebService::DevolverUsuario, std::move(callback), std::move(socialToken));
 }
 
 engine::Task WebService::BuscarUsuario(int idUser, UsuarioCallback callback) {
@@ -244,6 +273,14 @@ engine::Task WebService::Login(std::optional<std::string> nom, std::optional<std
     const auto& op = protocol::Login;
     return Exchange(Request(op, {}, Body(op, {JsonText(nom), JsonText(ape), JsonText(cor)})),
                     op.name, &WebService::DevolverUsuario, std::move(callback));
+}
+
+engine::Task WebService::CerrarSesion(std::string session, ConfirmacionCallback callback) {
+    const auto& op = protocol::Logout;
+    engine::HttpRequest request = Request(op, {}, "{}");
+    request.AddHeader(std::string(protocol::SESSION_HEADER), std::move(session));
+    return Exchange(std::move(request), op.name, &WebService::DevolverConfirmacion,
+                    std::move(callback));
 }
 
 // --- Clan operations ---------------------------------------------------------------------

@@ -111,7 +111,8 @@ public:
     // session with the publish permission is open.
     void PublicNewBestScore() override;
     // A game ended with the record's `actualScore`: posts it to the service when the player has
-    // an account; the trees it grants reach PuntajeActualizado.
+    // an account; the trees it grants reach PuntajeActualizado. A report refused for an expired
+    // session goes once more after the background log-in.
     void PublicGameScore() override;
     // The service's answer to the score: adds the trees to the account's medals (the record is
     // not saved here) and shows them on the game-over panel.
@@ -125,6 +126,11 @@ public:
     // Hides the connection notice (a call by name scheduled by ErrorConexionCargandoPuntajes).
     void FinFeedbackConexion();
 
+private:
+    enum class ScoreRetry { ONCE, NONE };
+    void SendGameScore(std::int32_t userId, std::int64_t score, ScoreRetry retry);
+
+public:
     // Opens the leaderboard screen (the menu's button); with an account, on the friends tab and
     // with the own-clan tab captioned "Crear" or "Mi Clan".
     void ClickToLeaderboards();

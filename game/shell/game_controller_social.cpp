@@ -28,12 +28,32 @@ void GameController::PublicNewBestScore() {
 void GameController::PublicGameScore() {
     DataManager* record = DataManager::dataControl;
     if (record == nullptr || !record->BdUser()) return;
-    StartTask(WebService::ActualizarPuntaje(
-                  record->BdUser()->userId, static_cast<std::int64_t>(record->actualScore),
-                  [this](std::int32_t trees, std::optional<std::string> error) {
-                      PuntajeActualizado(trees, std::move(error));
-                  }),
-              "ActualizarPuntaje");
+    SendGameScore(record->BdUser()->userId, static_cast<std::int64_t>(record->actualScore),
+                  ScoreRetry::ONCE);
+}
+
+void GameController::SendGameScore(std::int32_t userId, std::int64_t score, ScoreRetry retry) {
+    StartTask(
+        WebService::ActualizarPuntaje(
+            userId, score,
+            [this, userId, score, retry](std::int32_t trees, std::optional<std::string> error) {
+                // A report refused because the session expired is not lost: the session
+                // manager logs the player in again in the background, and then the same
+                // report goes once more, its trees shown when it is taken.
+                if (retry == ScoreRetry::ONCE && WebService::IsSessionRefusal(error) &&
+                    session != nullptr) {
+                    session->AfterSessionRestored([this, userId, score] {
+                        DataManager* record = DataManager::dataControl;
+                        if (record == nullptr || !record->BdUser() ||
+                            record->BdUser()->userId != userId)
+                            return;
+                        SendGameScore(userId, score, ScoreRetry::NONE);
+                    });
+                    return;
+                }
+                PuntajeActualizado(trees, std::move(error));
+            }),
+        "ActualizarPuntaje");
 }
 
 void GameController::PuntajeActualizado(std::int32_t arbolesMedallas,

@@ -61,6 +61,17 @@ Json ToJson(const Record& record) {
     return json;
 }
 
+// What anyone may read of a player: names, medals, clan and Facebook id (the rankings show the
+// names, the friends' ranking matches Facebook ids). The e-mail, which with the names logs a
+// player in, and the birth date and location go only to the player's own session and to the
+// log-in's own reply; here they are empty texts, never missing members.
+game::User PublicView(game::User user) {
+    user.userCorreo = "";
+    user.userFechaN = "";
+    user.userLocation = "";
+    return user;
+}
+
 template <class Record>
 Json ToJson(const std::vector<Record>& records) {
     Json json = Json::array();
@@ -210,7 +221,7 @@ public:
     std::optional<HttpResponse> Denied(const std::string& operation, const HttpRequest& request,
                                        int64_t player) {
         if (!SessionsRequired()) return std::nullopt;
-        engine::Result<int64_t> holder = store_.SessionPlayer(request.session);
+        engine::Result<int64_t> holder = store_.SessionPlayer(request.session, SessionUse::ACT);
         if (auto refused = Refused(operation, holder)) return refused;
         if (holder.value == 0 || holder.value != player) {
             return Message(operation, messages::SESSION_REQUIRED);
@@ -230,16 +241,35 @@ public:
         return Denied(operation, request, found.value);
     }
 
+    // A lookup by id: open to anyone, the whole record only to the player's own session.
+    HttpResponse UserLookUp(const std::string& operation, const HttpRequest& request, int64_t id) {
+        engine::Result<game::User> user = store_.UserById(id);
+        if (auto refused = Refused(operation, user)) return *refused;
+        if (request.session.empty()) return Wrap(operation, ToJson(PublicView(user.value)));
+        engine::Result<int64_t> holder = store_.SessionPlayer(request.session);
+        if (auto refused = Refused(operation, holder)) return *refused;
+        return Wrap(operation, ToJson(holder.value == id ? user.value : PublicView(user.value)));
+    }
+
     // A lookup by Facebook id: open to anyone; with that very person's access token, which the
-    // social network itself vouches for, it also gives a session (when sessions are required).
+    // social network itself vouches for, it gives the whole record and (when sessions are
+    // required) a session.
     HttpResponse FacebookLookUp(const std::string& operation, const HttpRequest& request) {
         engine::Result<game::User> user = store_.UserByFacebookId(request.param);
-        HttpResponse reply = Record(operation, user);
-        if (!user.Ok() || !SessionsRequired() || request.socialToken.empty()) return reply;
-        if (CheckedSocialId(auth_.socialGraphUrl, request.socialToken, auth_.socialTimeout) !=
-            request.param) {
+        if (auto refused = Refused(operation, user)) return *refused;
+        if (request.socialToken.empty() ||
+            CheckedSocialId(auth_.socialGraphUrl, request.socialToken, auth_.socialTimeout) !=
+                request.param) {
+            HttpResponse reply = Wrap(operation, ToJson(PublicView(user.value)));
+            // The session header, empty: no session was given, but this service gives one to
+            // a lookup that brings the person's own access token. A client learns from it that
+            // the token may be sent here; a client of the fixed protocol never reads it.
+            if (SessionsRequired())
+                reply.headers.emplace_back(std::string(game::protocol::SESSION_HEADER), "");
             return reply;
         }
+        HttpResponse reply = Wrap(operation, ToJson(user.value));
+        if (!SessionsRequired()) return reply;
         engine::Result<std::string> session = store_.OpenSession(user.value.userId);
         if (auto refused = Refused(operation, session)) return *refused;
         reply.session = session.value;
@@ -280,6 +310,15 @@ public:
     template <class T>
     HttpResponse Record(const std::string& operation, const engine::Result<T>& result) {
         if (auto refused = Refused(operation, result)) return *refused;
+        return Wrap(operation, ToJson(result.value));
+    }
+
+    // A list of players as anyone may read it (PublicView).
+    HttpResponse PublicUsers(const std::string& operation,
+                             engine::Result<std::vector<game::User>> result) {
+        if (auto refused = Refused(operation, result)) return *refused;
+        for (game::User& user : result.value)
+            user = PublicView(std::move(user));
         return Wrap(operation, ToJson(result.value));
     }
 
@@ -462,7 +501,7 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
     // The body readers run first and the store only when they succeeded: each lambda below
     // reads every member, then checks body.Error() before it touches the store.
     get(protocol::GetAllUsuarios,
-        [](Api& a, const Operation& op) { return a.Record(op.name, a.store_.AllUsers()); });
+        [](Api& a, const Operation& op) { return a.PublicUsers(op.name, a.store_.AllUsers()); });
     router.AddWithParam(
         "GET", path(protocol::GetUsuarioxFacebook),
         [api, maxText](const HttpRequest& r) {
@@ -476,9 +515,15 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
             return api->FacebookLookUp(op.name, r);
         },
         lane(sessionLane, protocol::GetUsuarioxFacebook));
-    getById(protocol::GetUsuario, [](Api& a, int64_t id, const Operation& op) {
-        return a.Record(op.name, a.store_.UserById(id));
-    });
+    router.AddWithParam(
+        "GET", path(protocol::GetUsuario),
+        [api](const HttpRequest& r) {
+            const Operation& op = protocol::GetUsuario;
+            int64_t id = PathId(r.param);
+            if (id == 0) return Message(op.name, messages::BAD_REQUEST);
+            return api->UserLookUp(op.name, r, id);
+        },
+        lane(READS_LANE, protocol::GetUsuario));
     post(protocol::AddUser, [](Api& a, BodyReader& body, const Operation& op, const HttpRequest&) {
         game::ParcialUserConFN payload;
         body.Payload(payload);
@@ -509,12 +554,15 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
              if (e.id <= 0)
                  return a.Confirmation(op.name, engine::Refusal(messages::USER_NOT_FOUND));
              if (auto denied = a.Denied(op.name, r, e.id)) return *denied;
-             return a.Confirmation(op.name, a.store_.Edit(e));
+             // A new e-mail ends the player's other sessions; the one this edit came with stays.
+             return a.Confirmation(
+                 op.name, a.store_.Edit(e, r.session.empty() ? "" : SessionTokenHash(r.session)));
          });
-    ranking(protocol::GetRankingFromUser,
-            [](Api& a, const Operation& op) { return a.Record(op.name, a.store_.UsersRanking()); });
+    ranking(protocol::GetRankingFromUser, [](Api& a, const Operation& op) {
+        return a.PublicUsers(op.name, a.store_.UsersRanking());
+    });
     getById(protocol::GetUsersRankingFromClans, [](Api& a, int64_t id, const Operation& op) {
-        return a.Record(op.name, a.store_.ClanMembersRanking(id));
+        return a.PublicUsers(op.name, a.store_.ClanMembersRanking(id));
     });
     post(protocol::ActualizarPuntaje,
          [](Api& a, BodyReader& body, const Operation& op, const HttpRequest& r) {
@@ -556,6 +604,14 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
         std::string correo = body.Text(op.bodyKeys[2]);
         if (!body.Error().empty()) return HttpResponse{};
         return a.LogIn(op.name, r, nombre, apellido, correo);
+    });
+
+    // The game's log-out ends its session here too: the token is worth nothing from then on.
+    post(protocol::Logout, [](Api& a, BodyReader& body, const Operation& op, const HttpRequest& r) {
+        if (!body.Error().empty()) return HttpResponse{};
+        engine::Result<int64_t> ended = a.store_.EndSession(r.session);
+        if (auto refused = a.Refused(op.name, ended)) return *refused;
+        return Message(op.name, messages::LOGGED_OUT);
     });
 
     getById(protocol::GetClan, [](Api& a, int64_t id, const Operation& op) {

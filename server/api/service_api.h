@@ -1,7 +1,11 @@
 #pragma once
 // The user and clan services of arbolada-server on the HTTP router: the twenty operations the
 // game calls (game/service/protocol.h), each under
-// /VIVERERIDADIREDIVE/Services/<service>.svc/<operation>, plus /health.
+// /VIVERERIDADIREDIVE/Services/<service>.svc/<operation>, the log-out beside them, and /health.
+//
+// A player's e-mail, birth date and location go only to that player (their own session, the
+// log-in's reply, a lookup with their own social access token); every other reply that carries
+// a player's record has them as empty texts.
 //
 // Every operation answers status 200 with {"<operation>Result":"<answer as a JSON string>"}: a
 // record, a list of records, or {"mensaje":"…"} for confirmations, refusals, numbers (as decimal

@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 #include <sys/resource.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -65,6 +66,70 @@ int Backup(const std::vector<std::string>& args) {
     return 0;
 }
 
+constexpr const char* SESSIONS_USAGE =
+    "usage: arbolada-server sessions revoke --user ID [--db URL] [--config FILE]\n";
+
+// arbolada-server sessions revoke --user ID: ends every session of one player at once (a lost
+// phone, a player who asks); their devices must log in again. The database comes from --db,
+// else from the --config file's db, else the server's default.
+int Sessions(const std::vector<std::string>& args) {
+    std::string config, db;
+    int64_t user = 0;
+    if (args.size() < 2 || args[1] != "revoke") {
+        std::fputs(SESSIONS_USAGE, stderr);
+        return 2;
+    }
+    for (size_t i = 2; i < args.size(); ++i) {
+        if (i + 1 >= args.size()) {
+            std::fputs(SESSIONS_USAGE, stderr);
+            return 2;
+        }
+        const std::string& value = args[i + 1];
+        if (args[i] == "--db") {
+            db = value;
+        } else if (args[i] == "--config") {
+            config = value;
+        } else if (args[i] == "--user") {
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), user);
+            if (ec != std::errc{} || end != value.data() + value.size() || user <= 0) user = -1;
+        } else {
+            std::fputs(SESSIONS_USAGE, stderr);
+            return 2;
+        }
+        ++i;
+    }
+    if (user <= 0) {
+        std::fprintf(stderr, "arbolada-server sessions: --user needs a player's id\n%s",
+                     SESSIONS_USAGE);
+        return 2;
+    }
+    if (db.empty()) {
+        std::vector<std::string> read = {"--plain"};
+        if (!config.empty()) read.insert(read.end(), {"--config", config});
+        engine::Result<server::ServerOptions> options = server::ParseServerOptions(read);
+        if (!options) {
+            std::fprintf(stderr, "arbolada-server sessions: %s\n", options.error.c_str());
+            return 2;
+        }
+        db = options.value.databaseUrl;
+    }
+    auto opened = server::Database::Open(db, 1);
+    if (!opened) {
+        std::fprintf(stderr, "arbolada-server sessions: %s\n", opened.error.c_str());
+        return 1;
+    }
+    // The rules do not matter for ending sessions.
+    server::ArboladaStore store(*opened.value, server::StoreRules{});
+    engine::Result<int64_t> ended = store.EndSessions(user);
+    if (!ended) {
+        std::fprintf(stderr, "arbolada-server sessions: %s\n", ended.error.c_str());
+        return 1;
+    }
+    std::printf("arbolada-server sessions: %lld session(s) of player %lld ended\n",
+                static_cast<long long>(ended.value), static_cast<long long>(user));
+    return 0;
+}
+
 // The metrics' own listener: plain HTTP, GET /metrics only, one thread.
 std::unique_ptr<server::HttpServer> MetricsServer(const server::ServerOptions& options,
                                                   const server::Metrics& metrics) {
@@ -87,6 +152,7 @@ std::unique_ptr<server::HttpServer> MetricsServer(const server::ServerOptions& o
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "backup") return Backup(args);
+    if (!args.empty() && args[0] == "sessions") return Sessions(args);
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(server::ServerUsage().c_str(), stdout);

@@ -117,6 +117,8 @@ const std::map<std::string, Setter>& Setters() {
          IntSetter(&ServerOptions::rules, &StoreRules::sessionTokenBytes, 16, 64)},
         {"session_ttl_s",
          IntSetter(&ServerOptions::rules, &StoreRules::sessionTtlSeconds, 1, 31536000)},
+        {"session_max_age_s",
+         IntSetter(&ServerOptions::rules, &StoreRules::sessionMaxAgeSeconds, 1, 315360000)},
         {"login_limit",
          IntSetter(&ServerOptions::auth, &AuthSettings::loginsPerIdentity, 0, 1000000)},
         {"social.graph_url",
@@ -213,6 +215,7 @@ std::string ServerUsage() {
         "                       [--threads N] [--plain] [--web DIR] [--config FILE]\n"
         "                       [--set KEY=VALUE ...]\n"
         "       arbolada-server backup --db sqlite:PATH --to FILE\n"
+        "       arbolada-server sessions revoke --user ID [--db URL] [--config FILE]\n"
         "--web DIR also serves the game's page from DIR (at /).\n"
         "--config FILE reads 'key = value' lines (db, listen, cert, key, threads, plain = on|off,\n"
         "web, and every setting); the command line overrides the file.\n"

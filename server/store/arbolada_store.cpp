@@ -134,12 +134,11 @@ std::string Hex(const unsigned char* bytes, size_t size) {
     return text;
 }
 
-// The stored form of a session token: its SHA-256, in hex.
-std::string TokenHash(const std::string& token) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(token.data(), token.size(), digest, &size, EVP_sha256(), nullptr);
-    return Hex(digest, size);
+// The letter case a log-in ignores in an e-mail (SQL lower() on SQLite folds A-Z only).
+std::string AsciiLower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
 }
 
 int64_t NowSeconds() {
@@ -151,6 +150,32 @@ engine::Result<int64_t> OwnerFrom(std::optional<int64_t> owner) {
 }
 
 }  // namespace
+
+std::string SessionTokenHash(const std::string& token) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(token.data(), token.size(), digest, &size, EVP_sha256(), nullptr);
+    return Hex(digest, size);
+}
+
+int64_t SessionHolder(Transaction& tx, const std::string& tokenHash, int64_t now,
+                      const StoreRules& rules, SessionUse use) {
+    SqlRows rows = tx.Query(
+        "SELECT user_id, expires_at, ends_at FROM sessions WHERE token_hash = $1 AND "
+        "expires_at > $2",
+        {tokenHash, now});
+    if (rows.empty()) return 0;
+    if (use == SessionUse::ACT) {
+        const int64_t expires = rows[0].Int(1);
+        const int64_t renewed = std::min(rows[0].Int(2), now + rules.sessionTtlSeconds);
+        const int64_t step = std::min<int64_t>(rules.sessionTtlSeconds / 100, 3600);
+        if (renewed - expires > step) {
+            tx.Exec("UPDATE sessions SET expires_at = $1 WHERE token_hash = $2",
+                    {renewed, tokenHash});
+        }
+    }
+    return rows[0].Int(0);
+}
 
 ArboladaStore::ArboladaStore(Database& database, StoreRules rules)
     : database_(database), rules_(rules) {}
@@ -241,9 +266,11 @@ engine::Result<std::string> ArboladaStore::Register(const NewPlayer& p) {
     });
 }
 
-engine::Result<std::string> ArboladaStore::Edit(const PlayerEdit& e) {
+engine::Result<std::string> ArboladaStore::Edit(const PlayerEdit& e,
+                                                const std::string& keptSessionHash) {
     return Run<std::string>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
-        if (!tx.QueryInt("SELECT id FROM users WHERE id = $1", {int64_t{e.id}})) {
+        SqlRows stored = tx.Query("SELECT correo FROM users WHERE id = $1", {int64_t{e.id}});
+        if (stored.empty()) {
             out = engine::Refusal(messages::USER_NOT_FOUND);
             return;
         }
@@ -267,6 +294,12 @@ engine::Result<std::string> ArboladaStore::Edit(const PlayerEdit& e) {
             "UPDATE users SET facebook_id = $1, nombre = $2, apellido = $3, correo = $4, "
             "location = $5 WHERE id = $6",
             {e.facebookId, e.nombre, e.apellido, e.correo, e.location, int64_t{e.id}});
+        // The e-mail is what a log-in proves: whoever logged in with the old one is out (the
+        // same address in other letters logs the same people in: no change).
+        if (AsciiLower(stored[0].Text(0)) != AsciiLower(e.correo)) {
+            tx.Exec("DELETE FROM sessions WHERE user_id = $1 AND token_hash <> $2",
+                    {int64_t{e.id}, keptSessionHash});
+        }
         out.value = messages::EDITED;
     });
 }
@@ -517,32 +550,52 @@ engine::Result<std::string> ArboladaStore::OpenSession(int64_t userId) {
         return engine::Failure("no random bytes for a session token");
     }
     const std::string token = Hex(bytes.data(), bytes.size());
-    const std::string hash = TokenHash(token);
+    const std::string hash = SessionTokenHash(token);
     const int64_t now = NowSeconds();
+    const int64_t ends = now + rules_.sessionMaxAgeSeconds;
     auto result = Run<std::string>(
         TransactionKind::WRITE,
         [&](Transaction& tx, auto& out) {
             // The player's expired sessions go as a new one comes, so the table stays small.
             tx.Exec("DELETE FROM sessions WHERE user_id = $1 AND expires_at <= $2", {userId, now});
-            tx.Exec("INSERT INTO sessions (token_hash, user_id, expires_at) VALUES ($1, $2, $3)",
-                    {hash, userId, now + rules_.sessionTtlSeconds});
+            tx.Exec(
+                "INSERT INTO sessions (token_hash, user_id, expires_at, ends_at) "
+                "VALUES ($1, $2, $3, $4)",
+                {hash, userId, std::min(ends, now + rules_.sessionTtlSeconds), ends});
             out.value = token;
         },
         Seen::NOT_BY_READS);
     return result;
 }
 
-engine::Result<int64_t> ArboladaStore::SessionPlayer(const std::string& token) {
+engine::Result<int64_t> ArboladaStore::SessionPlayer(const std::string& token, SessionUse use) {
     if (token.empty()) return {};
-    const std::string hash = TokenHash(token);
+    const std::string hash = SessionTokenHash(token);
     const int64_t now = NowSeconds();
-    return Run<int64_t>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
-        out.value = tx.QueryInt(
-                          "SELECT user_id FROM sessions WHERE token_hash = $1 AND "
-                          "expires_at > $2",
-                          {hash, now})
-                        .value_or(0);
-    });
+    return Run<int64_t>(
+        use == SessionUse::ACT ? TransactionKind::WRITE : TransactionKind::READ,
+        [&](Transaction& tx, auto& out) { out.value = SessionHolder(tx, hash, now, rules_, use); },
+        Seen::NOT_BY_READS);
+}
+
+engine::Result<int64_t> ArboladaStore::EndSession(const std::string& token) {
+    if (token.empty()) return {};
+    const std::string hash = SessionTokenHash(token);
+    return Run<int64_t>(
+        TransactionKind::SINGLE_WRITE,
+        [&](Transaction& tx, auto& out) {
+            out.value = tx.Exec("DELETE FROM sessions WHERE token_hash = $1", {hash});
+        },
+        Seen::NOT_BY_READS);
+}
+
+engine::Result<int64_t> ArboladaStore::EndSessions(int64_t userId) {
+    return Run<int64_t>(
+        TransactionKind::SINGLE_WRITE,
+        [&](Transaction& tx, auto& out) {
+            out.value = tx.Exec("DELETE FROM sessions WHERE user_id = $1", {userId});
+        },
+        Seen::NOT_BY_READS);
 }
 
 engine::Result<int64_t> ArboladaStore::ClanOwner(int64_t clanId) {

@@ -36,10 +36,28 @@ struct StoreRules {
     // How long the reply of a global ranking may be served again while this process has
     // changed nothing (other processes on the same PostgreSQL are seen after at most this).
     int rankingCacheMs = 1000;
-    // Players' sessions: the random bytes of a token and how long it lasts.
+    // Players' sessions: the random bytes of a token, how long one lasts after its last use
+    // (each acting request renews it) and how long at most after it was opened.
     int sessionTokenBytes = 32;
     int64_t sessionTtlSeconds = 30 * 24 * 3600;
+    int64_t sessionMaxAgeSeconds = 90 * 24 * 3600;
 };
+
+// Whether a session check also renews the session: the acting requests do (the expiry slides
+// with use), the reads that only look at who asks do not.
+enum class SessionUse { LOOK, ACT };
+
+// The stored form of a session token (its SHA-256 in hex): the database never holds a token.
+std::string SessionTokenHash(const std::string& token);
+
+// The player whose live session has the hash TOKEN_HASH at NOW (seconds since the epoch), 0 when
+// none has: unknown, ended, or past its expiry. With SessionUse::ACT it also moves the expiry on
+// to RULES.sessionTtlSeconds from NOW, never past the session's absolute end; the write is left
+// out while the expiry would move by less than a hundredth of the time to live (at most an
+// hour), so a busy player's requests do not each write. Runs inside TX, a write transaction for
+// ACT: an operation may check its session in its own transaction.
+int64_t SessionHolder(Transaction& tx, const std::string& tokenHash, int64_t now,
+                      const StoreRules& rules, SessionUse use);
 
 // A registration as it arrives; texts never given are "".
 struct NewPlayer {
@@ -71,7 +89,10 @@ public:
     engine::Result<game::User> Login(const std::string& nombre, const std::string& apellido,
                                      const std::string& correo);
     engine::Result<std::string> Register(const NewPlayer& player);  // value: the confirmation
-    engine::Result<std::string> Edit(const PlayerEdit& edit);
+    // An edit that changes the e-mail ends every other session of the player: all but the one
+    // whose hash is KEPT_SESSION_HASH (the session the edit came with; "" ends them all).
+    engine::Result<std::string> Edit(const PlayerEdit& edit,
+                                     const std::string& keptSessionHash = "");
     engine::Result<std::vector<game::User>> UsersRanking();
     engine::Result<std::vector<game::User>> ClanMembersRanking(int64_t clanId);
     // Grants the trees a game's score earns and adds them to the player's medals; value: trees.
@@ -90,10 +111,15 @@ public:
     engine::Result<std::string> DeleteClan(int64_t clanId);
 
     // Sessions. OpenSession makes a new token for the player (value: the token, which is never
-    // stored, only its hash); SessionPlayer gives the player whose unexpired session TOKEN is,
-    // 0 when none is.
+    // stored, only its hash); SessionPlayer gives the player whose live session TOKEN is, 0 when
+    // none is (SessionHolder above; USE decides whether the check renews it). EndSession ends
+    // the session of TOKEN (a log-out), EndSessions every session of a player (the operator's
+    // revocation); value: the sessions ended.
     engine::Result<std::string> OpenSession(int64_t userId);
-    engine::Result<int64_t> SessionPlayer(const std::string& token);
+    engine::Result<int64_t> SessionPlayer(const std::string& token,
+                                          SessionUse use = SessionUse::LOOK);
+    engine::Result<int64_t> EndSession(const std::string& token);
+    engine::Result<int64_t> EndSessions(int64_t userId);
     // Who may act on a clan: its owner's id, the owner of the clan a join request is for, the
     // owner of the clan a player is in; 0 when there is no such clan, request or membership.
     engine::Result<int64_t> ClanOwner(int64_t clanId);

@@ -132,6 +132,14 @@ CREATE TABLE sessions (
 CREATE INDEX sessions_user ON sessions (user_id, expires_at);
 )";
 
+// Version 5: a session's expiry slides with use (expires_at moves on with each acting request)
+// up to an absolute limit fixed when it was opened (ends_at). The sessions opened before have
+// no such limit: they end at their expiry as it stood.
+constexpr const char* V5 = R"(
+ALTER TABLE sessions ADD COLUMN ends_at BIGINT NOT NULL DEFAULT 0;
+UPDATE sessions SET ends_at = expires_at;
+)";
+
 }  // namespace
 
 const std::vector<Migration>& ArboladaMigrations() {
@@ -144,7 +152,8 @@ const std::vector<Migration>& ArboladaMigrations() {
     static const std::vector<Migration> MIGRATIONS = {{1, V1_SQLITE, V1_POSTGRES},
                                                       {2, V2_SQLITE, V2_POSTGRES},
                                                       {3, V3, V3, FillNameKeys},
-                                                      {4, V4, V4}};
+                                                      {4, V4, V4},
+                                                      {5, V5, V5}};
     return MIGRATIONS;
 }
 

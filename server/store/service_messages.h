@@ -15,6 +15,7 @@ inline constexpr const char* REQUEST_SENT = "Solicitud enviada correctamente.";
 inline constexpr const char* REQUEST_ACCEPTED = "Solicitud aceptada correctamente.";
 inline constexpr const char* REQUEST_REJECTED = "Solicitud rechazada correctamente.";
 inline constexpr const char* CLAN_DELETED = "Clan eliminado correctamente.";
+inline constexpr const char* LOGGED_OUT = "Sesión cerrada correctamente.";
 
 // Lookups that find nobody.
 inline constexpr const char* USER_NOT_FOUND = "Usuario no encontrado.";
@@ -43,7 +44,7 @@ inline constexpr const char* CLAN_NOT_EMPTY =
     "Solo se puede eliminar un clan que tenga como mucho un miembro.";
 
 // Sessions: an acting operation without a session of the player it acts for, and log-ins that
-// come too often for one identity or from one address.
+// come too often for one player's name or from one address.
 inline constexpr const char* SESSION_REQUIRED = "Tu sesión expiró; vuelve a ingresar.";
 inline constexpr const char* LOGIN_THROTTLED =
     "Demasiados intentos de ingreso; inténtalo de nuevo en unos minutos.";

@@ -46,6 +46,7 @@ constexpr const char* USAGE =
     "  AnadirUsuarioAClan ID_USER ID_CLAN\n"
     "  EliminarUsuarioDeClan ID_USER\n"
     "  Login NOMBRE APELLIDO CORREO\n"
+    "  CerrarSesion                             (ends the session of --session FILE)\n"
     "  ObtenerClan ID_CLAN\n"
     "  CambiarAdmin ID_CLAN ID_NUEVO_USER\n"
     "  ObtenerRankingClanes\n"
@@ -198,6 +199,16 @@ Starter Prepare(const std::string& name, const std::vector<std::string>& a) {
         ExpectCount(a, 3, name);
         return [a](Report r) {
             return WebService::Login(a[0], a[1], a[2], RecordReport<game::User>(r));
+        };
+    }
+    if (name == "CerrarSesion") {
+        ExpectCount(a, 0, name);
+        const std::string token = WebService::SessionToken();
+        if (token.empty())
+            throw BadArguments{"CerrarSesion needs --session FILE holding a session"};
+        return [token](Report r) {
+            WebService::SetSessionToken({});
+            return WebService::CerrarSesion(token, ValueReport<bool>(r));
         };
     }
     if (name == "ObtenerClan") {

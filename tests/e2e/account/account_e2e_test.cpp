@@ -142,9 +142,15 @@ protected:
         Settle();
     }
     std::optional<User>& Held() { return DataManager::dataControl->BdUser(); }
+    // The record of the player tied to Facebook id ID as the service keeps it, read with the
+    // session the game holds (the player's own: to anyone else the e-mail, birth date and
+    // location are empty).
     nlohmann::json AtServerByFacebook(const std::string& id) {
         server_test::Client client(server->Port());
-        return client.User(std::string(WebService::GET_USUARIO_FB), "", id);
+        const int userId =
+            client.User(std::string(WebService::GET_USUARIO_FB), "", id).value("userId", 0);
+        client.UseSession(WebService::SessionToken());
+        return client.User(std::string(WebService::GET_USUARIO), "", std::to_string(userId));
     }
 
     std::unique_ptr<test_support::OnlineWorld> world;
@@ -573,6 +579,67 @@ TEST_F(AccountsWithShortSessions, AnExpiredSessionLogsThePlayerInAgainOrOut) {
     EXPECT_EQ(ScoreAfterExpiry(), WebService::SESSION_REFUSED);
     ASSERT_TRUE(driver->RunUntil([&] { return !Held(); }, 30));
     EXPECT_EQ(WebService::SessionToken(), "");
+}
+
+// A refresh while the session has expired reads the player's record as anyone may (no e-mail,
+// birth date or location): the device keeps its own, and the background log-in after the next
+// refusal is made with them.
+TEST_F(AccountsWithShortSessions, ARefreshAfterExpiryKeepsTheOwnDetailsForTheNextLogIn) {
+    Start();
+    RegisterByForm("Eva", "Ríos", "eva@example.org");
+    Click("popupSimple/Cerrar");
+    ASSERT_TRUE(Held());
+    Held()->userFechaN = "04/05/1996";  // as the registration from the social profile keeps it
+    const User own = *Held();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    // medals won elsewhere, which the refresh brings
+    server_test::Client client(server->Port());
+    client.UseSession(WebService::SessionToken());
+    ASSERT_EQ(
+        server_test::Mensaje(client.User(
+            "login",
+            nlohmann::json{{"nombre", "Eva"}, {"apellido", "Ríos"}, {"correo", "eva@example.org"}}
+                .dump())),
+        "");
+    client.UseSession(client.LastSession());
+    client.User(std::string(WebService::POST_USUARIOS_PUNTAJE),
+                "{\"id\":" + std::to_string(own.userId) + ",\"puntaje\":500}");
+    session->Call("GetUserDataPeriodically");
+    ASSERT_TRUE(driver->RunUntil([&] { return Held() && Held()->userPuntaje == 5; }, 30));
+    EXPECT_EQ(Held()->userCorreo, "eva@example.org");
+    EXPECT_EQ(Held()->userFechaN, "04/05/1996");
+    EXPECT_EQ(Held()->userNombre, "Eva");
+
+    EXPECT_EQ(ScoreAfterExpiry(), WebService::SESSION_REFUSED);
+    ASSERT_TRUE(driver->RunUntil([&] { return !WebService::SessionToken().empty(); }, 30));
+    ASSERT_TRUE(Held()) << "the background log-in found the player";
+    EXPECT_EQ(Held()->userId, own.userId);
+}
+
+// The log-out ends the session on the service too: a copy of the token acts for nobody.
+TEST_F(Accounts, TheLogOutEndsTheSessionOnTheService) {
+    Start();
+    RegisterByForm("Eva", "Ríos", "eva@example.org");
+    Click("popupSimple/Cerrar");
+    ASSERT_TRUE(Held());
+    const int evaId = Held()->userId;
+    const std::string token = WebService::SessionToken();
+    ASSERT_NE(token, "");
+    server_test::Client copy(server->Port());
+    copy.UseSession(token);
+    const std::string score = "{\"id\":\"" + std::to_string(evaId) + "\",\"puntaje\":\"0\"}";
+    ASSERT_EQ(
+        server_test::Mensaje(copy.User(std::string(WebService::POST_USUARIOS_PUNTAJE), score)),
+        "0");
+    Click("btnIngresarOut_settings");
+    EXPECT_FALSE(Held());
+    EXPECT_EQ(WebService::SessionToken(), "");
+    ASSERT_TRUE(driver->RunUntil(
+        [&] {
+            return server_test::Mensaje(copy.User(std::string(WebService::POST_USUARIOS_PUNTAJE),
+                                                  score)) == WebService::SESSION_REFUSED;
+        },
+        30));
 }
 
 // The program itself, played by its script driver: a registration by form, then a new run

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sqlite3.h>
@@ -69,6 +70,8 @@ protected:
         options.folderPrefix = "arbolada_leaderboard_";
         // one tree per 10 points, so the 30 points of one won micro-game earn trees
         options.serverSettings = {"points_per_tree=10"};
+        options.serverSettings.insert(options.serverSettings.end(), extraServerSettings.begin(),
+                                      extraServerSettings.end());
         options.socialUsers = USERS;
         world = std::make_unique<test_support::OnlineWorld>(options);
         ASSERT_TRUE(world->Ready());
@@ -197,6 +200,8 @@ protected:
         return d["data"][0].value("score", std::int64_t{-1});
     }
 
+    // Further server settings of a variant of these flows.
+    std::vector<std::string> extraServerSettings;
     std::unique_ptr<test_support::OnlineWorld> world;
     std::filesystem::path dataDir;
     server_test::ServerProcess* server = nullptr;
@@ -362,6 +367,44 @@ TEST_F(LeaderboardFlow, GameOverWithAnAccountShowsTheTreesAndKeepsThemOffTheSave
         [&](auto cb) { return WebService::BuscarUsuario(ana.userId, cb); });
     ASSERT_TRUE(served);
     EXPECT_EQ(served->userPuntaje, 3);
+}
+
+// Sessions of a second: each game is played past its session's life.
+class LeaderboardFlowWithShortSessions : public LeaderboardFlow {
+protected:
+    void SetUp() override {
+        extraServerSettings = {"session_ttl_s=1"};
+        LeaderboardFlow::SetUp();
+    }
+};
+
+// A game's score refused because the session expired is not lost: the game logs the player in
+// again in the background and sends the same report once more, and the trees of that game show
+// on its panel; the player stays logged in.
+TEST_F(LeaderboardFlowWithShortSessions, AScoreRefusedForAnExpiredSessionArrivesAfterALogIn) {
+    User ana = Account("1001", "Ana", "Pérez");
+    WriteSave(ana);
+    Start();
+    const std::string first = WebService::SessionToken();
+    ASSERT_NE(first, "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    PlayToGameOver();
+    Play("frames 60\n");
+    EXPECT_TRUE(
+        engine::Log::Contains("Puntaje nuevo fue guardado en la BD, se recibieron medallas"));
+    EXPECT_NE(WebService::SessionToken(), first) << "a new session, from the background log-in";
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    PostScore(30);
+    Play("frames 60\n");
+    EXPECT_TRUE(Shown("gameOver/fondoTextArboles"));
+    EXPECT_EQ(Text("gameOver/numArboles"), "3");
+    ASSERT_TRUE(DataManager::dataControl->BdUser()) << "still logged in";
+    EXPECT_EQ(DataManager::dataControl->BdUser()->userPuntaje, 3);
+    auto served = Call<std::optional<User>>(
+        [&](auto cb) { return WebService::BuscarUsuario(ana.userId, cb); });
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->userPuntaje, 3) << "the report was taken once";
 }
 
 TEST_F(LeaderboardFlow, WithoutAnAccountNothingIsSentAndTheTabsStayAsTheyWere) {

@@ -139,8 +139,11 @@ TEST_P(ServerTest, RegistrationLoginAndLookups) {
                            {"userPuntaje", 0},
                            {"userClanId", -1}};
     EXPECT_EQ(user, expected);
-    EXPECT_EQ(UserById(1), expected);
-    EXPECT_EQ(client_->User("GetUsuarioxFacebook", "", "fb%2010"), expected);
+    // A lookup gives what anyone may read: no e-mail, birth date or location.
+    json seen = expected;
+    seen["userCorreo"] = seen["userFechaN"] = seen["userLocation"] = "";
+    EXPECT_EQ(UserById(1), seen);
+    EXPECT_EQ(client_->User("GetUsuarioxFacebook", "", "fb%2010"), seen);
 
     // Nobody found: a message with "no encontrado".
     ExpectRefusal(Login("Lucía", "Otra", "lucia@example.org"), "no encontrado");
@@ -184,7 +187,8 @@ TEST_P(ServerTest, EditKeepsIdMedalsAndClan) {
         return client_->User("editUser", body.dump());
     };
     ExpectConfirmed(edit(ana, "fb-ana-2", "Ana María"));
-    json user = UserById(ana);
+    json user = Login("Ana María", "Gómez", "nueva@example.org");
+    EXPECT_EQ(user["userId"], ana);
     EXPECT_EQ(user["userNombre"], "Ana María");
     EXPECT_EQ(user["userFacebookId"], "fb-ana-2");
     EXPECT_EQ(user["userLocation"], "Vigo");

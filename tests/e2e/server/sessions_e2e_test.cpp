@@ -1,11 +1,14 @@
 // Players' sessions on the real arbolada-server, on SQLite and PostgreSQL: a log-in gives a
 // session in a reply header; with auth=required every operation that acts for a player needs a
 // session of that player (none, another player's and an expired one are refused alike, and
-// change nothing), reads stay open; with auth=open nothing of it shows. Log-ins are throttled
-// per identity.
+// change nothing), reads stay open but give a player's e-mail, birth date and location only to
+// that player's own session; with auth=open no session is given nor needed. A session slides
+// with use up to an absolute end, and ends with a log-out, a change of e-mail (the others) and
+// the operator's revocation. Log-ins are throttled.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -208,6 +211,183 @@ TEST_P(SessionsTest, EveryActingOperationNeedsTheSessionOfThePlayerItActsFor) {
     client_->UseSession("");
     EXPECT_EQ(client_->User("GetUsuario", "", std::to_string(ana.id)).value("userPuntaje", 0), 5);
     EXPECT_TRUE(client_->User("getRankingFromUser").is_array());
+}
+
+// The three requests of an impersonation: the e-mail of a player read from a public reply,
+// then the log-in with it. No reply that anyone may get holds a player's e-mail, birth date or
+// location (a player's own session reads them back), and a log-in with a guessed e-mail logs
+// nobody in. Alike with sessions required and with auth=open.
+TEST_P(SessionsTest, PublicRepliesHoldNoPersonalDataAndAGuessedEMailLogsNobodyIn) {
+    for (const char* auth : {"auth=required", "auth=open"}) {
+        SCOPED_TRACE(auth);
+        database_ = std::make_unique<TestDatabase>(GetParam());
+        Start({auth});
+        client_->UseSession("");
+        const json registration = {{"userFacebookId", "fb-ana"}, {"userNombre", "Ana"},
+                                   {"userApellido", "Gómez"},    {"userCorreo", "ana.g@mail.test"},
+                                   {"userfechaN", "02/03/1991"}, {"location", "Perú, Cusco"}};
+        ASSERT_NE(Mensaje(client_->User("addUser", registration.dump())).find(" correctamente"),
+                  std::string::npos);
+        Player ana{0, {{"nombre", "Ana"}, {"apellido", "Gómez"}, {"correo", "ana.g@mail.test"}}};
+        const auto [anaId, anaSession] = LogIn(ana);
+        ASSERT_GT(anaId, 0);
+        client_->UseSession(anaSession);
+        const int clan = std::atoi(
+            Mensaje(
+                client_->Clan("createClan",
+                              json{{"clanNombre", "Robles"}, {"clanPropietario", anaId}}.dump()))
+                .c_str());
+        ASSERT_GT(clan, 0);
+        EXPECT_EQ(
+            Mensaje(client_->User("actualizarPuntaje",
+                                  json{{"id", std::to_string(anaId)}, {"puntaje", "700"}}.dump())),
+            "7");
+        Player beto = Register("Beto");
+        const std::string betoSession = LogIn(beto).second;
+
+        const std::string users = "/VIVERERIDADIREDIVE/Services/UsuarioServices.svc/";
+        const std::vector<std::string> publicReads = {
+            "GetUsuario/" + std::to_string(anaId), "GetUsuarioxFacebook/fb-ana", "GetAllUsuarios",
+            "getRankingFromUser", "getUsersRankingFromClans/" + std::to_string(clan)};
+        for (const std::string& session : {std::string(), betoSession}) {
+            for (const std::string& read : publicReads) {
+                SCOPED_TRACE(read + (session.empty() ? " without a session" : " as Beto"));
+                std::vector<std::pair<std::string, std::string>> headers;
+                if (!session.empty()) headers.emplace_back("X-Arbolada-Session", session);
+                RawReply reply = client_->Get(users + read, headers);
+                ASSERT_EQ(reply.status, 200);
+                EXPECT_EQ(reply.body.find("ana.g"), std::string::npos) << reply.body;
+                EXPECT_EQ(reply.body.find("1991"), std::string::npos) << reply.body;
+                EXPECT_EQ(reply.body.find("Cusco"), std::string::npos) << reply.body;
+                // The members are there, empty; the public ones are whole.
+                const json outer = json::parse(reply.body);
+                json answer = json::parse(outer.begin().value().get<std::string>());
+                if (answer.is_array()) answer = answer.at(0);
+                EXPECT_EQ(answer.at("userCorreo"), "");
+                EXPECT_EQ(answer.at("userFechaN"), "");
+                EXPECT_EQ(answer.at("userLocation"), "");
+                EXPECT_EQ(answer.at("userNombre"), "Ana");
+                EXPECT_EQ(answer.at("userApellido"), "Gómez");
+                EXPECT_EQ(answer.at("userFacebookId"), "fb-ana");
+                EXPECT_EQ(answer.at("userPuntaje"), 7);
+                EXPECT_EQ(answer.at("userClanId"), clan);
+            }
+        }
+        if (std::string(auth) == "auth=required") {
+            client_->UseSession(anaSession);
+            const json own = client_->User("GetUsuario", "", std::to_string(anaId));
+            EXPECT_EQ(own.value("userCorreo", ""), "ana.g@mail.test");
+            EXPECT_EQ(own.value("userFechaN", ""), "02/03/1991");
+            EXPECT_EQ(own.value("userLocation", ""), "Perú, Cusco");
+        }
+        for (const char* guess : {"ana@mail.test", "ana.gomez@mail.test", ""}) {
+            client_->UseSession("");
+            json attempt = ana.identity;
+            attempt["correo"] = guess;
+            EXPECT_NE(Mensaje(client_->User("login", attempt.dump())).find("no encontrado"),
+                      std::string::npos)
+                << guess;
+            EXPECT_EQ(client_->LastSession(), "");
+        }
+    }
+}
+
+// A session lasts session_ttl_s after its last acting request, and never past
+// session_max_age_s after its log-in however busy the player is.
+TEST_P(SessionsTest, ASessionSlidesWithUseUpToItsAbsoluteEnd) {
+    Start({"auth=required", "session_ttl_s=3", "session_max_age_s=8"});
+    Player ana = Register("Ana");
+    const auto start = std::chrono::steady_clock::now();
+    const std::string session = LogIn(ana).second;
+    auto report = [&] {
+        client_->UseSession(session);
+        return Mensaje(client_->User(
+            "actualizarPuntaje", json{{"id", std::to_string(ana.id)}, {"puntaje", "100"}}.dump()));
+    };
+    auto at = [&](double seconds) {
+        std::this_thread::sleep_until(start +
+                                      std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
+    };
+    // Used every second: alive at 5 s, well past the 3 s of one time to live.
+    for (int second = 1; second <= 6; ++second) {
+        at(second);
+        EXPECT_EQ(report(), "1") << "at " << second << " s";
+    }
+    at(7);
+    (void)report();
+    at(8);
+    (void)report();
+    // Used a second ago and still refused: past its absolute end.
+    at(9.3);
+    EXPECT_EQ(report(), messages::SESSION_REQUIRED);
+    // A new log-in gives a new session, which lives again.
+    client_->UseSession("");
+    EXPECT_GT(LogIn(ana).first, 0);
+}
+
+// Sessions end: a log-out ends the one it carries; a change of e-mail ends the player's other
+// sessions (the edit's own stays); the operator's `sessions revoke` ends all of a player's, from
+// outside the running server. Another player's sessions live on throughout.
+TEST_P(SessionsTest, ALogOutAChangeOfEMailAndTheOperatorEndSessions) {
+    Start({"auth=required"});
+    Player ana = Register("Ana");
+    Player beto = Register("Beto");
+    const std::string sBeto = LogIn(beto).second;
+    std::string sessions[3];
+    for (std::string& s : sessions)
+        s = LogIn(ana).second;
+    auto acts = [&](const std::string& session, const Player& who) {
+        client_->UseSession(session);
+        return Mensaje(client_->User(
+                   "actualizarPuntaje",
+                   json{{"id", std::to_string(who.id)}, {"puntaje", "0"}}.dump())) == "0";
+    };
+    auto logOut = [&](const std::string& session) {
+        client_->UseSession(session);
+        return Mensaje(client_->User("logout", "{}"));
+    };
+
+    EXPECT_EQ(logOut(sessions[0]), messages::LOGGED_OUT);
+    EXPECT_FALSE(acts(sessions[0], ana));
+    EXPECT_TRUE(acts(sessions[1], ana));
+    EXPECT_EQ(logOut(sessions[0]), messages::LOGGED_OUT) << "ending an ended session is done";
+    EXPECT_EQ(logOut(""), messages::LOGGED_OUT);
+
+    // The same e-mail in another letter case is no change; a new one ends the others.
+    auto edit = [&](const std::string& session, const std::string& correo) {
+        client_->UseSession(session);
+        return Mensaje(client_->User("editUser", json{{"userId", ana.id},
+                                                      {"userNombre", "Ana"},
+                                                      {"userApellido", "Gómez"},
+                                                      {"userCorreo", correo}}
+                                                     .dump()));
+    };
+    EXPECT_NE(edit(sessions[1], "ana@example.org").find(" correctamente"), std::string::npos);
+    EXPECT_TRUE(acts(sessions[2], ana));
+    EXPECT_NE(edit(sessions[1], "ana.nueva@example.org").find(" correctamente"), std::string::npos);
+    EXPECT_TRUE(acts(sessions[1], ana)) << "the edit's own session stays";
+    EXPECT_FALSE(acts(sessions[2], ana)) << "a session of the old e-mail";
+    client_->UseSession("");
+    json renamed = {{"nombre", "Ana"}, {"apellido", "Gómez"}, {"correo", "ana.nueva@example.org"}};
+    const std::string fresh = LogIn(Player{ana.id, renamed}).second;
+    EXPECT_TRUE(acts(fresh, ana));
+
+    // The operator's tool, on the database the server runs on.
+    const std::string command = std::string(ARBOLADA_SERVER_PATH) + " sessions revoke --user " +
+                                std::to_string(ana.id) + " --db '" + database_->Url() + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string printed;
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+        printed.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << printed;
+    EXPECT_NE(printed.find("2 session(s) of player " + std::to_string(ana.id) + " ended"),
+              std::string::npos)
+        << printed;
+    EXPECT_FALSE(acts(sessions[1], ana));
+    EXPECT_FALSE(acts(fresh, ana));
+    EXPECT_TRUE(acts(sBeto, beto));
 }
 
 // With auth=open the protocol is today's: no session header, and acting for anyone works.

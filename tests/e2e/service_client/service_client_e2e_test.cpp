@@ -87,13 +87,17 @@ TEST_P(ServiceClient, APlayersAndAClansLife) {
     const int anaId = ana.result->userId;
     const int luisId = luis.result->userId;
 
+    // The lookups give what anyone may read of Ana: her e-mail, birth date and location are
+    // empty texts (the log-in alone gave them, to her).
+    game::User seen = *ana.result;
+    seen.userCorreo = seen.userFechaN = seen.userLocation = "";
     auto byFacebook =
         Call<UserResult>([](auto cb) { return WebService::BuscarUsuario("fb-ana", cb); });
     ASSERT_TRUE(byFacebook.result);
-    EXPECT_EQ(*byFacebook.result, *ana.result);
+    EXPECT_EQ(*byFacebook.result, seen);
     auto byId = Call<UserResult>([&](auto cb) { return WebService::BuscarUsuario(anaId, cb); });
     ASSERT_TRUE(byId.result);
-    EXPECT_EQ(*byId.result, *ana.result);
+    EXPECT_EQ(*byId.result, seen);
     auto nobody = Call<UserResult>(
         [](auto cb) { return WebService::Login("Ana", "Otra", "ana@example.org", cb); });
     EXPECT_FALSE(nobody.result);
