@@ -78,7 +78,9 @@ struct Event {
 };
 
 Clock::time_point loadStart;
-float Now() { return std::chrono::duration<float>(Clock::now() - loadStart).count(); }
+float Now() {
+    return std::chrono::duration<float>(Clock::now() - loadStart).count();
+}
 
 // The service's answer to one operation: the document inside its result key, or nothing when
 // the request failed, the status was not 200 or the envelope was not the service's.
@@ -131,7 +133,9 @@ private:
     httplib::Client http_;
 };
 
-bool Confirmed(const Answer& a) { return a.Mensaje().find(" correctamente") != std::string::npos; }
+bool Confirmed(const Answer& a) {
+    return a.Mensaje().find(" correctamente") != std::string::npos;
+}
 
 // A player one writer owns, and what the database must hold for it.
 struct Player {
@@ -156,8 +160,8 @@ struct WriterState {
 
 std::string RegisterBody(const std::string& nombre, const std::string& apellido,
                          const std::string& correo) {
-    return json{{"userFacebookId", ""},    {"userNombre", nombre},  {"userApellido", apellido},
-                {"userCorreo", correo},    {"location", "Cluster"}, {"publicidadArboles", "N"},
+    return json{{"userFacebookId", ""},     {"userNombre", nombre},  {"userApellido", apellido},
+                {"userCorreo", correo},     {"location", "Cluster"}, {"publicidadArboles", "N"},
                 {"publicidadCompania", "N"}}
         .dump();
 }
@@ -180,7 +184,8 @@ bool SetUpWriter(const Options& options, int w, WriterState& state) {
         p.nombre = "w" + std::to_string(w) + "p" + std::to_string(k);
         p.correo = options.tag + "." + p.nombre + "@example.org";
         bool in = Retry([&] {
-            Answer reg = client.Call(protocol::AddUser, RegisterBody(p.nombre, options.tag, p.correo));
+            Answer reg =
+                client.Call(protocol::AddUser, RegisterBody(p.nombre, options.tag, p.correo));
             // A lost answer to a registration that went through is refused the second time.
             if (!reg.value) return false;
             Answer login = client.Call(
@@ -249,13 +254,13 @@ void RunWriter(const Options& options, int w, WriterState& state, Clock::time_po
                 state.events.push_back({Now(), false, me.value.has_value()});
                 continue;
             }
-            Answer a = member.membership == Player::Membership::IN
-                           ? client.Call(protocol::RemoveUsuarioClan,
-                                         json{{"id", member.id}}.dump(), "", owner.session)
-                           : client.Call(protocol::AddUsuarioClan,
-                                         json{{"usuarioId", member.id}, {"clanId", state.clanId}}
-                                             .dump(),
-                                         "", owner.session);
+            Answer a =
+                member.membership == Player::Membership::IN
+                    ? client.Call(protocol::RemoveUsuarioClan, json{{"id", member.id}}.dump(), "",
+                                  owner.session)
+                    : client.Call(protocol::AddUsuarioClan,
+                                  json{{"usuarioId", member.id}, {"clanId", state.clanId}}.dump(),
+                                  "", owner.session);
             ok = Confirmed(a);
             if (ok) {
                 ++state.clanChangesAcked;
@@ -270,11 +275,10 @@ void RunWriter(const Options& options, int w, WriterState& state, Clock::time_po
             Player& p = state.players[random() % state.players.size()];
             int64_t score = 100 * static_cast<int64_t>(1 + random() % 12);
             int64_t trees = std::min<int64_t>(score / 100, 10);
-            Answer a = client.Call(protocol::ActualizarPuntaje,
-                                   json{{"id", std::to_string(p.id)},
-                                        {"puntaje", std::to_string(score)}}
-                                       .dump(),
-                                   "", p.session);
+            Answer a = client.Call(
+                protocol::ActualizarPuntaje,
+                json{{"id", std::to_string(p.id)}, {"puntaje", std::to_string(score)}}.dump(), "",
+                p.session);
             ok = a.Mensaje() == std::to_string(trees);
             if (ok) {
                 p.ackedTrees += trees;
@@ -355,7 +359,8 @@ bool Check(const Options& options, const std::vector<WriterState>& writers) {
         if (opened) {
             database = std::move(opened.value);
         } else {
-            if (attempt == 59) std::printf("check: cannot open the database: %s\n", opened.error.c_str());
+            if (attempt == 59)
+                std::printf("check: cannot open the database: %s\n", opened.error.c_str());
             std::this_thread::sleep_for(std::chrono::seconds(1));
         }
     }
@@ -368,9 +373,8 @@ bool Check(const Options& options, const std::vector<WriterState>& writers) {
     auto read = database->Transact(server::TransactionKind::READ, [&](server::Transaction& tx) {
         found.clear();
         broken.clear();
-        for (const server::SqlRow& row :
-             tx.Query("SELECT nombre, puntaje, clan_id FROM users WHERE apellido = $1",
-                      {options.tag})) {
+        for (const server::SqlRow& row : tx.Query(
+                 "SELECT nombre, puntaje, clan_id FROM users WHERE apellido = $1", {options.tag})) {
             found[row.Text(0)] = {row.Int(1), row.Int(2)};
         }
         struct Invariant {
@@ -407,8 +411,7 @@ bool Check(const Options& options, const std::vector<WriterState>& writers) {
     }
 
     long regAcked = 0, regFound = 0, regDoubtful = 0;
-    long repAcked = 0, repDoubtful = 0, treesAcked = 0, treesFound = 0, lostTrees = 0,
-         doubled = 0;
+    long repAcked = 0, repDoubtful = 0, treesAcked = 0, treesFound = 0, lostTrees = 0, doubled = 0;
     long clanAcked = 0, clanDoubtful = 0, membershipKnown = 0, membershipRight = 0;
     for (const WriterState& w : writers) {
         regAcked += static_cast<long>(w.registered.size());
@@ -436,12 +439,14 @@ bool Check(const Options& options, const std::vector<WriterState>& writers) {
     }
     std::printf("registrations: %ld acknowledged, %ld of them found (%ld unanswered)\n", regAcked,
                 regFound, regDoubtful);
-    std::printf("score reports: %ld acknowledged (%ld trees), %ld unanswered; trees found %ld, "
-                "acknowledged trees missing %ld, trees beyond acknowledged+unanswered %ld\n",
-                repAcked, treesAcked, repDoubtful, treesFound, lostTrees, doubled);
-    std::printf("clan changes: %ld acknowledged, %ld unanswered; membership as the last "
-                "acknowledged change left it: %ld of %ld players\n",
-                clanAcked, clanDoubtful, membershipRight, membershipKnown);
+    std::printf(
+        "score reports: %ld acknowledged (%ld trees), %ld unanswered; trees found %ld, "
+        "acknowledged trees missing %ld, trees beyond acknowledged+unanswered %ld\n",
+        repAcked, treesAcked, repDoubtful, treesFound, lostTrees, doubled);
+    std::printf(
+        "clan changes: %ld acknowledged, %ld unanswered; membership as the last "
+        "acknowledged change left it: %ld of %ld players\n",
+        clanAcked, clanDoubtful, membershipRight, membershipKnown);
     for (const std::string& b : broken)
         std::printf("invariant broken: %s\n", b.c_str());
     if (broken.empty()) std::printf("invariants: all hold\n");
@@ -488,7 +493,8 @@ int main(int argc, char** argv) {
             } else if (arg == "--fault") {
                 auto colon = value.find(':');
                 if (colon == std::string::npos) return Usage("--fault takes SECONDS:COMMAND");
-                options.faults.push_back({std::stod(value.substr(0, colon)), value.substr(colon + 1)});
+                options.faults.push_back(
+                    {std::stod(value.substr(0, colon)), value.substr(colon + 1)});
             } else {
                 return Usage(("unknown option " + arg).c_str());
             }
@@ -528,14 +534,13 @@ int main(int argc, char** argv) {
             playerIds.push_back(p.id);
         clanIds.push_back(w.clanId);
     }
-    std::printf("setup: %d writers with %zu players and %zu clans (surname %s)\n",
-                options.writers, playerIds.size(), clanIds.size(), options.tag.c_str());
+    std::printf("setup: %d writers with %zu players and %zu clans (surname %s)\n", options.writers,
+                playerIds.size(), clanIds.size(), options.tag.c_str());
     std::fflush(stdout);
 
     loadStart = Clock::now();
-    Clock::time_point end =
-        loadStart + std::chrono::duration_cast<Clock::duration>(
-                        std::chrono::duration<double>(options.seconds));
+    Clock::time_point end = loadStart + std::chrono::duration_cast<Clock::duration>(
+                                            std::chrono::duration<double>(options.seconds));
     std::vector<std::vector<Event>> readerEvents(static_cast<size_t>(options.readers));
     std::vector<std::thread> workers;
     for (int w = 0; w < options.writers; ++w) {
@@ -570,11 +575,11 @@ int main(int argc, char** argv) {
         all.insert(all.end(), events.begin(), events.end());
 
     Span whole = Measure(all, 0, ran + 1);
-    std::printf("load: %.1f s, %d writers, %d readers: %ld writes (%ld failed), %ld reads (%ld "
-                "failed), %.0f requests/s\n",
-                ran, options.writers, options.readers, whole.writes, whole.writesFailed,
-                whole.reads, whole.readsFailed,
-                static_cast<double>(whole.writes + whole.reads) / ran);
+    std::printf(
+        "load: %.1f s, %d writers, %d readers: %ld writes (%ld failed), %ld reads (%ld "
+        "failed), %.0f requests/s\n",
+        ran, options.writers, options.readers, whole.writes, whole.writesFailed, whole.reads,
+        whole.readsFailed, static_cast<double>(whole.writes + whole.reads) / ran);
     // Before the first fault, then from each fault to the next.
     float firstFault = faultTimes.empty() ? ran + 1 : faultTimes[0].first;
     Span before = Measure(all, 0, firstFault);
@@ -590,11 +595,12 @@ int main(int argc, char** argv) {
                             : "the last failed " + std::to_string(last - from).substr(0, 5) +
                                   " s after the fault";
         };
-        std::printf("after fault %zu (%s): writes %ld, failed %ld, %s; reads %ld, failed %ld, "
-                    "%s\n",
-                    f + 1, options.faults[f].command.c_str(), s.writes, s.writesFailed,
-                    after(s.lastWriteFailure).c_str(), s.reads, s.readsFailed,
-                    after(s.lastReadFailure).c_str());
+        std::printf(
+            "after fault %zu (%s): writes %ld, failed %ld, %s; reads %ld, failed %ld, "
+            "%s\n",
+            f + 1, options.faults[f].command.c_str(), s.writes, s.writesFailed,
+            after(s.lastWriteFailure).c_str(), s.reads, s.readsFailed,
+            after(s.lastReadFailure).c_str());
         if (std::find(options.inFlightOnly.begin(), options.inFlightOnly.end(), f + 1) !=
             options.inFlightOnly.end()) {
             long connections = options.writers + options.readers;
