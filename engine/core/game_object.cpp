@@ -26,10 +26,16 @@ void FindPath(const GameObject& from, std::string_view path, std::vector<GameObj
     }
 }
 
+// The source of ShownSerial: every object coming on screen takes the next number.
+std::uint64_t NextShownSerial() {
+    static std::uint64_t serial = 0;
+    return ++serial;
+}
+
 }  // namespace
 
 GameObject::GameObject(Scene& scene, std::string name)
-    : scene_(&scene), name_(std::move(name)), transform_(*this) {}
+    : scene_(&scene), name_(std::move(name)), shownSerial_(NextShownSerial()), transform_(*this) {}
 
 GameObject::~GameObject() {
     // Components go first, newest last added first, while the object is still whole.
@@ -104,6 +110,7 @@ void GameObject::UpdateHierarchyState(bool parentActive) {
     const bool now = parentActive && activeSelf_;
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    if (now) shownSerial_ = NextShownSerial();
     Runtime* rt = Runtime::Exists() ? &Runtime::Current() : nullptr;
     // A callback may add components or children: walk copies (by index for components, which
     // only grow during the walk).

@@ -13,6 +13,7 @@
 // between frames, at the start of the next one), never while its own callbacks may still run.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,6 +72,11 @@ public:
     bool ActiveSelf() const { return activeSelf_; }
     bool ActiveInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool value);
+    // When the object last became shown in the hierarchy (or was created shown), as a number
+    // that grows with every such change in the process: of two objects, the one with the larger
+    // number came on screen later. The layout check uses it to tell a panel opened over another
+    // from one left under it.
+    std::uint64_t ShownSerial() const { return shownSerial_; }
 
     // ---- transform
     Transform& transform() { return transform_; }
@@ -155,6 +161,7 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool destroyed_ = false;
+    std::uint64_t shownSerial_ = 0;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
 };

@@ -31,8 +31,9 @@ struct Node {
     bool clipped = false;
     Rect clip;
     int layer = 0;
-    bool blocks = false;  // covers the whole screen: the ground of a new layer
-    bool draws = false;   // has a graphic that shows something
+    bool blocks = false;   // covers the whole screen: the ground of a new layer
+    bool draws = false;    // has a graphic that shows something
+    bool catches = false;  // has a graphic that takes the touches landing on it
     const Text* text = nullptr;
     const Selectable* control = nullptr;  // interactable
     const Selectable* owner = nullptr;    // the nearest control at or above it (any state)
@@ -72,11 +73,15 @@ bool Shows(const Graphic& g) {
 class Walker {
 public:
     std::vector<Node> nodes;
+    // Each layer's ground: the object that started it (a canvas, a screen-wide shade).
+    std::vector<const GameObject*> grounds;
 
     void Canvas(const engine::Canvas& canvas) {
         // a canvas drawn over another holds what lies over the screen below (a dialog, a
         // notice): a layer of its own
         if (!nodes.empty()) ++layer_;
+        grounds.resize(static_cast<std::size_t>(layer_) + 1, nullptr);
+        grounds[static_cast<std::size_t>(layer_)] = &canvas.gameObject();
         canvasScale_ = canvas.ScaleFactor();
         Rect screen{0, 0, static_cast<float>(Screen::Width()),
                     static_cast<float>(Screen::Height())};
@@ -109,13 +114,18 @@ private:
                 const auto* g = dynamic_cast<const Graphic*>(c.get());
                 if (!g || !g->Enabled()) continue;
                 if (Shows(*g)) n.draws = true;
+                if (g->raycastTarget && !clipped) n.catches = true;
                 if (const auto* t = dynamic_cast<const Text*>(g); t && Shows(*t)) n.text = t;
                 if (g->raycastTarget && !clipped && n.rect.x <= SLACK && n.rect.y <= SLACK &&
                     n.rect.x + n.rect.width >= static_cast<float>(Screen::Width()) - SLACK &&
                     n.rect.y + n.rect.height >= static_cast<float>(Screen::Height()) - SLACK)
                     blocks = true;
             }
-            if (blocks) ++layer_;
+            if (blocks) {
+                ++layer_;
+                grounds.resize(static_cast<std::size_t>(layer_) + 1, nullptr);
+                grounds[static_cast<std::size_t>(layer_)] = &object;
+            }
             n.layer = layer_;
             n.blocks = blocks;
             nodes.push_back(n);
@@ -149,6 +159,37 @@ Rect TextRect(const Node& n, const TextFit& fit) {
 bool IsFieldText(const Node& n) {
     const auto* field = n.object->GetComponentInParent<InputField>();
     return field && field->textComponent == n.text;
+}
+
+// A panel opened over the screen (a pause, a dialog, a banner) takes the touches while it is the
+// newest thing on screen. One that came on screen after something drawn over it lies buried:
+// that older thing takes the taps meant for its controls, and a player who opened it cannot
+// reach them (a pause under the banner it paused is a game that never goes on). Each buried
+// layer with a control is reported once, naming what lies over it.
+void ReportBuriedLayers(const std::vector<Node>& nodes,
+                        const std::vector<const GameObject*>& grounds,
+                        std::vector<std::string>& problems) {
+    for (std::size_t layer = 0; layer < grounds.size(); ++layer) {
+        const GameObject* ground = grounds[layer];
+        if (ground == nullptr) continue;
+        const Node* over = nullptr;
+        for (const Node& control : nodes) {
+            if (!control.control || static_cast<std::size_t>(control.layer) != layer) continue;
+            const Rect reach = Visible(control, control.rect);
+            for (const Node& n : nodes) {
+                if (static_cast<std::size_t>(n.layer) <= layer || !n.catches) continue;
+                if (n.object->ShownSerial() >= ground->ShownSerial()) continue;
+                if (!Overlap(reach, Visible(n, n.rect))) continue;
+                over = &n;
+                break;
+            }
+            if (over != nullptr) break;
+        }
+        if (over != nullptr)
+            problems.push_back(ground->Path() + ": came on screen after " + over->object->Path() +
+                               " but lies under it, which takes the touches meant for its "
+                               "controls");
+    }
 }
 
 }  // namespace
@@ -229,6 +270,7 @@ std::vector<std::string> CheckLayout() {
                                    "\" lies under " + b.object->Path());
         }
     }
+    ReportBuriedLayers(nodes, walker.grounds, problems);
     return problems;
 }
 

@@ -9,7 +9,10 @@
 //     its floor and still had to cut it);
 //   - a caption that touches or crosses the edge of the control it belongs to;
 //   - two shown interactable controls that overlap, and a control (other than a scroll view's
-//     area) lying over or under a label's text that is not its own.
+//     area) lying over or under a label's text that is not its own;
+//   - a layer with a control (a pause panel, a dialog, a banner that takes a tap) that came on
+//     screen after something drawn over it that takes the touches (a banner left from before
+//     the pause): the newest panel must be the one on top, or its controls cannot be reached.
 // A popup over its screen is not an overlap: each canvas drawn over another (a dialog, a
 // notice) and each raycast-target graphic covering the whole screen (a modal shade) starts a
 // new layer, and only controls and labels of one layer are compared; the shade itself (which

@@ -110,6 +110,10 @@ void BuildMainScene(engine::Scene& scene, const SceneSettings& settings) {
     DressSessionPanels(session, controller);
     BuildGestureHints(session);
     AddSessionFeedback(session);
+    // The pause is the top of the session: whatever the session shows when the game is paused
+    // (a banner, a result, the moments of play), it is drawn over it.
+    if (engine::GameObject* pausa = session.sessionPanels->Find("pausaPanel"))
+        pausa->SetParent(session.sessionPanels);
     // The connection notice shows over every screen, the game-over panel included.
     BuildConnectionNotice(ui::MakeCanvas(controllerObject, "NoticeCanvas", 40), controller);
     // The rate prompt where the platform draws no dialog of its own: over everything.

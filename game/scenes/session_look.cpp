@@ -318,6 +318,11 @@ void DressExplanation(GameObject& panels) {
 void DressPause(GameObject& panels) {
     GameObject& pausa = Child(panels, "pausaPanel");
     Fill(pausa, "", ui::SHADE);
+    // the shade dims the paused game; the card under the texts and buttons lets nothing of it
+    // (a banner, a close-up's frame) show through them
+    ui::MakeCard(pausa, "tarjeta", CENTRE, {660, 700}, {0, 30}, ui::NAVY);
+    for (const char* o : {"textopuntaje", "BackToGame"})
+        Child(pausa, o).SetParent(&pausa);
     ui::MakeLabel(pausa, "titulo", "Pausa", CENTRE, {600, 100}, {0, 300}, ui::TITLE_SIZE, ui::CREAM,
                   engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
     ui::MakeLabel(pausa, "puntos", "Puntos", CENTRE, {600, 50}, {0, 170}, ui::BODY_SIZE, ui::SUN);

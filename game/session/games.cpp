@@ -346,6 +346,9 @@ void Games::GameEnded(bool didWin) {
 }
 
 void Games::ClickPause() {
+    // a second pause changes nothing; the first remembers whether the play's bar was up
+    if (pausaPanel == nullptr || !pausaPanel->gameObject().ActiveSelf())
+        generalPanelBeforePause = generalPanel != nullptr && generalPanel->ActiveSelf();
     engine::Time::SetTimeScale(0.0f);
     if (Sound()) Sound()->PlayGameBG();
     if (gamesHelper) gamesCollEnabler[static_cast<std::size_t>(Current())]->EnableColliders(false);
@@ -365,7 +368,8 @@ void Games::BackToGame() {
     if (Sound()) Sound()->PlayGameBG();
     engine::Time::SetTimeScale(1.0f);
     Show(pausaPanel, false);
-    Show(generalPanel, true);
+    // the bar comes back where it was up: not over an explanation's card or a result
+    Show(generalPanel, generalPanelBeforePause);
     if (gamesHelper) gamesCollEnabler[static_cast<std::size_t>(Current())]->EnableColliders(true);
 }
 
@@ -424,6 +428,8 @@ engine::Task Games::InterGameStates(bool didWin) {
         }
         Buzz(vibracionPerdida);
         InterGameStateShowOnly({gameResultLose, ObjectOf(badResultBG), gameResultLoseBG});
+        // the bar's lamps go out with the big one
+        ShowRoundAndLives();
         if (badResultBG != nullptr) {
             badResultBG->StartTask(
                 badResultBG->RestingLifes(gamesHelper->CurrentNumLifes(), tiempoParaFeedbackLose));
@@ -489,6 +495,10 @@ void Games::GameOver() {
     if (record->gamesPlayed >= DataManager::numGamesForRateUs && !record->seemsToHaveRated) {
         rateUs->ShowRatePopup();
     }
+}
+
+bool Games::AtGameOver() const {
+    return gameOver != nullptr && gameOver->gameObject().ActiveInHierarchy();
 }
 
 void Games::ShowTreesEarned(int trees) {

@@ -91,9 +91,12 @@ public:
     void Ocultar(engine::GameObject* o);
 
     // Pause, resume, and play again from the game-over panel (buttons bound in the scene).
+    // Resuming brings the play's bar back only where it was up before the pause.
     void ClickPause();
     void BackToGame();
     void StartNewGame();
+    // The game-over panel is shown: the game has ended and there is nothing to pause.
+    bool AtGameOver() const;
 
     // The backend's answer to the game's score: fills the game-over panel's tree line, if the
     // panel is still shown.
@@ -192,6 +195,8 @@ private:
     bool gameEnd = false;
     bool shouldHideGamesPanel = false;
     float roundTime = 0.0f;
+    // Whether the play's bar was up when the game was paused.
+    bool generalPanelBeforePause = true;
     std::unique_ptr<RateUs> rateUs;
     // The three feedback waits, fixed at the end of set-up with the values of that moment.
     engine::Wait feedbackWait{0.0f};

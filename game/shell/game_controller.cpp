@@ -51,8 +51,16 @@ void GameController::Update() {
     if (!engine::Input::BackKeyDown()) return;
     // the back key closes a dialog drawn over the screen, as a phone's own dialog takes it
     if (AlertView::IsOpen()) return;
+    // entering a game: the loading screen has no way back, so the key does nothing there
+    if (cargando != nullptr && cargando->ActiveInHierarchy()) return;
     if (isPlaying) {
-        if (juegos) juegos->ClickPause();
+        // a game that has ended has nothing to pause: the key leads to the menu, as the
+        // game-over panel's own button does
+        if (juegos && juegos->AtGameOver()) {
+            ClickBackToMain();
+        } else if (juegos) {
+            juegos->ClickPause();
+        }
     } else {
         engine::Runtime::Current().Quit();
     }

@@ -6,7 +6,8 @@
 // shown at a time. Entering a game shows the loading screen for `tiempoParaCargando` seconds,
 // then shows the session object (`juegos`), waits for it to have set itself up, and switches to
 // the game's user interface; leaving is always ClickBackToMain, which also restores the time
-// scale and the menu music. The back key pauses a game and quits on a menu.
+// scale and the menu music. The back key pauses a game (at its game over it leads to the menu),
+// does nothing on the loading screen and quits on a menu.
 #pragma once
 
 #include <cstdint>

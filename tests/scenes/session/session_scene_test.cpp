@@ -306,7 +306,8 @@ TEST(SessionSceneTest, PauseFreezesTheMeterAndResumeShowsTheGamesPanelOnlyDuring
     h.Seconds(1.0);
     EXPECT_LT(h.games->SliderTCurrentValue(), frozen);
 
-    // During the feedback (the back key pauses then), resuming keeps the games panel hidden.
+    // During the feedback (the back key pauses then), resuming keeps the games panel hidden,
+    // and the bar too, which the won feedback hides until its end.
     h.MicroGame(0).ReportWon();
     h.games->ClickPause();
     EXPECT_EQ(h.Text("pausaPanel/textopuntaje"), "30");
@@ -314,7 +315,7 @@ TEST(SessionSceneTest, PauseFreezesTheMeterAndResumeShowsTheGamesPanelOnlyDuring
     EXPECT_EQ(h.PlayingIndex(), -1) << "the feedback waits stand still while paused";
     h.Click("BackToGame");
     EXPECT_FALSE(h.Shown("gamesPanel"));
-    EXPECT_TRUE(h.Shown("generalPanel"));
+    EXPECT_FALSE(h.Shown("generalPanel"));
 }
 
 TEST(SessionSceneTest, LeavingStopsEverythingAndComingBackStartsAFreshGame) {

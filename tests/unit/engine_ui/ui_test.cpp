@@ -722,5 +722,61 @@ TEST_F(UiTest, TheLayoutCheckNamesWhatIsOffScreenCutOrOverlapping) {
     FontMetrics::Install(nullptr);
 }
 
+// A panel opened over the screen is answered on top: one that came on screen after a banner
+// drawn over it (a pause under the banner it paused) is reported; the same panel drawn last, a
+// dialog opened over a form and a notice shown over the dialog are not.
+TEST_F(UiTest, TheLayoutCheckNamesAPanelOpenedUnderWhatWasOnScreenBefore) {
+    auto screenWide = [&](const std::string& name, Color colour) -> GameObject& {
+        RectTransform& rt = Widget(name);
+        rt.Stretch();
+        rt.gameObject().AddComponent<Image>().color = colour;
+        return rt.gameObject();
+    };
+    // the pause panel is made first (drawn first) but opened after the banner
+    GameObject& pausa = screenWide("pausa", {0, 0, 0, 0.8f});
+    MakeButton("seguir", {360, 640}, &pausa);
+    pausa.SetActive(false);
+    GameObject& banner = screenWide("banner", {1, 0.5f, 0, 1});
+    driver.Frames();
+    EXPECT_TRUE(CheckLayout().empty()) << "a banner alone";
+    pausa.SetActive(true);
+    driver.Frames();
+    std::vector<std::string> problems = CheckLayout();
+    ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+    EXPECT_EQ(
+        problems[0].rfind("canvas/pausa: came on screen after canvas/banner but lies under it", 0),
+        0u)
+        << problems[0];
+    // drawn last, it is the layer on top
+    pausa.SetParent(&canvas->gameObject());
+    driver.Frames();
+    EXPECT_TRUE(CheckLayout().empty()) << ::testing::PrintToString(CheckLayout());
+    pausa.SetActive(false);
+    banner.SetActive(false);
+
+    // a form, a dialog opened over it, and a notice without controls over both
+    GameObject& form = screenWide("formulario", {0, 0, 0, 0.5f});
+    MakeButton("enviar", {360, 300}, &form);
+    GameObject& dialog = screenWide("dialogo", {0, 0, 0, 0.5f});
+    MakeButton("cerrar", {360, 900}, &dialog);
+    dialog.SetActive(false);
+    GameObject& notice = screenWide("aviso", {0, 0, 0, 0.3f});
+    notice.SetActive(false);
+    driver.Frames();
+    dialog.SetActive(true);
+    driver.Frames();
+    notice.SetActive(true);
+    driver.Frames();
+    EXPECT_TRUE(CheckLayout().empty()) << ::testing::PrintToString(CheckLayout());
+    // the form opened again under the open dialog: buried
+    form.SetActive(false);
+    form.SetActive(true);
+    driver.Frames();
+    problems = CheckLayout();
+    ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+    EXPECT_EQ(problems[0].rfind("canvas/formulario: came on screen after canvas/dialogo", 0), 0u)
+        << problems[0];
+}
+
 }  // namespace
 }  // namespace engine
