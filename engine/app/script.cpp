@@ -22,8 +22,8 @@ constexpr Syntax SYNTAX[] = {
     {"frames", ScriptOp::Frames, 1, false, false},
     {"wait-until-shown", ScriptOp::WaitUntilShown, 0, true, false},
     {"tap", ScriptOp::Tap, 2, false, false},
-    {"touch-down", ScriptOp::TouchDown, 2, false, false},
-    {"touch-move", ScriptOp::TouchMove, 2, false, false},
+    {"touch-down", ScriptOp::TouchDown, 0, false, false},
+    {"touch-move", ScriptOp::TouchMove, 0, false, false},
     {"touch-up", ScriptOp::TouchUp, 0, false, false},
     {"swipe", ScriptOp::Swipe, 5, false, false},
     {"tap-object", ScriptOp::TapObject, 0, true, false},
@@ -66,9 +66,42 @@ bool ParseNumber(std::string_view w, float* out) {
     return ec == std::errc() && end == w.data() + w.size();
 }
 
+// Fingers are counted from 1 in scripts, from 0 in the game.
+constexpr int MAX_FINGERS = 10;
+
+// [F] X Y of touch-down and touch-move, [F] of touch-up.
+Result<void> ParseFinger(ScriptCommand& c, std::string_view rest, int coordinates) {
+    std::vector<float> numbers;
+    for (std::string_view w = NextWord(rest); !w.empty(); w = NextWord(rest)) {
+        float v = 0;
+        if (!ParseNumber(w, &v)) return Failure("'" + std::string(w) + "' is not a number");
+        numbers.push_back(v);
+    }
+    const std::string word = c.source.substr(0, c.source.find_first_of(" \t"));
+    const std::string usage =
+        word + (coordinates > 0 ? " needs [FINGER] X Y" : " takes only [FINGER]");
+    if (numbers.size() != static_cast<std::size_t>(coordinates) &&
+        numbers.size() != static_cast<std::size_t>(coordinates) + 1)
+        return Failure(usage);
+    if (numbers.size() > static_cast<std::size_t>(coordinates)) {
+        const float f = numbers.front();
+        if (f != static_cast<float>(static_cast<int>(f)) || f < 1 || f > MAX_FINGERS)
+            return Failure("a finger is a whole number from 1 to " + std::to_string(MAX_FINGERS));
+        c.finger = static_cast<int>(f) - 1;
+        numbers.erase(numbers.begin());
+    }
+    c.numbers = std::move(numbers);
+    return {};
+}
+
 // Checks the words that only some commands allow.
 Result<void> CheckWords(ScriptCommand& c, std::string_view rest) {
     switch (c.op) {
+        case ScriptOp::TouchDown:
+        case ScriptOp::TouchMove:
+            return ParseFinger(c, rest, 2);
+        case ScriptOp::TouchUp:
+            return ParseFinger(c, rest, 0);
         case ScriptOp::Key:
             if (c.name != "back") return Failure("key knows only 'back', not '" + c.name + "'");
             break;

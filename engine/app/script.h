@@ -5,15 +5,18 @@
 // on line 40 is reported before the game starts rather than after a minute of play:
 //
 //   time      wait S · frames N · wait-until-shown NAME [S]
-//   fingers   tap X Y · touch-down X Y · touch-move X Y · touch-up · swipe X1 Y1 X2 Y2 S ·
-//             tap-object NAME · tilt X Y Z · key back
+//   fingers   tap X Y · touch-down [F] X Y · touch-move [F] X Y · touch-up [F] ·
+//             swipe X1 Y1 X2 Y2 S · tap-object NAME · tilt X Y Z · key back
 //   widgets   click NAME · type NAME TEXT · toggle NAME on|off
 //   platform  dialog positive|neutral|negative|cancel · browser USER_ID [deny PERMISSION…] ·
 //             browser cancel · expect-opened-url PREFIX
 //   checks    expect-shown NAME · expect-hidden NAME · expect-text NAME TEXT ·
 //             expect-log TEXT · check-layout · screenshot FILE.png · dump · quit
 //
-// TEXT is the rest of the line after the name (it may hold blanks, and may be empty).
+// TEXT is the rest of the line after the name (it may hold blanks, and may be empty). F is a
+// finger, 1 to 10 in the order a hand would put them down; without it a command moves the
+// first finger (as tap, swipe and tap-object always do), so `touch-down 2 X Y` puts a second
+// finger down beside the first.
 #pragma once
 
 #include <string>
@@ -61,6 +64,7 @@ struct ScriptCommand {
     std::string text;                // TEXT of type / expect-text / expect-log
     std::vector<float> numbers;      // seconds, counts, coordinates, in the order written
     std::vector<std::string> words;  // browser: the permissions after "deny"; toggle: on|off
+    int finger = 0;                  // touch-down, touch-move, touch-up: 0 is the first finger
 };
 
 // A script's commands, or the error "line N: …" of its first bad line.

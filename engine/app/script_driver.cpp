@@ -123,7 +123,14 @@ bool ScriptDriver::Fail(const ScriptCommand& c, const std::string& expected,
 ScriptDriver::Steps ScriptDriver::Play(const std::vector<ScriptCommand>& commands) {
     exitCode_ = 0;
     for (const ScriptCommand& c : commands) {
-        if (host_.QuitRequested()) break;
+        if (host_.QuitRequested()) {
+            // the game ended by itself (the back key on a menu, a closed window): what is left
+            // never ran, and the script must not pass as if it had
+            out_("script line " + std::to_string(c.line) + ": " + c.source +
+                 "\n  not run: the game ended before this line\n");
+            exitCode_ = 1;
+            break;
+        }
         bool stop = false;
         const bool passed = co_await Execute(c, &stop);
         if (lineDone_) lineDone_(c, passed);
@@ -161,44 +168,44 @@ ScriptDriver::Steps ScriptDriver::Execute(const ScriptCommand& c, bool* stop) {
             }
         }
         case ScriptOp::Tap:
-            host_.TouchDown(c.numbers[0], c.numbers[1]);
+            host_.TouchDown(0, c.numbers[0], c.numbers[1]);
             co_await NextFrame{this};
-            host_.TouchUp();
+            host_.TouchUp(0);
             co_await NextFrame{this};
             co_return true;
         case ScriptOp::TouchDown:
-            host_.TouchDown(c.numbers[0], c.numbers[1]);
+            host_.TouchDown(c.finger, c.numbers[0], c.numbers[1]);
             co_return true;
         case ScriptOp::TouchMove:
-            host_.TouchMove(c.numbers[0], c.numbers[1]);
+            host_.TouchMove(c.finger, c.numbers[0], c.numbers[1]);
             co_return true;
         case ScriptOp::TouchUp:
-            host_.TouchUp();
+            host_.TouchUp(c.finger);
             co_return true;
         case ScriptOp::Swipe: {
             const float x1 = c.numbers[0], y1 = c.numbers[1], x2 = c.numbers[2], y2 = c.numbers[3];
             const double seconds = std::max(0.0f, c.numbers[4]);
-            host_.TouchDown(x1, y1);
+            host_.TouchDown(0, x1, y1);
             co_await NextFrame{this};
             const double start = host_.ClockSeconds();
             for (;;) {
                 double t =
                     seconds > 0 ? std::min(1.0, (host_.ClockSeconds() - start) / seconds) : 1.0;
-                host_.TouchMove(static_cast<float>(x1 + (x2 - x1) * t),
+                host_.TouchMove(0, static_cast<float>(x1 + (x2 - x1) * t),
                                 static_cast<float>(y1 + (y2 - y1) * t));
                 co_await NextFrame{this};
                 if (t >= 1.0 || host_.QuitRequested()) break;
             }
-            host_.TouchUp();
+            host_.TouchUp(0);
             co_await NextFrame{this};
             co_return true;
         }
         case ScriptOp::TapObject: {
             Result<Vector2> at = host_.ScreenPosition(c.name);
             if (!at) co_return Fail(c, c.name + " on screen", at.error);
-            host_.TouchDown(at.value.x, at.value.y);
+            host_.TouchDown(0, at.value.x, at.value.y);
             co_await NextFrame{this};
-            host_.TouchUp();
+            host_.TouchUp(0);
             co_await NextFrame{this};
             co_return true;
         }

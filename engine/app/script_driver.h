@@ -4,7 +4,9 @@
 // business (ScriptHost below), so the same driver runs headless under the fixed clock and with
 // a window in real time. Every command runs between two frames. A failed expectation stops the
 // script with a message naming the line, what was expected and what was seen; Run() then
-// returns 1. A script that ends without `quit` ends the game too.
+// returns 1. A game that ends before the script does (the back key on a menu, a closed window)
+// fails it too, naming the first line not run, so a script cannot pass by ending early. A
+// script that ends without `quit` ends the game too.
 #pragma once
 
 #include <functional>
@@ -39,10 +41,10 @@ public:
     virtual Result<void> Type(const std::string& name, const std::string& text) = 0;
     virtual Result<void> Toggle(const std::string& name, bool on) = 0;
 
-    // Fingers (top-left pixels) and the device.
-    virtual void TouchDown(float x, float y) = 0;
-    virtual void TouchMove(float x, float y) = 0;
-    virtual void TouchUp() = 0;
+    // Fingers (top-left pixels; finger 0 is the first) and the device.
+    virtual void TouchDown(int finger, float x, float y) = 0;
+    virtual void TouchMove(int finger, float x, float y) = 0;
+    virtual void TouchUp(int finger) = 0;
     virtual void Tilt(float x, float y, float z) = 0;
     virtual void Back() = 0;
 
@@ -75,7 +77,7 @@ public:
     ScriptDriver& operator=(const ScriptDriver&) = delete;
 
     // Plays every command, stepping the host's frames itself; 0 when the script ran to its end
-    // or `quit`, 1 at the first failure.
+    // or `quit`, 1 at the first failure or when the game ended with lines left to run.
     int Run(const std::vector<ScriptCommand>& commands);
 
     // The same play for a host whose frames come from outside (a browser's frame loop): Start

@@ -330,16 +330,16 @@ Result<void> SdlAppHost::Toggle(const std::string& name, bool on) {
     return driver_->SetToggle(name, on);
 }
 
-void SdlAppHost::TouchDown(float x, float y) {
-    driver_->TouchDown(x, y);
+void SdlAppHost::TouchDown(int finger, float x, float y) {
+    driver_->TouchDown(x, y, finger);
 }
 
-void SdlAppHost::TouchMove(float x, float y) {
-    driver_->TouchMove(x, y);
+void SdlAppHost::TouchMove(int finger, float x, float y) {
+    driver_->TouchMove(x, y, finger);
 }
 
-void SdlAppHost::TouchUp() {
-    driver_->TouchUp();
+void SdlAppHost::TouchUp(int finger) {
+    driver_->TouchUp(finger);
 }
 
 void SdlAppHost::Tilt(float x, float y, float z) {

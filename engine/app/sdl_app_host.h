@@ -82,9 +82,9 @@ public:
     Result<void> Click(const std::string& name) override;
     Result<void> Type(const std::string& name, const std::string& text) override;
     Result<void> Toggle(const std::string& name, bool on) override;
-    void TouchDown(float x, float y) override;
-    void TouchMove(float x, float y) override;
-    void TouchUp() override;
+    void TouchDown(int finger, float x, float y) override;
+    void TouchMove(int finger, float x, float y) override;
+    void TouchUp(int finger) override;
     void Tilt(float x, float y, float z) override;
     void Back() override;
     Result<void> AnswerDialog(const std::string& answer) override;

@@ -164,9 +164,9 @@ TEST_F(AppFlow, EnteringAGameGoesThroughTheLoadingScreenAndStartsExactlyOne) {
         "expect-shown mainMenu\n"
         "expect-hidden juegos\n"
         "expect-hidden sessionPanels\n"
-        "key back\n"
-        "wait 1\n"
-        "expect-text musicState SI\n",
+        "expect-text musicState SI\n"
+        // the back key on the menu quits: the script's last line
+        "key back\n",
         [](engine::Runtime& rt) {
             EXPECT_TRUE(rt.QuitRequested()) << "the back key on the menu quits";
             EXPECT_TRUE(rt.Find("bgMain")->GetComponent<engine::AudioSource>()->IsPlaying());

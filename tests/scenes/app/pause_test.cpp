@@ -73,8 +73,8 @@ TEST_P(Pause, ComesUpOverEveryMomentOfTheSessionAndGoesOnFromATap) {
     };
     for (const Moment& m : moments) {
         SCOPED_TRACE(m.what);
-        Play(std::string("wait-until-shown ") + m.waitFor + " 200\nframes 20\nkey back\nwait 0.5\n" +
-             "check-layout\nexpect-shown pausaPanel\n");
+        Play(std::string("wait-until-shown ") + m.waitFor +
+             " 200\nframes 20\nkey back\nwait 0.5\n" + "check-layout\nexpect-shown pausaPanel\n");
         EXPECT_EQ(PausePixels(), alone) << "something of " << m.what << " shows through the pause";
         EXPECT_TRUE(test_support::CoveredBy(host->GetRuntime(), "pausaPanel").empty());
         Play("tap-object BackToGame\nframes 2\nexpect-hidden pausaPanel\n");

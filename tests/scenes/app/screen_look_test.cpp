@@ -67,8 +67,8 @@ protected:
     void ExpectReadableCaptions(const std::string& screen) {
         test_support::Player player;
         player.frame = [this] { host->StepFrame(); };
-        player.touchDown = [this](float x, float y) { host->TouchDown(x, y); };
-        player.touchUp = [this] { host->TouchUp(); };
+        player.touchDown = [this](float x, float y) { host->TouchDown(0, x, y); };
+        player.touchUp = [this] { host->TouchUp(0); };
         const auto looks = test_support::CaptionLooks(host->GetRuntime(), player);
         EXPECT_FALSE(looks.empty()) << screen << ": no button found";
         for (const auto& look : looks) {

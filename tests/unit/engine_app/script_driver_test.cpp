@@ -22,7 +22,9 @@ public:
         if (frames == showJuegosAtFrame) shown["juegos"] = true;
     }
     double ClockSeconds() override { return frames * 0.02; }
-    bool QuitRequested() override { return false; }
+    // The game quits by itself at this frame (the back key on a menu); never when negative.
+    int quitAtFrame = -1;
+    bool QuitRequested() override { return quitAtFrame >= 0 && frames >= quitAtFrame; }
     Result<bool> IsShown(const std::string& n) override {
         if (!shown.count(n)) return Failure("no object named " + n);
         return shown[n];
@@ -39,14 +41,21 @@ public:
     }
     Result<void> Type(const std::string&, const std::string&) override { return {}; }
     Result<void> Toggle(const std::string&, bool) override { return {}; }
-    void TouchDown(float x, float y) override {
-        events.push_back("down " + std::to_string(int(x)) + "," + std::to_string(int(y)) + " @" +
-                         std::to_string(frames));
+    // The first finger's events read "down 5,6 @0", another finger's "down#2 5,6 @0".
+    static std::string Finger(int finger) {
+        return finger == 0 ? "" : "#" + std::to_string(finger + 1);
     }
-    void TouchMove(float x, float y) override {
-        events.push_back("move " + std::to_string(int(x)) + "," + std::to_string(int(y)));
+    void TouchDown(int finger, float x, float y) override {
+        events.push_back("down" + Finger(finger) + " " + std::to_string(int(x)) + "," +
+                         std::to_string(int(y)) + " @" + std::to_string(frames));
     }
-    void TouchUp() override { events.push_back("up @" + std::to_string(frames)); }
+    void TouchMove(int finger, float x, float y) override {
+        events.push_back("move" + Finger(finger) + " " + std::to_string(int(x)) + "," +
+                         std::to_string(int(y)));
+    }
+    void TouchUp(int finger) override {
+        events.push_back("up" + Finger(finger) + " @" + std::to_string(frames));
+    }
     void Tilt(float, float, float) override {}
     void Back() override { events.push_back("back"); }
     Result<void> AnswerDialog(const std::string&) override { return Failure("no dialog is shown"); }
@@ -90,6 +99,47 @@ TEST(ScriptDriver, FingersAreHeldAcrossFramesAndSwipesMoveInSteps) {
     EXPECT_EQ(host.events[host.events.size() - 4], "move 100,0");
     EXPECT_EQ(host.events[host.events.size() - 2],
               "down 10,20 @" + std::to_string(host.frames - 2));
+}
+
+TEST(ScriptDriver, ASecondFingerGoesDownMovesAndLiftsBesideTheFirst) {
+    RecordingHost host;
+    std::string out;
+    EXPECT_EQ(Play(host,
+                   "touch-down 100 200\ntouch-down 2 300 400\nframes 1\ntouch-move 2 310 420\n"
+                   "touch-move 1 110 210\ntouch-up 2\ntouch-up\n",
+                   &out),
+              0)
+        << out;
+    const std::vector<std::string> expected = {"down 100,200 @0", "down#2 300,400 @0",
+                                               "move#2 310,420",  "move 110,210",
+                                               "up#2 @1",         "up @1"};
+    EXPECT_EQ(host.events, expected);
+}
+
+// A game that ends by itself before the script's last line fails the script, naming the first
+// line that did not run; one that ends at the last line, or at `quit`, does not.
+TEST(ScriptDriver, AGameEndingBeforeTheScriptFailsItAtTheFirstLineNotRun) {
+    struct Case {
+        const char* script;
+        int quitAtFrame;
+        int code;
+        const char* message;
+    };
+    for (Case c :
+         {Case{"frames 2\nkey back\nexpect-shown mainMenu\n", 3, 1,
+               "script line 3: expect-shown mainMenu\n  not run: the game ended"},
+          Case{"wait 1\nframes 3\n", 10, 1, "script line 2: frames 3\n  not run"},
+          Case{"frames 2\nkey back\n", 3, 0, ""}, Case{"frames 2\nquit\nframes 5\n", 3, 0, ""}}) {
+        RecordingHost host;
+        host.quitAtFrame = c.quitAtFrame;
+        std::string out;
+        EXPECT_EQ(Play(host, c.script, &out), c.code) << c.script << out;
+        if (*c.message) {
+            EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(out, "");
+        }
+    }
 }
 
 TEST(ScriptDriver, FailedExpectationsNameTheLineTheExpectedAndTheSeen) {

@@ -18,6 +18,7 @@ TEST(Script, ParsesEveryCommandWithItsArguments) {
         "\n"
         "tap 360 640\n"
         "touch-down 1 2\ntouch-move 3 4\ntouch-up\n"
+        "touch-down 2 5 6\ntouch-move 2 7 8\ntouch-up 2\n"
         "swipe 10 20 30 40 0.5\n"
         "tap-object enemy3\n"
         "tilt 0 -9.8 0.5\n"
@@ -35,8 +36,18 @@ TEST(Script, ParsesEveryCommandWithItsArguments) {
         "expect-log Finished loading scene main in\n"
         "check-layout\nscreenshot out/menu.png\ndump\nquit\n");
     ASSERT_TRUE(s.Ok()) << s.error;
-    ASSERT_EQ(s.value.size(), 28u);
-    const auto& c = s.value;
+    ASSERT_EQ(s.value.size(), 31u);
+    std::vector<ScriptCommand> c = s.value;
+    // the fingers: the first by default, the second named
+    EXPECT_EQ(c[5].finger, 0);
+    EXPECT_EQ(c[5].numbers, (std::vector<float>{1, 2}));
+    EXPECT_EQ(c[7].finger, 0);
+    for (int i = 8; i < 11; ++i)
+        EXPECT_EQ(c[static_cast<std::size_t>(i)].finger, 1)
+            << c[static_cast<std::size_t>(i)].source;
+    EXPECT_EQ(c[9].numbers, (std::vector<float>{7, 8}));
+    EXPECT_TRUE(c[10].numbers.empty());
+    c.erase(c.begin() + 8, c.begin() + 11);
     EXPECT_EQ(c[0].op, ScriptOp::Wait);
     EXPECT_EQ(c[0].line, 2);
     EXPECT_FLOAT_EQ(c[0].numbers[0], 1.5f);
@@ -67,6 +78,11 @@ TEST(Script, ReportsTheFirstBadLineWithItsNumber) {
     for (Case c : {Case{"wait 1\njump 3\n", "line 2: unknown command 'jump'"},
                    Case{"tap 10\n", "line 1: tap needs 2 number(s)"},
                    Case{"tap 10 y\n", "line 1: tap needs 2 number(s)"},
+                   Case{"touch-down 10\n", "line 1: touch-down needs [FINGER] X Y"},
+                   Case{"touch-down 1 2 3 4\n", "line 1: touch-down needs [FINGER] X Y"},
+                   Case{"touch-move 0 5 5\n", "line 1: a finger is a whole number from 1 to 10"},
+                   Case{"touch-down 1.5 5 5\n", "line 1: a finger is a whole number"},
+                   Case{"touch-up 2 3\n", "line 1: touch-up takes only [FINGER]"},
                    Case{"wait -1\n", "line 1: a duration cannot be negative"},
                    Case{"key home\n", "line 1: key knows only 'back'"},
                    Case{"toggle t maybe\n", "line 1: toggle needs NAME on|off"},
