@@ -17,7 +17,7 @@ namespace {
 constexpr const char* ENEMY_TAG = "enemy_destroyable";
 constexpr float ARRIVAL_DISTANCE = 0.01f;
 // A release whose last movement is below this (in pixels, on both axes) flicks by the
-// finger's earlier position instead.
+// finger's movement before it instead.
 constexpr float MIN_FLICK = 0.09f;
 }  // namespace
 
@@ -83,13 +83,16 @@ void Dragged::Update() {
             engine::Collider2D* hit = engine::Physics2D::OverlapPoint({w.x, w.y});
             if (hit == nullptr || &hit->gameObject() != &gameObject()) break;
             touched = true;
-            if (prevLastPos.x != lastPos.x && prevLastPos.y != lastPos.y) prevLastPos = lastPos;
+            // The finger's positions of this grab only: one left from an earlier grab (or never
+            // set) would flick the piece away by a tap, in a direction the finger never went.
+            prevLastPos = touch.position;
             lastPos = touch.position;
             directionChosen = false;
             break;
         }
         case engine::TouchPhase::Moved: {
             if (!touched) break;
+            prevLastPos = lastPos;
             lastPos = touch.position;
             const float depth = mainCamera != nullptr
                                     ? mainCamera->WorldToScreenPoint(transform().Position()).z
@@ -131,15 +134,18 @@ void Dragged::FixedUpdate() {
         }
     }
     if (directionChosen) {
+        directionChosen = false;
+        // The release throws the piece the way the finger last moved (a flick to the left or
+        // down goes left or down); a grab let go without moving throws it nowhere.
         engine::Vector2 flick{endPos.x - lastPos.x, endPos.y - lastPos.y};
-        if (flick.x < MIN_FLICK && flick.y < MIN_FLICK) {
+        if (std::fabs(flick.x) < MIN_FLICK && std::fabs(flick.y) < MIN_FLICK) {
             flick = {endPos.x - prevLastPos.x, endPos.y - prevLastPos.y};
         }
+        if (flick.x == 0.0f && flick.y == 0.0f) return;
         rb->AddImpulse(flick);
         if (limpiable && SoundManager::inst != nullptr) {
             SoundManager::inst->PlayEffect(Sonidos::limpiar);
         }
-        directionChosen = false;
     }
 }
 

@@ -2,13 +2,15 @@
 //
 // The first finger grabs the object when it goes down on it (objects on "Ignore Raycast" are
 // not found), drags its centre under the finger, and on release flicks it with an impulse in
-// screen pixels. Inside the play area the object slows down by its own drag; once entirely
-// outside it the drag is off and its speed doubles at every physics step, so it leaves the
-// screen at once; entirely off screen it is removed ("ShouldAddEnergy" up the hierarchy) and
-// hidden. Coming back inside the play area restores the drag it had before, and so does being
-// shown again, which also starts the object at rest and unheld. In rising mode it
-// walks to its target, and arriving there sends "LostGame" up the hierarchy. Objects tagged
-// "enemy_destroyable" pass through each other from their first contact on.
+// screen pixels: the finger's last movement of this grab, so the object goes the way the
+// finger went, and nowhere after a grab without movement (a tap). Inside the play area the object
+// slows down by its own drag; once entirely outside it the drag is off and its speed doubles at
+// every physics step, so it leaves the screen at once; entirely off screen it is removed
+// ("ShouldAddEnergy" up the hierarchy) and hidden. Coming back inside the play area restores the
+// drag it had before, and so does being shown again, which also starts the object at rest and
+// unheld. In rising mode it walks to its target, and arriving there sends "LostGame" up the
+// hierarchy. Objects tagged "enemy_destroyable" pass through each other from their first contact
+// on.
 #pragma once
 
 #include "engine/core/component.h"
@@ -52,6 +54,7 @@ public:
 
     bool Touched() const { return touched; }
     engine::Vector2 LastPos() const { return lastPos; }
+    // The finger's position before its last movement in this grab.
     engine::Vector2 PrevLastPos() const { return prevLastPos; }
 
     void Awake() override;

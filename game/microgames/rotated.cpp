@@ -29,6 +29,12 @@ void Rotated::Start() {
 
 void Rotated::OnEnable() {
     touched = false;
+    // The turbine is reused: the spin of its last appearance must not carry over, or the next
+    // play would earn energy with no touch at all.
+    direction = {0.0f, 0.0f};
+    if (rb == nullptr) return;
+    rb->SetVelocity({0.0f, 0.0f});
+    rb->SetAngularVelocity(0.0f);
 }
 
 void Rotated::OnDisable() {

@@ -7,7 +7,8 @@
 // direction, plays the turbine sound and adds to the energy meter. The threshold grows by
 // `minPointsMultiplierPerRound` at every start within a game (104, 135.2, 175.76 … with the
 // defaults); the first start of each game, in its first round, grows it from the scene's value
-// again, so a long sitting never makes the turbine unwinnable.
+// again, so a long sitting never makes the turbine unwinnable. Each appearance starts the
+// turbine at rest.
 #pragma once
 
 #include <optional>

@@ -13,13 +13,16 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/package_loader.h"
 #include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/ui/selectable.h"
 #include "game/assets/game_content.h"
 #include "game/microgames/touchable.h"
 #include "game/scenes/startup_scenes.h"
+#include "game/session/games.h"
 #include "game/session/lose_animation.h"
 #include "tests/support/headless_game.h"
 
@@ -246,6 +249,57 @@ TEST_F(AppFlow, LostMicroGameWaitsForItsLosingAnimationThenRestoresIt) {
     EXPECT_FALSE(lose->deathCam->ActiveSelf());
     EXPECT_FALSE(lose->obj->ActiveSelf());
     EXPECT_TRUE(rt.Find("aplastaBichos/arbol")->ActiveSelf());
+}
+
+// The drag-out game wants its rubbish thrown off the screen: a tap on every piece (the eight or
+// nine taps that once won it, on these seeds) moves none of them. A second finger on the screen
+// leaves the piece to the first, which then throws it off to the left.
+TEST_F(AppFlow, TheDragOutGameIsWonByThrowingItsPiecesNotByTapsOnThem) {
+    for (const std::uint64_t seed : {3u, 7u, 12u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        engine::Random::Seed(seed);
+        auto started = Start();
+        engine::SdlAppHost& host = *started;
+        std::string messages;
+        auto play = [&](const std::string& script) {
+            EXPECT_EQ(PlayOn(host, script, messages), 0) << messages;
+        };
+        play(
+            "wait-until-shown mainMenu 15\nclick StartGame\n"
+            "wait-until-shown limpiaPantalla 60\nwait-until-shown areaExplicacion 2\nwait 1.2\n"
+            "tap-object areaExplicacion\nwait-until-shown sliderEnergia 3\nframes 10\n");
+        engine::Runtime& rt = host.GetRuntime();
+        Games& games = *rt.Find("juegos")->GetComponent<Games>();
+        std::vector<engine::GameObject*> pieces;
+        for (engine::GameObject* piece : rt.Find("limpiaPantalla")->Children())
+            if (piece->Name() == "suciedad" && piece->ActiveInHierarchy()) pieces.push_back(piece);
+        ASSERT_EQ(pieces.size(), 8u);
+        auto at = [](engine::GameObject& piece) {
+            const engine::Vector3 p = engine::Camera::Main()->WorldToScreenPoint(
+                piece.GetComponent<engine::SpriteRenderer>()->GetBounds().center);
+            return std::to_string(static_cast<int>(p.x)) + " " +
+                   std::to_string(static_cast<int>(1280 - p.y));
+        };
+        for (engine::GameObject* piece : pieces)
+            play("tap " + at(*piece) + "\nframes 3\n");
+        play("frames 30\n");
+        EXPECT_FALSE(games.GameEnd()) << "won by taps";
+        for (engine::GameObject* piece : pieces)
+            EXPECT_TRUE(piece->ActiveInHierarchy()) << "a tapped piece left the screen";
+
+        engine::GameObject& first = *pieces.front();
+        const std::string from = at(first);
+        const int x = std::stoi(from), y = std::stoi(from.substr(from.find(' ') + 1));
+        play("touch-down " + from + "\nframes 1\ntouch-down 2 40 1240\nframes 1\n" +
+             "touch-move 2 200 1100\nframes 2\n");
+        EXPECT_EQ(at(first), from) << "the second finger moved the piece";
+        for (int step = 1; step <= 4; ++step)
+            play("touch-move 1 " + std::to_string(x - 60 * step) + " " + std::to_string(y) +
+                 "\nframes 1\n");
+        play("touch-up\ntouch-up 2\nframes 60\n");
+        EXPECT_FALSE(first.ActiveInHierarchy()) << "thrown off the screen to the left";
+        EXPECT_GT(games.sliderE->NormalizedValue(), 0.0f);
+    }
 }
 
 TEST_F(AppFlow, HeadlessScreenshotIsAPngOfTheScreenSize) {

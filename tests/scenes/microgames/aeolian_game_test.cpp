@@ -89,6 +89,31 @@ TEST(AeolianGame, HoldingTheFingerKeepsPushing) {
     EXPECT_FALSE(play.rotated->Touched());
 }
 
+// The turbine is reused: spun fast at the end of one play, it is at rest at its next
+// appearance (the next round, the next game) and earns nothing without a touch.
+TEST(AeolianGame, TheTurbineComesBackAtRestInTheNextRoundAndTheNextGame) {
+    TurbinePlay play;
+    auto expectAtRestAndUnwon = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(play.rb->AngularVelocity(), 0.0f);
+        play.Seconds(2);  // no touch: five checks
+        EXPECT_FLOAT_EQ(play.Energy(), 0.0f);
+        EXPECT_FALSE(play.games->GameEnd());
+    };
+    play.Play();
+    play.Spin(2000);
+    ASSERT_TRUE(play.driver.RunUntil([&] { return play.games->GameEnd(); }, 15));
+    // The only micro-game comes again in the next round, with no explanation.
+    ASSERT_TRUE(play.driver.RunUntil([&] { return play.games->CorriendoTiempo(); }, 15));
+    expectAtRestAndUnwon("next round");
+
+    play.Spin(2000);
+    play.Leave();
+    play.Enter();
+    play.Play();
+    expectAtRestAndUnwon("next game");
+}
+
 TEST(AeolianGame, PauseStopsThePhysicsAndTheChecks) {
     TurbinePlay play;
     play.Play();

@@ -86,7 +86,9 @@ TEST(DragOutGame, OnlyTheFirstFingerGrabs) {
     EXPECT_NEAR(piece.transform().Position().y, before.y, 0.01f);
 }
 
-TEST(DragOutGame, DraggedPieceFollowsTheFingerAndReleaseFallsBackToTheEarlierPosition) {
+// The piece follows the finger and is thrown the way the finger last moved: left, down, or,
+// let go without moving (a tap, a grab held still), nowhere.
+TEST(DragOutGame, DraggedPieceFollowsTheFingerAndIsThrownOnlyTheWayTheFingerMoved) {
     DragPlay play;
     play.Play();
     play.Frames(10);
@@ -104,19 +106,42 @@ TEST(DragOutGame, DraggedPieceFollowsTheFingerAndReleaseFallsBackToTheEarlierPos
     EXPECT_NEAR(b.y, a.y + 30, 0.5f);
     play.driver.TouchUp();
     play.Frames(3);
-    rb->SetVelocity({0, 0});
+    // alone on the screen: no other piece to bump into
+    for (Dragged* other : play.drag->Pieces())
+        if (other != &piece) other->gameObject().SetActive(false);
 
-    // Grabbed again and let go without moving: the flick is the release point minus the
-    // previous grab's last position, here 40 pixels right and 30 down on the screen.
-    const engine::Vector2 c = play.ScreenOf(piece.gameObject());
-    play.driver.TouchDown(c.x, c.y);
-    play.Frames(1);
-    EXPECT_EQ(piece.PrevLastPos().x, piece.LastPos().x - (c.x - (a.x - 40)));
-    play.driver.TouchUp();
-    play.Frames(2);
-    const engine::Vector2 v = rb->Velocity();
-    EXPECT_GT(v.x, 0.0f);
-    EXPECT_GT(v.y, 0.0f);  // screen y grows upwards for the finger's pixels
+    struct Release {
+        const char* what;
+        engine::Vector2 move;  // screen pixels from the top left; none: a tap
+        int signX, signY;      // of the piece's velocity (world y grows upwards)
+    };
+    const Release releases[] = {
+        {"a tap", {0, 0}, 0, 0},
+        {"a short flick to the left", {-6, 0}, -1, 0},
+        {"a short flick down", {0, 6}, 0, -1},
+        {"a flick up and right", {30, -20}, 1, 1},
+    };
+    for (const Release& r : releases) {
+        SCOPED_TRACE(r.what);
+        piece.transform().SetPosition({0, 0, piece.transform().Position().z});
+        rb->SetVelocity({0, 0});
+        play.Frames(1);
+        const engine::Vector2 c = play.ScreenOf(piece.gameObject());
+        play.driver.TouchDown(c.x, c.y);
+        play.Frames(1);
+        EXPECT_TRUE(piece.Touched());
+        if (r.move.x != 0 || r.move.y != 0) {
+            play.driver.TouchMove(c.x + r.move.x, c.y + r.move.y);
+            play.Frames(1);
+        }
+        play.driver.TouchUp();
+        play.Frames(3);  // the release, then a physics step or two
+        const engine::Vector2 v = rb->Velocity();
+        auto sign = [](float f) { return f > 1e-3f ? 1 : (f < -1e-3f ? -1 : 0); };
+        EXPECT_EQ(sign(v.x), r.signX) << v.x;
+        EXPECT_EQ(sign(v.y), r.signY) << v.y;
+        EXPECT_TRUE(piece.gameObject().ActiveSelf());
+    }
 }
 
 TEST(DragOutGame, PiecesPassThroughEachOtherAndGetTheirDragBackInsideTheArea) {
