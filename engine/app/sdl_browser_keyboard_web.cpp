@@ -21,8 +21,8 @@ namespace {
 // drawing buffer (top-left pixels), with the keyboard's kind; gives it a text and caret the game
 // set; closes it.
 EM_JS(void, KeyboardOpen,
-      (int kind, const char* autofill, const char* text, int caret, float x, float y,
-       float width, float height),
+      (int kind, const char* autofill, const char* text, int caret, float x, float y, float width,
+       float height),
       {
           if (Module.arboladaKeyboard)
               Module.arboladaKeyboard.open(kind, UTF8ToString(autofill), UTF8ToString(text), caret,

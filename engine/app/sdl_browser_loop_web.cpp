@@ -110,6 +110,12 @@ void RunInBrowser(std::unique_ptr<SdlAppHost> host, std::vector<ScriptCommand> s
 
 }  // namespace engine
 
+// The page went behind another tab, or the phone to its home screen (0), or came back (1): the
+// game hears it as the application going to the background and back (page.js).
+extern "C" EMSCRIPTEN_KEEPALIVE void arbolada_page_visible(int visible) {
+    if (engine::thePlay) engine::thePlay->host->GetRuntime().SetApplicationPaused(visible == 0);
+}
+
 // For the page's tests (Module.ccall): whether an object is shown, where it is, a label's text,
 // the acceleration the game reads, the game clock's time scale, the picture an image shows,
 // and where the shown children of an object with a given name are on the screen, as JSON

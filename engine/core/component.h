@@ -10,6 +10,9 @@
 //   LateUpdate()        every frame, after every Update and the frame's timed tasks
 //   OnDisable()         each time it stops being shown in the hierarchy (or is disabled)
 //   OnApplicationQuit() when the application quits, on components of shown objects
+//   OnApplicationPause(paused)  when the application goes to the background (a page hidden
+//                       behind another tab, a phone's home screen) and when it comes back, on
+//                       components of shown objects; nothing runs between the two
 //   OnDestroy()         when its object is destroyed (scene unload, Destroy), if it was awoken
 // Showing a parent notifies the whole subtree, parents before children, each object's
 // components in the order they were added (Awake then OnEnable per component).
@@ -95,6 +98,7 @@ protected:
     virtual void FixedUpdate() {}
     virtual void OnDisable() {}
     virtual void OnApplicationQuit() {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnDestroy() {}
 
 private:

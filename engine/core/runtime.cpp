@@ -598,16 +598,27 @@ void Runtime::FlushDestroyed() {
     }
 }
 
-void Runtime::Quit() {
-    if (quitRequested_) return;
-    quitRequested_ = true;
+std::vector<Component*> Runtime::LiveComponents() const {
     std::vector<Component*> live;
     for (Component* c : updateList_)
         if (c) live.push_back(c);
     for (Component* c : pendingLive_)
         if (c) live.push_back(c);
-    for (Component* c : live)
+    return live;
+}
+
+void Runtime::Quit() {
+    if (quitRequested_) return;
+    quitRequested_ = true;
+    for (Component* c : LiveComponents())
         c->OnApplicationQuit();
+}
+
+void Runtime::SetApplicationPaused(bool paused) {
+    if (paused == applicationPaused_) return;
+    applicationPaused_ = paused;
+    for (Component* c : LiveComponents())
+        c->OnApplicationPause(paused);
 }
 
 }  // namespace engine

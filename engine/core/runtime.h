@@ -85,6 +85,10 @@ public:
     // Sends OnApplicationQuit to the components of shown objects and marks the runtime as done.
     void Quit();
     bool QuitRequested() const { return quitRequested_; }
+    // The application went to the background (`paused`, a page hidden behind another tab) or
+    // came back: sends OnApplicationPause to the components of shown objects, once a change.
+    void SetApplicationPaused(bool paused);
+    bool ApplicationPaused() const { return applicationPaused_; }
 
     // ---- other threads and outside work
     MainThreadQueue& Queue() { return queue_; }
@@ -125,6 +129,8 @@ public:
     void RequestDestroy(GameObject& object);
 
 private:
+    // The components of shown objects, including those shown in this frame.
+    std::vector<Component*> LiveComponents() const;
     struct TaskSlot {
         Task::Handle root;
         Component* owner = nullptr;
@@ -192,6 +198,7 @@ private:
     bool inFrame_ = false;
     bool inFixedStep_ = false;
     bool quitRequested_ = false;
+    bool applicationPaused_ = false;
 
     // tasks
     std::vector<TaskSlot> slots_;

@@ -89,8 +89,11 @@ int main(int argc, char** argv) {
         engine::Log::Error("The data folder cannot be used, the game will not be saved: " +
                            made.error);
     sceneSettings.dataDir = dataDir.string();
-    // pictures drawn on the first start are loaded from here on later ones
+#ifndef __EMSCRIPTEN__
+    // pictures drawn on the first start are loaded from here on later ones (a page keeps none:
+    // its folder is the save's, which the browser's storage holds whole and reads at every start)
     game::GameContent::Get().SetCacheFolder(dataDir / "cache" / "art");
+#endif
     // The player's service session lives beside the save file, readable only by its owner.
     game::WebService::ResumeSessionIn(dataDir);
     sceneSettings.badFilesKept = static_cast<int>(settings.GetCount("save.bad_files_kept"));

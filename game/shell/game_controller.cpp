@@ -7,6 +7,7 @@
 #include "engine/ui/graphic.h"
 #include "game/account/session_manager.h"
 #include "game/session/games.h"
+#include "game/session/pausa_panel.h"
 #include "game/shell/alert_view.h"
 #include "game/shell/sound_manager.h"
 #include "game/social/social_controller.h"
@@ -64,6 +65,13 @@ void GameController::Update() {
     } else {
         engine::Runtime::Current().Quit();
     }
+}
+
+void GameController::OnApplicationPause(bool paused) {
+    if (!paused || !isPlaying || AlertView::IsOpen() || !juegos || juegos->GameEnd()) return;
+    // paused already: the panel stays as it is
+    if (juegos->pausaPanel && juegos->pausaPanel->gameObject().ActiveInHierarchy()) return;
+    juegos->ClickPause();
 }
 
 void GameController::OnApplicationQuit() {

@@ -81,6 +81,9 @@ public:
     void Start() override;
     void Update() override;
     void OnApplicationQuit() override;
+    // Sent to the background (a page hidden behind another tab): a game pauses as at the back
+    // key, so coming back finds the pause panel and not a micro-game running on.
+    void OnApplicationPause(bool paused) override;
 
     // Back to the main menu (the buttons of every other screen, and start-up).
     void ClickBackToMain();

@@ -260,6 +260,123 @@ def case_music_setting_survives_reload(page_dir):
         s.close()
 
 
+def close_welcome(s):
+    """Waits for the main menu, and closes the welcome when it comes (a player not logged in)."""
+    s.page.wait_for("typeof Module !== 'undefined' && Module.calledRun && " + shown_js("mainMenu"),
+                    60, "the main menu")
+    if s.page.wait_for(shown_js("popupBienvenida") + " || 'none'", 10) != "none":
+        s.tap_object("CerrarBienvenida")
+    s.page.wait_for("!" + shown_js("popupBienvenida"), 10, "the welcome to close")
+
+
+def case_a_change_survives_a_reload_right_after_it(page_dir):
+    """The music switched on and off in the settings, each time the page reloaded the moment
+    the switch shows the change: the reloaded page finds every change (the save reaches the
+    browser's storage as the page goes, not only a moment after the change)."""
+    s = Session(page_dir)
+    try:
+        s.open()
+        for turn in range(6):
+            close_welcome(s)
+            s.tap_object("ClickSettings")
+            s.page.wait_for(shown_js("musicState"), 10, "the settings")
+            before = s.text("musicState")
+            # The page itself reloads in the frame the switch shows the change.
+            s.page.evaluate(
+                "window.arboladaEarlierPage = true; (function poll() {"
+                " if (Module.ccall('arbolada_text', 'string', ['string'], ['musicState']) !== %s)"
+                " location.reload(); else requestAnimationFrame(poll); })()" % json.dumps(before))
+            s.tap_object("ClickSettingsMusic")
+            after = "NO" if before == "SI" else "SI"
+            s.page.wait_for("!window.arboladaEarlierPage && typeof Module !== 'undefined' && "
+                            "Module.calledRun && " + shown_js("mainMenu"), 60, "the reloaded menu")
+            check(s.text("musicState") == after,
+                  "turn %d: the music was switched to %s, after the reload it is %s"
+                  % (turn, after, s.text("musicState")))
+    finally:
+        s.close()
+
+
+def stored_paths(s):
+    """The paths the browser's storage (IndexedDB) holds for the save folder."""
+    return s.page.evaluate(
+        "new Promise((ok, fail) => { const r = indexedDB.open('/datos');"
+        " r.onerror = () => fail(r.error);"
+        " r.onsuccess = () => { const t = r.result.transaction(['FILE_DATA'], 'readonly');"
+        " const k = t.objectStore('FILE_DATA').getAllKeys();"
+        " k.onsuccess = () => { ok(k.result); r.result.close(); }; }; })", await_promise=True)
+
+
+def case_pictures_stay_out_of_the_browsers_storage(page_dir):
+    """The browser's storage holds the save folder and no pictures: after a first start (which
+    draws every picture) it holds the save and nothing under cache/, and the pictures an earlier
+    page kept there are gone after the next start, from the page's folder and the storage."""
+    s = Session(page_dir)
+    try:
+        s.play("music-off.txt")
+        s.wait_saved()
+        paths = stored_paths(s)
+        check("/datos/savedData.dat" in paths and not [p for p in paths if "/cache" in p],
+              "the storage holds %s" % paths)
+        s.page.evaluate("FS.mkdirTree('/datos/cache/art/hd');"
+                        "FS.writeFile('/datos/cache/art/hd/fondo.rgba', new Uint8Array(4096));"
+                        "Module.arboladaPersist()")
+        s.page.wait_for("!Module.arboladaSaving()", 10)
+        check("/datos/cache/art/hd/fondo.rgba" in stored_paths(s), "the planted picture was not stored")
+        s.play("startup.txt")
+        s.page.wait_for("!Module.arboladaSaving()", 10)
+        paths = stored_paths(s)
+        check(not [p for p in paths if "/cache" in p] and
+              not s.page.evaluate("FS.analyzePath('/datos/cache').exists"),
+              "after a start the storage holds %s" % paths)
+    finally:
+        s.close()
+
+
+def set_window(s, state):
+    """The browser's window minimised (its page hidden, as behind another tab or the phone's
+    home screen) or back to normal."""
+    window = s.page.send("Browser.getWindowForTarget")["windowId"]
+    s.page.send("Browser.setWindowBounds", {"windowId": window, "bounds": {"windowState": state}})
+
+
+def case_hidden_page_pauses_mutes_and_saves(page_dir):
+    """A micro-game running with its sound when the page is hidden: the game pauses with the
+    pause panel (as at the back key), the sound stops and the save folder goes to the browser's
+    storage; back in sight the pause panel is still there over a stopped clock, the sound runs
+    again, and Seguir plays on."""
+    s = Session(page_dir, PIXEL_7_LIGHT)
+    try:
+        s.play("enter-micro-game.txt")
+        s.page.touch([(4, 4)])  # the first touch lets the page's sound start
+        s.page.wait_for("Module.SDL2 && Module.SDL2.audioContext && "
+                        "Module.SDL2.audioContext.state === 'running'", 10, "the sound")
+        check(time_scale(s) == 1 and not s.shown("pausaPanel"), "the micro-game is not running")
+        # a file of the save folder written without a write-back of its own
+        s.page.evaluate("FS.writeFile('/datos/nota.txt', 'escrito antes de ocultar')")
+        set_window(s, "minimized")
+        s.page.wait_for("document.visibilityState === 'hidden'", 10, "the page to be hidden")
+        s.page.wait_for("Module.SDL2.audioContext.state === 'suspended'", 10, "the sound to stop")
+        check(time_scale(s) == 0 and s.shown("pausaPanel"),
+              "hidden: time scale %s, pause panel shown %s" % (time_scale(s), s.shown("pausaPanel")))
+        s.page.wait_for("!Module.arboladaSaving()", 10)
+        check("/datos/nota.txt" in stored_paths(s), "the hidden page did not write its folder back")
+        set_window(s, "normal")
+        s.page.wait_for("document.visibilityState === 'visible'", 10, "the page to be shown")
+        s.page.wait_for("Module.SDL2.audioContext.state === 'running'", 10, "the sound again")
+        frames = s.page.evaluate("Module.arboladaFrames.count")
+        s.page.wait_for("Module.arboladaFrames.count > %d + 30" % frames, 10, "frames again")
+        check(time_scale(s) == 0 and s.shown("pausaPanel") and s.shown("aplastaBichos"),
+              "back in sight: time scale %s, pause panel shown %s" % (time_scale(s),
+                                                                      s.shown("pausaPanel")))
+        s.tap_object("BackToGame")
+        s.page.wait_for("Module.ccall('arbolada_time_scale', 'number', [], []) === 1", 10,
+                        "Seguir to play on")
+        check(not s.shown("pausaPanel"), "the pause panel stayed after Seguir")
+    finally:
+        s.close()
+
+
 def play_to_game_over(s):
     """Waits for the game to end (the micro-games left alone are lost); returns the score and
     the best score of the game-over panel."""
@@ -1061,6 +1178,9 @@ CASES = {
     "startup": case_startup,
     "micro-game-by-touch": case_micro_game_by_touch,
     "music-setting-survives-reload": case_music_setting_survives_reload,
+    "a-change-survives-a-reload-right-after-it": case_a_change_survives_a_reload_right_after_it,
+    "pictures-stay-out-of-the-browsers-storage": case_pictures_stay_out_of_the_browsers_storage,
+    "hidden-page-pauses-mutes-and-saves": case_hidden_page_pauses_mutes_and_saves,
     "whole-game-keeps-best-score": case_whole_game_keeps_best_score,
     "canvas-follows-the-page": case_canvas_follows_the_page,
     "damaged-save-is-kept-aside": case_damaged_save_is_kept_aside,

@@ -48,33 +48,112 @@
   }
 
   // The save folder: read from IndexedDB before the game starts, written back after every change
-  // the game makes (engine/platform/storage.cpp calls arboladaPersist).
-  var writing = false;
-  var again = false;
+  // the game makes (engine/platform/storage.cpp calls arboladaPersist), and again when the page
+  // is hidden or goes (a reload, a closed tab). A write-back is one transaction made at once
+  // from what changed since the last one (emscripten's own sync reads the storage back first,
+  // and a page that goes meanwhile never gets to write): what the page holds when it goes is
+  // on its way to the storage before it is gone.
+  var stored = null; // path -> modification time (ms) of what the storage holds, once read
+  var pending = 0;
   Module.arboladaStorage = { written: 0, failed: 0, ready: false };
   Module.arboladaSaving = function () {
-    return writing || again;
+    return pending > 0;
   };
+  function removeTree(path) {
+    if (FS.isDir(FS.stat(path).mode)) {
+      FS.readdir(path).forEach(function (name) {
+        if (name !== "." && name !== "..") removeTree(path + "/" + name);
+      });
+      FS.rmdir(path);
+    } else {
+      FS.unlink(path);
+    }
+  }
+  function localFiles() {
+    var found = {};
+    var mount = FS.lookupPath(DATA_DIR).node.mount;
+    IDBFS.getLocalSet(mount, function (error, local) {
+      if (error) throw error;
+      Object.keys(local.entries).forEach(function (path) {
+        found[path] = local.entries[path].timestamp.getTime();
+      });
+    });
+    return found;
+  }
   Module.arboladaPersist = function () {
-    if (writing) {
-      again = true;
+    var db = IDBFS.dbs[DATA_DIR];
+    if (!db || stored === null) return;
+    var now;
+    try {
+      now = localFiles();
+    } catch (error) {
+      console.error("the save folder could not be listed", error);
       return;
     }
-    writing = true;
-    FS.syncfs(false, function (error) {
-      writing = false;
-      if (error) {
-        Module.arboladaStorage.failed++;
-        console.error("the save folder could not be written to the browser's storage", error);
-      } else {
+    var put = Object.keys(now).filter(function (path) {
+      return stored[path] !== now[path];
+    }).sort();
+    var gone = Object.keys(stored).filter(function (path) {
+      return !(path in now);
+    }).sort().reverse();
+    if (!put.length && !gone.length) return;
+    var before = stored;
+    stored = now;
+    pending++;
+    var failed = function (error) {
+      // the next write-back sends everything again
+      if (stored === now) stored = {};
+      Module.arboladaStorage.failed++;
+      console.error("the save folder could not be written to the browser's storage", error);
+    };
+    try {
+      var transaction = db.transaction([IDBFS.DB_STORE_NAME], "readwrite");
+      var store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+      put.forEach(function (path) {
+        IDBFS.loadLocalEntry(path, function (error, entry) {
+          if (error) throw error;
+          store.put(entry, path);
+        });
+      });
+      gone.forEach(function (path) {
+        store.delete(path);
+      });
+      transaction.oncomplete = function () {
+        pending--;
         Module.arboladaStorage.written++;
-      }
-      if (again) {
-        again = false;
-        Module.arboladaPersist();
-      }
-    });
+      };
+      transaction.onabort = function () {
+        pending--;
+        failed(transaction.error);
+      };
+      // nothing more comes: the storage may write it at once
+      if (transaction.commit) transaction.commit();
+    } catch (error) {
+      pending--;
+      stored = before;
+      failed(error);
+    }
   };
+  // A hidden page (another tab, the phone's home screen) draws no frames: the game pauses as at
+  // the back key, the sound stops and the save goes to the storage; coming back, the sound
+  // goes on (the game stays paused for the player to go on).
+  var soundWasRunning = false;
+  document.addEventListener("visibilitychange", function () {
+    var hidden = document.visibilityState === "hidden";
+    if (Module.calledRun) Module.ccall("arbolada_page_visible", null, ["number"], [hidden ? 0 : 1]);
+    var sdl = Module.SDL2;
+    var sound = sdl && sdl.audioContext;
+    if (hidden) {
+      soundWasRunning = !!sound && sound.state === "running";
+      if (soundWasRunning) sound.suspend();
+      Module.arboladaPersist();
+    } else if (soundWasRunning && sound) {
+      sound.resume();
+    }
+  });
+  window.addEventListener("pagehide", function () {
+    Module.arboladaPersist();
+  });
 
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
@@ -83,6 +162,14 @@
     addRunDependency("datos");
     FS.syncfs(true, function (error) {
       if (error) console.error("the browser's storage could not be read; starting afresh", error);
+      // What the storage holds is what the folder now holds (nothing when it could not be
+      // read: the next write-back sends everything).
+      stored = error ? {} : localFiles();
+      // Pictures an earlier version kept beside the save: the page keeps none now.
+      if (FS.analyzePath(DATA_DIR + "/cache").exists) {
+        removeTree(DATA_DIR + "/cache");
+        Module.arboladaPersist();
+      }
       Module.arboladaStorage.ready = true;
       removeRunDependency("datos");
     });

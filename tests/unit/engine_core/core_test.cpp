@@ -31,6 +31,7 @@ public:
     void FixedUpdate() override { ++fixedUpdates; }
     void OnDisable() override { Note("OnDisable"); }
     void OnApplicationQuit() override { Note("Quit"); }
+    void OnApplicationPause(bool paused) override { Note(paused ? "Paused" : "Resumed"); }
     void OnDestroy() override { Note("OnDestroy"); }
     int updates = 0;
     int fixedUpdates = 0;
@@ -352,6 +353,20 @@ TEST_F(CoreTest, QuitNotifiesShownComponents) {
     rt.Quit();
     EXPECT_EQ(log, std::vector<std::string>{"a.Quit"});
     EXPECT_TRUE(rt.QuitRequested());
+}
+
+TEST_F(CoreTest, ApplicationPauseNotifiesShownComponentsOncePerChange) {
+    Make("a").AddComponent<Recorder>();
+    GameObject& hidden = Make("h");
+    hidden.AddComponent<Recorder>();
+    hidden.SetActive(false);
+    log.clear();
+    rt.SetApplicationPaused(true);
+    rt.SetApplicationPaused(true);  // still in the background: nothing new
+    EXPECT_TRUE(rt.ApplicationPaused());
+    rt.SetApplicationPaused(false);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.Paused", "a.Resumed"}));
+    EXPECT_FALSE(rt.ApplicationPaused());
 }
 
 TEST_F(CoreTest, OtherThreadsReachTheMainThreadThroughTheQueue) {
