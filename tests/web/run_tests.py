@@ -377,6 +377,88 @@ def case_hidden_page_pauses_mutes_and_saves(page_dir):
         s.close()
 
 
+def other_tab(s, phone=PIXEL_7):
+    """A second tab of the same browser (the same storage), phone-sized, as a Page."""
+    target = s.page.send("Target.createTarget", {"url": "about:blank"})["targetId"]
+    tab = [t for t in s.browser.tabs() if t["id"] == target][0]
+    page = cdp.Page(tab["webSocketDebuggerUrl"])
+    page.emulate_phone(*phone)
+    return page
+
+
+def estado(page):
+    """The page's own line over the game and its button's caption ("" when none)."""
+    return page.evaluate(
+        "(() => { const e = document.getElementById('estado'); if (e.hidden) return ['', ''];"
+        " const p = e.querySelector('p'), b = e.querySelector('button');"
+        " return [p ? p.textContent : e.textContent, b ? b.textContent : '']; })()")
+
+
+def case_one_tab_owns_the_save(page_dir):
+    """Two tabs of the game: the second says the game is open in another tab and starts nothing
+    until the player takes it over there; then it starts from what the first tab saved, the
+    first says so and writes nothing any more, and it may take the game back."""
+    s = Session(page_dir)
+    second = None
+    try:
+        s.open()
+        close_welcome(s)
+        second = other_tab(s)
+        second.navigate(s.server.url("index.html"))
+        second.wait_for("!!document.querySelector('#estado button')", 30, "the second tab's notice")
+        check(estado(second) == ["Arbolada ya está abierto en otra pestaña.", "Jugar aquí"],
+              "the second tab says %s" % estado(second))
+        time.sleep(2)
+        check(not second.evaluate("Module.calledRun === true"), "the second tab started the game")
+
+        # the first tab plays on (in front again) and saves a change
+        s.page.send("Page.bringToFront")
+        s.page.wait_for("document.visibilityState === 'visible'", 10, "the first tab in front")
+        s.tap_object("ClickSettings")
+        s.page.wait_for(shown_js("musicState"), 10, "the settings")
+        s.tap_object("ClickSettingsMusic")
+        wait_text(s, "musicState", "NO", "the music off")
+        s.page.wait_for("!Module.arboladaSaving()", 10)
+
+        second.send("Page.bringToFront")
+        second.click("#estado button")
+        second.wait_for("Module.calledRun && " + shown_js("mainMenu"), 60, "the game in the second tab")
+        check(second.evaluate("Module.ccall('arbolada_text', 'string', ['string'], ['musicState'])")
+              == "NO", "the second tab did not start from the first one's save")
+        s.page.wait_for("!!document.querySelector('#estado button')", 10, "the first tab's notice")
+        check(estado(s.page) == ["Arbolada se abrió en otra pestaña.", "Jugar aquí"],
+              "the first tab says %s" % estado(s.page))
+        frames = s.page.evaluate("Module.arboladaFrames.count")
+        time.sleep(1)
+        check(s.page.evaluate("Module.arboladaFrames.count") == frames, "the first tab plays on")
+        # nothing of the first tab reaches the storage any more, whatever it writes
+        s.page.evaluate("FS.writeFile('/datos/savedData.dat', 'viejo'); Module.arboladaPersist()")
+        time.sleep(0.5)
+        second.evaluate("window.arboladaEarlierPage = true")
+        second.send("Page.reload")
+        second.wait_for("!window.arboladaEarlierPage && typeof Module !== 'undefined' && "
+                        "Module.calledRun && " + shown_js("mainMenu"), 60, "the reloaded tab")
+        check(not [l for l in second.console if "is damaged" in l],
+              "the first tab's write reached the storage")
+        check(second.evaluate("Module.ccall('arbolada_text', 'string', ['string'], ['musicState'])")
+              == "NO", "the reloaded second tab lost the save")
+
+        # the first tab takes the game back: a fresh start, and the second one stops
+        s.page.evaluate("window.arboladaEarlierPage = true")
+        s.page.send("Page.bringToFront")
+        s.page.click("#estado button")
+        s.page.wait_for("!window.arboladaEarlierPage && typeof Module !== 'undefined' && "
+                        "Module.calledRun && " + shown_js("mainMenu"), 60, "the game back in the first")
+        second.wait_for("!!document.querySelector('#estado button')", 10, "the second tab's notice")
+        check(s.text("musicState") == "NO", "the first tab's fresh start lost the save")
+        check(not s.page.exceptions and not second.exceptions,
+              "page exceptions: %s %s" % (s.page.exceptions, second.exceptions))
+    finally:
+        if second:
+            second.close()
+        s.close()
+
+
 def play_to_game_over(s):
     """Waits for the game to end (the micro-games left alone are lost); returns the score and
     the best score of the game-over panel."""
@@ -1181,6 +1263,7 @@ CASES = {
     "a-change-survives-a-reload-right-after-it": case_a_change_survives_a_reload_right_after_it,
     "pictures-stay-out-of-the-browsers-storage": case_pictures_stay_out_of_the_browsers_storage,
     "hidden-page-pauses-mutes-and-saves": case_hidden_page_pauses_mutes_and_saves,
+    "one-tab-owns-the-save": case_one_tab_owns_the_save,
     "whole-game-keeps-best-score": case_whole_game_keeps_best_score,
     "canvas-follows-the-page": case_canvas_follows_the_page,
     "damaged-save-is-kept-aside": case_damaged_save_is_kept_aside,

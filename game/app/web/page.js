@@ -16,9 +16,23 @@
   "use strict";
   var params = new URLSearchParams(window.location.search);
   var estado = document.getElementById("estado");
-  function say(text) {
-    estado.textContent = text;
+  // A line over the page (start-up, a failure), with a button when the player can act on it;
+  // `cover` hides the game under it.
+  function say(text, button, onPress, cover) {
+    estado.textContent = "";
     estado.hidden = !text;
+    estado.classList.toggle("cubre", !!cover);
+    if (!text) return;
+    var line = document.createElement("p");
+    line.textContent = text;
+    estado.appendChild(line);
+    if (button) {
+      var press = document.createElement("button");
+      press.type = "button";
+      press.textContent = button;
+      press.addEventListener("click", onPress);
+      estado.appendChild(press);
+    }
   }
 
   var DATA_DIR = "/datos";
@@ -82,7 +96,7 @@
   }
   Module.arboladaPersist = function () {
     var db = IDBFS.dbs[DATA_DIR];
-    if (!db || stored === null) return;
+    if (!db || stored === null || !owner) return;
     var now;
     try {
       now = localFiles();
@@ -155,12 +169,81 @@
     Module.arboladaPersist();
   });
 
+  // One tab owns the save folder (each tab holds the whole folder in memory and would write it
+  // over the other's): the first tab to start takes the lock and keeps it for its life; another
+  // tab of this origin waits, saying so, until the player takes the game over there, which
+  // takes the lock from the first tab: that tab writes nothing any more and stops, and offers
+  // to take the game back. Browsers without locks play in every tab as before.
+  var TAKE_OVER = "arbolada.tomar";
+  var LOCK = "arbolada-partida";
+  // How long the lock may take before this tab says another one has the game: a reload's new
+  // page may ask before the old page's lock is let go.
+  var LOCK_PATIENCE_MS = 1500;
+  var owner = true;
+  function oneTab(start) {
+    if (!navigator.locks || !navigator.locks.request) return start();
+    var started = false;
+    var holdForever = function () {
+      return new Promise(function () {});
+    };
+    var granted = function () {
+      if (started) return null;
+      started = true;
+      say("Cargando…");
+      start();
+      return holdForever();
+    };
+    var waiting = typeof AbortController === "function" ? new AbortController() : null;
+    var take = function () {
+      if (waiting) waiting.abort();
+      navigator.locks.request(LOCK, { steal: true }, granted).catch(lost);
+    };
+    var takeOver = false;
+    try {
+      takeOver = sessionStorage.getItem(TAKE_OVER) !== null;
+      sessionStorage.removeItem(TAKE_OVER);
+    } catch (e) {
+      takeOver = false;
+    }
+    if (takeOver) return take();
+    // Waits in the queue: when the other tab closes, this one starts by itself.
+    var notice = window.setTimeout(function () {
+      if (!started) say("Arbolada ya está abierto en otra pestaña.", "Jugar aquí", take, true);
+    }, LOCK_PATIENCE_MS);
+    navigator.locks.request(LOCK, waiting ? { signal: waiting.signal } : {}, function () {
+      window.clearTimeout(notice);
+      return granted();
+    }).catch(function (error) {
+      if (!(waiting && waiting.signal.aborted)) lost(error);
+    });
+  }
+  // Another tab took the game: nothing of this one reaches the storage any more, its frames and
+  // its sound stop, and the player may take it back (a fresh start from what the other wrote).
+  function lost() {
+    owner = false;
+    if (typeof Module.pauseMainLoop === "function") Module.pauseMainLoop();
+    var sound = Module.SDL2 && Module.SDL2.audioContext;
+    if (sound && sound.state === "running") sound.suspend();
+    if (Module.arboladaKeyboard) Module.arboladaKeyboard.close();
+    say("Arbolada se abrió en otra pestaña.", "Jugar aquí", function () {
+      try {
+        sessionStorage.setItem(TAKE_OVER, "1");
+      } catch (e) {
+        // no tab storage: the reloaded page waits for a touch on its own button
+      }
+      location.reload();
+    }, true);
+  }
+
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
     FS.mkdir(DATA_DIR);
     FS.mount(IDBFS, {}, DATA_DIR);
     addRunDependency("datos");
-    FS.syncfs(true, function (error) {
+    oneTab(function () {
+      FS.syncfs(true, readDone);
+    });
+    function readDone(error) {
       if (error) console.error("the browser's storage could not be read; starting afresh", error);
       // What the storage holds is what the folder now holds (nothing when it could not be
       // read: the next write-back sends everything).
@@ -172,7 +255,7 @@
       }
       Module.arboladaStorage.ready = true;
       removeRunDependency("datos");
-    });
+    }
     // The social network the page logs in with and shares on; none given (another server, a
     // plain folder): no dialog opens in this page, the log-in and the share fail at once.
     addRunDependency("ajustes");
