@@ -62,6 +62,12 @@ struct BrowserPlay {
 
 BrowserPlay* thePlay = nullptr;
 
+// The game asked to end (the back key on the main menu): a page does not end itself, the browser
+// leaves it; the page lets the browser's next back leave (page.js).
+EM_JS(void, PageLeave, (), {
+    if (Module.arboladaLeave) Module.arboladaLeave();
+});
+
 // One animation frame: one frame of the game, then the script up to its next wait. A page keeps
 // playing after a script that ends without `quit` (a page has no process to end), so its tests
 // can go on with the browser's own touches.
@@ -95,6 +101,7 @@ GameObject* FindShown(const char* name) {
 void RunInBrowser(std::unique_ptr<SdlAppHost> host, std::vector<ScriptCommand> script) {
     thePlay = new BrowserPlay{std::move(host), std::move(script), nullptr, false};
     InstallBrowserPlatform();
+    thePlay->host->GetRuntime().SetQuitHandler([] { PageLeave(); });
     if (!thePlay->script.empty()) {
         ScriptBegins();
         thePlay->driver = std::make_unique<ScriptDriver>(
@@ -114,6 +121,11 @@ void RunInBrowser(std::unique_ptr<SdlAppHost> host, std::vector<ScriptCommand> s
 // game hears it as the application going to the background and back (page.js).
 extern "C" EMSCRIPTEN_KEEPALIVE void arbolada_page_visible(int visible) {
     if (engine::thePlay) engine::thePlay->host->GetRuntime().SetApplicationPaused(visible == 0);
+}
+
+// The browser's back (a phone's back button, page.js): the game's back key.
+extern "C" EMSCRIPTEN_KEEPALIVE void arbolada_back() {
+    engine::InputInjector::PressBack();
 }
 
 // For the page's tests (Module.ccall): whether an object is shown, where it is, a label's text,

@@ -608,6 +608,10 @@ std::vector<Component*> Runtime::LiveComponents() const {
 }
 
 void Runtime::Quit() {
+    if (quitHandler_) {
+        quitHandler_();
+        return;
+    }
     if (quitRequested_) return;
     quitRequested_ = true;
     for (Component* c : LiveComponents())

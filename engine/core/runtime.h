@@ -84,6 +84,10 @@ public:
     // ---- quitting
     // Sends OnApplicationQuit to the components of shown objects and marks the runtime as done.
     void Quit();
+    // A platform where the program does not end by itself (a web page, which the browser
+    // leaves) takes a quit its own way: with a handler set, Quit() calls it and the runtime
+    // goes on.
+    void SetQuitHandler(std::function<void()> handler) { quitHandler_ = std::move(handler); }
     bool QuitRequested() const { return quitRequested_; }
     // The application went to the background (`paused`, a page hidden behind another tab) or
     // came back: sends OnApplicationPause to the components of shown objects, once a change.
@@ -199,6 +203,7 @@ private:
     bool inFixedStep_ = false;
     bool quitRequested_ = false;
     bool applicationPaused_ = false;
+    std::function<void()> quitHandler_;
 
     // tasks
     std::vector<TaskSlot> slots_;

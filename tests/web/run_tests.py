@@ -459,6 +459,51 @@ def case_one_tab_owns_the_save(page_dir):
         s.close()
 
 
+def browser_back(s):
+    """The browser's own back, as a phone's back button gives it."""
+    history = s.page.send("Page.getNavigationHistory")
+    entry = history["entries"][history["currentIndex"] - 1]
+    s.page.send("Page.navigateToHistoryEntry", {"entryId": entry["id"]})
+
+
+def case_back_button_is_the_games_back_key(page_dir):
+    """The browser's back in a micro-game pauses it (the pause panel) and the page stays; on the
+    main menu the first back says that one more leaves, a touch keeps the player in the game,
+    and two backs in a row leave the page."""
+    s = Session(page_dir, PIXEL_7_LIGHT)
+    try:
+        s.page.navigate("about:blank")
+        s.play("enter-micro-game.txt")
+        s.page.touch([(4, 4)])  # the player's first touch
+        address = s.page.evaluate("location.href")
+        browser_back(s)
+        s.page.wait_for(shown_js("pausaPanel"), 10, "the pause panel after the back")
+        check(time_scale(s) == 0, "the game runs on under the pause panel")
+        browser_back(s)  # once more: still paused, still here
+        time.sleep(1)
+        check(s.page.evaluate("location.href") == address and s.shown("pausaPanel"),
+              "a second back in the pause left to %s" % s.page.evaluate("location.href"))
+        s.tap_object("pausaPanel/ClickBackToMain")
+        s.page.wait_for(shown_js("mainMenu"), 10, "the main menu")
+        browser_back(s)
+        s.page.wait_for("!document.getElementById('aviso').hidden", 10, "the word on leaving")
+        check(s.page.evaluate("document.getElementById('aviso').textContent") ==
+              "Vuelve atrás otra vez para salir.", "the page says %r" %
+              s.page.evaluate("document.getElementById('aviso').textContent"))
+        frames = s.page.evaluate("Module.arboladaFrames.count")
+        s.page.wait_for("Module.arboladaFrames.count > %d + 10" % frames, 10, "the game to go on")
+        check(s.page.evaluate("location.href") == address and s.shown("mainMenu"),
+              "the first back on the menu left")
+        s.page.touch([(4, 4)])  # the player stays
+        s.page.wait_for("document.getElementById('aviso').hidden", 10, "the word to go")
+        browser_back(s)
+        s.page.wait_for("!document.getElementById('aviso').hidden", 10, "the word again")
+        browser_back(s)
+        s.page.wait_for("location.href === 'about:blank'", 10, "the second back to leave")
+    finally:
+        s.close()
+
+
 def play_to_game_over(s):
     """Waits for the game to end (the micro-games left alone are lost); returns the score and
     the best score of the game-over panel."""
@@ -1264,6 +1309,7 @@ CASES = {
     "pictures-stay-out-of-the-browsers-storage": case_pictures_stay_out_of_the_browsers_storage,
     "hidden-page-pauses-mutes-and-saves": case_hidden_page_pauses_mutes_and_saves,
     "one-tab-owns-the-save": case_one_tab_owns_the_save,
+    "back-button-is-the-games-back-key": case_back_button_is_the_games_back_key,
     "whole-game-keeps-best-score": case_whole_game_keeps_best_score,
     "canvas-follows-the-page": case_canvas_follows_the_page,
     "damaged-save-is-kept-aside": case_damaged_save_is_kept_aside,

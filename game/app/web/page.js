@@ -404,6 +404,50 @@
     if (typing) Module.ccall("arbolada_keyboard_done", null, [], []);
   });
 
+  // The browser's back (a phone's back button) is the game's back key: the page keeps a history
+  // entry of its own above its address (made at the player's first touch: browsers skip entries
+  // a page made before anyone touched it), and a back that takes it away goes to the game,
+  // after which the entry comes back. Where the game would end (the back key on the main menu)
+  // the entry stays away and the page says that one more back leaves; a touch of the game
+  // instead keeps the player in it.
+  var aviso = document.createElement("div");
+  aviso.id = "aviso";
+  aviso.hidden = true;
+  document.body.appendChild(aviso);
+  var entryKept = false;
+  var leaving = false;
+  function keepEntry() {
+    if (entryKept || !owner) return;
+    history.pushState({ arbolada: "atras" }, "");
+    entryKept = true;
+  }
+  Module.arboladaLeave = function () {
+    leaving = true;
+    aviso.textContent = "Vuelve atrás otra vez para salir.";
+    aviso.hidden = false;
+  };
+  window.addEventListener("popstate", function () {
+    if (!entryKept || !Module.calledRun || !owner) return;
+    entryKept = false;
+    leaving = false;
+    Module.ccall("arbolada_back", null, [], []);
+    // the game takes the key in its next frame; then the entry comes back unless it asked to end
+    var frames = 0;
+    (function afterGame() {
+      if (++frames < 3) return requestAnimationFrame(afterGame);
+      if (!leaving) keepEntry();
+    })();
+  });
+  // (at the touch's end: the moment the browser counts it as the player's)
+  window.addEventListener("pointerup", function () {
+    if (!Module.calledRun) return;
+    if (leaving) {
+      leaving = false;
+      aviso.hidden = true;
+    }
+    keepEntry();
+  }, { capture: true, passive: true });
+
   // Browsers start sound only after a touch, and some phones ask before they tell the page how
   // the device moves: both happen on the first touch (and sound again after the page was hidden).
   var askedMotion = false;

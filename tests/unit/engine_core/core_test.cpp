@@ -355,6 +355,17 @@ TEST_F(CoreTest, QuitNotifiesShownComponents) {
     EXPECT_TRUE(rt.QuitRequested());
 }
 
+TEST_F(CoreTest, AQuitHandlerTakesTheQuitAndTheRuntimeGoesOn) {
+    Make("a").AddComponent<Recorder>();
+    int handled = 0;
+    rt.SetQuitHandler([&handled] { ++handled; });
+    log.clear();
+    rt.Quit();
+    EXPECT_EQ(handled, 1);
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(rt.QuitRequested());
+}
+
 TEST_F(CoreTest, ApplicationPauseNotifiesShownComponentsOncePerChange) {
     Make("a").AddComponent<Recorder>();
     GameObject& hidden = Make("h");
