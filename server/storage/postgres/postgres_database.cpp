@@ -25,6 +25,8 @@ public:
     ~PostgresConnection() override { PQfinish(conn_); }
 
     Outcome Begin(TransactionKind kind) override {
+        kind_ = kind;
+        warned_.clear();
         if (PQstatus(conn_) != CONNECTION_OK) {
             // The server restarted or the network dropped: reconnect, prepare anew, retry.
             statements_.clear();
@@ -39,7 +41,7 @@ public:
 
     Outcome Commit() override {
         if (!inTransaction_) return {};
-        Outcome outcome = RunScript("COMMIT");
+        Outcome outcome = Confirmed(RunScript("COMMIT"));
         inTransaction_ = false;
         return outcome;
     }
@@ -102,7 +104,17 @@ public:
         const char* tuples = PQcmdTuples(result);
         changes = (tuples && *tuples) ? std::stoll(tuples) : 0;
         PQclear(result);
+        // A statement that is its own transaction commits as it ends.
+        if (kind_ == TransactionKind::SINGLE_WRITE) outcome = Confirmed(outcome);
         return outcome;
+    }
+
+    // Collects the warnings PostgreSQL sends while a statement runs (the others are dropped).
+    static void Notice(void* self, const PGresult* result) {
+        const char* severity = PQresultErrorField(result, PG_DIAG_SEVERITY_NONLOCALIZED);
+        if (severity == nullptr || std::string_view(severity) != "WARNING") return;
+        const char* message = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+        static_cast<PostgresConnection*>(self)->warned_ = message ? message : "warning";
     }
 
     Outcome RunScript(std::string_view script) override {
@@ -115,6 +127,19 @@ public:
     }
 
 private:
+    // A commit that PostgreSQL answered with a warning is not reported as done. With
+    // synchronous replication, a commit whose wait for the replica is cancelled (an operator's
+    // pg_cancel_backend, a client's cancel request) is answered with success and the warning
+    // "canceling wait for synchronous replication…": the transaction is then on this node only
+    // and is lost if a replica takes over, so it must not be acknowledged. Our statements raise
+    // no other warnings; the write may or may not stay, as with a commit whose answer never came.
+    Outcome Confirmed(Outcome outcome) {
+        if (!outcome.ok || warned_.empty()) return outcome;
+        return {
+            false, false,
+            "the commit was not confirmed (" + warned_ + "): it may be on this database node only"};
+    }
+
     Outcome Check(PGresult* result, ExecStatusType expected) const {
         if (result != nullptr && PQresultStatus(result) == expected) return {};
         Outcome outcome{false, false, PQerrorMessage(conn_)};
@@ -134,6 +159,8 @@ private:
     PGconn* conn_;
     std::chrono::milliseconds timeout_;
     bool inTransaction_ = false;
+    TransactionKind kind_ = TransactionKind::READ;
+    std::string warned_;  // the last warning of the transaction, "" when none came
     std::unordered_map<std::string, std::string> statements_;
 };
 
@@ -150,9 +177,9 @@ engine::Result<std::unique_ptr<SqlConnection>> OpenPostgresConnection(
         return engine::Failure(std::move(error));
     }
     auto connection = std::make_unique<PostgresConnection>(conn, timeout);
-    // Keep notices (such as "relation already exists, skipping") out of the server's output.
-    PQsetNoticeProcessor(
-        conn, [](void*, const char*) {}, nullptr);
+    // Notices (such as "relation already exists, skipping") stay out of the server's output;
+    // warnings are kept for the commit that met them.
+    PQsetNoticeReceiver(conn, &PostgresConnection::Notice, connection.get());
     if (SqlConnection::Outcome limited = connection->LimitStatements(); !limited.ok) {
         return engine::Failure(limited.error);
     }

@@ -1,10 +1,13 @@
-// The storage layer on a real SQLite file: transactions, failures as values, migrations.
+// The storage layer on a real SQLite file: transactions, failures as values, migrations; and on
+// a PostgreSQL of its own where one is installed, what a commit's answer promises.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "server/storage/database.h"
@@ -139,6 +142,111 @@ TEST_F(DatabaseTest, StatementsAndWritersGiveUpAtTheTimeLimit) {
     ASSERT_FALSE(outside);
     EXPECT_NE(outside.error.find("locked"), std::string::npos) << outside.error;
     EXPECT_EQ(Count(), 1);
+}
+
+// A PostgreSQL server of the test's own in a temporary folder, reached through its socket only
+// (no port), started with SETTINGS; Url() is empty, and Skip() says why, where PostgreSQL is
+// not installed or did not start.
+class OwnPostgres {
+public:
+    explicit OwnPostgres(const std::string& settings) {
+        std::string bin;
+        std::error_code ignored;
+        for (const auto& entry :
+             std::filesystem::directory_iterator("/usr/lib/postgresql", ignored)) {
+            std::string candidate = entry.path().string() + "/bin";
+            if (std::filesystem::exists(candidate + "/initdb") && candidate > bin) bin = candidate;
+        }
+        if (bin.empty()) {
+            skip_ = "PostgreSQL is not installed";
+            return;
+        }
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "arbolada-own-pg-XXXXXX").string();
+        dir_ = mkdtemp(pattern.data());
+        // PostgreSQL refuses to run as root: then it runs as the postgres user.
+        std::string as =
+            geteuid() == 0 ? "chown postgres: " + dir_ + " && runuser -u postgres -- " : "";
+        std::string user =
+            geteuid() == 0 ? "postgres" : std::string(getenv("USER") ? getenv("USER") : "");
+        std::string start = as + bin + "/initdb -D " + dir_ + "/data -U " + user +
+                            " --auth=trust >" + dir_ + "/initdb.log 2>&1 && " +
+                            (geteuid() == 0 ? "runuser -u postgres -- " : "") + bin +
+                            "/pg_ctl -D " + dir_ + "/data -l " + dir_ +
+                            "/server.log -w -t 60 -o \"-c listen_addresses= -k " + dir_ +
+                            " -c fsync=off " + settings + "\" start >/dev/null 2>&1";
+        if (std::system(start.c_str()) != 0) {
+            skip_ = "the test's own PostgreSQL did not start (" + dir_ + ")";
+            return;
+        }
+        stop_ = (geteuid() == 0 ? "runuser -u postgres -- " : "") + bin + "/pg_ctl -D " + dir_ +
+                "/data -m immediate stop >/dev/null 2>&1";
+        url_ = "postgresql://" + user + "@/postgres?host=" + dir_;
+    }
+    ~OwnPostgres() {
+        if (!stop_.empty()) [[maybe_unused]]
+            int stopped = std::system(stop_.c_str());
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    const std::string& Url() const { return url_; }
+    const std::string& Skip() const { return skip_; }
+
+private:
+    std::string dir_, url_, skip_, stop_;
+};
+
+// With synchronous replication a commit waits for a replica; when that wait is cancelled (an
+// operator's pg_cancel_backend, a client's cancel request) PostgreSQL answers the commit with
+// success and a warning, and the transaction is on one node only. Such a write must not be
+// reported as done: a fail-over would lose it.
+TEST(PostgresCommit, ACommitNoReplicaConfirmedIsNotReportedAsDone) {
+    OwnPostgres postgres("-c synchronous_standby_names=nobody");
+    if (postgres.Url().empty()) GTEST_SKIP() << postgres.Skip();
+    auto opened = Database::Open(postgres.Url(), 1);
+    ASSERT_TRUE(opened) << opened.error;
+    std::unique_ptr<Database> database = std::move(opened.value);
+    auto admin = Database::Open(postgres.Url(), 1);
+    ASSERT_TRUE(admin) << admin.error;
+    // The table itself is made without waiting for a replica.
+    ASSERT_TRUE(database->Transact(TransactionKind::WRITE, [](Transaction& tx) {
+        tx.Exec("SET LOCAL synchronous_commit = local");
+        tx.Exec("CREATE TABLE t (id INTEGER PRIMARY KEY, medals INTEGER NOT NULL)");
+        tx.Exec("INSERT INTO t VALUES (1, 0)");
+    }));
+    // Runs a write on another thread and cancels its commit once it waits for the replica.
+    auto cancelled = [&](TransactionKind kind, const char* sql) {
+        engine::Result<void> result;
+        std::thread writer(
+            [&] { result = database->Transact(kind, [&](Transaction& tx) { tx.Exec(sql); }); });
+        int64_t cancels = 0;
+        for (int i = 0; i < 200 && cancels == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_TRUE(admin.value->Transact(TransactionKind::READ, [&](Transaction& tx) {
+                cancels = tx.QueryInt(
+                                "SELECT COUNT(pg_cancel_backend(pid)) FROM pg_stat_activity "
+                                "WHERE wait_event = 'SyncRep'")
+                              .value_or(0);
+            }));
+        }
+        writer.join();
+        EXPECT_EQ(cancels, 1);
+        return result;
+    };
+
+    engine::Result<void> inserted =
+        cancelled(TransactionKind::WRITE, "INSERT INTO t VALUES (2, 0)");
+    ASSERT_FALSE(inserted);
+    EXPECT_NE(inserted.error.find("not confirmed"), std::string::npos) << inserted.error;
+    engine::Result<void> updated =
+        cancelled(TransactionKind::SINGLE_WRITE, "UPDATE t SET medals = medals + 1 WHERE id = 1");
+    ASSERT_FALSE(updated);
+    EXPECT_NE(updated.error.find("not confirmed"), std::string::npos) << updated.error;
+
+    // The connection goes on serving: a write that waits for no replica is done.
+    EXPECT_TRUE(database->Transact(TransactionKind::WRITE, [](Transaction& tx) {
+        tx.Exec("SET LOCAL synchronous_commit = local");
+        tx.Exec("UPDATE t SET medals = 5 WHERE id = 1");
+    }));
 }
 
 TEST(DatabaseOpen, BadUrlsAreErrorsWithoutThePassword) {
