@@ -350,12 +350,13 @@ void SessionManager::CheckRegistradoConDatosFB() {
         if (!enteringWithFB || !SoController) return;
         StartTask(WebService::BuscarUsuario(
             LoginID().value_or(""),
-            [this](std::optional<User> user, std::optional<std::string> error) {
+            [this, before = WebService::SessionToken()](std::optional<User> user,
+                                                        std::optional<std::string> error) {
                 if (user) {
                     ShowLoading(false);
                     MostrarPopupRegistro();
                     ShowLoading(true);
-                    Logueado(std::move(*user));
+                    FoundByFacebook(std::move(*user), before);
                     return;
                 }
                 ShowLoginStatusFeedback();
@@ -374,6 +375,28 @@ void SessionManager::CheckRegistradoConDatosFB() {
     });
 }
 
+void SessionManager::FoundByFacebook(User user, const std::string& sessionBefore) {
+    const std::string& now = WebService::SessionToken();
+    if (!WebService::GivesSessions() || (!now.empty() && now != sessionBefore)) {
+        Logueado(std::move(user));
+        return;
+    }
+    // The service gives sessions but gave none with this lookup: it could not check the social
+    // session with the network, and the record is the one anyone may read (no e-mail). The
+    // player logs in by name and e-mail instead, in the form, which stays for another try.
+    const std::optional<ParcialUserConFN>& profile = SocialController::GetLoginUser();
+    const std::string correo = profile ? profile->userCorreo.value_or("") : "";
+    enteringWithFB = false;
+    MostrarPopupRegistro();
+    if (popupRegistroLogin) {
+        popupRegistroLogin->SetNombre(user.userNombre.value_or(""));
+        popupRegistroLogin->SetApellido(user.userApellido.value_or(""));
+        popupRegistroLogin->SetEmail(correo);
+        popupRegistroLogin->CheckErrors();
+    }
+    BDLogin(user.userNombre, user.userApellido, correo);
+}
+
 void SessionManager::AceptaAsociarCuentaFB() {
     HidePopupSimple();
     ShowLoading(true);
@@ -383,13 +406,14 @@ void SessionManager::AceptaAsociarCuentaFB() {
     }
     StartTask(WebService::BuscarUsuario(
         LoginID().value_or(""),
-        [this](std::optional<User> user, std::optional<std::string> /*error*/) {
+        [this, before = WebService::SessionToken()](std::optional<User> user,
+                                                    std::optional<std::string> /*error*/) {
             if (!user) {
                 AsociarCuentaFB_a_UsuarioBD();
                 return;
             }
             PopupError(Textos::Feedback_NoAsociacionAlEstarRegistrado);
-            Logueado(std::move(*user));
+            FoundByFacebook(std::move(*user), before);
         },
         SoController->GetLoginToken()));
 }

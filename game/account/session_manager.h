@@ -127,6 +127,9 @@ private:
     void RechazaLoginFBConOtraCuenta();
 
     void RestoreByLogIn(const User& held);
+    // A player found by a lookup by Facebook id: logged in, or logged in by name and e-mail
+    // when the service gives sessions and gave none (SESSION_BEFORE: the token held before).
+    void FoundByFacebook(User user, const std::string& sessionBefore);
     void SessionRestored(User user);
     void ShowLoading(bool shown);
     void BlockFormButtons(bool block);

@@ -642,6 +642,50 @@ TEST_F(Accounts, TheLogOutEndsTheSessionOnTheService) {
         30));
 }
 
+// Short sessions, and a service whose check of access tokens with the social network fails
+// (the network unreachable from it): its Facebook lookups find the player but give no session.
+class AccountsWithoutTheSocialCheck : public AccountsWithShortSessions {
+protected:
+    std::vector<std::string> ServerSettings() const override {
+        return {"session_ttl_s=1", "social.graph_url=http://127.0.0.1:1/"};
+    }
+};
+
+// Such a lookup logs nobody out: the background log-in after an expired session falls back to
+// the player's name and e-mail, and a Facebook log-in on a logged-out device logs in by the
+// names the service shows and the profile's e-mail.
+TEST_F(AccountsWithoutTheSocialCheck, ALookUpWithoutASessionFallsBackToTheLogInByNameAndEMail) {
+    Start();
+    FacebookLogIn("1001");
+    ASSERT_TRUE(WaitUntilShown("popupRegistroLogin"));
+    ASSERT_TRUE(WaitUntilHidden("feedback_loading"));
+    Click("registroBtn");
+    ASSERT_EQ(driver->SetToggle("toggleNada", true).error, "");
+    Click("btnAceptar");
+    Settle();
+    Click("popupSimple/Cerrar");
+    ASSERT_TRUE(Held());
+    const User ana = *Held();
+    ASSERT_EQ(ana.userFacebookId, "1001");
+
+    EXPECT_EQ(ScoreAfterExpiry(), WebService::SESSION_REFUSED);
+    ASSERT_TRUE(driver->RunUntil([&] { return !WebService::SessionToken().empty(); }, 30));
+    ASSERT_TRUE(Held()) << "a lookup without a session logged the player out";
+    EXPECT_EQ(Held()->userId, ana.userId);
+    EXPECT_EQ(Held()->userCorreo, ana.userCorreo);
+
+    session->ClickLoginLogoutBD();
+    WaitFacebookLoggedOut();
+    ASSERT_FALSE(Held());
+    FacebookLogIn("1001");
+    Settle();
+    ASSERT_TRUE(Held());
+    EXPECT_EQ(Held()->userId, ana.userId);
+    EXPECT_EQ(Held()->userCorreo, "ana@example.com") << "the whole record, from the log-in";
+    EXPECT_NE(WebService::SessionToken(), "");
+    EXPECT_FALSE(Shown("popupRegistroLogin"));
+}
+
 // The program itself, played by its script driver: a registration by form, then a new run
 // that starts logged in from the saved session.
 TEST_F(Accounts, TheProgramRegistersByFormAndStartsLoggedInNextTime) {

@@ -90,6 +90,9 @@ TEST_F(Operations, EachSendsItsMethodPathHeaderAndExactBody) {
          "UsuarioServices.svc/GetAllUsuarios", ""},
         {[&] { return WebService::BuscarUsuario(std::string("10/2 ñ"), ignoreUser); }, "GET",
          "UsuarioServices.svc/GetUsuarioxFacebook/10%2F2%20%C3%B1", ""},
+        // the social network's access token too stays home: this service never gave a session
+        {[&] { return WebService::BuscarUsuario(std::string("fb1"), ignoreUser, "EAAsocial"); },
+         "GET", "UsuarioServices.svc/GetUsuarioxFacebook/fb1", ""},
         {[&] { return WebService::BuscarUsuario(42, ignoreUser); }, "GET",
          "UsuarioServices.svc/GetUsuario/42", ""},
         {[&] { return WebService::RegistrarUsuario(sinFN, ignoreBool); }, "POST",
@@ -353,6 +356,13 @@ TEST_F(Operations, ASessionGivenByALogInTravelsWithEveryLaterRequestUntilItIsRef
                        std::string("fb7"), [](auto, auto) {}, "EAAsocial"))
                   .Header("X-Arbolada-Social-Token"),
               "EAAsocial");
+    // the log-out names the session it ends, beside the protocol's operations
+    const RecordedRequest logOut = Sent(WebService::CerrarSesion("t0k", [](auto, auto) {}));
+    EXPECT_EQ(logOut.method, "POST");
+    EXPECT_EQ(logOut.path, std::string(PATH) + "UsuarioServices.svc/logout");
+    EXPECT_EQ(logOut.body, "{}");
+    EXPECT_EQ(logOut.HeaderCount("X-Arbolada-Session"), 1u);
+    EXPECT_EQ(logOut.Header("X-Arbolada-Session"), "t0k");
 
     server_.ReplyTo(
         std::string(PATH) + "ClanesService.svc/eliminarClan",
@@ -372,6 +382,66 @@ TEST_F(Operations, ASessionGivenByALogInTravelsWithEveryLaterRequestUntilItIsRef
     std::ofstream(file) << "not json";
     EXPECT_FALSE(WebService::UseSessionFile(file));
     EXPECT_EQ(WebService::SessionToken(), "");
+    std::filesystem::remove_all(dir);
+}
+
+// The social network's access token goes only to a service that gives sessions: a lookup to
+// a service not known to is asked as it is, and again with the token only when the answer
+// carries the session header (empty: no session yet, but this service gives them); from then
+// on the token goes with the first request.
+TEST_F(Operations, TheSocialTokenGoesOnlyToAServiceThatGivesSessions) {
+    const std::string lookUp = std::string(PATH) + "UsuarioServices.svc/GetUsuarioxFacebook/fb7";
+    server_.ReplyTo(lookUp, {200,
+                             R"({"GetUsuarioxFacebookResult":"{\"userId\":7}"})",
+                             0,
+                             {{"X-Arbolada-Session", ""}}});
+    Outcome<std::optional<game::User>> found;
+    const std::size_t before = server_.Requests().size();
+    ASSERT_TRUE(engine::RunTaskToEnd(
+        WebService::BuscarUsuario(std::string("fb7"), found.Callback(), "EAAsocial")));
+    auto requests = server_.Requests();
+    ASSERT_EQ(requests.size(), before + 2);
+    EXPECT_EQ(requests[before].HeaderCount("X-Arbolada-Social-Token"), 0u);
+    EXPECT_EQ(requests[before + 1].path, lookUp);
+    EXPECT_EQ(requests[before + 1].Header("X-Arbolada-Social-Token"), "EAAsocial");
+    ASSERT_TRUE(found.result);
+    EXPECT_EQ(found.result->userId, 7);
+    EXPECT_TRUE(WebService::GivesSessions());
+    EXPECT_EQ(Sent(WebService::BuscarUsuario(
+                       std::string("fb7"), [](auto, auto) {}, "EAAsocial"))
+                  .Header("X-Arbolada-Social-Token"),
+              "EAAsocial");
+
+    // another address is another service: it has shown nothing yet
+    ConfigureFor(server_.BaseUrl() + "otro/");
+    EXPECT_FALSE(WebService::GivesSessions());
+    const RecordedRequest elsewhere = Sent(WebService::BuscarUsuario(
+        std::string("fb7"), [](auto, auto) {}, "EAAsocial"));
+    EXPECT_EQ(elsewhere.path, "/otro" + lookUp);
+    EXPECT_EQ(elsewhere.HeaderCount("X-Arbolada-Social-Token"), 0u);
+}
+
+// A kept session belongs to the service address that gave it: pointed at another address the
+// game neither sends it nor keeps it.
+TEST_F(Operations, ASavedSessionIsSentOnlyToTheAddressThatGaveIt) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("arbolada_session_address_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / WebService::SESSION_FILE;
+    ASSERT_TRUE(WebService::UseSessionFile(file));
+    WebService::SetSessionToken("t0k");
+    ConfigureFor(server_.BaseUrl());
+    ASSERT_TRUE(WebService::UseSessionFile(file));
+    EXPECT_EQ(WebService::SessionToken(), "t0k") << "the same address takes it back";
+
+    ConfigureFor(server_.BaseUrl() + "otro/");
+    ASSERT_TRUE(WebService::UseSessionFile(file));
+    EXPECT_EQ(WebService::SessionToken(), "");
+    EXPECT_FALSE(std::filesystem::exists(file)) << "dropped";
+    EXPECT_EQ(
+        Sent(WebService::ObtenerRankingClanes([](auto, auto) {})).HeaderCount("X-Arbolada-Session"),
+        0u);
     std::filesystem::remove_all(dir);
 }
 
