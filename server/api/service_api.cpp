@@ -210,6 +210,7 @@ public:
           failureLog_(std::move(failureLog)),
           counters_(counters),
           auth_(auth),
+          social_(auth.social),
           identityLogins_(auth.loginsPerIdentity / 60.0, auth.loginsPerIdentity),
           addressLogins_(auth.loginsPerAddress / 60.0, auth.loginsPerAddress) {}
 
@@ -258,8 +259,7 @@ public:
         engine::Result<game::User> user = store_.UserByFacebookId(request.param);
         if (auto refused = Refused(operation, user)) return *refused;
         if (request.socialToken.empty() ||
-            CheckedSocialId(auth_.socialGraphUrl, request.socialToken, auth_.socialTimeout) !=
-                request.param) {
+            social_.VouchedId(request.socialToken) != request.param) {
             HttpResponse reply = Wrap(operation, ToJson(PublicView(user.value)));
             // The session header, empty: no session was given, but this service gives one to
             // a lookup that brings the person's own access token. A client learns from it that
@@ -413,6 +413,7 @@ private:
     };
     ServiceCounters* counters_;
     AuthSettings auth_;
+    SocialCheck social_;
     RateLimiter identityLogins_;
     RateLimiter addressLogins_;
     // Filled before the server starts (PrepareCache), read-only as a map afterwards.
@@ -425,12 +426,16 @@ public:
 }  // namespace
 
 std::vector<WorkerLane> ServiceLanes(const ServiceLaneSettings& s) {
-    std::vector<WorkerLane> lanes(3);
+    std::vector<WorkerLane> lanes(4);
     lanes[READS_LANE] = {s.databaseThreads, s.queueLimit, s.statementTimeout};
     lanes[WRITES_LANE] = {s.writeThreads, s.queueLimit, s.statementTimeout};
     // One probe runs at a time (it has one connection); the checks that come meanwhile wait
     // on the other threads and share its answer.
     lanes[HEALTH_LANE] = {4, 16, s.healthTimeout};
+    // The lookups by Facebook id wait on the social network, each at most its time-out: a few
+    // threads with a short queue, so a flood of bogus tokens is refused here, at once, and
+    // fills neither the database's lanes nor the memory.
+    lanes[SOCIAL_LANE] = {8, 64, s.socialTimeout};
     return lanes;
 }
 
@@ -453,7 +458,7 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
     auto lane = [](size_t which, const Operation& op) {
         return RouteLane{which, Message(op.name, messages::SERVER_ERROR)};
     };
-    // The log-in and the lookup by Facebook id write only to open a session.
+    // The log-in writes only to open a session.
     const size_t sessionLane = auth.mode == AuthMode::REQUIRED ? WRITES_LANE : READS_LANE;
     // A POST operation: reads the body, answers BAD_REQUEST when it cannot, else runs RUN.
     // Every POST writes but the log-in, which only reads unless it opens a session.
@@ -514,7 +519,7 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
             }
             return api->FacebookLookUp(op.name, r);
         },
-        lane(sessionLane, protocol::GetUsuarioxFacebook));
+        lane(SOCIAL_LANE, protocol::GetUsuarioxFacebook));
     router.AddWithParam(
         "GET", path(protocol::GetUsuario),
         [api](const HttpRequest& r) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "server/api/social_check.h"
 #include "server/http/http_server.h"
 #include "server/http/router.h"
 #include "server/store/arbolada_store.h"
@@ -29,9 +30,10 @@ namespace server {
 using FailureLog = std::function<void(const std::string& operation, const std::string& error)>;
 
 // The worker lanes of the routes, in the order of HttpServerSettings::lanes: reads and writes
-// run apart (a write stalled on the database never holds up a read), and the health check has
-// a lane of its own.
-enum ServiceLane : size_t { READS_LANE = 0, WRITES_LANE = 1, HEALTH_LANE = 2 };
+// run apart (a write stalled on the database never holds up a read), the health check has a
+// lane of its own, and so has the lookup by Facebook id, which may wait on the social network
+// (a slow network never holds up a score report or a log-in).
+enum ServiceLane : size_t { READS_LANE = 0, WRITES_LANE = 1, HEALTH_LANE = 2, SOCIAL_LANE = 3 };
 
 struct ServiceLaneSettings {
     int databaseThreads = 4;                           // threads of the reads' lane
@@ -39,6 +41,7 @@ struct ServiceLaneSettings {
     size_t queueLimit = 1024;                          // requests waiting in each of the two
     std::chrono::milliseconds statementTimeout{5000};  // longest wait in their queues
     std::chrono::milliseconds healthTimeout{1000};     // the health check's time limit
+    std::chrono::milliseconds socialTimeout{3000};     // the social network's check's
 };
 std::vector<WorkerLane> ServiceLanes(const ServiceLaneSettings& settings);
 
@@ -51,10 +54,9 @@ struct AuthSettings {
     // Log-ins a minute for one identity (name, surname, e-mail) and from one address; 0 = any.
     int loginsPerIdentity = 10;
     int loginsPerAddress = 60;
-    // The social network's Graph endpoint that vouches for access tokens, and how long it may
-    // take to answer.
-    std::string socialGraphUrl = "http://127.0.0.1:8444/";
-    std::chrono::milliseconds socialTimeout{5000};
+    // The social network that vouches for access tokens (its Graph address, this game's app,
+    // the app's own token, the time-out and how long an answer is kept).
+    SocialCheckSettings social;
 };
 
 // How often a global ranking was answered from the reply cache, and how often made anew.

@@ -179,9 +179,10 @@ int main(int argc, char** argv) {
             descriptors, databaseSettings.readConnections + databaseSettings.writeConnections + 1,
             options.http.ioThreads);
     }
-    options.http.lanes = server::ServiceLanes(
-        {options.http.workerThreads, options.writeThreads, options.database.queueLimit,
-         options.database.statementTimeout, options.database.healthTimeout});
+    options.http.lanes =
+        server::ServiceLanes({options.http.workerThreads, options.writeThreads,
+                              options.database.queueLimit, options.database.statementTimeout,
+                              options.database.healthTimeout, options.auth.social.timeout});
     signal(SIGPIPE, SIG_IGN);  // a peer gone mid-write is an error value, not an exit
     // A hang-up before the server runs (while migrating) must not end it either.
     signal(SIGHUP, SIG_IGN);
@@ -332,6 +333,12 @@ int main(int argc, char** argv) {
         server::Announce("arbolada-server: metrics on http://" + options.metricsAddress + ":" +
                          std::to_string(metricsHttp->Port()) + "/metrics");
         metricsThread = std::thread([&metricsHttp] { metricsHttp->Run(); });
+    }
+    if (options.auth.mode == server::AuthMode::REQUIRED && options.auth.social.appToken.empty()) {
+        spdlog::warn(
+            "social.app_token is not set: no lookup by Facebook id gives a session (the social "
+            "network's tokens cannot be checked as this game's); players log in by name and "
+            "e-mail");
     }
     // Tests and scripts wait for this line to learn the port (useful with port 0).
     server::Announce(std::string("arbolada-server: listening on ") +

@@ -49,6 +49,15 @@ Setter MsSetter(T ServerOptions::*group, std::chrono::milliseconds T::*member) {
     };
 }
 
+Setter SocialTimeoutSetter() {
+    return [](ServerOptions& o, const std::string& v) -> std::string {
+        int64_t value;
+        if (!ParseInt(v, 1, 86'400'000, value)) return WholeNumberRange(1, 86'400'000);
+        o.auth.social.timeout = std::chrono::milliseconds(value);
+        return "";
+    };
+}
+
 // ADDR:PORT, with an IPv6 address in brackets ([::1]:8443); empty when taken, else the reason.
 std::string ParseListen(const std::string& v, std::string& address, uint16_t& port) {
     auto colon = v.rfind(':');
@@ -126,10 +135,31 @@ const std::map<std::string, Setter>& Setters() {
              if (!v.starts_with("http://") && !v.starts_with("https://")) {
                  return "an http:// or https:// address";
              }
-             o.auth.socialGraphUrl = v.ends_with('/') ? v : v + "/";
+             o.auth.social.graphUrl = v.ends_with('/') ? v : v + "/";
              return "";
          }},
-        {"social_timeout_ms", MsSetter(&ServerOptions::auth, &AuthSettings::socialTimeout)},
+        {"social.app_id",
+         [](ServerOptions& o, const std::string& v) -> std::string {
+             if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos)
+                 return "the app's id on the social network (digits)";
+             o.auth.social.appId = v;
+             return "";
+         }},
+        {"social.app_token",
+         [](ServerOptions& o, const std::string& v) -> std::string {
+             o.auth.social.appToken = v;
+             return "";
+         }},
+        {"social.check_timeout_ms", SocialTimeoutSetter()},
+        // The older name of social.check_timeout_ms, still read from settings files.
+        {"social_timeout_ms", SocialTimeoutSetter()},
+        {"social.check_cache_s",
+         [](ServerOptions& o, const std::string& v) -> std::string {
+             int64_t seconds;
+             if (!ParseInt(v, 0, 3600, seconds)) return WholeNumberRange(0, 3600);
+             o.auth.social.cacheFor = std::chrono::seconds(seconds);
+             return "";
+         }},
         {"web.social_url",
          [](ServerOptions& o, const std::string& v) -> std::string {
              if (!StaticFiles::IsSocialUrl(v))

@@ -49,8 +49,14 @@ OnlineWorld::OnlineWorld(const OnlineWorldOptions& options) {
     database_ = std::make_unique<server_test::TestDatabase>(server_test::Engine::SQLITE);
     // The game's own client holds its player's session, as against the service as shipped.
     std::vector<std::string> args{"--set", "access_log=off", "--set", "auth=required"};
-    // The service asks the same emulation whose access tokens the game brings.
-    if (social_) args.insert(args.end(), {"--set", "social.graph_url=" + social_->BaseUrl()});
+    // The service asks the same emulation whose access tokens the game brings, in the name of
+    // the emulation's app.
+    if (social_) {
+        args.insert(args.end(),
+                    {"--set", "social.graph_url=" + social_->BaseUrl(), "--set",
+                     std::string("social.app_token=") + tools::SocialSimSettings{}.appId + "|" +
+                         tools::DEFAULT_APP_SECRET});
+    }
     for (const std::string& s : options.serverSettings) {
         args.push_back("--set");
         args.push_back(s);

@@ -138,6 +138,11 @@ class LoggedProgram:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+# The emulation's app's own token (its default id and secret), with which a server asks it
+# about the players' tokens.
+SOCIAL_APP_TOKEN = "1500000000000001|arbolada-local-app-secret"
+
+
 class SocialSim(LoggedProgram):
     """The real arbolada-social-sim on 127.0.0.1 at a free port, with the users of `users`
     and `redirects` as the page addresses its dialogs may come back to."""

@@ -105,6 +105,7 @@ class Session:
                     return social, cdp.ServicePage(
                         SERVER[0], page_dir, SCRIPTS, list(server_extra) + [
                             "--set", "social.graph_url=" + social.url(),
+                            "--set", "social.app_token=" + cdp.SOCIAL_APP_TOKEN,
                             "--set", "web.social_url=" + social.url()], port)
                 except BaseException:
                     social.close()

@@ -1,5 +1,5 @@
-// arbolada-social-sim [--listen ADDR:PORT] --users FILE [--app-id ID] [--db FILE]
-//                     [--redirect URL]...
+// arbolada-social-sim [--listen ADDR:PORT] --users FILE [--app-id ID] [--app-secret S]
+//                     [--db FILE] [--redirect URL]...
 #include <cstdio>
 #include <string>
 
@@ -8,12 +8,14 @@
 namespace {
 
 const char* USAGE =
-    "usage: arbolada-social-sim [--listen ADDR:PORT] --users FILE [--app-id ID] [--db FILE]\n"
-    "                           [--redirect URL]...\n"
+    "usage: arbolada-social-sim [--listen ADDR:PORT] --users FILE [--app-id ID]\n"
+    "                           [--app-secret SECRET] [--db FILE] [--redirect URL]...\n"
     "  a local emulation of the social network's login dialog and Graph requests\n"
     "  --listen  address and port to serve plain HTTP on (127.0.0.1:8444)\n"
     "  --users   JSON file of the emulated users: {\"users\":[{\"id\":\"1001\",…}]}\n"
     "  --app-id  the application id the game logs in with (1500000000000001)\n"
+    "  --app-secret  the app's secret: a backend asks /debug_token with APP_ID|SECRET\n"
+    "            (arbolada-local-app-secret)\n"
     "  --db      SQLite file keeping the scores across runs (default: in memory)\n"
     "  --redirect URL  a redirect address the application may use besides the loopback\n"
     "            receiver, matched exactly (repeatable; the page's callback)\n";
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
             settings.usersFile = value;
         } else if (arg == "--app-id") {
             settings.appId = value;
+        } else if (arg == "--app-secret") {
+            settings.appSecret = value;
         } else if (arg == "--redirect") {
             settings.redirects.push_back(value);
         } else if (arg == "--db") {

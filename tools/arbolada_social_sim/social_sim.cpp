@@ -392,6 +392,7 @@ private:
         r.Add("POST", "/dialog/oauth", locked(&SocialSimImpl::LoginAnswer));
         api("POST", "/oauth/access_token", &SocialSimImpl::AccessToken);
         api("GET", "/me", &SocialSimImpl::Me);
+        r.Add("GET", "/debug_token", locked(&SocialSimImpl::DebugToken));
         api("GET", "/me/permissions", &SocialSimImpl::Permissions);
         api("POST", "/me/permissions", &SocialSimImpl::Revoke);
         api("GET", "/me/scores", &SocialSimImpl::MyScore);
@@ -538,6 +539,33 @@ private:
             out[f] = u[f];
         }
         return JsonReply(out);
+    }
+
+    // The app's own question about a token: only with the app's token (its id and secret).
+    server::HttpResponse DebugToken(const server::HttpRequest& req) {
+        Params q = ParseForm(req.query);
+        const std::string_view BEARER = "Bearer ";
+        const std::string appToken = req.authorization.starts_with(BEARER)
+                                         ? req.authorization.substr(BEARER.size())
+                                         : Get(q, "access_token");
+        if (appToken != settings.appId + "|" + settings.appSecret)
+            return GraphError(400, 190, "Invalid OAuth access token.");
+        auto it = tokens.find(Get(q, "input_token"));
+        if (it == tokens.end()) {
+            return JsonReply({{"data",
+                               {{"is_valid", false},
+                                {"error", {{"code", 190}, {"message", "Invalid token."}}}}}});
+        }
+        json scopes = json::array();
+        for (const std::string& p : grants[it->second])
+            scopes.push_back(p);
+        return JsonReply({{"data",
+                           {{"app_id", settings.appId},
+                            {"type", "USER"},
+                            {"application", "Arbolada"},
+                            {"is_valid", true},
+                            {"scopes", scopes},
+                            {"user_id", it->second}}}});
     }
 
     server::HttpResponse Permissions(const server::HttpRequest& req) {

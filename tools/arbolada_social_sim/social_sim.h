@@ -12,6 +12,8 @@
 //   GET  /APP_ID/scores         the user's and (with "user_friends") the friends' scores
 //   GET  /ID/picture            a redirect to a generated PNG (redirect=false: its address)
 //   GET|POST /dialog/feed       the share page and its answer (recorded, see GET /shares)
+//   GET  /debug_token?input_token=T   who T belongs to and which app it was issued to; asked
+//                               with the app's own token, APP_ID|APP_SECRET
 // A request's token is read from "Authorization: Bearer TOKEN" or from access_token. The
 // token exchange, the Graph requests and the pictures may be read by a page from the origin
 // of a registered redirect (CORS, with a preflight for the Authorization header); any other
@@ -31,11 +33,17 @@
 
 namespace tools {
 
+// The emulation's app secret unless told another (--app-secret).
+inline constexpr const char* DEFAULT_APP_SECRET = "arbolada-local-app-secret";
+
 struct SocialSimSettings {
     std::string address = "127.0.0.1";
     std::uint16_t port = 8444;  // 0 picks a free port
     std::string usersFile;      // {"users":[{"id":…,"first_name":…,…}]}
     std::string appId = "1500000000000001";
+    // The app's secret, which with its id makes the app's own token (appId + "|" + appSecret)
+    // that a backend brings to ask /debug_token. A local emulation's, for local use only.
+    std::string appSecret = DEFAULT_APP_SECRET;
     std::string dbFile;          // empty: scores, grants and tokens in memory
     bool handleSignals = false;  // stop gracefully on SIGTERM/SIGINT (the program)
     // Redirect addresses the application may name besides the desktop flow's loopback receiver

@@ -474,10 +474,17 @@ TEST_F(Accounts, FacebookLogInAgainstAHeldAccount) {
     EXPECT_EQ(AtServerByFacebook("1001")["userCorreo"], "ana@example.com");
 }
 
+// A service that asks the social network at every lookup (its answers not kept).
+class AccountsAskingTheNetworkEveryTime : public Accounts {
+protected:
+    std::vector<std::string> ServerSettings() const override { return {"social.check_cache_s=0"}; }
+};
+
 // A lookup by Facebook id gives a session only with that person's own access token, as the
 // social network itself vouches for it: the game's Facebook log-in gets one and acts with it;
 // another person's token, a forged one and a revoked grant bind nothing.
-TEST_F(Accounts, AFacebookLookUpBindsASessionOnlyToATokenTheNetworkVouchesFor) {
+TEST_F(AccountsAskingTheNetworkEveryTime,
+       AFacebookLookUpBindsASessionOnlyToATokenTheNetworkVouchesFor) {
     server_test::Client client(server->Port());
     for (const auto& [id, nombre] : {std::pair{"1001", "Ana"}, std::pair{"1002", "José"}}) {
         const nlohmann::json body = {{"userFacebookId", id},
