@@ -97,7 +97,8 @@ protected:
     void Start(const std::string& graph, std::vector<std::string> settings) {
         client_.reset();
         server_.reset();
-        std::vector<std::string> extra = {"--set", "access_log=off", "--set", "auth=required",
+        std::vector<std::string> extra = {"--set", "access_log=off",
+                                          "--set", "auth=required",
                                           "--set", "social.graph_url=" + graph};
         for (const std::string& s : settings)
             extra.insert(extra.end(), {"--set", s});
@@ -114,10 +115,10 @@ protected:
                      {"userCorreo", nombre + "@example.org"}};
         EXPECT_NE(Mensaje(client_->User("addUser", body.dump())).find(" correctamente"),
                   std::string::npos);
-        json user = client_->User("login", json{{"nombre", nombre},
-                                                {"apellido", "Gómez"},
-                                                {"correo", nombre + "@example.org"}}
-                                               .dump());
+        json user = client_->User(
+            "login",
+            json{{"nombre", nombre}, {"apellido", "Gómez"}, {"correo", nombre + "@example.org"}}
+                .dump());
         return user.value("userId", 0);
     }
     // The lookup of FACEBOOK_ID with the access token TOKEN: the session it gave ("" for none)
@@ -164,9 +165,7 @@ public:
     }
     ~Emulation() { sim_->Stop(); }
     std::string Url() const { return sim_->BaseUrl(); }
-    static std::string AppToken() {
-        return std::string(APP_ID) + "|" + tools::DEFAULT_APP_SECRET;
-    }
+    static std::string AppToken() { return std::string(APP_ID) + "|" + tools::DEFAULT_APP_SECRET; }
     // Revokes the game's grant of the token's person (all their tokens).
     void Revoke(const std::string& token) {
         httplib::Client http("127.0.0.1", sim_->Port());
@@ -201,7 +200,9 @@ TEST_P(SocialCheckTest, OnlyAPersonsTokenForThisGamesAppGivesASession) {
         {"another person's token", {right}, "EAAjose", false},
         {"a forged token", {right}, "EAAforged", false},
         {"no app token set", {}, "EAAana", false},
-        {"a wrong app secret", {"social.app_token=" + std::string(APP_ID) + "|otro"}, "EAAana",
+        {"a wrong app secret",
+         {"social.app_token=" + std::string(APP_ID) + "|otro"},
+         "EAAana",
          false},
         {"the token of another app", {right, "social.app_id=1500000000000002"}, "EAAana", false},
     };
@@ -231,8 +232,8 @@ TEST_P(SocialCheckTest, OnlyAPersonsTokenForThisGamesAppGivesASession) {
 // app, of this person" gives no session.
 TEST_P(SocialCheckTest, TheTokenTravelsInTheHeaderAndTheAppAsksInItsOwnName) {
     RecordingGraph graph;
-    Start(graph.Url(), {"social.app_token=" + std::string(APP_ID) + "|s3cr3t",
-                        "social.check_cache_s=0"});
+    Start(graph.Url(),
+          {"social.app_token=" + std::string(APP_ID) + "|s3cr3t", "social.check_cache_s=0"});
     Register("Ana", "1001");
     const json me = {{"id", "1001"}};
     const json valid = {
@@ -275,8 +276,8 @@ TEST_P(SocialCheckTest, ASlowSocialNetworkHoldsUpNoScoreReportOrLogIn) {
     RecordingGraph graph;
     graph.delay = std::chrono::milliseconds(2000);
     graph.Answer(json{{"id", "1001"}}, json{{"data", {{"is_valid", false}}}});
-    Start(graph.Url(), {"social.app_token=" + std::string(APP_ID) + "|s3cr3t",
-                        "social.check_timeout_ms=3000"});
+    Start(graph.Url(),
+          {"social.app_token=" + std::string(APP_ID) + "|s3cr3t", "social.check_timeout_ms=3000"});
     const int ana = Register("Ana", "1001");
     std::atomic<bool> attacking{true};
     std::atomic<int> lookUps{0};
@@ -301,10 +302,10 @@ TEST_P(SocialCheckTest, ASlowSocialNetworkHoldsUpNoScoreReportOrLogIn) {
         EXPECT_EQ(user.value("userId", 0), ana) << user.dump();
         ASSERT_NE(client_->LastSession(), "");
         client_->UseSession(client_->LastSession());
-        EXPECT_EQ(Mensaje(client_->User(
-                      "actualizarPuntaje",
-                      json{{"id", std::to_string(ana)}, {"puntaje", "100"}}.dump())),
-                  "1");
+        EXPECT_EQ(
+            Mensaje(client_->User("actualizarPuntaje",
+                                  json{{"id", std::to_string(ana)}, {"puntaje", "100"}}.dump())),
+            "1");
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
     }
     attacking = false;
