@@ -18,7 +18,6 @@
 #include "game/service/protocol.h"
 #include "game/service/user.h"
 #include "server/api/social_check.h"
-#include "server/http/rate_limiter.h"
 #include "server/store/service_messages.h"
 
 namespace server {
@@ -211,8 +210,7 @@ public:
           counters_(counters),
           auth_(auth),
           social_(auth.social),
-          identityLogins_(auth.loginsPerIdentity / 60.0, auth.loginsPerIdentity),
-          addressLogins_(auth.loginsPerAddress / 60.0, auth.loginsPerAddress) {}
+          logins_(auth.logins) {}
 
     bool SessionsRequired() const { return auth_.mode == AuthMode::REQUIRED; }
 
@@ -276,18 +274,21 @@ public:
         return reply;
     }
 
-    // A log-in: throttled per identity and per address, and answered with a new session of
-    // the player when sessions are required.
+    // A log-in: throttled (LoginThrottle: by address, and the failures by the player's name),
+    // and answered with a new session of the player when sessions are required.
     HttpResponse LogIn(const std::string& operation, const HttpRequest& request,
                        const std::string& nombre, const std::string& apellido,
                        const std::string& correo) {
-        std::string identity = nombre + '\n' + apellido + '\n';
-        for (char c : correo)
-            identity += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        if (!addressLogins_.Allow(request.client) || !identityLogins_.Allow(identity)) {
+        const std::string name = nombre + '\n' + apellido;
+        if (!logins_.Allows(name, request.client)) {
             return Message(operation, messages::LOGIN_THROTTLED);
         }
         engine::Result<game::User> user = store_.Login(nombre, apellido, correo);
+        if (user.Ok()) {
+            logins_.Succeeded(name, request.client);
+        } else if (user.Refused()) {
+            logins_.Failed(name, request.client);
+        }
         HttpResponse reply = Record(operation, user);
         if (user.Ok() && SessionsRequired()) {
             engine::Result<std::string> session = store_.OpenSession(user.value.userId);
@@ -414,8 +415,7 @@ private:
     ServiceCounters* counters_;
     AuthSettings auth_;
     SocialCheck social_;
-    RateLimiter identityLogins_;
-    RateLimiter addressLogins_;
+    LoginThrottle logins_;
     // Filled before the server starts (PrepareCache), read-only as a map afterwards.
     std::map<std::string, CacheEntry> cache_;
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "server/api/login_throttle.h"
 #include "server/api/social_check.h"
 #include "server/http/http_server.h"
 #include "server/http/router.h"
@@ -51,9 +52,8 @@ std::vector<WorkerLane> ServiceLanes(const ServiceLaneSettings& settings);
 enum class AuthMode { REQUIRED, OPEN };
 struct AuthSettings {
     AuthMode mode = AuthMode::REQUIRED;
-    // Log-ins a minute for one identity (name, surname, e-mail) and from one address; 0 = any.
-    int loginsPerIdentity = 10;
-    int loginsPerAddress = 60;
+    // How log-ins are throttled (LoginThrottle).
+    LoginLimits logins;
     // The social network that vouches for access tokens (its Graph address, this game's app,
     // the app's own token, the time-out and how long an answer is kept).
     SocialCheckSettings social;

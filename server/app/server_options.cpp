@@ -49,6 +49,15 @@ Setter MsSetter(T ServerOptions::*group, std::chrono::milliseconds T::*member) {
     };
 }
 
+Setter LoginSetter(int LoginLimits::*member) {
+    return [member](ServerOptions& o, const std::string& v) -> std::string {
+        int64_t value;
+        if (!ParseInt(v, 0, 1000000, value)) return WholeNumberRange(0, 1000000);
+        o.auth.logins.*member = static_cast<int>(value);
+        return "";
+    };
+}
+
 Setter SocialTimeoutSetter() {
     return [](ServerOptions& o, const std::string& v) -> std::string {
         int64_t value;
@@ -128,8 +137,8 @@ const std::map<std::string, Setter>& Setters() {
          IntSetter(&ServerOptions::rules, &StoreRules::sessionTtlSeconds, 1, 31536000)},
         {"session_max_age_s",
          IntSetter(&ServerOptions::rules, &StoreRules::sessionMaxAgeSeconds, 1, 315360000)},
-        {"login_limit",
-         IntSetter(&ServerOptions::auth, &AuthSettings::loginsPerIdentity, 0, 1000000)},
+        {"login_limit", LoginSetter(&LoginLimits::failedPerNameAndAddress)},
+        {"login_name_limit", LoginSetter(&LoginLimits::failedPerName)},
         {"social.graph_url",
          [](ServerOptions& o, const std::string& v) -> std::string {
              if (!v.starts_with("http://") && !v.starts_with("https://")) {
@@ -167,8 +176,7 @@ const std::map<std::string, Setter>& Setters() {
              o.webSocialUrl = v;
              return "";
          }},
-        {"login_address_limit",
-         IntSetter(&ServerOptions::auth, &AuthSettings::loginsPerAddress, 0, 1000000)},
+        {"login_address_limit", LoginSetter(&LoginLimits::addressPerMinute)},
         {"access_log",
          [](ServerOptions& o, const std::string& v) -> std::string {
              if (v != "on" && v != "off") return "on or off";

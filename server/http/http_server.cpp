@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "game/service/protocol.h"
+#include "server/http/client_address.h"
 #include "server/http/rate_limiter.h"
 
 namespace server {
@@ -476,8 +477,10 @@ private:
             }
             client = server_.settings.trustedProxies.ClientAddress(address_, forwarded);
         }
-        request.client = client;  // the log-in limit per address counts the same client
-        if (!server_.limiter.Allow(client)) {
+        // Counted as the limits count it (an IPv6 client by its /64); the log-in limits per
+        // address count the same client.
+        request.client = CountedAddress(client);
+        if (!server_.limiter.Allow(request.client)) {
             return Reply(ErrorReply(429, "Demasiadas solicitudes; inténtalo de nuevo más tarde."),
                          request.method, "-", keepAlive);
         }

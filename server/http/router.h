@@ -23,7 +23,7 @@ struct HttpRequest {
     std::string body;
     std::string param;        // the decoded parameter segment of a parameter route, else ""
     std::string query = {};   // the text after the first '?', still percent-encoded ("" when none)
-    std::string client = {};  // the client's address, as the rate limit counts it
+    std::string client = {};  // the client's address as the limits count it (CountedAddress)
     // The player's session token and social-network access token, from the request headers
     // named in game/service/protocol.h ("" when absent).
     std::string session = {};

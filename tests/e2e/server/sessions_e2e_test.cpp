@@ -408,20 +408,57 @@ TEST_P(SessionsTest, WithAuthOpenNoSessionIsGivenNorNeeded) {
         0);
 }
 
-// Log-ins of one identity are throttled (a guess of names and e-mails is slow), also across
-// spellings of the e-mail, while another identity still logs in.
-TEST_P(SessionsTest, LogInsOfOneIdentityAreThrottled) {
-    Start({"auth=required", "login_limit=3"});
-    Player ana = Register("Ana");  // the first log-in
+// Guessing a player's e-mail is slowed and the player is never locked out: a successful log-in
+// counts nothing; the failures of one name from one address are limited (another name, the
+// player's own address and another /64 go on); failures of one name from many addresses hold
+// back, a growing while, only the addresses where that name never logged in.
+TEST_P(SessionsTest, GuessesAreSlowedAndTheOwnerIsNeverLockedOut) {
+    Start({"auth=required", "login_limit=3", "login_name_limit=5", "login_address_limit=0",
+           "trusted_proxies=127.0.0.1"});
+    Player ana = Register("Ana");
     Player beto = Register("Beto");
-    EXPECT_GT(LogIn(ana).first, 0);
-    Player shouted = ana;
-    shouted.identity["correo"] = "ANA@example.org";
-    EXPECT_GT(LogIn(shouted).first, 0);
-    client_->UseSession("");
-    EXPECT_EQ(Mensaje(client_->User("login", ana.identity.dump())), messages::LOGIN_THROTTLED);
-    EXPECT_EQ(client_->LastSession(), "");
-    EXPECT_GT(LogIn(beto).first, 0);
+    // A log-in from ADDRESS (through the trusted proxy): the player's id, or the message.
+    auto from = [&](const std::string& address, const Player& who, const std::string& correo = "") {
+        json identity = who.identity;
+        if (!correo.empty()) identity["correo"] = correo;
+        RawReply reply = client_->Post("/VIVERERIDADIREDIVE/Services/UsuarioServices.svc/login",
+                                       identity.dump(), {{"X-Forwarded-For", address}});
+        const json answer = json::parse(
+            json::parse(reply.body).value("loginResult", std::string("{}")), nullptr, false);
+        if (answer.contains("userId")) return std::to_string(answer.value("userId", 0));
+        return answer.value("mensaje", reply.body);
+    };
+    const std::string anaId = std::to_string(ana.id);
+    const std::string notFound = messages::USER_NOT_FOUND;
+    const std::string throttled = messages::LOGIN_THROTTLED;
+
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(from("198.51.100.7", ana), anaId) << "her own log-in " << i;
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(from("203.0.113.1", ana, "ana" + std::to_string(i) + "@mail.test"), notFound);
+    EXPECT_EQ(from("203.0.113.1", ana, "ana9@mail.test"), throttled);
+    EXPECT_EQ(from("203.0.113.1", ana), throttled) << "even the right e-mail, from there";
+    EXPECT_EQ(from("198.51.100.7", ana), anaId);
+    EXPECT_EQ(from("203.0.113.1", beto, "beto@mail.test"), notFound) << "another name";
+
+    // An IPv6 address counts by its /64.
+    EXPECT_EQ(from("2001:db8:7:7::1", beto, "b1@mail.test"), notFound);
+    EXPECT_EQ(from("2001:db8:7:7::2", beto, "b2@mail.test"), notFound);
+    EXPECT_EQ(from("2001:db8:7:7:abcd::9", beto, "b3@mail.test"), notFound);
+    EXPECT_EQ(from("2001:db8:7:7::3", beto, "b4@mail.test"), throttled);
+    EXPECT_EQ(from("2001:db8:7:8::1", beto, "b5@mail.test"), notFound);
+
+    // Spread over addresses: the sixth failure of Ana's name in the hour closes it a while to
+    // the addresses where it never logged in; hers stays open, and a new one of hers waits.
+    EXPECT_EQ(from("203.0.113.2", ana, "a@mail.test"), notFound);
+    EXPECT_EQ(from("203.0.113.3", ana, "b@mail.test"), notFound);
+    EXPECT_EQ(from("203.0.113.4", ana, "c@mail.test"), notFound);
+    EXPECT_EQ(from("203.0.113.5", ana, "d@mail.test"), throttled);
+    EXPECT_EQ(from("198.51.100.7", ana), anaId);
+    EXPECT_EQ(from("192.0.2.99", ana), throttled) << "a new address of hers waits";
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    EXPECT_EQ(from("192.0.2.99", ana), anaId) << "a delay, not a lock-out";
 }
 
 // Log-ins from one address are throttled too, whichever identities they try.

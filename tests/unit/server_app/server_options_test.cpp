@@ -34,7 +34,7 @@ TEST(ServerOptions, ReadsEveryKindOfArgument) {
     EXPECT_EQ(o.http.requestTimeout, std::chrono::milliseconds(2500));
     EXPECT_FALSE(o.accessLog);
     EXPECT_EQ(o.auth.mode, AuthMode::OPEN);
-    EXPECT_EQ(o.auth.loginsPerIdentity, 0);
+    EXPECT_EQ(o.auth.logins.failedPerNameAndAddress, 0);
     EXPECT_EQ(o.rules.rankingPageSize, 100);  // untouched defaults stay
     EXPECT_EQ(ServerOptions().auth.mode, AuthMode::REQUIRED);
 }

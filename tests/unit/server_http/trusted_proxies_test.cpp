@@ -1,7 +1,9 @@
-// Which peer's X-Forwarded-For names the client, and which client it names.
+// Which peer's X-Forwarded-For names the client, which client it names, and how the limits count
+// it.
 
 #include <gtest/gtest.h>
 
+#include "server/http/client_address.h"
 #include "server/http/trusted_proxies.h"
 
 namespace server {
@@ -61,6 +63,28 @@ TEST(TrustedProxies, TheClientIsTheRightMostHopThatIsNoProxy) {
     }
     TrustedProxies none;
     EXPECT_EQ(none.ClientAddress("10.0.0.1", "203.0.113.7"), "10.0.0.1");
+}
+
+}  // namespace
+}  // namespace server
+
+namespace server {
+namespace {
+
+// The limits count a client by the block it can move within at will.
+TEST(CountedAddress, IPv6ByItsSlash64AndIPv4AsItIs) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"192.0.2.7", "192.0.2.7"},
+        {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2:ffff:ffff:ffff:ffff", "2001:db8:1:2::/64"},
+        {"2001:DB8:1:2::9", "2001:db8:1:2::/64"},
+        {"::ffff:192.0.2.7", "192.0.2.7"},
+        {"::1", "::/64"},
+        {"not an address", "not an address"},
+    };
+    for (const auto& [address, counted] : cases)
+        EXPECT_EQ(CountedAddress(address), counted) << address;
+    EXPECT_NE(CountedAddress("2001:db8:1:2::1"), CountedAddress("2001:db8:1:3::1"));
 }
 
 }  // namespace
