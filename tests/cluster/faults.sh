@@ -105,18 +105,19 @@ else
             sleep 0.1
         done' _ "${CLUSTER_SERVICES%% *}" >"$poll" &
     poller=$!
-    cut=$(date +%s.%N)
     load "a service host cut off the database for 20 s" 45 \
-        "10:$here/scripts/cluster partition 1" "30:$here/scripts/cluster heal 1" || result=1
+        "10:date +%s.%N >$poll.cut && $here/scripts/cluster partition 1" \
+        "30:date +%s.%N >$poll.heal && $here/scripts/cluster heal 1" || result=1
     wait "$poller" || true
-    # The partition began about 10 s after the load did (after its setup).
-    awk -v from="$cut" '
-        $2 != 200 && !down { down = $1 }
-        down && $2 == 200 && !up { up = $1 }
+    awk -v cut="$(cat "$poll.cut" 2>/dev/null || echo 0)" -v heal="$(cat "$poll.heal" 2>/dev/null || echo 0)" '
+        $1 >= cut && $2 != 200 && !down { down = $1; code = $2 }
+        $1 >= heal && $2 == 200 && !up { up = $1 }
         END {
-            if (!down) { print "partition: /health never left 200"; exit 1 }
-            printf "partition: /health of svc1 failed from %.1f s, answered 200 again at %.1f s (times since the poll began; the partition lasted from about the setup + 10 s to + 30 s)\n", down - from, up ? up - from : -1
+            if (!down) { print "partition: /health of svc1 never left 200"; exit 1 }
+            printf "partition: /health of svc1 failed %.2f s after the cut (status %s; 000: no answer within 0.5 s), answered 200 again %.2f s after the heal\n", down - cut, code, up ? up - heal : -1
+            if (!up) exit 1
         }' "$poll" || result=1
+    rm -f "$poll.cut" "$poll.heal"
     rm -f "$poll"
     settle || result=1
 
