@@ -19,8 +19,10 @@ arbolada-loopback-peer serves.
 """
 
 import argparse
+import contextlib
 import json
 import os
+import sqlite3
 import subprocess
 import sys
 import time
@@ -768,7 +770,10 @@ def case_registration_typed_on_the_phone_keyboard(page_dir):
         s.tap_object("btnAceptar")
         s.page.wait_for(shown_js("iMedalla") + " && !" + shown_js("feedback_loading"), 30,
                         "the first tree")
-        players = [(u["userNombre"], u["userApellido"], u["userCorreo"]) for u in service_users(s)]
+        # The e-mail is the player's own: public replies give it empty, so it is read from the
+        # server's database itself.
+        with contextlib.closing(sqlite3.connect(os.path.join(s.server.dir, "arbolada.db"))) as db:
+            players = db.execute("SELECT nombre, apellido, correo FROM users").fetchall()
         check(players == [("Ana", "Pérez", "ana@example.com")], "the server holds %s" % players)
         check(not s.page.exceptions, "page exceptions: %s" % s.page.exceptions)
     finally:
