@@ -583,12 +583,19 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
              int64_t user = body.Id(op.bodyKeys[0]);
              int64_t clan = body.Id(op.bodyKeys[1]);
              if (!body.Error().empty()) return HttpResponse{};
-             // Putting a player straight into a clan is the owner's act (the game asks by request).
+             // The player joins by their own session, or the clan's owner takes in a player
+             // who asked to join it; never anyone else, and never a player who did not ask.
+             if (!a.SessionsRequired())
+                 return a.Confirmation(op.name, a.store_.AddUserToClan(user, clan));
+             if (!a.Denied(op.name, r, user)) {
+                 return a.Confirmation(op.name, a.store_.AddUserToClan(user, clan));
+             }
              if (auto denied =
                      a.DeniedUnlessOwner(op.name, r, [&] { return a.store_.ClanOwner(clan); })) {
                  return *denied;
              }
-             return a.Confirmation(op.name, a.store_.AddUserToClan(user, clan));
+             return a.Confirmation(
+                 op.name, a.store_.AddUserToClan(user, clan, ArboladaStore::JoinConsent::ASKED));
          });
     post(protocol::RemoveUsuarioClan,
          [](Api& a, BodyReader& body, const Operation& op, const HttpRequest& r) {

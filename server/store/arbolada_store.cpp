@@ -338,8 +338,15 @@ engine::Result<int> ArboladaStore::ReportScore(int64_t userId, int64_t score) {
     });
 }
 
-engine::Result<std::string> ArboladaStore::AddUserToClan(int64_t userId, int64_t clanId) {
+engine::Result<std::string> ArboladaStore::AddUserToClan(int64_t userId, int64_t clanId,
+                                                         JoinConsent consent) {
     return Run<std::string>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
+        if (consent == JoinConsent::ASKED &&
+            !tx.QueryInt("SELECT id FROM peticiones WHERE usuario_id = $1 AND clan_id = $2",
+                         {userId, clanId})) {
+            out = engine::Refusal(messages::NOT_ASKED);
+            return;
+        }
         engine::Result<void> joined = JoinClan(tx, userId, clanId, rules_);
         if (!joined) {
             out = joined.AsError();

@@ -97,7 +97,11 @@ public:
     engine::Result<std::vector<game::User>> ClanMembersRanking(int64_t clanId);
     // Grants the trees a game's score earns and adds them to the player's medals; value: trees.
     engine::Result<int> ReportScore(int64_t userId, int64_t score);
-    engine::Result<std::string> AddUserToClan(int64_t userId, int64_t clanId);
+    // Puts the player in the clan (addUsuarioClan). JoinConsent::ASKED: only when the player
+    // has asked to join that clan (a pending request, checked in the same transaction).
+    enum class JoinConsent { ANY, ASKED };
+    engine::Result<std::string> AddUserToClan(int64_t userId, int64_t clanId,
+                                              JoinConsent consent = JoinConsent::ANY);
     engine::Result<std::string> RemoveUserFromClan(int64_t userId);
 
     // Clans.

@@ -37,6 +37,7 @@ inline constexpr const char* CLAN_FULL = "El clan está completo.";
 inline constexpr const char* REQUEST_PENDING = "Ya hay una solicitud pendiente para este clan.";
 inline constexpr const char* REQUESTS_FULL = "El clan no admite más solicitudes por ahora.";
 inline constexpr const char* OWNER_NOT_MEMBER = "El nuevo administrador debe ser miembro del clan.";
+inline constexpr const char* NOT_ASKED = "El usuario no ha pedido unirse a este clan.";
 inline constexpr const char* IN_NO_CLAN = "El usuario no pertenece a ningún clan.";
 inline constexpr const char* OWNER_NOT_ALONE =
     "El administrador solo puede salir del clan cuando es su único miembro.";

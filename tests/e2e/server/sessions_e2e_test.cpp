@@ -154,10 +154,16 @@ TEST_P(SessionsTest, EveryActingOperationNeedsTheSessionOfThePlayerItActsFor) {
              return json{{"userId", beto.id}, {"userClan", clan}};
          },
          &sAna, &expiredAna},
-        // Ana leaves by herself, is put back by the new owner and expelled by him.
+        // Ana leaves by herself, asks to come back, is taken in by the new owner and expelled
+        // by him.
         {"user", "removeUsuarioClan",
          [&] {
              return json{{"id", ana.id}};
+         },
+         &sAna, &expiredAna},
+        {"clan", "createPeticion",
+         [&] {
+             return json{{"idUsuario", ana.id}, {"idClan", clan}};
          },
          &sAna, &expiredAna},
         {"user", "addUsuarioClan",
@@ -388,6 +394,55 @@ TEST_P(SessionsTest, ALogOutAChangeOfEMailAndTheOperatorEndSessions) {
     EXPECT_FALSE(acts(sessions[1], ana));
     EXPECT_FALSE(acts(fresh, ana));
     EXPECT_TRUE(acts(sBeto, beto));
+}
+
+// addUsuarioClan puts a player in a clan only with the player's consent: their own session, or
+// the owner's for a player who asked to join that very clan. An owner can no longer pull in a
+// clan-less player who never asked, nor anyone else a player who did.
+TEST_P(SessionsTest, AClanTakesInOnlyAPlayerWhoAskedOrJoinsByThemselves) {
+    Start({"auth=required"});
+    Player ana = Register("Ana");
+    Player beto = Register("Beto");
+    Player caro = Register("Caro");
+    Player dani = Register("Dani");
+    const std::string sAna = LogIn(ana).second;
+    const std::string sBeto = LogIn(beto).second;
+    const std::string sCaro = LogIn(caro).second;
+    const std::string sDani = LogIn(dani).second;
+    client_->UseSession(sAna);
+    const int clan = std::atoi(
+        Mensaje(client_->Clan("createClan",
+                              json{{"clanNombre", "Robles"}, {"clanPropietario", ana.id}}.dump()))
+            .c_str());
+    ASSERT_GT(clan, 0);
+    auto add = [&](const std::string& session, const Player& who) {
+        client_->UseSession(session);
+        return Mensaje(
+            client_->User("addUsuarioClan", json{{"usuarioId", who.id}, {"clanId", clan}}.dump()));
+    };
+    auto clanOf = [&](const Player& who) {
+        client_->UseSession("");
+        return client_->User("GetUsuario", "", std::to_string(who.id)).value("userClanId", 0);
+    };
+
+    EXPECT_EQ(add(sAna, beto), messages::NOT_ASKED);
+    EXPECT_LE(clanOf(beto), 0);
+    client_->UseSession(sBeto);
+    ASSERT_NE(Mensaje(client_->Clan("createPeticion",
+                                    json{{"idUsuario", beto.id}, {"idClan", clan}}.dump()))
+                  .find(" correctamente"),
+              std::string::npos);
+    EXPECT_EQ(add(sDani, beto), messages::SESSION_REQUIRED) << "not the clan's owner";
+    EXPECT_LE(clanOf(beto), 0);
+    EXPECT_NE(add(sAna, beto).find(" correctamente"), std::string::npos);
+    EXPECT_EQ(clanOf(beto), clan);
+    EXPECT_EQ(client_->Clan("getPeticiones", "", std::to_string(clan)), json::array())
+        << "the request is closed";
+
+    EXPECT_NE(add(sCaro, caro).find(" correctamente"), std::string::npos) << "by herself";
+    EXPECT_EQ(clanOf(caro), clan);
+    EXPECT_EQ(add(sAna, dani), messages::NOT_ASKED);
+    EXPECT_LE(clanOf(dani), 0);
 }
 
 // With auth=open the protocol is today's: no session header, and acting for anyone works.
