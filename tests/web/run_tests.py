@@ -507,6 +507,42 @@ def case_back_button_is_the_games_back_key(page_dir):
         s.close()
 
 
+def case_failed_downloads_say_so_and_try_again(page_dir):
+    """The first load shows a bar of the bytes received, up to the whole page; a download of the
+    page that fails (the fonts, the module) says so in Spanish with a Reintentar button, which,
+    once the network is back, loads the game."""
+    s = Session(page_dir)
+    try:
+        s.page.send("Network.enable")
+        # every width the progress bar takes, from the page's first moment
+        s.page.send("Page.addScriptToEvaluateOnNewDocument", {"source": (
+            "window.arboladaBar = [];"
+            "new MutationObserver(() => { const b = document.querySelector('#estado .barra > div');"
+            " if (b && window.arboladaBar[window.arboladaBar.length - 1] !== b.style.width)"
+            " window.arboladaBar.push(b.style.width); })"
+            ".observe(document, {subtree: true, childList: true, attributes: true});")})
+        s.open()
+        s.page.wait_for("typeof Module !== 'undefined' && Module.calledRun && " +
+                        shown_js("mainMenu"), 60, "the main menu")
+        widths = s.page.evaluate("window.arboladaBar")
+        check(len(widths) >= 3 and widths[-1] == "100%", "the bar went %s" % widths)
+        for blocked in ("*arbolada.DejaVuSans-Bold.*", "*.wasm"):
+            s.page.send("Network.setBlockedURLs", {"urls": [blocked]})
+            s.open()
+            s.page.wait_for("!!document.querySelector('#estado button')", 30,
+                            "the notice for %s" % blocked)
+            check(estado(s.page) == ["No se pudo descargar el juego. Revisa tu conexión.",
+                                     "Reintentar"], "with %s the page says %s" % (blocked, estado(s.page)))
+            check(not s.page.evaluate("Module.calledRun === true"), "the game started without %s" % blocked)
+            s.page.send("Network.setBlockedURLs", {"urls": []})
+            s.page.click("#estado button")
+            s.page.wait_for("Module.calledRun && " + shown_js("mainMenu"), 60,
+                            "the main menu after Reintentar for %s" % blocked)
+        check(not s.page.exceptions, "page exceptions: %s" % s.page.exceptions)
+    finally:
+        s.close()
+
+
 def play_to_game_over(s):
     """Waits for the game to end (the micro-games left alone are lost); returns the score and
     the best score of the game-over panel."""
@@ -1316,6 +1352,7 @@ CASES = {
     "hidden-page-pauses-mutes-and-saves": case_hidden_page_pauses_mutes_and_saves,
     "one-tab-owns-the-save": case_one_tab_owns_the_save,
     "back-button-is-the-games-back-key": case_back_button_is_the_games_back_key,
+    "failed-downloads-say-so-and-try-again": case_failed_downloads_say_so_and_try_again,
     "whole-game-keeps-best-score": case_whole_game_keeps_best_score,
     "canvas-follows-the-page": case_canvas_follows_the_page,
     "damaged-save-is-kept-aside": case_damaged_save_is_kept_aside,

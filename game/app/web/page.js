@@ -22,6 +22,7 @@
     estado.textContent = "";
     estado.hidden = !text;
     estado.classList.toggle("cubre", !!cover);
+    estado.classList.remove("carga");
     if (!text) return;
     var line = document.createElement("p");
     line.textContent = text;
@@ -189,7 +190,8 @@
     var granted = function () {
       if (started) return null;
       started = true;
-      say("Cargando…");
+      // (over the notice of the other tab, not over a failed download's)
+      if (!failures.length) sayLoading();
       start();
       return holdForever();
     };
@@ -235,8 +237,120 @@
     }, true);
   }
 
+  // The page's downloads, the module and the fonts (the build writes their names and sizes in:
+  // publish.py), with a progress bar of the bytes received; a download that fails says so in
+  // Spanish with a button that tries that download again.
+  var DOWNLOADS = "@ARBOLADA_DOWNLOADS@";
+  var expected = 0;
+  var received = {};
+  if (typeof DOWNLOADS === "object") {
+    expected = DOWNLOADS.wasm[1];
+    DOWNLOADS.fonts.forEach(function (font) {
+      expected += font[2];
+    });
+  }
+  function showProgress() {
+    if (!estado.classList.contains("carga")) return;
+    var got = 0;
+    Object.keys(received).forEach(function (name) {
+      got += received[name];
+    });
+    var bar = estado.querySelector(".barra > div");
+    if (bar) bar.style.width = Math.min(100, Math.round((100 * got) / (expected || 1))) + "%";
+  }
+  function sayLoading() {
+    say("Cargando…");
+    estado.classList.add("carga");
+    var bar = document.createElement("div");
+    bar.className = "barra";
+    bar.appendChild(document.createElement("div"));
+    estado.appendChild(bar);
+    showProgress();
+  }
+  sayLoading();
+  var failures = [];
+  function downloadFailed(retry, error) {
+    console.error("a download of the page failed", error);
+    failures.push(retry);
+    if (failures.length > 1) return;
+    say("No se pudo descargar el juego. Revisa tu conexión.", "Reintentar", function () {
+      var again = failures;
+      failures = [];
+      sayLoading();
+      again.forEach(function (run) {
+        run();
+      });
+    }, true);
+  }
+  // The bytes of one file of the page as a Response, counting them as they come.
+  function download(name) {
+    return fetch(name).then(function (reply) {
+      if (!reply.ok) throw new Error("HTTP " + reply.status + " for " + name);
+      if (!reply.body || typeof ReadableStream !== "function") return reply;
+      var reader = reply.body.getReader();
+      received[name] = 0;
+      var counted = new ReadableStream({
+        pull: function (controller) {
+          return reader.read().then(function (part) {
+            if (part.done) return controller.close();
+            received[name] += part.value.byteLength;
+            showProgress();
+            controller.enqueue(part.value);
+          });
+        }
+      });
+      return new Response(counted, { headers: { "Content-Type": reply.headers.get("Content-Type") || "" } });
+    });
+  }
+  if (typeof DOWNLOADS === "object") {
+    // The module: compiled while it arrives where the browser can.
+    Module.instantiateWasm = function (imports, ready) {
+      var name = DOWNLOADS.wasm[0];
+      (function attempt() {
+        download(name)
+          .then(function (reply) {
+            if (WebAssembly.instantiateStreaming && reply.headers.get("Content-Type") === "application/wasm") {
+              return WebAssembly.instantiateStreaming(reply, imports);
+            }
+            return reply.arrayBuffer().then(function (bytes) {
+              return WebAssembly.instantiate(bytes, imports);
+            });
+          })
+          .then(function (made) {
+            ready(made.instance, made.module);
+          })
+          .catch(function (error) {
+            received[name] = 0;
+            downloadFailed(attempt, error);
+          });
+      })();
+      return {};
+    };
+  }
+
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
+    if (typeof DOWNLOADS === "object") {
+      DOWNLOADS.fonts.forEach(function (font) {
+        var path = font[0];
+        addRunDependency("letra " + path);
+        (function attempt() {
+          download(font[1])
+            .then(function (reply) {
+              return reply.arrayBuffer();
+            })
+            .then(function (bytes) {
+              FS.mkdirTree(path.substring(0, path.lastIndexOf("/")));
+              FS.writeFile(path, new Uint8Array(bytes));
+              removeRunDependency("letra " + path);
+            })
+            .catch(function (error) {
+              received[font[1]] = 0;
+              downloadFailed(attempt, error);
+            });
+        })();
+      });
+    }
     FS.mkdir(DATA_DIR);
     FS.mount(IDBFS, {}, DATA_DIR);
     addRunDependency("datos");
@@ -407,9 +521,9 @@
   // The browser's back (a phone's back button) is the game's back key: the page keeps a history
   // entry of its own above its address (made at the player's first touch: browsers skip entries
   // a page made before anyone touched it), and a back that takes it away goes to the game,
-  // after which the entry comes back. Where the game would end (the back key on the main menu)
-  // the entry stays away and the page says that one more back leaves; a touch of the game
-  // instead keeps the player in it.
+  // the entry made again at once. Where the game would end (the back key on the main menu) the
+  // page says that one more back leaves, and that back goes on out of the page; a touch of the
+  // game instead keeps the player in it.
   var aviso = document.createElement("div");
   aviso.id = "aviso";
   aviso.hidden = true;
@@ -429,14 +543,12 @@
   window.addEventListener("popstate", function () {
     if (!entryKept || !Module.calledRun || !owner) return;
     entryKept = false;
-    leaving = false;
+    // the back after the word: out of the page
+    if (leaving) return history.back();
+    // the entry comes back at once (a second back may follow quickly), the game takes the key
+    // in its next frame
+    keepEntry();
     Module.ccall("arbolada_back", null, [], []);
-    // the game takes the key in its next frame; then the entry comes back unless it asked to end
-    var frames = 0;
-    (function afterGame() {
-      if (++frames < 3) return requestAnimationFrame(afterGame);
-      if (!leaving) keepEntry();
-    })();
   });
   // (at the touch's end: the moment the browser counts it as the player's)
   window.addEventListener("pointerup", function () {

@@ -2,13 +2,14 @@
 """Makes the game's page from the linked module, as a server gives it out (the web build runs
 this after every link of the module):
 
-    game/app/web/publish.py MODULE_DIR PAGE_SOURCE_DIR OUT_DIR
+    game/app/web/publish.py MODULE_DIR PAGE_SOURCE_DIR OUT_DIR FONT...
 
-MODULE_DIR holds the linker's arbolada.js, arbolada.wasm and arbolada.data; PAGE_SOURCE_DIR the
-page's index.html and arbolada.css, and dialog_done.html and .js (where the social network's
-dialogs come back to). OUT_DIR gets each of those under a content-hashed name
-(arbolada.HASH.wasm, ...: a new build is a new name, so a server may let browsers keep them for
-good), the script pointing at its module and data by their new names, index.html pointing at
+MODULE_DIR holds the linker's arbolada.js and arbolada.wasm; PAGE_SOURCE_DIR the page's
+index.html and arbolada.css, and dialog_done.html and .js (where the social network's dialogs
+come back to); each FONT is a font file the game opens at that same path. OUT_DIR gets each of
+those under a content-hashed name (arbolada.HASH.wasm, arbolada.DejaVuSans.HASH.data, ...: a new
+build is a new name, so a server may let browsers keep them for good), the script told the names
+and sizes of the module and the fonts it downloads (page.js), index.html pointing at
 the script and the style sheet, dialog_done.html (the address the dialogs are given, so its
 name stays) pointing at its script and the style sheet, and NAME.gz beside every file worth
 compressing (gzip -9, no time stamp), which arbolada-server --web sends to browsers that accept
@@ -17,6 +18,7 @@ gzip. Files of an earlier build in OUT_DIR go.
 
 import gzip
 import hashlib
+import json
 import os
 import re
 import sys
@@ -45,27 +47,36 @@ def write(path, data):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) < 5:
         sys.exit(__doc__)
-    module_dir, source_dir, out_dir = sys.argv[1:]
+    module_dir, source_dir, out_dir = sys.argv[1:4]
+    fonts = sys.argv[4:]
 
     def read(folder, name):
         with open(os.path.join(folder, name), "rb") as f:
             return f.read()
 
     contents = {"arbolada.wasm": read(module_dir, "arbolada.wasm"),
-                "arbolada.data": read(module_dir, "arbolada.data"),
                 "arbolada.css": read(source_dir, "arbolada.css"),
                 "dialog_done.js": read(source_dir, "dialog_done.js")}
+    font_names = {}
+    for path in fonts:
+        original = "arbolada.%s.data" % os.path.splitext(os.path.basename(path))[0]
+        contents[original] = read(os.path.dirname(path), os.path.basename(path))
+        font_names[path] = original
     names = {original: hashed(original, content) for original, content in contents.items()}
     files = {names[original]: content for original, content in contents.items()}
 
-    # The names emscripten's script loads its module and its data by.
+    # What the page downloads itself (page.js): the module and the fonts, with their sizes for
+    # the progress bar.
+    downloads = {"wasm": [names["arbolada.wasm"], len(contents["arbolada.wasm"])],
+                 "fonts": [[path, names[original], len(contents[original])]
+                           for path, original in font_names.items()]}
     script = read(module_dir, "arbolada.js").decode("utf-8")
     script = replace_once(script, 'wasmBinaryFile="arbolada.wasm"',
                           'wasmBinaryFile="%s"' % names["arbolada.wasm"], "arbolada.js")
-    script = replace_once(script, 'REMOTE_PACKAGE_BASE="arbolada.data"',
-                          'REMOTE_PACKAGE_BASE="%s"' % names["arbolada.data"], "arbolada.js")
+    script = replace_once(script, '"@ARBOLADA_DOWNLOADS@"',
+                          json.dumps(downloads, separators=(",", ":")), "arbolada.js")
     script = script.encode("utf-8")
     script_name = hashed("arbolada.js", script)
     files[script_name] = script
@@ -86,7 +97,8 @@ def main():
     for name, content in files.items():
         if len(content) >= GZIP_FROM:
             keep.add(name + ".gz")
-    earlier = re.compile(r"(arbolada|dialog_done)(\.[0-9a-f]{16})?\.(js|wasm|data|css)(\.gz)?$")
+    earlier = re.compile(
+        r"(arbolada|dialog_done)(\.[A-Za-z][A-Za-z0-9-]*)?(\.[0-9a-f]{16})?\.(js|wasm|data|css)(\.gz)?$")
     for name in os.listdir(out_dir):
         if earlier.match(name) and name not in keep:
             os.remove(os.path.join(out_dir, name))
