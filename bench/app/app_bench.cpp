@@ -5,9 +5,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -86,6 +90,12 @@ const char* const SCREEN_NAMES[] = {"main menu", "playing", "lost micro-game", "
 
 const int SIZES[][2] = {{720, 1280}, {1080, 2400}};
 
+// The busiest frame's time per output pixel of each run, by screen, layer and size.
+std::map<std::array<std::int64_t, 3>, double>& Busiest() {
+    static std::map<std::array<std::int64_t, 3>, double> runs;
+    return runs;
+}
+
 // One frame of a screen as the game runs: the game steps (its animations move), the scene is
 // turned into a draw list and the list drawn by the software renderer. Argument 2 is 1 for the
 // cached layer of unchanged items, 0 for drawing every item every frame.
@@ -108,13 +118,23 @@ void BM_SoftwareFrame(benchmark::State& state) {
     list.Play(*renderer, &text, drawer.Background());
     std::size_t layered = 0;
     std::int64_t frames = 0;
+    double busiest = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         host->StepFrame();
         drawer.Build(list, w, h);
         list.Play(*renderer, &text, drawer.Background());
+        busiest = std::max(
+            busiest,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         layered += list.LayerItems();
         ++frames;
     }
+    // the busiest frame, whole and per output pixel, for the summary after the run
+    const double perPixel = busiest * 1e9 / (double(w) * double(h));
+    state.counters["busiest_ms"] = busiest * 1e3;
+    state.counters["busiest_ns_px"] = perPixel;
+    Busiest()[{state.range(0), state.range(2), state.range(1)}] = perPixel;
     char average[32];
     std::snprintf(average, sizeof average, "%.1f", frames ? double(layered) / double(frames) : 0.0);
     state.SetLabel(SCREEN_NAMES[state.range(0)] + std::string(" at ") + std::to_string(w) + "x" +
@@ -130,4 +150,20 @@ BENCHMARK(BM_SoftwareFrame)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // A tall screen should cost about its pixels: the busiest frame per pixel at 1080 × 2400
+    // next to 720 × 1280's (the goal for the playing screen: at most 2 times).
+    for (const auto& [key, tall] : Busiest()) {
+        if (key[2] != 1) continue;
+        const auto small = Busiest().find({key[0], key[1], 0});
+        if (small == Busiest().end()) continue;
+        std::printf("busiest %s frame%s per pixel: 1080x2400 %.2f ns, 720x1280 %.2f ns, %.2fx\n",
+                    SCREEN_NAMES[key[0]], key[1] ? " (layer)" : "", tall, small->second,
+                    tall / small->second);
+    }
+    return 0;
+}

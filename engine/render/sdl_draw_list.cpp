@@ -64,11 +64,21 @@ namespace {
 
 // Pictures at least this many output pixels big are worth a stretched copy.
 constexpr float PRESCALE_MIN_AREA = 120000.0f;
-// Stretched copies kept, the most recent: a screen's own background and the one before it (each
-// is a full screen of pixels; a screen that stays the same is drawn from the cached layer).
+// Stretched copies held at once, the most recent: two large pictures drawn in one frame (a
+// screen's background and one passing over it; each is up to a screen of pixels). A copy lasts
+// while frames draw from it: a screen that stays the same is drawn from the cached layer.
 constexpr std::size_t PRESCALE_KEEP = 2;
 
 }  // namespace
+
+template <typename Drop>
+void SdlDrawList::ReleaseScaled(SdlRenderer& renderer, Drop drop) {
+    std::erase_if(scaled_, [&](const Scaled& s) {
+        if (!drop(s)) return false;
+        renderer.Release(s.texture);
+        return true;
+    });
+}
 
 SdlRenderer::TextureId SdlDrawList::Prescaled(SdlRenderer& renderer, const PixelSource& source,
                                               int w, int h, const PixelBox& part) {
@@ -76,6 +86,7 @@ SdlRenderer::TextureId SdlDrawList::Prescaled(SdlRenderer& renderer, const Pixel
         if (scaled_[i].key == source.key && scaled_[i].width == w && scaled_[i].height == h &&
             scaled_[i].part == part) {
             Scaled hit = scaled_[i];
+            hit.lastDrawn = frame_;
             scaled_.erase(scaled_.begin() + static_cast<std::ptrdiff_t>(i));
             scaled_.push_back(hit);
             return hit.texture;
@@ -83,8 +94,12 @@ SdlRenderer::TextureId SdlDrawList::Prescaled(SdlRenderer& renderer, const Pixel
     // stretched by the renderer from its own copy (linear filtering), so no CPU pixels are needed
     const SdlRenderer::TextureId whole = Texture(renderer, source);
     if (!whole) return 0;
-    // the oldest copy goes before the new one is made, so no more than PRESCALE_KEEP screens of
-    // pixels are held even for a moment (a zooming picture is stretched afresh every frame)
+    // A copy of this picture at another size or part that this frame has not drawn from (a
+    // zooming or moving picture is stretched afresh every frame) goes before the new one is
+    // made, and so does the oldest beyond PRESCALE_KEEP: no more screens of pixels are held even
+    // for a moment.
+    ReleaseScaled(renderer,
+                  [&](const Scaled& s) { return s.key == source.key && s.lastDrawn != frame_; });
     if (scaled_.size() >= PRESCALE_KEEP) {
         renderer.Release(scaled_.front().texture);
         scaled_.erase(scaled_.begin());
@@ -95,8 +110,14 @@ SdlRenderer::TextureId SdlDrawList::Prescaled(SdlRenderer& renderer, const Pixel
                           static_cast<float>(part.w), static_cast<float>(part.h)});
     if (!clips_.empty()) renderer.SetClip(clips_.back());  // drawing into a texture reset it
     if (!id) return 0;
-    scaled_.push_back({source.key, w, h, part, id});
+    scaled_.push_back({source.key, w, h, part, id, frame_});
     return id;
+}
+
+void SdlDrawList::ReleaseLayer(SdlRenderer& renderer) {
+    renderer.Release(layer_);
+    layer_ = 0;
+    layerItems_ = 0;
 }
 
 namespace {
@@ -197,6 +218,15 @@ void SdlDrawList::DrawOne(SdlRenderer& renderer, TextRasteriser* text, const Dra
                     part = {x0, y0, x1 - x0, y1 - y0};
                 }
                 if (part.w <= 0 || part.h <= 0) break;  // entirely off the output
+                if (buildingLayer_) {
+                    // drawn once, into the layer: straight from the picture, no copy kept
+                    renderer.DrawStretched(Texture(renderer, item.source), w, h,
+                                           {static_cast<float>(part.x), static_cast<float>(part.y),
+                                            static_cast<float>(part.w), static_cast<float>(part.h)},
+                                           static_cast<float>(x + part.x),
+                                           static_cast<float>(y + part.y), item.tint);
+                    break;
+                }
                 if (SdlRenderer::TextureId scaled = Prescaled(renderer, item.source, w, h, part)) {
                     renderer.Draw(scaled,
                                   {static_cast<float>(x + part.x), static_cast<float>(y + part.y),
@@ -281,10 +311,19 @@ void SdlDrawList::DrawOne(SdlRenderer& renderer, TextRasteriser* text, const Dra
     }
 }
 
+bool SdlDrawList::Draws(std::uint64_t key, std::size_t count) const {
+    for (std::size_t i = 0; i < count && i < items_.size(); ++i)
+        if (items_[i].kind == DrawItem::Kind::Image && items_[i].source.key == key) return true;
+    return false;
+}
+
 void SdlDrawList::Play(SdlRenderer& renderer, TextRasteriser* text, DrawTint background) {
     ++frame_;
     MarkShown();
     clips_.clear();
+    // the copies of pictures this frame does not draw go before any new one is made (a screen's
+    // background replaced by the next screen's)
+    ReleaseScaled(renderer, [&](const Scaled& s) { return !Draws(s.key, items_.size()); });
     // Each item's hash; the leading items that did not change since the last frame, up to a
     // point outside every clip, are what a cached layer can hold.
     hashes_.resize(items_.size());
@@ -305,12 +344,18 @@ void SdlDrawList::Play(SdlRenderer& renderer, TextRasteriser* text, DrawTint bac
         if (stillSame && depth == 0) same = i + 1;
     }
     hashes_.swap(lastHashes_);
-    if (layerItems_ > same) layerItems_ = 0;  // something the layer holds changed
+    // Something the layer holds changed: its screen of pixels goes until the screen settles
+    // again (it is not kept while nothing is layered).
+    if (layerItems_ > same || !useLayer_) ReleaseLayer(renderer);
     // The same leading items unchanged for a few frames in a row: worth drawing once into the
     // layer (a layer remade every few frames costs more than it saves).
     settled_ = same == lastSame_ ? settled_ + 1 : 0;
     if (useLayer_ && same > layerItems_ && settled_ >= LAYER_SETTLE_FRAMES &&
         same >= LAYER_MIN_ITEMS) {
+        // The layer holds its pictures from now on: their stretched copies go before it is
+        // made, and they are drawn into it straight from the pictures, so that a copy and the
+        // layer (each up to a screen of pixels) are never held at once.
+        ReleaseScaled(renderer, [&](const Scaled& s) { return Draws(s.key, same); });
         if (!layer_ || renderer.TextureWidth(layer_) != renderer.Width() ||
             renderer.TextureHeight(layer_) != renderer.Height()) {
             renderer.Release(layer_);
@@ -318,8 +363,10 @@ void SdlDrawList::Play(SdlRenderer& renderer, TextRasteriser* text, DrawTint bac
         }
         if (layer_ && renderer.SetTarget(layer_)) {
             renderer.Clear(background);
+            buildingLayer_ = true;
             for (std::size_t i = 0; i < same; ++i)
                 DrawOne(renderer, text, items_[i]);
+            buildingLayer_ = false;
             renderer.SetTarget(0);
             layerItems_ = same;
         }
@@ -344,6 +391,9 @@ void SdlDrawList::Play(SdlRenderer& renderer, TextRasteriser* text, DrawTint bac
         DrawOne(renderer, text, items_[i]);
     if (!clips_.empty()) renderer.ClearClip();
     if (text) text->EndFrame();
+    // a copy serves the frames that draw from it: one this frame did not use (its picture left
+    // the screen, or went into the layer) is let go
+    ReleaseScaled(renderer, [&](const Scaled& s) { return s.lastDrawn != frame_; });
     ReleaseIdle(renderer);
     renderer.Present();
 }

@@ -154,8 +154,16 @@ private:
         int width, height;
         PixelBox part;
         SdlRenderer::TextureId texture;
+        std::uint64_t lastDrawn;  // the frame that last drew from it
     };
     std::vector<Scaled> scaled_;  // the most recent last; a few at most
+    // Lets go of the stretched copies for which `drop(copy)` holds.
+    template <typename Drop>
+    void ReleaseScaled(SdlRenderer& renderer, Drop drop);
+    // Whether one of the first `count` items draws the picture `key`.
+    bool Draws(std::uint64_t key, std::size_t count) const;
+    // Lets go of the cached layer's texture.
+    void ReleaseLayer(SdlRenderer& renderer);
 
     // Notes that this frame shows the items' pictures; every so often lets go of the large
     // reloadable ones no frame has shown for IDLE_FRAMES.
@@ -180,6 +188,7 @@ private:
     int settled_ = 0;                                 // frames in a row with as many
     SdlRenderer::TextureId layer_ = 0;
     std::size_t layerItems_ = 0;
+    bool buildingLayer_ = false;  // the items are being drawn into the layer
     bool useLayer_ = true;
     bool releasePixels_ = false;
 };

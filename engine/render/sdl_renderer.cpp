@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "engine/core/assert.h"
@@ -22,6 +23,40 @@ std::uint8_t Byte(float v) {
 
 SDL_FRect ToSdl(PixelRect r) {
     return SDL_FRect{r.x, r.y, r.w, r.h};
+}
+
+// One axis of a scaled copy cut down to what lands on the output: the source pixels [from, to)
+// and the output pixels [at, end) they go to.
+struct CopySpan {
+    int from, to, at, end;
+};
+
+// The source pixels of a copy of `size` texture pixels to the output pixels [x, x + w) that land
+// on [0, output), and where they go; nothing when none does. The source span is rounded out to
+// whole pixels, with one more beyond each cut for the linear filter (which blends a pixel at the
+// cut with its neighbour past it), and put where the whole copy would put those pixels (to the
+// nearest output pixel): a picture that moves or zooms shows no seam or jitter at the cut, and
+// the copy overhangs the output by at most two source pixels.
+std::optional<CopySpan> VisibleSpan(int size, int x, int w, int output, bool flip) {
+    const int v0 = std::max(x, 0), v1 = std::min(x + w, output);
+    if (v0 >= v1) return std::nullopt;
+    const double scale = static_cast<double>(size) / w;
+    // the source position of output position p, mirrored when flipped
+    const auto source = [&](int p) {
+        const double s = (p - x) * scale;
+        return flip ? size - s : s;
+    };
+    double s0 = source(v0), s1 = source(v1);
+    if (flip) std::swap(s0, s1);
+    CopySpan span{};
+    span.from = std::clamp(static_cast<int>(std::floor(s0)) - 1, 0, size - 1);
+    span.to = std::clamp(static_cast<int>(std::ceil(s1)) + 1, span.from + 1, size);
+    const auto place = [&](int s) {
+        return x + static_cast<int>(std::lround((flip ? size - s : s) / scale));
+    };
+    span.at = flip ? place(span.to) : place(span.from);
+    span.end = flip ? place(span.from) : place(span.to);
+    return span;
 }
 
 }  // namespace
@@ -202,10 +237,6 @@ int SdlRenderer::Height() const {
 
 SdlRenderer::TextureId SdlRenderer::Upload(int width, int height, const std::uint8_t* rgba) {
     ENGINE_ASSERT(width > 0 && height > 0 && rgba, "SdlRenderer::Upload: empty image");
-    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888,
-                                       SDL_TEXTUREACCESS_STATIC, width, height);
-    if (!t) return 0;
-    SDL_UpdateTexture(t, nullptr, rgba, width * 4);
     // A picture without any transparent pixel (a background) is copied, not blended, while it
     // is drawn opaque: on the software renderer that is several times faster.
     bool opaque = true;
@@ -213,9 +244,41 @@ SdlRenderer::TextureId SdlRenderer::Upload(int width, int height, const std::uin
                      n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
          i < n && opaque; i += 4)
         opaque = rgba[i] == 255;
+    SDL_Texture* t = nullptr;
+    const Uint32 output = OutputFormat();
+    if (opaque && !accelerated_ && output != SDL_PIXELFORMAT_ABGR8888) {
+        // On the software renderer an opaque picture is kept in the output's own format: each
+        // copy onto the output is then a plain copy of rows, and a scaled one is stretched
+        // straight onto it, without a converted scratch copy of the drawn size.
+        t = SDL_CreateTexture(renderer_, output, SDL_TEXTUREACCESS_STREAMING, width, height);
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (t && SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0) {
+            SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ABGR8888, rgba, width * 4, output,
+                              pixels, pitch);
+            SDL_UnlockTexture(t);
+        } else if (t) {
+            SDL_DestroyTexture(t);
+            t = nullptr;
+        }
+    }
+    if (!t) {
+        t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, width,
+                              height);
+        if (!t) return 0;
+        SDL_UpdateTexture(t, nullptr, rgba, width * 4);
+    }
     SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     textures_.push_back(Slot{t, width, height, opaque});
     return static_cast<TextureId>(textures_.size());
+}
+
+std::uint32_t SdlRenderer::OutputFormat() const {
+    Uint32 format = surface_  ? surface_->format->format
+                    : window_ ? SDL_GetWindowPixelFormat(window_)
+                              : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+    return format == SDL_PIXELFORMAT_UNKNOWN ? static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888)
+                                             : format;
 }
 
 SdlRenderer::TextureId SdlRenderer::CreateTarget(int width, int height) {
@@ -224,11 +287,8 @@ SdlRenderer::TextureId SdlRenderer::CreateTarget(int width, int height) {
         return 0;
     // the output's own format, so that copying the layer is a plain copy and what is drawn into
     // it blends exactly as it would on the output
-    Uint32 format = surface_  ? surface_->format->format
-                    : window_ ? SDL_GetWindowPixelFormat(window_)
-                              : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
-    if (format == SDL_PIXELFORMAT_UNKNOWN) format = SDL_PIXELFORMAT_ARGB8888;
-    SDL_Texture* t = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, width, height);
+    SDL_Texture* t =
+        SDL_CreateTexture(renderer_, OutputFormat(), SDL_TEXTUREACCESS_TARGET, width, height);
     if (!t) return 0;
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
     textures_.push_back(Slot{t, width, height, true});
@@ -265,16 +325,8 @@ SdlRenderer::TextureId SdlRenderer::Stretch(TextureId texture, int w, int h, Pix
     // Only the source pixels under the part are stretched, onto the whole new texture: a
     // destination reaching past the texture's edges would make SDL's software renderer stretch
     // the whole picture into a scratch surface first (a picture zoomed past the screen is many
-    // screens of pixels). The part's edges are rounded to whole source pixels.
-    const Slot& whole = textures_[static_cast<std::size_t>(texture - 1)];
-    const double sx = static_cast<double>(whole.width) / w,
-                 sy = static_cast<double>(whole.height) / h;
-    const auto edge = [](double v, int size) {
-        return std::clamp(static_cast<int>(std::lround(v)), 0, size);
-    };
-    const int x0 = edge(part.x * sx, whole.width), x1 = edge((part.x + part.w) * sx, whole.width);
-    const int y0 = edge(part.y * sy, whole.height), y1 = edge((part.y + part.h) * sy, whole.height);
-    const SDL_Rect from{x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+    // screens of pixels).
+    const SDL_Rect from = StretchedSource(texture, w, h, part);
     const SDL_Rect to{0, 0, static_cast<int>(part.w), static_cast<int>(part.h)};
     SDL_RenderCopy(renderer_, source, &from, &to);
     SDL_SetTextureBlendMode(source, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -283,6 +335,30 @@ SdlRenderer::TextureId SdlRenderer::Stretch(TextureId texture, int w, int h, Pix
     SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     textures_.push_back(Slot{t, static_cast<int>(part.w), static_cast<int>(part.h), opaque});
     return static_cast<TextureId>(textures_.size());
+}
+
+SDL_Rect SdlRenderer::StretchedSource(TextureId texture, int w, int h, PixelRect part) const {
+    const Slot& whole = textures_[static_cast<std::size_t>(texture - 1)];
+    const double sx = static_cast<double>(whole.width) / w,
+                 sy = static_cast<double>(whole.height) / h;
+    const auto edge = [](double v, int size) {
+        return std::clamp(static_cast<int>(std::lround(v)), 0, size);
+    };
+    const int x0 = edge(part.x * sx, whole.width), x1 = edge((part.x + part.w) * sx, whole.width);
+    const int y0 = edge(part.y * sy, whole.height), y1 = edge((part.y + part.h) * sy, whole.height);
+    return SDL_Rect{x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+}
+
+void SdlRenderer::DrawStretched(TextureId texture, int w, int h, PixelRect part, float x, float y,
+                                DrawTint tint) {
+    SDL_Texture* t = Find(texture);
+    if (!t || tint.a <= 0.0f || part.w <= 0 || part.h <= 0) return;
+    SetTint(texture, t, tint);
+    const SDL_Rect from = StretchedSource(texture, w, h, part);
+    // whole output pixels inside the output: SDL stretches straight onto it
+    const SDL_Rect to{static_cast<int>(x), static_cast<int>(y), static_cast<int>(part.w),
+                      static_cast<int>(part.h)};
+    SDL_RenderCopy(renderer_, t, &from, &to);
 }
 
 bool SdlRenderer::SetTarget(TextureId texture) {
@@ -336,6 +412,33 @@ void SdlRenderer::Draw(TextureId texture, PixelRect dst, float degrees, bool fli
     SetTint(texture, t, tint);
     SDL_FRect d = ToSdl(dst);
     int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+    if (!accelerated_ && degrees == 0.0f) {
+        // SDL's software renderer scales a copy that reaches past the edges of what it draws
+        // into to a scratch surface of the copy's whole size before it clips: a picture zoomed
+        // far past the screen took many screens of memory each frame, and one past 65535
+        // pixels was not drawn at all. It is handed only the source pixels that land on the
+        // output. The output pixels are the ones SDL itself takes (the rectangle truncated).
+        const Slot& slot = textures_[static_cast<std::size_t>(texture - 1)];
+        const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
+        const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+        int outW = 0, outH = 0;
+        SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+        const bool scaled = w != slot.width || h != slot.height;
+        if (w > 0 && h > 0 && scaled && (x < 0 || y < 0 || x + w > outW || y + h > outH)) {
+            const auto across = VisibleSpan(slot.width, x, w, outW, flipX);
+            const auto down = VisibleSpan(slot.height, y, h, outH, flipY);
+            if (!across || !down) return;
+            const SDL_Rect s{across->from, down->from, across->to - across->from,
+                             down->to - down->from};
+            const SDL_Rect o{across->at, down->at, across->end - across->at, down->end - down->at};
+            if (flip == 0)
+                SDL_RenderCopy(renderer_, t, &s, &o);
+            else
+                SDL_RenderCopyEx(renderer_, t, &s, &o, 0, nullptr,
+                                 static_cast<SDL_RendererFlip>(flip));
+            return;
+        }
+    }
     if (degrees == 0.0f && flip == 0)
         SDL_RenderCopyF(renderer_, t, nullptr, &d);
     else

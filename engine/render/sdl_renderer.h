@@ -19,6 +19,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
+struct SDL_Rect;
 union SDL_Event;
 
 namespace engine {
@@ -95,6 +96,10 @@ public:
     // with linear filtering, drawn by the renderer from its own copy; 0 when it cannot. Drawing
     // goes back to the target it went to before; the clip is reset.
     TextureId Stretch(TextureId texture, int w, int h, PixelRect part);
+    // Draws what Stretch would copy, straight onto the output at (x, y) and tinted, without the
+    // copy: for a picture drawn once (into a cached layer).
+    void DrawStretched(TextureId texture, int w, int h, PixelRect part, float x, float y,
+                       DrawTint tint);
     // Frees a texture; its id is not reused.
     void Release(TextureId texture);
     int TextureWidth(TextureId texture) const;
@@ -129,8 +134,13 @@ public:
 private:
     SdlRenderer() = default;
     SDL_Texture* Find(TextureId texture) const;
+    // The pixel format of what is drawn into (the window's, or the offscreen surface's).
+    std::uint32_t OutputFormat() const;
     // Colour and alpha of the next copy of `t`; an opaque picture drawn see-through blends.
     void SetTint(TextureId texture, SDL_Texture* t, DrawTint tint);
+    // The source pixels of the part `part` (output pixels) of `texture` drawn at w × h, its
+    // edges rounded to whole source pixels.
+    SDL_Rect StretchedSource(TextureId texture, int w, int h, PixelRect part) const;
 
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;

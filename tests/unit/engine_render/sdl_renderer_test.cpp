@@ -2,9 +2,12 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "engine/render/sdl_draw_list.h"
@@ -52,6 +55,73 @@ TEST(SdlRenderer, OffscreenDrawsTintedBlendedTexturesAtTheirPlace) {
     EXPECT_NEAR(Channel(px, 64, 40, 8, 2), 255, 2);
     r->Release(tex);
     EXPECT_EQ(r->TextureCount(), 0);
+}
+
+// A picture scaled past the output's edges (a background zoomed in, moving, mirrored) shows on
+// the output the very pixels the whole copy shows there, and one scaled past 65535 pixels is
+// drawn too: only what lands on the output is scaled.
+TEST(SdlRenderer, APictureScaledPastTheOutputShowsWhatTheWholeCopyShows) {
+    // a gradient, so that a part shifted by a fraction of a source pixel shows
+    const int tw = 32, th = 24;
+    std::vector<std::uint8_t> ramp(static_cast<std::size_t>(tw * th) * 4, 255);
+    for (int v = 0; v < th; ++v)
+        for (int u = 0; u < tw; ++u) {
+            std::uint8_t* p = &ramp[static_cast<std::size_t>((v * tw + u) * 4)];
+            p[0] = static_cast<std::uint8_t>(8 * u + 4);
+            p[1] = static_cast<std::uint8_t>(10 * v + 5);
+            p[2] = 128;
+        }
+    // the whole copy, 4 times as large, inside a large output
+    auto wide = SdlRenderer::OpenOffscreen(256, 192);
+    ASSERT_TRUE(wide) << wide.error;
+    auto small = SdlRenderer::OpenOffscreen(64, 48);
+    ASSERT_TRUE(small) << small.error;
+    const int wideTexture = wide.value->Upload(tw, th, ramp.data());
+    const int smallTexture = small.value->Upload(tw, th, ramp.data());
+    const struct {
+        float x, y;
+        bool flipX, flipY;
+    } cases[] = {{-37, -21, false, false},
+                 {-35, -30, true, false},
+                 {-61, 3, false, true},
+                 {-50, -40, true, true},
+                 {10, -45, false, false}};
+    for (const auto& c : cases) {
+        const std::string name = "at " + std::to_string(int(c.x)) + "," + std::to_string(int(c.y)) +
+                                 (c.flipX ? " flipped across" : "") +
+                                 (c.flipY ? " flipped down" : "");
+        wide.value->Clear({0, 0, 0, 1});
+        wide.value->Draw(wideTexture, {0, 0, 128, 96}, 0, c.flipX, c.flipY, {});
+        wide.value->Present();
+        const auto whole = wide.value->ReadPixels();
+        small.value->Clear({0, 0, 0, 1});
+        small.value->Draw(smallTexture, {c.x, c.y, 128, 96}, 0, c.flipX, c.flipY, {});
+        small.value->Present();
+        const auto part = small.value->ReadPixels();
+        int worst = 0, bad = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const int wx = x - static_cast<int>(c.x), wy = y - static_cast<int>(c.y);
+                const bool covered = wx >= 0 && wx < 128 && wy >= 0 && wy < 96;
+                for (int ch = 0; ch < 3; ++ch) {
+                    const int expected = covered ? Channel(whole, 256, wx, wy, ch) : 0;
+                    const int d = std::abs(Channel(part, 64, x, y, ch) - expected);
+                    worst = std::max(worst, d);
+                    bad += d > 2 ? 1 : 0;
+                }
+            }
+        EXPECT_EQ(bad, 0) << name << ": the largest difference is " << worst;
+    }
+    // 2188 output pixels a source pixel: the output's middle on the middle of column 15
+    small.value->Clear({0, 0, 0, 1});
+    small.value->Draw(smallTexture, {-(15 * 2188 + 1094 - 32), -20, 32 * 2188, 96}, 0, false, false,
+                      {});
+    small.value->Present();
+    const auto huge = small.value->ReadPixels();
+    for (int x : {0, 32, 63}) {
+        EXPECT_NEAR(Channel(huge, 64, x, 24, 0), 8 * 15 + 4, 1) << "at " << x;
+        EXPECT_NEAR(Channel(huge, 64, x, 24, 1), 10 * 11 + 5, 6) << "at " << x;
+    }
 }
 
 TEST(SdlRenderer, ScreenshotIsAPngOfTheScreenSize) {
@@ -349,6 +419,68 @@ TEST(SdlDrawList, UnchangedItemsGoIntoALayerThatLooksTheSameAndFollowsChanges) {
         EXPECT_TRUE(frame()) << "frame " << i;
     }
     EXPECT_EQ(a.LayerItems(), 4u) << "and it is made again once the screen settles";
+}
+
+// A large background stretched past the output's edges looks the same drawn through the layer
+// as drawn every frame from its stretched copy, before and after the screen changes to another
+// background; a list holds the layer or a background's stretched copy, never both, and lets go
+// of the copy of a background no longer shown.
+TEST(SdlDrawList, AStretchedBackgroundLooksTheSameInTheLayerAndIsNotHeldTwice) {
+    auto openedLayered = SdlRenderer::OpenOffscreen(300, 500);
+    auto openedPlain = SdlRenderer::OpenOffscreen(300, 500);
+    ASSERT_TRUE(openedLayered && openedPlain) << openedLayered.error << openedPlain.error;
+    auto& layered = openedLayered.value;
+    auto& plain = openedPlain.value;
+    const auto ramp = [](int w, int h, std::uint8_t blue) {
+        std::vector<std::uint8_t> p(static_cast<std::size_t>(w * h) * 4, 255);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint8_t* q = &p[static_cast<std::size_t>((y * w + x) * 4)];
+                q[0] = static_cast<std::uint8_t>(x * 2);
+                q[1] = static_cast<std::uint8_t>(y);
+                q[2] = blue;
+            }
+        return p;
+    };
+    const auto first = ramp(120, 200, 40), second = ramp(120, 200, 200);
+    const auto white = Solid(4, 4, 255, 255, 255, 255);
+    DrawItem background;
+    background.source = {1, 120, 200, first.data()};
+    background.rect = {-30.5f, -25.25f, 361, 601};  // cover: past every edge
+    std::vector<DrawItem> still;
+    for (int i = 0; i < 3; ++i) {
+        DrawItem mark;
+        mark.source = {10, 4, 4, white.data()};
+        mark.rect = {20.0f + 90 * static_cast<float>(i), 30, 40, 40};
+        mark.tint = {0.9f, 0.5f, 0.1f, 1};
+        still.push_back(mark);
+    }
+    DrawItem mover = still[0];
+    mover.tint = {1, 0, 0, 1};
+    SdlDrawList a, b;
+    b.UseLayer(false);
+    auto frame = [&](int i) {
+        mover.rect.y = 100.0f + 7 * static_cast<float>(i);
+        for (SdlDrawList* list : {&a, &b}) {
+            list->Clear();
+            list->Add(background);
+            for (const DrawItem& item : still)
+                list->Add(item);
+            list->Add(mover);
+        }
+        a.Play(*layered, nullptr, {0, 0, 0, 1});
+        b.Play(*plain, nullptr, {0, 0, 0, 1});
+        return layered->ReadPixels() == plain->ReadPixels();
+    };
+    for (const auto* pixels : {&first, &second}) {
+        background.source = {pixels == &first ? 1u : 2u, 120, 200, pixels->data()};
+        for (int i = 0; i < SdlDrawList::LAYER_SETTLE_FRAMES + 3; ++i)
+            EXPECT_TRUE(frame(i)) << "background " << background.source.key << ", frame " << i;
+        EXPECT_EQ(a.LayerItems(), 4u) << "the background and the marks";
+        // the pictures and the layer; the pictures and the shown background's stretched copy
+        EXPECT_EQ(layered->TextureCount(), a.UploadedCount() + 1);
+        EXPECT_EQ(plain->TextureCount(), b.UploadedCount() + 1);
+    }
 }
 
 }  // namespace
