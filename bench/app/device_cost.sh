@@ -9,6 +9,7 @@
 #     program (median of RUNS).
 # Build the release tree first. IDLE_SECONDS (10) and RUNS (5) change the lengths; GAME and BARE
 # name other builds of the two programs.
+case "${1:-}" in -h | --help) exec "$(dirname "$0")/../../scripts/header-help" "$0" ;; esac
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 if [ -z "${DEVICE_COST_INNER:-}" ]; then

@@ -5,6 +5,7 @@
 # with SDL's software renderer, then with the software renderer at 720 × 1280 and at
 # 1080 × 2400 next to the bare SDL2 program (app_bare_window) at the same size. Build the
 # release tree first; GAME and BARE name other builds of the two programs.
+case "${1:-}" in -h | --help) exec "$(dirname "$0")/../../scripts/header-help" "$0" ;; esac
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 if [ -z "${PEAK_MEMORY_INNER:-}" ]; then

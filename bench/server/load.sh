@@ -14,6 +14,7 @@
 #   BEFORE=DIR                       also runs the arbolada-server of another build tree (seeded
 #                                    with that tree's own seed tool) in the same run, a column
 #                                    of its own.
+case "${1:-}" in -h | --help) exec "$(dirname "$0")/../../scripts/header-help" "$0" ;; esac
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}

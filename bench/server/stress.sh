@@ -10,6 +10,7 @@
 #    are asked every half second meanwhile, and their statuses and slowest answers are printed.
 # SERVER_BINARY lets the same figures be taken of another build of the server (an older one).
 # Needs wrk, sqlite3, openssl and curl (scripts/install-deps installs them).
+case "${1:-}" in -h | --help) exec "$(dirname "$0")/../../scripts/header-help" "$0" ;; esac
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}

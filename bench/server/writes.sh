@@ -12,6 +12,7 @@
 # Half the reports go to clan members (the clan-sum trigger runs), half to players in no clan.
 # ENGINE=sqlite measures the same on a SQLite file instead (no PostgreSQL needed), held against
 # server-bench-update-loop: the same UPDATE in a plain loop, on one connection and on 64.
+case "${1:-}" in -h | --help) exec "$(dirname "$0")/../../scripts/header-help" "$0" ;; esac
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "engine/app/settings.h"
+
 namespace engine {
 
 namespace {
@@ -14,9 +16,33 @@ bool ParseInt(const std::string& s, long long min, long long max, long long* out
 
 }  // namespace
 
-const char* GameUsage() {
+const char* GameSynopsis() {
     return "usage: arbolada [--headless] [--fast] [--script FILE] [--settings FILE]\n"
            "                [--set KEY=VALUE]... [--data-dir DIR] [--size WxH] [--seed N]\n";
+}
+
+std::string GameUsage() {
+    std::string usage = GameSynopsis();
+    usage +=
+        "\nThe game: a portrait window (the mouse is the finger, Escape the back key, the arrow\n"
+        "keys tilt the device).\n"
+        "  --headless       no window and no sound; screenshots are drawn offscreen\n"
+        "  --fast           a fixed clock stepped as fast as the machine goes, not real time\n"
+        "  --script FILE    plays a script of the script driver (docs/script-language.md): exit\n"
+        "                   0 when it ran to its end, 1 at the first failed line, 2 when it does\n"
+        "                   not parse\n"
+        "  --settings FILE  reads settings from FILE (key = value lines, # comments)\n"
+        "  --set KEY=VALUE  one setting, over the file's; repeatable\n"
+        "  --data-dir DIR   the folder of the save file (the same as --set data.dir=DIR)\n"
+        "  --size WxH       the screen size in pixels (720x1280)\n"
+        "  --seed N         fixes the random source, so two runs play alike\n"
+        "  --help           prints this and exits\n"
+        "\nSettings and their defaults (docs/game.md explains each):\n";
+    for (const SettingInfo& info : KnownSettings()) {
+        usage += "  " + std::string(info.key) + " =" +
+                 (info.defaultValue.empty() ? "" : " " + std::string(info.defaultValue)) + "\n";
+    }
+    return usage;
 }
 
 Result<GameOptions> ParseGameOptions(const std::vector<std::string>& args) {

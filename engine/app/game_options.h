@@ -37,8 +37,10 @@ struct GameOptions {
 // Parses the arguments that remain after the settings took theirs (program name excluded); the
 // error names the argument that is wrong.
 Result<GameOptions> ParseGameOptions(const std::vector<std::string>& args);
-// The usage text printed for --help and after a bad command line.
-const char* GameUsage();
+// The command line in two lines, printed after a bad one.
+const char* GameSynopsis();
+// The whole help of --help: every option explained, every setting with its default.
+std::string GameUsage();
 
 // The data folder to use: `configured` when not empty, else $XDG_DATA_HOME/arbolada, else
 // $HOME/.local/share/arbolada, else ./arbolada-data.

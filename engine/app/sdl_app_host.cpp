@@ -121,6 +121,15 @@ Result<void> SdlAppHost::Open() {
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return Failure(std::string("cannot start SDL: ") + SDL_GetError());
+    // Without a display SDL falls back to drawing into memory, and the window nobody can see
+    // would play until someone stops it. Those drivers count only when asked for by name.
+    const std::string video = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((video == "offscreen" || video == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
+        SDL_Quit();
+        return Failure(
+            "no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset); "
+            "--headless plays without one");
+    }
     Result<std::unique_ptr<SdlRenderer>> window =
         SdlRenderer::OpenWindow(config_.title, config_.width, config_.height, config_.drawing);
     if (!window) return Failure("cannot open the window: " + window.error);
@@ -264,7 +273,8 @@ void SdlAppHost::RunOneFrame() {
 
 void SdlAppHost::OpenSound() {
     if (!audio_) return;
-    if (Result<void> opened = audio_->Open(); !opened) Log::Warning("no sound: " + opened.error);
+    if (Result<void> opened = audio_->Open(); !opened)
+        Log::Warning("no sound device, the game plays without sound (" + opened.error + ")");
 }
 
 int SdlAppHost::RunUntilQuit() {

@@ -31,6 +31,9 @@ constexpr SettingInfo SETTINGS[] = {
      "seconds the friends tab keeps the service's list of all users between visits before it "
      "asks again (sooner after the player's own score changed); 0 asks on every visit",
      0, 3600},
+    {"log.level", "info", SettingKind::Text,
+     "the lowest level of the lines the game prints: info (what a player or developer needs), "
+     "detail (every step of the start-up too), warning or error"},
     {"packages.dir", "variants", SettingKind::Text,
      "folder of the game's content packages, as the start-up screen logs it"},
     {"data.dir", "", SettingKind::Text,

@@ -2,7 +2,39 @@
 
 #include <SDL.h>
 
+#ifndef __EMSCRIPTEN__
+#include <dlfcn.h>
+#endif
+
 namespace engine {
+
+namespace {
+
+#ifndef __EMSCRIPTEN__
+// ALSA's library prints its own lines (eight of them on a machine without a sound card) when
+// SDL asks it for a device; the game says in one line of its own what became of the sound.
+// Its error handler is set through the library SDL itself loads, found at run time, so the
+// game does not link it.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsaMessages() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    static const bool done = [] {
+        // kept loaded, so the handler stays set when SDL loads and unloads the library
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!alsa) return true;
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+            set(&QuietAlsa);
+        return true;
+    }();
+    (void)done;
+}
+#else
+void SilenceAlsaMessages() {}
+#endif
+
+}  // namespace
 
 SdlAudioDevice::~SdlAudioDevice() {
     Close();
@@ -10,6 +42,7 @@ SdlAudioDevice::~SdlAudioDevice() {
 
 Result<void> SdlAudioDevice::Open() {
     if (device_) return {};
+    SilenceAlsaMessages();
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Failure(SDL_GetError());
         initialisedSubsystem_ = true;

@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <mutex>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -12,7 +13,12 @@ struct LogState {
     std::mutex mutex;
     std::vector<LogEntry> captured;
     bool console = true;
-    std::shared_ptr<spdlog::logger> logger = spdlog::stderr_color_mt("arbolada");
+    LogLevel consoleLevel = LogLevel::Info;
+    std::shared_ptr<spdlog::logger> logger = [] {
+        auto made = spdlog::stderr_color_mt("arbolada");
+        made->set_level(spdlog::level::debug);  // consoleLevel chooses what shows
+        return made;
+    }();
 };
 
 LogState& State() {
@@ -26,8 +32,11 @@ void Log::Write(LogLevel level, std::string_view text) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
     s.captured.push_back({level, std::string(text)});
-    if (!s.console) return;
+    if (!s.console || level < s.consoleLevel) return;
     switch (level) {
+        case LogLevel::Detail:
+            s.logger->debug("{}", text);
+            break;
         case LogLevel::Info:
             s.logger->info("{}", text);
             break;
@@ -40,6 +49,9 @@ void Log::Write(LogLevel level, std::string_view text) {
     }
 }
 
+void Log::Detail(std::string_view text) {
+    Write(LogLevel::Detail, text);
+}
 void Log::Info(std::string_view text) {
     Write(LogLevel::Info, text);
 }
@@ -73,6 +85,27 @@ void Log::SetConsoleEnabled(bool enabled) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
     s.console = enabled;
+}
+
+void Log::SetConsoleLevel(LogLevel level) {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.consoleLevel = level;
+}
+
+bool Log::LevelByName(std::string_view name, LogLevel& level) {
+    static constexpr std::pair<std::string_view, LogLevel> NAMES[] = {
+        {"detail", LogLevel::Detail},
+        {"info", LogLevel::Info},
+        {"warning", LogLevel::Warning},
+        {"error", LogLevel::Error}};
+    for (const auto& [known, value] : NAMES) {
+        if (name == known) {
+            level = value;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace engine

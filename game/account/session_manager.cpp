@@ -305,7 +305,7 @@ void SessionManager::ClickOnFB() {
 }
 
 void SessionManager::StartedSocialLogin() {
-    engine::Log::Info("StartedSocialLogin");
+    engine::Log::Detail("StartedSocialLogin");
     ShowLoading(true);
 }
 

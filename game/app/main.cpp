@@ -34,12 +34,13 @@ int main(int argc, char** argv) {
     }
     engine::Result<engine::GameOptions> parsed = engine::ParseGameOptions(args);
     if (!parsed.Ok()) {
-        std::fprintf(stderr, "arbolada: %s\n%s", parsed.error.c_str(), engine::GameUsage());
+        std::fprintf(stderr, "arbolada: %s\n%s(arbolada --help explains each option)\n",
+                     parsed.error.c_str(), engine::GameSynopsis());
         return 2;
     }
     const engine::GameOptions& options = parsed.value;
     if (options.help) {
-        std::fputs(engine::GameUsage(), stdout);
+        std::fputs(engine::GameUsage().c_str(), stdout);
         return 0;
     }
     if (!options.dataDir.empty()) {
@@ -71,13 +72,22 @@ int main(int argc, char** argv) {
                      driver.c_str());
         return 2;
     }
+    engine::LogLevel shown = engine::LogLevel::Info;
+    if (!engine::Log::LevelByName(settings.Get("log.level"), shown)) {
+        std::fprintf(stderr,
+                     "arbolada: log.level must be detail, info, warning or error, not \"%s\"\n",
+                     settings.Get("log.level").c_str());
+        return 2;
+    }
     if (driver == "software") config.drawing = engine::SdlRenderer::WindowDrawing::Software;
     if (driver == "accelerated") config.drawing = engine::SdlRenderer::WindowDrawing::Accelerated;
     config.idleRate = static_cast<double>(settings.GetCount("render.idle_fps"));
     // On the heap: in a page the host outlives main, which returns to the browser's event loop.
     auto hostOwner = std::make_unique<engine::SdlAppHost>(config);
     engine::SdlAppHost& host = *hostOwner;
-    if (engine::Result<void> opened = host.Open(); !opened) {
+    engine::Result<void> opened = host.Open();
+    engine::Log::SetConsoleLevel(shown);  // after Open, which turns the console on
+    if (!opened) {
         std::fprintf(stderr, "arbolada: %s\n", opened.error.c_str());
         return 1;
     }

@@ -44,7 +44,7 @@ void TabAmigosController::VerTabAmigos() {
     if (tabManager) tabManager->ButtonSelectedTabAmigos();
     const bool account = DataManager::dataControl && DataManager::dataControl->BdUser();
     if (account && gameController && gameController->ConnectedToFB()) {
-        engine::Log::Info("VerTabAmigos");
+        engine::Log::Detail("VerTabAmigos");
         MostrarMensaje(Textos::Feedback_Cargando);
         gameController->LoadFriendsScores(
             [this](std::optional<std::vector<User>> users) { MostrarAmigos(std::move(users)); });

@@ -34,7 +34,7 @@ float LoseAnimation::DisplayAnimation() {
         animator->Play(0);
     }
     if (secondAnimator != nullptr) {
-        engine::Log::Info("DisplayAnimation +   secondAnimator != null");
+        engine::Log::Detail("DisplayAnimation +   secondAnimator != null");
         secondAnimator->SetEnabled(true);
         secondAnimator->Play(0);
     }

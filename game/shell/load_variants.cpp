@@ -30,7 +30,7 @@ void LoadVariants::Start() {
               std::to_string(Screen::GraphicsMemorySize()) + " MB");
     const std::vector<std::string>& levels = Screen::QualityNames();
     for (std::size_t i = 0; i < levels.size(); ++i)
-        Log::Info(std::to_string(i) + levels[i]);
+        Log::Detail(std::to_string(i) + levels[i]);
     StartTask(BeginExample());
 }
 
@@ -56,17 +56,17 @@ engine::Task LoadVariants::Initialize() {
 }
 
 void LoadVariants::InitializeSourceURL() {
-    engine::Log::Info("Setting the base location of the content packages");
-    engine::Log::Info(packagesLocation);
+    engine::Log::Detail("Setting the base location of the content packages");
+    engine::Log::Detail(packagesLocation);
     engine::PackageLoader::SetBaseLocation(packagesLocation);
 }
 
 engine::Task LoadVariants::InitializeLevelAsync(std::string levelName, bool isAdditive) {
-    engine::Log::Info("InitializeLevelAsync1");
+    engine::Log::Detail("InitializeLevelAsync1");
     double started = engine::Time::Realtime();
     std::shared_ptr<engine::PackageOperation> op =
         engine::PackageLoader::LoadScene(LOADING_SCENE_PACKAGE, levelName, isAdditive);
-    engine::Log::Info("InitializeLevelAsync2");
+    engine::Log::Detail("InitializeLevelAsync2");
     if (!op) co_return;
     // a plain pointer in the condition (see Initialize); `op` stays alive in the frame
     engine::PackageOperation* pending = op.get();

@@ -40,13 +40,13 @@ void RateUs::ShowRatePopup() {
 }
 
 void RateUs::showDialog() {
-    engine::Log::Info("showDialog");
+    engine::Log::Detail("showDialog");
     engine::AlertDialog dialog;
     dialog.title = titulo;
     dialog.message = mensaje;
     dialog.cancelable = true;
     dialog.positive = {si, [] {
-                           engine::Log::Info("value");
+                           engine::Log::Detail("value");
                            Acepta();
                        }};
     dialog.neutral = {despues, [] { Despues(); }};

@@ -314,13 +314,13 @@ void SocialController::SaveScore(std::int32_t score) {
 void SocialController::LoadGameScores(
     std::function<void(std::optional<std::vector<User>>)> usersDescargados) {
     if (savingScore) {
-        engine::Log::Info("savingScore");
+        engine::Log::Detail("savingScore");
         return;
     }
-    engine::Log::Info("!savingScore");
+    engine::Log::Detail("!savingScore");
     FB().API(Settings().APP_ID + "/scores", engine::GraphMethod::Get,
              [usersDescargados](const engine::FacebookResult& result) {
-                 engine::Log::Info("result2: " + result.rawResult);
+                 engine::Log::Detail("result2: " + result.rawResult);
                  const nlohmann::json& d = result.resultDictionary;
                  bool hasData = d.is_object() && d.contains("data") && d["data"].is_array();
                  if (HasError(result) || !hasData) {

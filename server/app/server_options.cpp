@@ -248,19 +248,42 @@ const std::vector<std::string> SETTING_KEYS = [] {
 
 std::string ServerUsage() {
     std::string usage =
-        "usage: arbolada-server --db sqlite:PATH|postgresql://USER@HOST:PORT/NAME\n"
-        "                       --listen ADDR:PORT --cert FILE --key FILE\n"
-        "                       [--threads N] [--plain] [--web DIR] [--config FILE]\n"
-        "                       [--set KEY=VALUE ...]\n"
+        "usage: arbolada-server [--db URL] [--listen ADDR:PORT] (--cert FILE --key FILE | "
+        "--plain)\n"
+        "                       [--threads N] [--web DIR] [--config FILE] [--set KEY=VALUE]...\n"
         "       arbolada-server backup --db sqlite:PATH --to FILE\n"
         "       arbolada-server sessions revoke --user ID [--db URL] [--config FILE]\n"
-        "--web DIR also serves the game's page from DIR (at /).\n"
-        "--config FILE reads 'key = value' lines (db, listen, cert, key, threads, plain = on|off,\n"
-        "web, and every setting); the command line overrides the file.\n"
-        "settings:";
-    for (const std::string& key : SETTING_KEYS)
+        "\n"
+        "The game's backend service, JSON over HTTPS (docs/server.md).\n"
+        "  --db URL           sqlite:PATH or postgresql://USER@HOST:PORT/NAME\n"
+        "                     (default: sqlite:arbolada-server.db)\n"
+        "  --listen ADDR:PORT where the players reach it, an IPv6 address in brackets\n"
+        "                     (default: 0.0.0.0:8443; port 0 lets the system pick)\n"
+        "  --cert FILE        the PEM certificate chain of HTTPS (no default)\n"
+        "  --key FILE         its PEM private key (no default)\n"
+        "  --plain            plain HTTP instead, behind a proxy that terminates TLS\n"
+        "  --threads N        threads running the connections (default: one per core, 1-256)\n"
+        "  --web DIR          also serves the game's page from DIR, at / (default: none)\n"
+        "  --config FILE      reads 'key = value' lines: db, listen, cert, key, threads,\n"
+        "                     plain = on|off, web, and every setting; the command line\n"
+        "                     overrides the file\n"
+        "  --set KEY=VALUE    one setting (docs/server.md gives each one's range and default):\n"
+        "                    ";
+    std::size_t column = 20;
+    for (const std::string& key : SETTING_KEYS) {
+        if (column + 1 + key.size() > 94) {
+            usage += "\n                    ";
+            column = 20;
+        }
         usage += " " + key;
-    return usage + "\n";
+        column += 1 + key.size();
+    }
+    usage +=
+        "\n  backup             a consistent copy of a live SQLite database, written beside "
+        "FILE\n"
+        "                     and renamed over it\n"
+        "  sessions revoke    ends every session of the player ID (a lost device)\n";
+    return usage;
 }
 
 namespace {

@@ -724,6 +724,10 @@ engine::Result<void> HttpServerImpl::Start() {
             tcp::acceptor& acceptor = listener->acceptor;
             if (listeners.empty()) {
                 acceptor.open(endpoint.protocol());
+                // Not inherited by programs this process starts: a child holding the socket
+                // would keep the port listening after this server stopped, its connections
+                // waiting for an answer that never comes.
+                ::fcntl(acceptor.native_handle(), F_SETFD, FD_CLOEXEC);
                 acceptor.set_option(asio::socket_base::reuse_address(true));
                 // Two servers starting at once may both bind (SO_REUSEADDR); only one can listen.
                 boost::system::error_code bound;
@@ -785,6 +789,7 @@ void HttpServerImpl::Accept(Listener& listener) {
                 socket.close(closeEc);
                 return Accept(listener);
             }
+            ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);  // as the listener's
             beast::error_code addressEc;
             std::string address = socket.remote_endpoint(addressEc).address().to_string();
             socket.set_option(tcp::no_delay(true), addressEc);
@@ -869,6 +874,13 @@ void HttpServer::Run() {
     impl_->ioc.run();
     for (auto& thread : threads)
         thread.join();
+    // The contexts may have stopped before the listeners' own close ran on them; with no thread
+    // left on them, close every listening socket here, so the port refuses new connections
+    // at once rather than letting them wait for an answer that never comes.
+    for (auto& listener : impl_->listeners) {
+        beast::error_code ignored;
+        listener->acceptor.close(ignored);
+    }
     impl_->JoinLanes();
 }
 

@@ -21,8 +21,15 @@
 
 namespace {
 
+const char* USAGE =
+    "usage: arbolada-save show FILE | arbolada-save write FILE < record.json\n"
+    "  show FILE   prints the game's save file FILE (savedData.dat) as JSON; FILE is only read\n"
+    "  write FILE  replaces FILE with the JSON record read on standard input, atomically, as\n"
+    "              the game saves\n"
+    "exit status: 0 done, 1 FILE could not be written, 2 bad usage or bad input\n";
+
 int Usage() {
-    std::cerr << "usage: arbolada-save show FILE | arbolada-save write FILE < record.json\n";
+    std::cerr << USAGE;
     return 2;
 }
 
@@ -76,6 +83,10 @@ int Write(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::cout << USAGE;
+        return 0;
+    }
     if (argc != 3) return Usage();
     const std::string_view command = argv[1];
     if (command == "show") return Show(argv[2]);

@@ -1,24 +1,39 @@
-// arbolada-social-sim [--listen ADDR:PORT] --users FILE [--app-id ID] [--app-secret S]
+// arbolada-social-sim [--listen ADDR:PORT] [--users FILE] [--app-id ID] [--app-secret S]
 //                     [--db FILE] [--redirect URL]...
+// Without --users, the sample users installed beside the program
+// (PREFIX/share/arbolada/sample_users.json, which `cmake --install` puts there).
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "tools/arbolada_social_sim/social_sim.h"
 
 namespace {
 
 const char* USAGE =
-    "usage: arbolada-social-sim [--listen ADDR:PORT] --users FILE [--app-id ID]\n"
+    "usage: arbolada-social-sim [--listen ADDR:PORT] [--users FILE] [--app-id ID]\n"
     "                           [--app-secret SECRET] [--db FILE] [--redirect URL]...\n"
     "  a local emulation of the social network's login dialog and Graph requests\n"
-    "  --listen  address and port to serve plain HTTP on (127.0.0.1:8444)\n"
+    "  --listen  address and port to serve plain HTTP on (127.0.0.1:8444; port 0: a free one)\n"
     "  --users   JSON file of the emulated users: {\"users\":[{\"id\":\"1001\",…}]}\n"
+    "            (default: the sample users installed in PREFIX/share/arbolada/)\n"
     "  --app-id  the application id the game logs in with (1500000000000001)\n"
     "  --app-secret  the app's secret: a backend asks /debug_token with APP_ID|SECRET\n"
     "            (arbolada-local-app-secret)\n"
     "  --db      SQLite file keeping the scores across runs (default: in memory)\n"
     "  --redirect URL  a redirect address the application may use besides the loopback\n"
     "            receiver, matched exactly (repeatable; the page's callback)\n";
+
+// The sample users `cmake --install` puts beside the program, "" when there are none.
+std::string InstalledSampleUsers() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return "";
+    const std::filesystem::path users =
+        program.parent_path().parent_path() / "share" / "arbolada" / "sample_users.json";
+    return std::filesystem::is_regular_file(users, error) ? users.string() : "";
+}
 
 }  // namespace
 
@@ -65,8 +80,13 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (settings.usersFile.empty()) settings.usersFile = InstalledSampleUsers();
     if (settings.usersFile.empty()) {
-        std::fprintf(stderr, "arbolada-social-sim: --users FILE is required\n%s", USAGE);
+        std::fprintf(stderr,
+                     "arbolada-social-sim: --users FILE is needed here (no sample users are "
+                     "installed beside the program; the clone's are "
+                     "tools/arbolada_social_sim/sample_users.json)\n%s",
+                     USAGE);
         return 2;
     }
     tools::SocialSim sim(settings);

@@ -205,4 +205,49 @@ TEST_F(Programs, AServerRefusesAnAddressAnotherProcessServes) {
     }
 }
 
+// What the game prints at its default level is what a player or developer needs: no list of
+// quality levels, no loading steps (those show with log.level=detail); without a display it
+// says so in one line and stops, and without a sound card it says so in one line of its own.
+TEST_F(Programs, TheGamePrintsWhatAPersonNeedsAndOneLineForAMissingDevice) {
+    std::ofstream(dir_ / "menu.txt") << "wait-until-shown mainMenu 30\nquit\n";
+    const std::string data = (dir_ / "data").string(), script = (dir_ / "menu.txt").string();
+    const std::vector<std::string> steps = {"0Fastest", "5Fantastic", "InitializeLevelAsync1",
+                                            "Setting the base location of the content packages"};
+
+    Program quiet(
+        {ARBOLADA_PROGRAM, "--headless", "--fast", "--data-dir", data, "--script", script});
+    EXPECT_EQ(quiet.Finish(60), 0) << quiet.Output();
+    EXPECT_NE(quiet.Output().find("loading sd"), std::string::npos) << quiet.Output();
+    for (const std::string& step : steps)
+        EXPECT_EQ(quiet.Output().find(step), std::string::npos) << step << "\n" << quiet.Output();
+
+    Program detailed({ARBOLADA_PROGRAM, "--headless", "--fast", "--data-dir", data, "--set",
+                      "log.level=detail", "--script", script});
+    EXPECT_EQ(detailed.Finish(60), 0) << detailed.Output();
+    for (const std::string& step : steps)
+        EXPECT_NE(detailed.Output().find(step), std::string::npos) << step;
+
+    Program noDisplay({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+                       "SDL_VIDEODRIVER", ARBOLADA_PROGRAM, "--data-dir", data, "--script",
+                       script});
+    EXPECT_EQ(noDisplay.Finish(30), 1) << noDisplay.Output();
+    EXPECT_NE(noDisplay.Output().find("arbolada: no display to open the window on"),
+              std::string::npos)
+        << noDisplay.Output();
+    EXPECT_EQ(noDisplay.Output().find("Application ending"), std::string::npos);
+
+    // A window on a virtual display, the sound asked of ALSA for a device that is not there.
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps installs it)";
+    }
+    Program noSound({"/usr/bin/env", "SDL_AUDIODRIVER=alsa", "AUDIODEV=arbolada-no-such-card",
+                     "xvfb-run", "-a", ARBOLADA_PROGRAM, "--data-dir", data, "--script", script});
+    EXPECT_EQ(noSound.Finish(60), 0) << noSound.Output();
+    EXPECT_EQ(noSound.Output().find("ALSA lib"), std::string::npos) << noSound.Output();
+    const std::string said = "no sound device, the game plays without sound";
+    const std::size_t at = noSound.Output().find(said);
+    EXPECT_NE(at, std::string::npos) << noSound.Output();
+    EXPECT_EQ(noSound.Output().find(said, at + 1), std::string::npos) << "said once";
+}
+
 }  // namespace

@@ -409,7 +409,8 @@ TEST_P(OperationsTest, SighupLoadsARenewedCertificateWithoutDroppingConnections)
 }
 
 // The tree `cmake --install` makes: programs, the example settings file (which the installed
-// server accepts) and a hardened unit that systemd-analyze finds sound.
+// server accepts), a hardened unit that systemd-analyze finds sound, and the sample users the
+// installed emulation of the social network serves.
 TEST(Installation, InstalledTreeServesWithTheExampleSettingsAndTheUnitVerifies) {
     namespace fs = std::filesystem;
     std::string pattern = (fs::temp_directory_path() / "arbolada-install-XXXXXX").string();
@@ -458,6 +459,16 @@ TEST(Installation, InstalledTreeServesWithTheExampleSettingsAndTheUnitVerifies) 
     const std::string log = ReadFile(prefix + "/run.log");
     EXPECT_NE(log.find("listening on http://127.0.0.1:"), std::string::npos) << log;
     EXPECT_NE(log.find("arbolada-server: stopped"), std::string::npos) << log;
+
+    // The social network's emulation serves the sample users installed beside it.
+    EXPECT_TRUE(fs::is_regular_file(prefix + "/share/arbolada/sample_users.json"));
+    const std::string social = "timeout -s TERM 2 " + prefix +
+                               "/bin/arbolada-social-sim --listen 127.0.0.1:0 >" + prefix +
+                               "/social.log 2>&1";
+    std::system(social.c_str());
+    const std::string socialLog = ReadFile(prefix + "/social.log");
+    EXPECT_NE(socialLog.find("arbolada-social-sim: serving http://127.0.0.1:"), std::string::npos)
+        << socialLog;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OperationsTest,
