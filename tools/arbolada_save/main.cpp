@@ -28,8 +28,10 @@ const char* USAGE =
     "              the game saves\n"
     "exit status: 0 done, 1 FILE could not be written, 2 bad usage or bad input\n";
 
+// Bad usage is one line, as every refusal of the tool is.
 int Usage() {
-    std::cerr << USAGE;
+    std::cerr << "usage: arbolada-save show FILE | arbolada-save write FILE < record.json "
+                 "(--help says more)\n";
     return 2;
 }
 
