@@ -172,9 +172,13 @@ TEST(DocsTables, EverySettingStandsInItsTableWithItsDefault) {
             " |";
         EXPECT_NE(game.find(row), std::string::npos) << "docs/game.md lacks the row " << row;
     }
-    const std::string server = Read(SOURCE / "docs" / "server.md");
+    // A server setting has its row, or is named in one (an older name of a setting).
+    std::string rows;
+    std::istringstream server(Read(SOURCE / "docs" / "server.md"));
+    for (std::string line; std::getline(server, line);)
+        if (line.rfind("| `", 0) == 0) rows += line + "\n";
     for (const std::string& key : server::SETTING_KEYS)
-        EXPECT_NE(server.find("| `" + key + "` |"), std::string::npos)
+        EXPECT_NE(rows.find("`" + key + "`"), std::string::npos)
             << "docs/server.md's settings table lacks " << key;
 }
 
