@@ -11,6 +11,7 @@
 # enough (default 1), so the figures per service core are printed too; HAProxy has LB_CPUS
 # (default 1), which bounds the rankings through it. The service runs with
 # auth=open here (wrk sends no sessions). About three minutes.
+case "${1:-}" in -h | --help) exec "$(dirname "$0")/../../scripts/header-help" "$0" ;; esac
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}
