@@ -41,6 +41,19 @@ void CrearClanView::OnEnable() {
     ShowErrorBox(false);
 }
 
+void CrearClanView::PermitirCrear(bool conCuenta) {
+    for (engine::InputField* field : {nombreClan, descripcion, tagClan})
+        if (field) field->interactable = conCuenta;
+    if (conCuenta) {
+        CheckErrors();
+        return;
+    }
+    if (listoBtn && !listoBtnImage) listoBtnImage = listoBtn->GetComponent<engine::Image>();
+    ButtonUtil::VisuallyEnableButton(listoBtn, listoBtnImage, false,
+                                     InputValidation::colorBtnEnabled);
+    PonerMensajeError(SIN_CUENTA);
+}
+
 void CrearClanView::CheckErrors() {
     NombreClanEdited(NombreClan());
     DescripcionClanEdited(Descripcion());

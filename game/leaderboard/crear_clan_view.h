@@ -3,6 +3,7 @@
 // Three input fields (name, description, tag), an error box and the ready button. Each field
 // needs at least `InputValidation::MIN_LETTERS` characters; while one is short the error box says
 // so and the ready button is disabled. The tag is sent with "#" in front of what the player typed.
+// Without an account the form is locked (fields and button) and the box says a clan needs one.
 #pragma once
 
 #include <string>
@@ -39,6 +40,12 @@ public:
     // "#" followed by the tag field's text; empty when the field is not set.
     std::string TagClan() const;
 
+    // The box's text on a form locked for want of an account.
+    static constexpr const char* SIN_CUENTA = "Ingresa con tu cuenta para crear un clan.";
+
+    // With an account: the fields take typing and the checks run (CheckErrors); without one:
+    // every field and the ready button are locked and the box shows SIN_CUENTA.
+    void PermitirCrear(bool conCuenta);
     // Runs the three field checks on the form as it stands (the tag with its "#").
     void CheckErrors();
     // The checks bound to each field's changes: the flag is set below MIN_LETTERS characters.

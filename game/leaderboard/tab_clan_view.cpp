@@ -10,15 +10,17 @@ namespace game {
 
 void TabClanView::MostrarPantallaClan() {
     if (titulo) titulo->text = Textos::Titulo_VerMiClan;
+    if (tituloTab) tituloTab->text = Textos::Titulo_VerMiClan;
     if (crearClanView) engine::SetActiveSafe(&crearClanView->gameObject(), false);
     if (miClanView) engine::SetActiveSafe(&miClanView->gameObject(), true);
 }
 
-void TabClanView::MostrarPantallaCrearClan() {
+void TabClanView::MostrarPantallaCrearClan(bool conCuenta) {
     if (titulo) titulo->text = Textos::Titulo_CrearClan;
+    if (tituloTab) tituloTab->text = Textos::Titulo_CrearClan;
     if (crearClanView) {
         engine::SetActiveSafe(&crearClanView->gameObject(), true);
-        crearClanView->CheckErrors();
+        crearClanView->PermitirCrear(conCuenta);
     }
     if (miClanView) engine::SetActiveSafe(&miClanView->gameObject(), false);
 }

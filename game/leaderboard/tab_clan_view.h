@@ -27,13 +27,17 @@ public:
     CrearClanView* crearClanView = nullptr;
     MiClanView* miClanView = nullptr;
     engine::Text* titulo = nullptr;
+    // The caption of the tab's own button on the leaderboard screen, kept with the title (a
+    // clan just created turns "Crear" into "Mi Clan" at once); may be absent.
+    engine::Text* tituloTab = nullptr;
     PopupInbox* popupPeticionesClan = nullptr;
     PopupSimple* popupSimple = nullptr;
 
     // Title "Mi Clan", the form hidden and the clan page shown.
     void MostrarPantallaClan();
-    // Title "Crear", the form shown and checked, the clan page hidden.
-    void MostrarPantallaCrearClan();
+    // Title "Crear", the form shown and checked, the clan page hidden; without an account
+    // (`conCuenta` false) the form is locked and says that creating a clan needs one.
+    void MostrarPantallaCrearClan(bool conCuenta = true);
     // Hides the popup; then, when both a kind and a message are given, shows it with them.
     // `refused` runs on "no" (yes/no kinds); every caller passes one that closes the popup.
     void MostrarPopup(ITipoPopupSimple* tipoPopUp, const std::optional<std::string>& mensaje,

@@ -32,8 +32,12 @@ std::optional<Clan> TabClanesController::GetDatos(int pos) const {
 }
 
 void TabClanesController::VerTabClanes() {
+    if (!Jugador()) {
+        // without an account nothing is asked of the service: say what opens the clans
+        view->MostrarMensaje(SIN_CUENTA);
+        return;
+    }
     view->MostrarMensaje(Textos::Feedback_Cargando);
-    if (!Jugador()) return;
     StartTask(WebService::ObtenerRankingClanes(
         [this](std::optional<std::vector<Clan>> recibidos, std::optional<std::string> error) {
             ClanesObtenidos(std::move(recibidos), error);

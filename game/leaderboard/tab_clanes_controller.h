@@ -41,7 +41,11 @@ public:
 
     std::optional<Clan> GetDatos(int pos) const override;
 
-    // Opens the tab: "Cargando..." and, for a player with an account, the ranking.
+    // The tab's message for a player without an account, who sees no clans.
+    static constexpr const char* SIN_CUENTA = "Ingresa con tu cuenta para ver los clanes.";
+
+    // Opens the tab: for a player with an account "Cargando..." and the ranking; without one
+    // SIN_CUENTA.
     void VerTabClanes();
     // Bound to the filter field: shows the clans whose name or tag contains `palabra`.
     void FiltrarClanesPor(const std::string& palabra);

@@ -19,10 +19,10 @@ void TabManager::PrepareTabs(const std::string& titleTabMyClan) {
         btnSTabAmigos = btnTabAmigos->gameObject().GetComponent<ButtonSelection>();
     if (gameObject().ActiveInHierarchy() && lastTab != nullptr) {
         // The screen is open (a log-in finished while the player looks at it): the player's
-        // tab stays. Only the friends tab, when it is the one shown, loads again for the
-        // account that is now logged in.
+        // tab stays and loads again for the account that is now logged in.
         if (tituloTabMiClan != nullptr) tituloTabMiClan->text = titleTabMyClan;
-        if (lastTab == btnSTabAmigos && btnTabAmigos != nullptr) btnTabAmigos->onClick.Invoke();
+        if (auto* shown = lastTab->gameObject().GetComponent<engine::Button>())
+            shown->onClick.Invoke();
         return;
     }
     if (btnTabAmigos != nullptr) btnTabAmigos->onClick.Invoke();

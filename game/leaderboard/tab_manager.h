@@ -4,9 +4,9 @@
 // Opening the screen with an account (GameController::ClickToLeaderboards) calls PrepareTabs:
 // the friends tab opens as if pressed and the own-clan tab reads "Crear" or "Mi Clan". The
 // session manager calls it too after every log-in, also the one that restores the stored session
-// a second after start-up: while the screen is open that keeps the player's tab and only
-// refreshes the caption (and reloads the friends tab when it is the one shown). The tab buttons'
-// own clicks call ButtonSelected with their look.
+// a second after start-up: while the screen is open that keeps the player's tab, refreshes the
+// caption and loads the shown tab again for the account (the clans of a player who has just
+// logged in from the clans tab). The tab buttons' own clicks call ButtonSelected with their look.
 #pragma once
 
 #include <functional>

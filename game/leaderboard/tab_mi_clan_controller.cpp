@@ -38,7 +38,11 @@ void TabMiClanController::CerrarPopupYLiberarSalida() {
 
 void TabMiClanController::VerTabMiClan() {
     User* jugador = Jugador();
-    if (!jugador) return;
+    if (!jugador) {
+        // nothing to create a clan for yet: the form says so, and nothing on it is live
+        view->MostrarPantallaCrearClan(/*conCuenta=*/false);
+        return;
+    }
     if (jugador->userClanId <= 0) {
         view->MostrarPantallaCrearClan();
         return;

@@ -38,7 +38,8 @@ public:
     std::vector<Peticion> peticiones;
     std::vector<User> usersClan;
 
-    // Opens (or reloads) the tab: the form without a clan, the clan page with one.
+    // Opens (or reloads) the tab: the form without a clan (locked without an account), the clan
+    // page with one.
     void VerTabMiClan();
     // Bound to the form's ready button: asks "¿Seguro?" and creates the clan.
     void CrearNuevoClan();

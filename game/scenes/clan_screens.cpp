@@ -23,6 +23,7 @@
 #include "game/leaderboard/tab_clan_view.h"
 #include "game/leaderboard/tab_clanes_controller.h"
 #include "game/leaderboard/tab_clanes_view.h"
+#include "game/leaderboard/tab_manager.h"
 #include "game/leaderboard/tab_mi_clan_controller.h"
 #include "game/leaderboard/user_points_con_botones.h"
 #include "game/leaderboard/user_points_nuevo_o_largo.h"
@@ -410,6 +411,9 @@ ClanScreens BuildClanTabs(GameController& controller) {
         [clanes] { clanes->VerTabClanes(); }, engine::ListenerKind::Scene);
     verMiClan->GetComponent<engine::Button>()->onClick.AddListener(
         [miClan] { miClan->VerTabMiClan(); }, engine::ListenerKind::Scene);
+    // the tab's caption follows the page: "Mi Clan" as soon as a clan is made
+    if (controller.leaderboardsTabManager != nullptr)
+        screens.miClanView->tituloTab = controller.leaderboardsTabManager->tituloTabMiClan;
     return screens;
 }
 

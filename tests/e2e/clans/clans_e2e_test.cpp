@@ -141,6 +141,7 @@ TEST_F(ClansFlow, APlayerCreatesAClanThroughTheFormOfTheLeaderboardScreen) {
         "wait-until-shown leaderboards 5\n"
         "click VerTabMiClan\n"
         "expect-text tabMiClan/titulo Crear\n"
+        "expect-text tituloTabMiClan Crear\n"
         "expect-shown crearClanView/errorBox\n"
         "expect-text crearClanView/mensajeError Cada campo debe tener al menos 3 letras.\n"
         "type crearClanView/nombreClan Robles del Sur\n"
@@ -155,6 +156,8 @@ TEST_F(ClansFlow, APlayerCreatesAClanThroughTheFormOfTheLeaderboardScreen) {
         "frames 30\n"
         "expect-hidden popupSimple\n"
         "expect-text tabMiClan/titulo Mi Clan\n"
+        // the tab's own caption follows at once, not when the screen is opened again
+        "expect-text tituloTabMiClan Mi Clan\n"
         "expect-text miClanView/nombreClan Robles del Sur\n"
         "expect-text miClanView/tagClan #RBL\n"
         "expect-text miClanView/miembrosClan 1\n"

@@ -169,7 +169,7 @@ TEST_F(ScreenLook, TheClansTabShowsItsMessageOverItsPage) {
     Start();
     Play(
         "wait-until-shown mainMenu 15\nclick ClickToLeaderboards\nclick VerTabClanes\n"
-        "frames 30\nexpect-text tabClanes/t_Mensajes Cargando...\n");
+        "frames 30\nexpect-text tabClanes/t_Mensajes Ingresa con tu cuenta para ver los clanes.\n");
     const auto covering = test_support::CoveredBy(host->GetRuntime(), "tabClanes/t_Mensajes");
     EXPECT_TRUE(covering.empty()) << "the message lies under " << covering.front();
 }

@@ -38,14 +38,16 @@ protected:
     int robles = -1;
 };
 
-TEST_F(ClanBrowser, WithoutAnAccountTheTabStaysLoadingAndTheFilterDoesNothing) {
+// Without an account no clan is asked for: the tab says what shows them rather than loading
+// for ever.
+TEST_F(ClanBrowser, WithoutAnAccountTheTabAsksToLogInAndTheFilterDoesNothing) {
     FourClans();
     h->Start(std::nullopt);
     h->Click("VerTabClanes");
     h->driver().Frames(10);
-    EXPECT_EQ(h->Text("tabClanes/t_Mensajes"), "Cargando...");
+    EXPECT_EQ(h->Text("tabClanes/t_Mensajes"), TabClanesController::SIN_CUENTA);
     h->Type("FiltrarClanesPor", "rob");
-    EXPECT_EQ(h->Text("tabClanes/t_Mensajes"), "Cargando...")
+    EXPECT_EQ(h->Text("tabClanes/t_Mensajes"), TabClanesController::SIN_CUENTA)
         << "filtering before any clan arrived does nothing";
     EXPECT_TRUE(Shown().empty());
 }

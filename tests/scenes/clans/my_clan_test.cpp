@@ -7,6 +7,7 @@
 #include "engine/ui/selectable.h"
 #include "game/account/input_validation.h"
 #include "game/account/textos.h"
+#include "game/leaderboard/crear_clan_view.h"
 #include "tests/scenes/clans/clan_test_support.h"
 
 namespace game::testing {
@@ -95,6 +96,18 @@ TEST_F(MyClan, CreatesAClanThroughTheFormAndShowsItsPage) {
     EXPECT_TRUE(Shown("miClanView/lista/row0/imgAdmin"));
     EXPECT_FALSE(Shown("miClanView/lista/row0/btnCederAdmin"));
     EXPECT_FALSE(Shown("miClanView/lista/row0/btnEliminarUsuario"));
+}
+
+// Without an account the form cannot make a clan: it says so, and neither its fields nor its
+// ready button take a touch.
+TEST_F(MyClan, WithoutAnAccountTheFormIsLockedAndSaysWhy) {
+    h->Start(std::nullopt);
+    h->Click("VerTabMiClan");
+    EXPECT_EQ(h->Text("tabMiClan/titulo"), "Crear");
+    EXPECT_TRUE(Shown("crearClanView/errorBox"));
+    EXPECT_EQ(h->Text("crearClanView/mensajeError"), CrearClanView::SIN_CUENTA);
+    EXPECT_NE(h->driver().Click("listoBtn").error, "") << "a live ready button that does nothing";
+    EXPECT_NE(h->driver().Type("crearClanView/nombreClan", "Robles").error, "");
 }
 
 TEST_F(MyClan, ARefusedCreationShowsTheServicesMessageInThePopupAndTheForm) {
