@@ -103,6 +103,7 @@ Result<void> SdlAppHost::Open() {
     ScreenSettings screen;
     screen.width = config_.width;
     screen.height = config_.height;
+    screen.landscapeStageAspect = config_.landscapeStageAspect;
     screen.systemMemoryMb = SystemMemoryMb();
     Screen::Configure(screen);
     driver_ = std::make_unique<TestDriver>();
@@ -175,14 +176,19 @@ Runtime& SdlAppHost::GetRuntime() {
 
 void SdlAppHost::PumpWindowEvents() {
     input_->Poll(renderer_->Width(), renderer_->Height());
-    const int h = Screen::Height();
+    // window pixels to the stage's (the whole window but in a landscape window)
+    auto onStage = [](float x, float y) {
+        return Input::FromTopLeft(
+            {x - static_cast<float>(Screen::StageX()), y - static_cast<float>(Screen::StageY())},
+            Screen::Height());
+    };
     for (const InputEvent& e : input_->Events()) {
         switch (e.kind) {
             case InputEventKind::FingerDown:
-                InputInjector::TouchDown(e.finger, Input::FromTopLeft({e.x, e.y}, h));
+                InputInjector::TouchDown(e.finger, onStage(e.x, e.y));
                 break;
             case InputEventKind::FingerMove:
-                InputInjector::TouchMove(e.finger, Input::FromTopLeft({e.x, e.y}, h));
+                InputInjector::TouchMove(e.finger, onStage(e.x, e.y));
                 break;
             case InputEventKind::FingerUp:
                 InputInjector::TouchUp(e.finger);
@@ -410,7 +416,7 @@ Result<void> SdlAppHost::Screenshot(const std::string& path) {
     if (!renderer_) {
         // headless: an offscreen software surface of the screen size, drawn for this picture
         Result<std::unique_ptr<SdlRenderer>> offscreen =
-            SdlRenderer::OpenOffscreen(Screen::Width(), Screen::Height());
+            SdlRenderer::OpenOffscreen(Screen::WindowWidth(), Screen::WindowHeight());
         if (!offscreen) return Failure("cannot draw offscreen: " + offscreen.error);
         renderer_ = std::move(offscreen.value);
         text_ = std::make_unique<SdlText>(*renderer_);

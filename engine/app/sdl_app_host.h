@@ -48,6 +48,9 @@ public:
         SdlRenderer::WindowDrawing drawing = SdlRenderer::WindowDrawing::Auto;
         // Frames a second while the screen stays unchanged (the `render.idle_fps` setting).
         double idleRate = 30;
+        // The game is made for portrait screens: a window wider than tall shows it in a
+        // centred stage of this width over height (engine/platform/screen.h); 0 for none.
+        float landscapeStageAspect = 9.0f / 16.0f;
     };
     // Unchanged frames in a row after which a screen counts as idle (about half a second).
     static constexpr int IDLE_AFTER_FRAMES = 30;

@@ -62,7 +62,10 @@ Rect TopLeftRect(const InputField& field) {
     auto* rect = field.gameObject().GetComponent<RectTransform>();
     if (rect == nullptr) return {};
     Rect r = rect->ScreenRect();
-    r.y = static_cast<float>(Screen::Height()) - r.y - r.height;
+    // the page's pixels: the stage sits in the middle of a landscape window
+    r.y = static_cast<float>(Screen::Height()) - r.y - r.height +
+          static_cast<float>(Screen::StageY());
+    r.x += static_cast<float>(Screen::StageX());
     return r;
 }
 

@@ -78,10 +78,32 @@ bool SdlSceneDrawer::Opaque(const PixelSource& source) {
     return source.owner && static_cast<const Texture*>(source.owner)->Opaque();
 }
 
+namespace {
+
+// How bright the backdrop runs on in the bands beside a landscape window's stage.
+constexpr float BAND_DIM = 0.6f;
+
+// Whether an item lies over the whole of a width × height output.
+bool CoversAll(const DrawItem& it, float width, float height) {
+    return it.rect.x <= 0 && it.rect.y <= 0 && it.rect.x + it.rect.w >= width &&
+           it.rect.y + it.rect.h >= height;
+}
+
+}  // namespace
+
 void SdlSceneDrawer::Build(SdlDrawList& list, int width, int height) {
     list.Clear();
-    AddWorld(list, width, height);
-    AddWidgets(list, height);
+    // The game's screen is the stage (a centred portrait part of a landscape window); another
+    // output (a picture of some size) holds the stage alone.
+    int stageW = width, stageH = height, stageX = 0, stageY = 0;
+    if (width == Screen::WindowWidth() && height == Screen::WindowHeight()) {
+        stageW = Screen::Width();
+        stageH = Screen::Height();
+        stageX = Screen::StageX();
+        stageY = Screen::StageY();
+    }
+    AddWorld(list, stageW, stageH);
+    AddWidgets(list, stageH);
     // What lies under the last opaque picture covering the whole screen (a panel's own
     // background) cannot be seen: drawing starts with it.
     const std::vector<DrawItem>& items = list.Items();
@@ -92,12 +114,82 @@ void SdlSceneDrawer::Build(SdlDrawList& list, int width, int height) {
         if (it.kind == DrawItem::Kind::Clip) ++clipDepth;
         if (it.kind == DrawItem::Kind::Unclip) --clipDepth;
         if (clipDepth == 0 && it.kind == DrawItem::Kind::Image && it.degrees == 0.0f &&
-            it.tint.a >= 1.0f && it.rect.x <= 0 && it.rect.y <= 0 &&
-            it.rect.x + it.rect.w >= static_cast<float>(width) &&
-            it.rect.y + it.rect.h >= static_cast<float>(height) && Opaque(it.source))
+            it.tint.a >= 1.0f &&
+            CoversAll(it, static_cast<float>(stageW), static_cast<float>(stageH)) &&
+            Opaque(it.source))
             cover = i;
     }
     if (cover > 0) list.DropFront(cover);
+    if (stageW != width || stageH != height)
+        PlaceStage(list, {stageX, stageY, stageW, stageH}, width, height);
+}
+
+void SdlSceneDrawer::PlaceStage(SdlDrawList& list, const StageBox& stage, int width, int height) {
+    const float sx = static_cast<float>(stage.x), sy = static_cast<float>(stage.y);
+    const float sw = static_cast<float>(stage.w), sh = static_cast<float>(stage.h);
+    staged_.clear();
+    // The bands beside the stage, each drawn with what covers the whole stage (its backdrop,
+    // a shade over it) in the stage's order: a picture goes on sideways, mirrored at each of
+    // its edges so the ground and the sky run on; a plain fill is only made wider.
+    const PixelRect bands[] = {
+        {0, 0, sx, static_cast<float>(height)},
+        {sx + sw, 0, static_cast<float>(width) - sx - sw, static_cast<float>(height)}};
+    for (const PixelRect& band : bands) {
+        if (band.w <= 0) continue;
+        DrawItem clip;
+        clip.kind = DrawItem::Kind::Clip;
+        clip.rect = band;
+        staged_.push_back(clip);
+        int clipDepth = 0;
+        for (const DrawItem& it : list.Items()) {
+            if (it.kind == DrawItem::Kind::Clip) ++clipDepth;
+            if (it.kind == DrawItem::Kind::Unclip) --clipDepth;
+            if (clipDepth != 0 || it.degrees != 0.0f || !CoversAll(it, sw, sh)) continue;
+            if (it.kind == DrawItem::Kind::Fill) {
+                DrawItem wide = it;
+                wide.rect = {band.x, it.rect.y + sy, band.w, it.rect.h};
+                staged_.push_back(wide);
+            } else if (it.kind == DrawItem::Kind::Image && it.rect.w > 0) {
+                // copies side by side from the picture's own place outwards, every other one
+                // mirrored
+                const float x0 = it.rect.x + sx;
+                const bool leftward = band.x < sx;
+                for (int k = 0;; ++k) {
+                    const float x = leftward ? x0 - static_cast<float>(k) * it.rect.w
+                                             : x0 + static_cast<float>(k) * it.rect.w;
+                    if (leftward ? x + it.rect.w <= band.x : x >= band.x + band.w) break;
+                    DrawItem copy = it;
+                    copy.rect.x = x;
+                    copy.rect.y = it.rect.y + sy;
+                    if (k % 2 == 1) copy.flipX = !copy.flipX;
+                    // dimmer than the stage, which stays the one bright screen to play on
+                    copy.tint.r *= BAND_DIM;
+                    copy.tint.g *= BAND_DIM;
+                    copy.tint.b *= BAND_DIM;
+                    staged_.push_back(copy);
+                }
+            }
+        }
+        DrawItem unclip;
+        unclip.kind = DrawItem::Kind::Unclip;
+        staged_.push_back(unclip);
+    }
+    // the stage itself, moved to its place and kept inside it
+    DrawItem clip;
+    clip.kind = DrawItem::Kind::Clip;
+    clip.rect = {sx, sy, sw, sh};
+    staged_.push_back(clip);
+    for (DrawItem it : list.Items()) {
+        it.rect.x += sx;
+        it.rect.y += sy;
+        staged_.push_back(it);
+    }
+    DrawItem unclip;
+    unclip.kind = DrawItem::Kind::Unclip;
+    staged_.push_back(unclip);
+    list.Clear();
+    for (const DrawItem& it : staged_)
+        list.Add(it);
 }
 
 void SdlSceneDrawer::AddWorld(SdlDrawList& list, int width, int height) {

@@ -32,12 +32,20 @@ public:
     // Pixels of a panel texture's corner (a quarter of its side) that stay unscaled.
     static constexpr float PANEL_CORNER_SHARE = 0.25f;
 
-    // Fills `list` (cleared first) with the current frame for a screen of width × height pixels.
+    // Fills `list` (cleared first) with the current frame for an output of width × height
+    // pixels. On the window of a landscape screen the game's stage (engine/platform/screen.h)
+    // is drawn in its place, and the bands beside it show what covers the whole stage (its
+    // backdrop, running on sideways mirrored, and any shade over it).
     void Build(SdlDrawList& list, int width, int height);
     // The colour the frame is cleared with: the first camera's background.
     DrawTint Background() const { return background_; }
 
 private:
+    struct StageBox {
+        int x, y, w, h;
+    };
+    // Moves the stage's items into `stage` of the window and adds the bands around it.
+    void PlaceStage(SdlDrawList& list, const StageBox& stage, int width, int height);
     void AddWorld(SdlDrawList& list, int width, int height);
     // Whether a picture has no transparent pixel (worked out when the texture was made).
     bool Opaque(const PixelSource& source);
@@ -50,6 +58,7 @@ private:
     std::vector<SpriteRenderer*> sprites_;
     std::vector<UiDrawItem> widgets_;
     std::vector<const Selectable*> pressed_;
+    std::vector<DrawItem> staged_;  // the window's items while the stage is placed
     DrawTint background_{0, 0, 0, 1};
     double caretClock_ = 0;
     std::string caretPrefix_;  // the part of a field's line before its caret, measured

@@ -97,8 +97,11 @@ bool TestDriver::LogContains(std::string_view text) const {
 // ---- fingers and the device
 
 namespace {
+// Window pixels from the top left to the stage's from the bottom left.
 Vector2 BottomLeft(float x, float y) {
-    return Input::FromTopLeft({x, y}, Screen::Height());
+    return Input::FromTopLeft(
+        {x - static_cast<float>(Screen::StageX()), y - static_cast<float>(Screen::StageY())},
+        Screen::Height());
 }
 }  // namespace
 
@@ -202,7 +205,9 @@ Result<Vector2> TestDriver::ScreenPosition(std::string_view path) {
             sprite != nullptr ? sprite->GetBounds().center : object->transform().Position();
         point = camera->WorldToScreenPoint(world).XY();
     }
-    return Vector2{point.x, static_cast<float>(Screen::Height()) - point.y};
+    return Vector2{
+        point.x + static_cast<float>(Screen::StageX()),
+        static_cast<float>(Screen::Height()) - point.y + static_cast<float>(Screen::StageY())};
 }
 
 Result<void> TestDriver::TapObject(std::string_view path) {

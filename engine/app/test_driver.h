@@ -51,7 +51,8 @@ public:
     // Shown in the hierarchy; false for a missing object.
     bool IsShown(std::string_view path);
 
-    // ---- fingers and the device (engine/input); positions are screen pixels from the top left
+    // ---- fingers and the device (engine/input); positions are window pixels from the top left
+    // (the stage's but in a landscape window, see engine/platform/screen.h)
     // Each queues an event for the next frame, as a device would.
     void TouchDown(float x, float y, int finger = 0);
     void TouchMove(float x, float y, int finger = 0);
@@ -75,8 +76,8 @@ public:
     Result<void> SetToggle(std::string_view path, bool on);
     // The text of a label, or of an input field.
     Result<std::string> ReadText(std::string_view path);
-    // Where a finger goes to touch the object (top-left pixels): the middle of a widget, or of
-    // a world object's sprite (its position without one) as the main camera shows it.
+    // Where a finger goes to touch the object (top-left window pixels): the middle of a widget,
+    // or of a world object's sprite (its position without one) as the main camera shows it.
     Result<Vector2> ScreenPosition(std::string_view path);
     // Taps the object's screen position.
     Result<void> TapObject(std::string_view path);

@@ -4,6 +4,14 @@
 // system and graphics memory, the rendering quality level, and the never-sleep flag. Headless
 // runs get the documented defaults of ScreenSettings; the window backend reports the real size
 // with SetSize whenever the window changes, and tests set what they need with Configure.
+//
+// The game's screen may be a part of the window, its stage: a game made for portrait screens
+// sets `landscapeStageAspect`, and a window wider than tall (a phone turned, a desktop window)
+// then holds a centred portrait stage of that shape, the full height of the window. Width() and
+// Height() are the stage's: cameras, canvases and the game's own code see a portrait phone. The
+// drawer puts the stage in the middle of the window and fills the bands beside it with the
+// stage's backdrop; the input backend and the script driver take window pixels and subtract
+// StageX() and StageY().
 #pragma once
 
 #include <string>
@@ -13,8 +21,10 @@ namespace engine {
 
 /// The device as the game sees it; the defaults describe a mid-range portrait phone.
 struct ScreenSettings {
-    int width = 720;             ///< pixels
-    int height = 1280;           ///< pixels
+    int width = 720;    ///< pixels of the whole window
+    int height = 1280;  ///< pixels of the whole window
+    /// Width over height of the stage in a window wider than tall; 0 uses the whole window.
+    float landscapeStageAspect = 0.0f;
     int systemMemoryMb = 2048;   ///< the device's RAM in megabytes
     int graphicsMemoryMb = 512;  ///< the graphics memory in megabytes
     /// Names of the rendering quality presets, index = level; the renderer maps each level to
@@ -30,11 +40,17 @@ public:
     /// Replaces every value at once (start-up from the settings file, tests).
     static void Configure(const ScreenSettings& settings);
 
-    /// Screen width in pixels.
+    /// The game's screen (the stage) width in pixels.
     static int Width();
-    /// Screen height in pixels.
+    /// The game's screen (the stage) height in pixels.
     static int Height();
-    /// Called by the window backend when the drawable size changes.
+    /// The whole window's size in pixels (the stage's unless the window is wider than tall).
+    static int WindowWidth();
+    static int WindowHeight();
+    /// Where the stage's top-left pixel lies in the window.
+    static int StageX();
+    static int StageY();
+    /// Called by the window backend when the drawable size changes (the window's size).
     static void SetSize(int width, int height);
 
     /// The device's system memory in megabytes.

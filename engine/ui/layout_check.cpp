@@ -59,10 +59,13 @@ Rect Visible(const Node& n, const Rect& r) {
 }
 
 std::string Describe(const Rect& r) {
-    // top-left pixels, as a script's coordinates are
+    // top-left window pixels, as a script's coordinates are
     char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%.0f,%.0f %.0fx%.0f", r.x,
-                  static_cast<float>(Screen::Height()) - r.y - r.height, r.width, r.height);
+    std::snprintf(buffer, sizeof buffer, "%.0f,%.0f %.0fx%.0f",
+                  r.x + static_cast<float>(Screen::StageX()),
+                  static_cast<float>(Screen::Height()) - r.y - r.height +
+                      static_cast<float>(Screen::StageY()),
+                  r.width, r.height);
     return buffer;
 }
 
@@ -278,7 +281,9 @@ bool WidgetScreenRect(const GameObject& object, Rect* topLeftRect) {
     const auto* rt = object.GetComponent<RectTransform>();
     if (!rt || !object.ActiveInHierarchy()) return false;
     Rect r = rt->ScreenRect();
-    r.y = static_cast<float>(Screen::Height()) - r.y - r.height;
+    r.y = static_cast<float>(Screen::Height()) - r.y - r.height +
+          static_cast<float>(Screen::StageY());
+    r.x += static_cast<float>(Screen::StageX());
     *topLeftRect = r;
     return true;
 }

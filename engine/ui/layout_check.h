@@ -31,8 +31,8 @@ class GameObject;
 /// One problem: "path: what is wrong".
 std::vector<std::string> CheckLayout();
 
-/// The screen rectangle of a shown widget in top-left pixels, as the script driver prints it;
-/// false when the object is not a widget or is not shown.
+/// The screen rectangle of a shown widget in top-left window pixels, as the script driver prints
+/// it; false when the object is not a widget or is not shown.
 bool WidgetScreenRect(const GameObject& object, Rect* topLeftRect);
 
 }  // namespace engine

@@ -24,6 +24,9 @@ struct ScreenSize {
 // tall 20:9 phones and a tablet.
 inline constexpr ScreenSize SCREEN_SIZES[] = {{720, 1280},  {540, 960},   {480, 854},  {1080, 1920},
                                               {1080, 2400}, {1440, 3200}, {1200, 1920}};
+// Windows wider than tall: a tall phone turned and a desktop window. The game shows its portrait
+// screen in the middle of them (engine/platform/screen.h).
+inline constexpr ScreenSize LANDSCAPE_SIZES[] = {{2400, 1080}, {1280, 720}};
 // "WxH", for test names and messages.
 std::string SizeName(const ScreenSize& size);
 inline void PrintTo(const ScreenSize& size, std::ostream* os) {

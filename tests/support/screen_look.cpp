@@ -45,8 +45,8 @@ void AllButtons(engine::Runtime& runtime, std::vector<engine::Button*>& out) {
 }  // namespace
 
 engine::Result<Frame> DrawFrame() {
-    auto opened =
-        engine::SdlRenderer::OpenOffscreen(engine::Screen::Width(), engine::Screen::Height());
+    auto opened = engine::SdlRenderer::OpenOffscreen(engine::Screen::WindowWidth(),
+                                                     engine::Screen::WindowHeight());
     if (!opened) return opened.AsError();
     const auto& renderer = opened.value;
     Frame frame;

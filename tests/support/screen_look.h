@@ -21,7 +21,7 @@ class Runtime;
 
 namespace test_support {
 
-// The scene drawn offscreen at the screen's size: RGBA pixels, rows top to bottom.
+// The scene drawn offscreen at the window's size: RGBA pixels, rows top to bottom.
 struct Frame {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgba;

@@ -352,6 +352,9 @@ TEST_P(ClanScreensAtEveryShape, HoldWithLongNames) {
 INSTANTIATE_TEST_SUITE_P(Sizes, ClanScreensAtEveryShape,
                          testing::ValuesIn(test_support::SCREEN_SIZES),
                          test_support::SizeParamName);
+INSTANTIATE_TEST_SUITE_P(Landscape, ClanScreensAtEveryShape,
+                         testing::ValuesIn(test_support::LANDSCAPE_SIZES),
+                         test_support::SizeParamName);
 
 }  // namespace
 }  // namespace game

@@ -17,6 +17,7 @@
 #include "engine/ui/rect_transform.h"
 #include "game/microgames/camera_extensions.h"
 #include "tests/support/headless_game.h"
+#include "tests/support/screen_look.h"
 
 namespace game {
 namespace {
@@ -157,7 +158,62 @@ TEST_P(EveryScreenShape, AGameFromItsLoadingScreenToTheGameOver) {
     }
 }
 
+// A window wider than tall shows the portrait screen whole in its middle: the play's bar, the
+// meters and the menu's buttons lie within it (not spread to the window's corners), the camera
+// shows the whole design view, and the bands beside it are the backdrop running on (the sky
+// above, the hills below), not a bare colour.
+class LandscapeWindow : public test_support::GameAtScreenSize {};
+
+TEST_P(LandscapeWindow, ShowsThePortraitScreenInTheMiddleWithItsBackdropBeside) {
+    const float stageWidth = static_cast<float>(GetParam().height) * 9.0f / 16.0f;
+    const float left = (static_cast<float>(GetParam().width) - stageWidth) / 2;
+    auto expectOnStage = [&](const char* name) {
+        SCOPED_TRACE(name);
+        engine::Rect r;
+        ASSERT_TRUE(engine::WidgetScreenRect(*host->GetRuntime().Find(name), &r));
+        EXPECT_GE(r.x, left - 1);
+        EXPECT_LE(r.x + r.width, left + stageWidth + 1);
+    };
+    auto expectBackdropInBands = [&](const char* screen) {
+        SCOPED_TRACE(screen);
+        const engine::Result<test_support::Frame> frame = test_support::DrawFrame();
+        ASSERT_TRUE(frame) << frame.error;
+        const int w = frame.value.width, h = frame.value.height;
+        auto at = [&](int x, int y) {
+            const std::uint8_t* p = &frame.value.rgba[static_cast<std::size_t>(y * w + x) * 4];
+            return (p[0] << 16) | (p[1] << 8) | p[2];
+        };
+        for (int x : {static_cast<int>(left) / 2, w - static_cast<int>(left) / 2}) {
+            EXPECT_NE(at(x, h / 20), at(x, h - h / 20)) << "a bare band at x " << x;
+        }
+    };
+    Play(
+        "wait-until-shown mainMenu 15\nwait-until-shown popupBienvenida 5\n"
+        "click CerrarBienvenida\nwait 0.5\n");
+    expectOnStage("StartGame");
+    expectBackdropInBands("the menu");
+    Play(
+        "click StartGame\nwait-until-shown areaExplicacion 10\nwait 1.2\n"
+        "tap-object areaExplicacion\nwait-until-shown sliderEnergia 3\nwait 0.5\n");
+    for (const char* name : {"ClickPause", "tRonda", "vidas", "sliderTiempo", "sliderEnergia"})
+        expectOnStage(name);
+    const engine::Camera* camera = engine::Camera::Main();
+    EXPECT_NEAR(CameraExtensions::Extents(*camera).x, 3.6f, 0.02f);
+    EXPECT_NEAR(CameraExtensions::Extents(*camera).y, 6.4f, 0.02f);
+    expectBackdropInBands("the play");
+    Play("wait-until-shown gameOver 300\nwait 1.5\n");
+    expectOnStage("StartNewGame");
+    expectBackdropInBands("the game over");
+}
+
+INSTANTIATE_TEST_SUITE_P(Landscape, LandscapeWindow,
+                         testing::ValuesIn(test_support::LANDSCAPE_SIZES),
+                         test_support::SizeParamName);
+
 INSTANTIATE_TEST_SUITE_P(Sizes, EveryScreenShape, testing::ValuesIn(test_support::SCREEN_SIZES),
+                         test_support::SizeParamName);
+INSTANTIATE_TEST_SUITE_P(Landscape, EveryScreenShape,
+                         testing::ValuesIn(test_support::LANDSCAPE_SIZES),
                          test_support::SizeParamName);
 
 }  // namespace

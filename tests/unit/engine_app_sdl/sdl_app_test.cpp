@@ -147,6 +147,103 @@ TEST(SdlSceneDrawer, SkipsWhatAnOpaqueFullScreenPictureHides) {
     EXPECT_EQ(list.Items().size(), 2u) << "the square shows through";
 }
 
+// A portrait game in a window wider than tall: the stage is drawn in the middle of the window
+// and takes the taps there; the bands beside it show the stage's backdrop running on, mirrored
+// at the stage's edges and dimmer, under the shade that covers the stage; nothing of the world
+// beyond the stage's sides is drawn in them.
+TEST(SdlSceneDrawer, ALandscapeWindowShowsTheStageInTheMiddleAndItsBackdropBesideIt) {
+    TestDriver driver;
+    ScreenSettings screen;
+    screen.width = 400;
+    screen.height = 200;
+    screen.landscapeStageAspect = 0.5f;  // a 100 × 200 stage at x 150
+    Screen::Configure(screen);
+    ASSERT_EQ(Screen::Width(), 100);
+    ASSERT_EQ(Screen::StageX(), 150);
+    int clicks = 0;
+    Image* shade = nullptr;
+    driver.LoadScene("s", [&](Scene& s) {
+        GameObject& cam = s.CreateObject("Main Camera");
+        cam.SetTag(Camera::MAIN_CAMERA_TAG);
+        cam.transform().SetLocalPosition({0, 0, -10});
+        auto& c = cam.AddComponent<Camera>();
+        c.orthographicSize = 1;  // 100 pixels a unit on the stage
+        c.backgroundColor = Color(0, 0, 0, 1);
+        // the backdrop, a world picture as large as the view: red on its left half, green on
+        // its right half
+        std::vector<std::uint8_t> px(2 * 1 * 4, 255);
+        px[1] = px[2] = 0;  // red
+        px[4] = px[6] = 0;  // green
+        GameObject& bg = s.CreateObject("fondo");
+        bg.transform().SetLocalScale({1, 4, 1});
+        auto& back = bg.AddComponent<SpriteRenderer>();
+        back.sprite =
+            Sprite::Create(Texture::Create("halves", 2, 1, px), Rect{0, 0, 2, 1}, {0.5f, 0.5f}, 2);
+        back.sortingOrder = -1;
+        // a white square in the world reaching past the stage's left side
+        GameObject& sq = s.CreateObject("square");
+        sq.transform().SetLocalPosition({-0.5f, 0, 0});
+        sq.AddComponent<SpriteRenderer>().sprite =
+            Sprite::Create(SolidTexture(10, 10), Rect{0, 0, 10, 10}, {0.5f, 0.5f}, 20);
+        GameObject& canvas = s.CreateObject("Canvas");
+        canvas.AddComponent<RectTransform>().Stretch();
+        canvas.AddComponent<Canvas>().referenceResolution = {100, 200};
+        GameObject& b = canvas.CreateChild("boton");
+        b.AddComponent<RectTransform>().Pin({0.5f, 0.5f}, {40, 40});
+        auto& image = b.AddComponent<Image>();
+        image.color = Color(0, 0, 1, 1);
+        auto& button = b.AddComponent<Button>();
+        button.targetGraphic = &image;
+        button.onClick.AddListener([&clicks] { ++clicks; });
+        GameObject& dark = canvas.CreateChild("sombra");
+        dark.AddComponent<RectTransform>().Stretch();
+        shade = &dark.AddComponent<Image>();
+        shade->color = Color(0, 0, 0, 0.5f);
+        shade->raycastTarget = false;
+    });
+    driver.Frames(1);
+    auto opened = SdlRenderer::OpenOffscreen(400, 200);
+    ASSERT_TRUE(opened) << opened.error;
+    auto& renderer = opened.value;
+    SdlDrawList list;
+    SdlSceneDrawer drawer;
+    auto draw = [&] {
+        drawer.Build(list, 400, 200);
+        list.Play(*renderer, nullptr, drawer.Background());
+        return renderer->ReadPixels();
+    };
+    shade->SetEnabled(false);
+    auto px = draw();
+    EXPECT_EQ(Channel(px, 400, 200, 100, 2), 255) << "the button in the middle of the window";
+    EXPECT_EQ(Channel(px, 400, 155, 20, 0), 255) << "the stage's backdrop, red on its left";
+    EXPECT_EQ(Channel(px, 400, 245, 20, 1), 255) << "and green on its right";
+    EXPECT_EQ(Channel(px, 400, 160, 100, 1), 255) << "the square on the stage";
+    // the bands: mirrored at the stage's edges (red beside the left, green beside the right,
+    // red again half a stage further right), dimmer
+    struct Band {
+        int x, channel;
+    };
+    for (Band b : {Band{145, 0}, Band{255, 1}, Band{345, 0}, Band{45, 1}}) {
+        SCOPED_TRACE(b.x);
+        EXPECT_GT(Channel(px, 400, b.x, 20, b.channel), 100);
+        EXPECT_LT(Channel(px, 400, b.x, 20, b.channel), 200);
+        EXPECT_EQ(Channel(px, 400, b.x, 20, 2), 0);
+    }
+    EXPECT_LT(Channel(px, 400, 145, 100, 1), 100) << "the square's part beyond the stage is cut";
+    // the shade over the stage darkens the bands too
+    shade->SetEnabled(true);
+    const std::uint8_t bright = Channel(px, 400, 145, 20, 0);
+    px = draw();
+    EXPECT_LT(Channel(px, 400, 145, 20, 0), bright * 0.6f);
+    EXPECT_LT(Channel(px, 400, 155, 20, 0), 200);
+    // a tap in window pixels reaches the button where it is drawn
+    driver.Tap(200, 100);
+    EXPECT_EQ(clicks, 1);
+    driver.Tap(50, 100);
+    EXPECT_EQ(clicks, 1) << "a band takes no tap";
+    Screen::Configure({});
+}
+
 // Labels are drawn at their fitted size; a field's line longer than its box is clipped to the
 // box and moved left so that the caret at its end stays in sight.
 TEST(SdlSceneDrawer, FitsLabelsAndScrollsALongFieldLineInsideItsBox) {
