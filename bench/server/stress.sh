@@ -35,12 +35,19 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost \
     -addext subjectAltName=DNS:localhost,IP:127.0.0.1 \
     -keyout "$tmp/key.pem" -out "$tmp/cert.pem" >/dev/null 2>&1
 
+# Every client here comes from 127.0.0.1 and stands for many: no per-address cap (a build that
+# knows one).
+extra=()
+if "$server_bin" --help | grep -q max_connections_per_address; then
+    extra=(--set max_connections_per_address=10000000)
+fi
 # start_server DB DESCRIPTORS: starts the server in the background on a free port.
 start_server() {
     port=$((20000 + RANDOM % 20000))
     # auth=open: the score reports during the stall are writes, as the protocol's clients send.
     (ulimit -n "$2"; exec "$server_bin" --db "sqlite:$1" --listen "127.0.0.1:$port" \
-        --cert "$tmp/cert.pem" --key "$tmp/key.pem" --set access_log=off --set auth=open) \
+        --cert "$tmp/cert.pem" --key "$tmp/key.pem" --set access_log=off --set auth=open \
+        "${extra[@]}") \
         >"$tmp/server.log" 2>&1 &
     server_pid=$!
     base=https://127.0.0.1:$port

@@ -179,6 +179,10 @@ int main(int argc, char** argv) {
             descriptors, databaseSettings.readConnections + databaseSettings.writeConnections + 1,
             options.http.ioThreads);
     }
+    if (options.http.maxConnectionsPerAddress == 0) {
+        options.http.maxConnectionsPerAddress =
+            server::DefaultMaxConnectionsPerAddress(options.http.maxConnections);
+    }
     options.http.lanes =
         server::ServiceLanes({options.http.workerThreads, options.writeThreads,
                               options.database.queueLimit, options.database.statementTimeout,
@@ -317,6 +321,16 @@ int main(int argc, char** argv) {
             "# TYPE arbolada_http_connections_open gauge\n"
             "arbolada_http_connections_open " +
             std::to_string(http.OpenConnections()) + "\n";
+        text +=
+            "# HELP arbolada_http_refusals_total Requests and connections the players' listener "
+            "refused itself, by cause.\n"
+            "# TYPE arbolada_http_refusals_total counter\n";
+        const auto refusals = http.Refusals();
+        for (size_t i = 0; i < refusals.size(); ++i) {
+            text += std::string("arbolada_http_refusals_total{cause=\"") +
+                    server::RefusalName(static_cast<server::Refusal>(i)) + "\"} " +
+                    std::to_string(refusals[i]) + "\n";
+        }
     });
     if (engine::Result<void> started = http.Start(); !started) {
         spdlog::error("{}", started.error);

@@ -8,6 +8,7 @@
 //   arbolada_db_retries_total                         transactions run again after a conflict
 //   arbolada_storage_errors_total                     operations that failed in the database
 //   arbolada_http_connections_open                    connections open on the players' listener
+//   arbolada_http_refusals_total{cause}               what the HTTP layer refused itself
 //
 // Requests are recorded from the access log's hook (any I/O thread, without a lock once a
 // route has been seen); the other figures are read when the page is made.

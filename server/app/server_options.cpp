@@ -106,6 +106,9 @@ const std::map<std::string, Setter>& Setters() {
          IntSetter(&ServerOptions::http, &HttpServerSettings::headerLimit, 256, 1 << 20)},
         {"max_connections",
          IntSetter(&ServerOptions::http, &HttpServerSettings::maxConnections, 0, 10000000)},
+        {"max_connections_per_address",
+         IntSetter(&ServerOptions::http, &HttpServerSettings::maxConnectionsPerAddress, 0,
+                   10000000)},
         {"statement_timeout_ms",
          MsSetter(&ServerOptions::database, &DatabaseLimits::statementTimeout)},
         {"health_timeout_ms", MsSetter(&ServerOptions::database, &DatabaseLimits::healthTimeout)},
@@ -237,6 +240,10 @@ size_t DefaultMaxConnections(uint64_t descriptorLimit, int databaseConnections, 
                         4 * static_cast<uint64_t>(std::max(1, ioThreads));
     uint64_t room = descriptorLimit > reserved ? descriptorLimit - reserved : 0;
     return static_cast<size_t>(std::clamp(room, LOWEST, HIGHEST));
+}
+
+size_t DefaultMaxConnectionsPerAddress(size_t maxConnections) {
+    return std::min(maxConnections, std::max<size_t>(32, maxConnections / 16));
 }
 
 const std::vector<std::string> SETTING_KEYS = [] {

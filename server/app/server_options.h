@@ -63,6 +63,10 @@ struct ServerOptions {
 // listener's copy and the I/O context's epoll, wake-up and timer descriptors), the log and a
 // margin.
 size_t DefaultMaxConnections(uint64_t descriptorLimit, int databaseConnections, int ioThreads);
+// The per-address cap when max_connections_per_address is not set: a sixteenth of the
+// connections (at least 32, at most all of them), so that a few addresses cannot take every
+// place, while many players behind one address (a carrier's NAT) still get one each.
+size_t DefaultMaxConnectionsPerAddress(size_t maxConnections);
 
 // The CPUs this process may run on (its affinity), at least 1.
 int MachineCores();

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 
+#include <array>
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
@@ -17,6 +18,7 @@
 #include <list>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "game/service/protocol.h"
@@ -169,28 +171,32 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// What the server keeps of a connection so that a stop can close it when it is idle.
+// What the server keeps of a connection so that a stop, or a newcomer at the limit, can close it.
 class SessionBase {
 public:
     virtual ~SessionBase() = default;
+    // Closes the connection when it waits for a request (a stop).
     virtual void CloseIfIdle() = 0;
+    // Closes it unless it runs a handler or writes a reply (room for a newcomer).
+    virtual void CloseUnlessBusy() = 0;
 };
 
-// The connections of one I/O context. Idle: waiting for the start of a request (or for the TLS
-// handshake); busy: reading a request's body, running its handler or writing its reply. The
-// context's own thread moves a connection between the two lists twice a request, under a lock of
-// the lists' own: no other I/O thread takes it but to make room or to stop, so it is never
-// contended on the way of a request.
+// The connections of one I/O context, in three lists by state. Idle: waiting for the first byte
+// of a request (or for the TLS handshake); receiving: a request has begun and is not read whole
+// yet; busy: running its handler or writing its reply. The context's own thread moves a
+// connection between the lists three times a request, under a lock of the lists' own: no other
+// I/O thread takes it but to make room or to stop, so it is never contended on the way of a
+// request.
 struct ConnectionList {
+    enum State : size_t { IDLE = 0, RECEIVING = 1, BUSY = 2 };
     struct Entry {
         std::weak_ptr<SessionBase> session;
-        bool idle = true;
-        Clock::time_point idleSince;
+        State state = IDLE;
+        Clock::time_point since;  // when it entered its state
     };
     using Place = std::list<Entry>::iterator;
     std::mutex mutex;
-    std::list<Entry> idle;  // the longest idle first
-    std::list<Entry> busy;
+    std::array<std::list<Entry>, 3> lists;  // by State, the longest in its state first
 };
 
 class HttpServerImpl {
@@ -256,31 +262,32 @@ public:
                                           std::atomic<size_t>& open) {
         ++open;
         std::lock_guard lock(list.mutex);
-        return list.idle.insert(list.idle.end(), {std::move(session), true, Clock::now()});
+        auto& idle = list.lists[ConnectionList::IDLE];
+        return idle.insert(idle.end(), {std::move(session), ConnectionList::IDLE, Clock::now()});
     }
     static void Unregister(ConnectionList& list, ConnectionList::Place place,
                            std::atomic<size_t>& open) {
         {
             std::lock_guard lock(list.mutex);
-            (place->idle ? list.idle : list.busy).erase(place);
+            list.lists[place->state].erase(place);
         }
         --open;
     }
-    // Twice a request: the entry moves between the two lists, nothing is allocated.
-    static void SetIdle(ConnectionList& list, ConnectionList::Place place, bool idle) {
+    // Three times a request: the entry moves between the lists, nothing is allocated.
+    static void SetState(ConnectionList& list, ConnectionList::Place place,
+                         ConnectionList::State state) {
         std::lock_guard lock(list.mutex);
-        if (place->idle == idle) return;
-        place->idle = idle;
-        if (idle) {
-            place->idleSince = Clock::now();
-            list.idle.splice(list.idle.end(), list.busy, place);
-        } else {
-            list.busy.splice(list.busy.end(), list.idle, place);
-        }
+        if (place->state == state) return;
+        ConnectionList::State from = place->state;
+        place->state = state;
+        place->since = Clock::now();
+        list.lists[state].splice(list.lists[state].end(), list.lists[from], place);
     }
     // Makes room for one more connection: at the limit, the connection idle for the longest
-    // time, on whichever I/O context, is closed. False when the limit is reached and none is
-    // idle: the new one is refused.
+    // time, on whichever I/O context, is closed; when none is idle, the one that has been
+    // receiving its request for the longest time (a slow sender holds a place no longer than
+    // a waiting one). False when the limit is reached and every connection is busy with a
+    // request it has whole: the new one is refused.
     bool MakeRoom() {
         if (settings.maxConnections == 0 || openConnections < settings.maxConnections) return true;
         std::shared_ptr<SessionBase> oldest;
@@ -289,25 +296,54 @@ public:
             std::vector<std::unique_lock<std::mutex>> locks;
             for (ConnectionList& list : connections)
                 locks.emplace_back(list.mutex);
-            while (!oldest) {
-                ConnectionList* from = nullptr;
-                for (ConnectionList& list : connections) {
-                    if (!list.idle.empty() &&
-                        (from == nullptr ||
-                         list.idle.front().idleSince < from->idle.front().idleSince)) {
-                        from = &list;
+            for (ConnectionList::State state : {ConnectionList::IDLE, ConnectionList::RECEIVING}) {
+                while (!oldest) {
+                    ConnectionList* from = nullptr;
+                    for (ConnectionList& list : connections) {
+                        if (!list.lists[state].empty() &&
+                            (from == nullptr ||
+                             list.lists[state].front().since < from->lists[state].front().since)) {
+                            from = &list;
+                        }
                     }
+                    if (from == nullptr) break;
+                    // Listed busy from now on, so that no other newcomer picks it too.
+                    ConnectionList::Place place = from->lists[state].begin();
+                    place->state = ConnectionList::BUSY;
+                    auto& busy = from->lists[ConnectionList::BUSY];
+                    busy.splice(busy.end(), from->lists[state], place);
+                    oldest = place->session.lock();
                 }
-                if (from == nullptr) break;
-                ConnectionList::Place place = from->idle.begin();
-                place->idle = false;
-                from->busy.splice(from->busy.end(), from->idle, place);
-                oldest = place->session.lock();
             }
         }
         if (!oldest) return false;
-        oldest->CloseIfIdle();
+        oldest->CloseUnlessBusy();
         return true;
+    }
+
+    // The per-address cap: whether ADDRESS may open one more connection and it is counted
+    // (TAKEN, until ReleaseAddress), or it has its share open (FULL). Trusted proxies carry many
+    // clients each: they have no cap (UNCAPPED), nor has anyone without a cap set.
+    enum class AddressSlot { UNCAPPED, TAKEN, FULL };
+    AddressSlot TakeAddress(const std::string& address) {
+        if (settings.maxConnectionsPerAddress == 0 || settings.trustedProxies.Contains(address)) {
+            return AddressSlot::UNCAPPED;
+        }
+        std::lock_guard lock(addressMutex);
+        size_t& open = perAddress[CountedAddress(address)];
+        if (open >= settings.maxConnectionsPerAddress) return AddressSlot::FULL;
+        ++open;
+        return AddressSlot::TAKEN;
+    }
+    void ReleaseAddress(const std::string& address) {
+        std::lock_guard lock(addressMutex);
+        auto found = perAddress.find(CountedAddress(address));
+        if (found != perAddress.end() && --found->second == 0) perAddress.erase(found);
+    }
+
+    // Counts one refusal of CAUSE (for the metrics).
+    void Count(Refusal cause) {
+        refusals[static_cast<size_t>(cause)].fetch_add(1, std::memory_order_relaxed);
     }
 
     HttpServerSettings settings;
@@ -337,6 +373,9 @@ public:
     std::atomic<bool> stopping{false};
     std::atomic<size_t> nextContext{0};  // the I/O context that serves the next connection
     uint16_t port = 0;
+    std::mutex addressMutex;
+    std::unordered_map<std::string, size_t> perAddress;  // open connections of capped addresses
+    std::array<std::atomic<uint64_t>, REFUSAL_CAUSES> refusals{};
 };
 
 namespace {
@@ -344,16 +383,23 @@ namespace {
 template <class Stream>
 class Session : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
 public:
+    // ADDRESS_TAKEN: the connection counts against its address's cap (HttpServerImpl's
+    // TakeAddress) until it is gone.
     Session(HttpServerImpl& server, ConnectionList& list, std::shared_ptr<ssl::context> tls,
-            Stream stream, std::string address)
+            Stream stream, std::string address, bool addressTaken)
         : server_(server),
           list_(list),
           tls_(std::move(tls)),
           stream_(std::move(stream)),
-          address_(std::move(address)) {}
+          address_(std::move(address)),
+          addressTaken_(addressTaken),
+          // The head, or a chunk's size line or the trailer, must fit in the read buffer whole;
+          // the body passes through it into the request.
+          buffer_(server.settings.headerLimit + READ_SLACK) {}
 
     ~Session() override {
         if (listed_) HttpServerImpl::Unregister(list_, place_, server_.openConnections);
+        if (addressTaken_) server_.ReleaseAddress(address_);
     }
 
     void Begin() {
@@ -371,73 +417,177 @@ public:
         }
     }
 
-    void CloseIfIdle() override {
-        asio::post(stream_.get_executor(), [self = this->shared_from_this()] {
-            if (!self->busy_) {
+    void CloseIfIdle() override { CloseIn(ConnectionList::IDLE); }
+    void CloseUnlessBusy() override { CloseIn(ConnectionList::RECEIVING); }
+
+private:
+    static constexpr bool IS_TLS = !std::is_same_v<Stream, TcpStream>;
+    // The most plain text one TLS record carries.
+    static constexpr size_t TLS_RECORD = 16 * 1024;
+    // Room in the read buffer beyond the head's limit: the blank line that ends a head, and the
+    // start of a request sent right behind it.
+    static constexpr size_t READ_SLACK = 1024;
+
+    TcpStream& Lowest() { return beast::get_lowest_layer(stream_); }
+
+    // Closes the connection, on its own thread, when its state is at most UP_TO (idle, or idle
+    // or receiving).
+    void CloseIn(ConnectionList::State upTo) {
+        asio::post(stream_.get_executor(), [self = this->shared_from_this(), upTo] {
+            if (self->state_ <= upTo) {
                 beast::error_code ignored;
                 self->Lowest().socket().close(ignored);
             }
         });
     }
 
-private:
-    static constexpr bool IS_TLS = !std::is_same_v<Stream, TcpStream>;
-    // The most plain text one TLS record carries.
-    static constexpr size_t TLS_RECORD = 16 * 1024;
-
-    TcpStream& Lowest() { return beast::get_lowest_layer(stream_); }
+    // Tells the server when the connection changes state (only on a change: it locks).
+    void SetState(ConnectionList::State state) {
+        state_ = state;
+        if (listedState_ == state) return;
+        listedState_ = state;
+        HttpServerImpl::SetState(list_, place_, state);
+    }
 
     void ReadNext() {
         if (server_.stopping) return Close();
-        SetIdle(true);
+        SetState(ConnectionList::IDLE);
         parser_.emplace();
         parser_->header_limit(static_cast<uint32_t>(server_.settings.headerLimit));
         parser_->body_limit(server_.settings.bodyLimit);
-        // The first request of a connection gets the request time; later ones wait idle first.
-        Lowest().expires_after(served_ == 0 ? server_.settings.requestTimeout
-                                            : server_.settings.idleTimeout);
-        http::async_read_header(stream_, buffer_, *parser_,
-                                [self = this->shared_from_this()](beast::error_code ec, size_t) {
-                                    self->OnHeader(ec);
-                                });
+        // The head first, alone: it is checked before any of the body is read.
+        parser_->eager(false);
+        headChecked_ = false;
+        // The first request of a connection must come whole within the request time of the
+        // connection's start; a later one waits idle first, and its time starts with its first
+        // byte.
+        requestDeadline_ = served_ == 0 ? Clock::now() + server_.settings.requestTimeout
+                                        : Clock::time_point::max();
+        Parse();
     }
 
-    void OnHeader(beast::error_code ec) {
-        if (ec) return OnReadError(ec);
-        busy_ = true;
-        SetIdle(false);
+    // Feeds what the read buffer holds to the parser, and reads more while it needs more.
+    void Parse() {
+        const HttpServerSettings& settings = server_.settings;
+        for (;;) {
+            if (state_ == ConnectionList::IDLE && buffer_.size() > 0) {
+                SetState(ConnectionList::RECEIVING);
+                if (served_ > 0) requestDeadline_ = Clock::now() + settings.requestTimeout;
+            }
+            if (!parser_->is_header_done()) {
+                // The parser is given the head only once it is here whole, so that it can be
+                // looked at as sent first.
+                const auto* data = static_cast<const char*>(buffer_.data().data());
+                std::string_view held(data, buffer_.size());
+                const size_t end = held.find("\r\n\r\n");
+                if (end == std::string_view::npos) {
+                    if (held.size() >= settings.headerLimit) {
+                        return OnReadError(http::error::header_limit);
+                    }
+                    return ReadMore();
+                }
+                // A field folded over lines (obs-fold) is refused, as nginx does: a proxy in
+                // front may read it otherwise than we would (a Transfer-Encoding above all).
+                const std::string_view head = held.substr(0, end + 2);
+                if (head.find("\r\n ") != std::string_view::npos ||
+                    head.find("\r\n\t") != std::string_view::npos) {
+                    return RefuseBadRequest();
+                }
+            }
+            beast::error_code ec;
+            const size_t used = parser_->put(buffer_.data(), ec);
+            buffer_.consume(used);
+            if (ec == http::error::need_more) {
+                // A chunk's size line (with its extensions) or the trailer that does not fit
+                // in the buffer: nobody sends those but to fill the server's memory.
+                if (buffer_.size() + READ_SLACK > buffer_.max_size()) return RefuseBadRequest();
+                return ReadMore();
+            }
+            if (ec) return OnReadError(ec);
+            if (parser_->is_header_done() && !headChecked_) {
+                headChecked_ = true;
+                if (!CheckHead()) return;
+                parser_->eager(true);
+            }
+            if (parser_->is_done()) return OnRequest();
+            if (buffer_.size() == 0 || used == 0) return ReadMore();
+        }
+    }
+
+    // The checks of a whole head before its body is read; false when it was refused.
+    bool CheckHead() {
+        const auto& message = parser_->get();
         // A body we cannot delimit for sure is refused, and the connection closed: what follows
         // on it could be read as a request nobody sent.
-        if (!FramingIsSafe(parser_->get())) {
-            return Reply(ErrorReply(400, "Solicitud no válida."),
-                         std::string(parser_->get().method_string()), "-", false);
+        if (!FramingIsSafe(message)) {
+            RefuseBadRequest();
+            return false;
         }
-        // A request without a body (every GET) is whole already: no read to wait for.
-        if (parser_->is_done()) return OnRequest({});
-        Lowest().expires_after(server_.settings.requestTimeout);
-        http::async_read(stream_, buffer_, *parser_,
-                         [self = this->shared_from_this()](beast::error_code readEc, size_t) {
-                             self->OnRequest(readEc);
-                         });
+        // HTTP/1.1 requires one Host field; a request without one, or with two, is not a
+        // browser's or the game's, and a proxy may route it otherwise than we read it.
+        auto [first, last] = message.equal_range(http::field::host);
+        if (message.version() == 11 && std::distance(first, last) != 1) {
+            RefuseBadRequest();
+            return false;
+        }
+        return true;
+    }
+
+    void RefuseBadRequest() {
+        server_.Count(Refusal::BAD_REQUEST);
+        std::string method = parser_->is_header_done() ? std::string(parser_->get().method_string())
+                                                       : std::string("-");
+        Reply(ErrorReply(400, "Solicitud no válida."), method, "-", false);
+    }
+
+    // Reads more of the request into the buffer, within its time: the whole request within the
+    // request time, and once begun no more than receiveStall without a byte. An idle keep-alive
+    // connection waits up to the idle time for the next request's first byte.
+    void ReadMore() {
+        const HttpServerSettings& settings = server_.settings;
+        const Clock::time_point now = Clock::now();
+        Clock::time_point deadline = requestDeadline_;
+        if (state_ == ConnectionList::RECEIVING) {
+            deadline =
+                std::min(deadline, now + std::min(settings.receiveStall, settings.requestTimeout));
+        } else if (served_ > 0) {
+            deadline = now + settings.idleTimeout;
+        }
+        Lowest().expires_at(deadline);
+        const size_t room = std::min<size_t>(buffer_.max_size() - buffer_.size(), 16 * 1024);
+        stream_.async_read_some(buffer_.prepare(room), [self = this->shared_from_this()](
+                                                           beast::error_code ec, size_t read) {
+            self->buffer_.commit(read);
+            if (ec) return self->OnReadFailed(ec);
+            self->Parse();
+        });
+    }
+
+    // The connection ended, or failed, or its time ran out, before the request was whole:
+    // nothing to answer.
+    void OnReadFailed(beast::error_code ec) {
+        if (ec == beast::error::timeout && state_ == ConnectionList::RECEIVING) {
+            server_.Count(Refusal::REQUEST_TIMEOUT);
+        }
+        Close();
     }
 
     void OnReadError(beast::error_code ec) {
         if (ec == http::error::body_limit) {
+            server_.Count(Refusal::BODY_TOO_LARGE);
             return Reply(ErrorReply(413, "La solicitud es demasiado grande."), "-", "-", false);
         }
         if (ec == http::error::header_limit) {
+            server_.Count(Refusal::HEAD_TOO_LARGE);
             return Reply(ErrorReply(431, "La cabecera de la solicitud es demasiado grande."), "-",
                          "-", false);
         }
-        if (ec.category() == http::make_error_code(http::error::bad_method).category() &&
-            ec != http::error::end_of_stream && ec != http::error::partial_message) {
-            return Reply(ErrorReply(400, "Solicitud no válida."), "-", "-", false);
-        }
-        Close();  // end of stream, time-out, reset: nothing to answer
+        // Every other error of the parser: a request it cannot read.
+        RefuseBadRequest();
     }
 
-    void OnRequest(beast::error_code ec) {
-        if (ec) return OnReadError(ec);
+    void OnRequest() {
+        SetState(ConnectionList::BUSY);
         started_ = Clock::now();
         auto& message = parser_->get();
         HttpRequest request;
@@ -481,11 +631,13 @@ private:
         // address count the same client.
         request.client = CountedAddress(client);
         if (!server_.limiter.Allow(request.client)) {
+            server_.Count(Refusal::RATE_LIMIT);
             return Reply(ErrorReply(429, "Demasiadas solicitudes; inténtalo de nuevo más tarde."),
                          request.method, "-", keepAlive);
         }
         Router::Match match = server_.router.Find(request.method, request.path);
         if (match.badParam) {
+            server_.Count(Refusal::BAD_REQUEST);
             return Reply(ErrorReply(400, "Solicitud no válida."), request.method, match.routeName,
                          keepAlive);
         }
@@ -520,6 +672,7 @@ private:
                                  busy](bool late) mutable {
             HttpResponse response;
             if (late) {
+                self->server_.Count(Refusal::QUEUE_TIMEOUT);
                 response = busy();
             } else {
                 try {
@@ -534,7 +687,10 @@ private:
                            self->Reply(std::move(response), method, route, keepAlive);
                        });
         });
-        if (!queued) Reply(busy(), method, match.routeName, keepAlive);
+        if (!queued) {
+            server_.Count(Refusal::QUEUE_FULL);
+            Reply(busy(), method, match.routeName, keepAlive);
+        }
     }
 
     void Reply(HttpResponse response, const std::string& method, const std::string& route,
@@ -547,8 +703,7 @@ private:
     void Reply(std::shared_ptr<const HttpResponse> response, const std::string& method,
                const std::string& route, bool keepAlive) {
         if (started_ == Clock::time_point{}) started_ = Clock::now();
-        busy_ = true;
-        SetIdle(false);
+        SetState(ConnectionList::BUSY);
         keepAlive_ = keepAlive && !server_.stopping;
         reply_ = std::move(response);
         const std::string& body = reply_->body;
@@ -624,19 +779,11 @@ private:
             std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
         if (server_.settings.accessLog) server_.settings.accessLog(logEntry_);
         started_ = {};
-        busy_ = false;
         ++served_;
         reply_.reset();
         head_ = false;
         if (ec || !keepAlive_) return Close();
         ReadNext();
-    }
-
-    // Tells the server when the connection turns idle or busy (only on a change: it locks).
-    void SetIdle(bool idle) {
-        if (listedIdle_ == idle) return;
-        listedIdle_ = idle;
-        HttpServerImpl::SetIdle(list_, place_, idle);
     }
 
     void Close() {
@@ -662,8 +809,11 @@ private:
     std::shared_ptr<ssl::context> tls_;  // the certificate the stream was made with (TLS only)
     Stream stream_;
     std::string address_;
-    beast::flat_buffer buffer_;
+    bool addressTaken_;
+    beast::flat_buffer buffer_;  // bounded: see the constructor
     std::optional<http::request_parser<http::string_body>> parser_;
+    bool headChecked_ = false;                   // the request's head has passed CheckHead
+    Clock::time_point requestDeadline_;          // when the request being read must be whole
     std::shared_ptr<const HttpResponse> reply_;  // the reply being written
     // Its head, and over TLS the start of its body (at most a record: the room is kept).
     std::string out_;
@@ -673,8 +823,8 @@ private:
     std::string logPath_;  // the path the log shows for the request being answered, or ""
     Clock::time_point started_{};
     uint64_t served_ = 0;
-    bool busy_ = false;
-    bool listedIdle_ = true;  // as the server's list of idle connections has it
+    ConnectionList::State state_ = ConnectionList::IDLE;
+    ConnectionList::State listedState_ = ConnectionList::IDLE;  // as the server's lists have it
     bool closed_ = false;
 };
 
@@ -782,26 +932,37 @@ void HttpServerImpl::Accept(Listener& listener) {
                 });
                 return;
             }
-            if (!MakeRoom()) {
-                // Every connection is busy with a request: refuse this one at once rather than
-                // let it wait unanswered.
+            beast::error_code addressEc;
+            std::string address = socket.remote_endpoint(addressEc).address().to_string();
+            // An address with its share open (an IPv6 one counted by its /64, which one
+            // subscriber picks addresses from at will), or every connection busy with a
+            // request: refuse this one at once rather than let it wait unanswered.
+            const AddressSlot slot = TakeAddress(address);
+            const bool taken = slot == AddressSlot::TAKEN;
+            std::optional<Refusal> refused;
+            if (slot == AddressSlot::FULL) {
+                refused = Refusal::ADDRESS_LIMIT;
+            } else if (!MakeRoom()) {
+                refused = Refusal::CONNECTION_LIMIT;
+                if (taken) ReleaseAddress(address);
+            }
+            if (refused) {
+                Count(*refused);
                 beast::error_code closeEc;
                 socket.close(closeEc);
                 return Accept(listener);
             }
             ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);  // as the listener's
-            beast::error_code addressEc;
-            std::string address = socket.remote_endpoint(addressEc).address().to_string();
             socket.set_option(tcp::no_delay(true), addressEc);
             asio::io_context& context = socket.get_executor().context();
             if (std::shared_ptr<ssl::context> tls = CurrentTls()) {
                 TlsStream stream(TcpStream(std::move(socket)), *tls);
                 auto session = std::make_shared<Session<TlsStream>>(
-                    *this, list, std::move(tls), std::move(stream), std::move(address));
+                    *this, list, std::move(tls), std::move(stream), std::move(address), taken);
                 asio::post(context, [session] { session->Begin(); });
             } else {
                 auto session = std::make_shared<Session<TcpStream>>(
-                    *this, list, nullptr, TcpStream(std::move(socket)), std::move(address));
+                    *this, list, nullptr, TcpStream(std::move(socket)), std::move(address), taken);
                 asio::post(context, [session] { session->Begin(); });
             }
             Accept(listener);
@@ -823,8 +984,8 @@ void HttpServerImpl::Stop() {
         std::vector<std::shared_ptr<SessionBase>> open;
         for (ConnectionList& list : connections) {
             std::lock_guard lock(list.mutex);
-            for (const auto* entries : {&list.idle, &list.busy}) {
-                for (const ConnectionList::Entry& entry : *entries) {
+            for (const auto& entries : list.lists) {
+                for (const ConnectionList::Entry& entry : entries) {
                     if (auto session = entry.session.lock()) open.push_back(std::move(session));
                 }
             }
@@ -865,6 +1026,20 @@ uint16_t HttpServer::Port() const {
 
 size_t HttpServer::OpenConnections() const {
     return impl_->openConnections;
+}
+
+std::array<uint64_t, REFUSAL_CAUSES> HttpServer::Refusals() const {
+    std::array<uint64_t, REFUSAL_CAUSES> counts{};
+    for (size_t i = 0; i < REFUSAL_CAUSES; ++i)
+        counts[i] = impl_->refusals[i].load(std::memory_order_relaxed);
+    return counts;
+}
+
+const char* RefusalName(Refusal cause) {
+    static constexpr const char* NAMES[REFUSAL_CAUSES] = {
+        "queue_full",  "queue_timeout",   "rate_limit",       "body_too_large", "head_too_large",
+        "bad_request", "request_timeout", "connection_limit", "address_limit"};
+    return NAMES[static_cast<size_t>(cause)];
 }
 
 void HttpServer::Run() {

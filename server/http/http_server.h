@@ -5,14 +5,18 @@
 // of connections without a thread each); the handlers of the Router run on a separate pool of
 // worker threads, so a handler may block on a database without stalling the I/O. Limits on the
 // header and body sizes, read time-outs and a per-address rate limit apply before any handler
-// runs. Stop() (or SIGTERM/SIGINT when asked to handle them) shuts down gracefully: no new
-// connections, idle connections closed, requests in flight answered, then Run() returns.
+// runs: a request must arrive whole in time, each address holds at most its share of the
+// connections, and the read buffer (so a chunk's size line and the trailer) is bounded, so no
+// client makes a connection hold more than its head and body limits. Stop() (or SIGTERM/SIGINT
+// when asked to handle them) shuts down gracefully: no new connections, idle connections
+// closed, requests in flight answered, then Run() returns.
 //
 //     server::Router router;
 //     router.Add("GET", "/health", [](const server::HttpRequest&) { return server::HttpResponse{};
 //     }); server::HttpServer http(settings, std::move(router)); if (!http.Start()) { …
 //     } http.Run();  // until Stop() or a signal
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -40,6 +44,22 @@ struct AccessLogEntry {
     std::string path = {};
 };
 
+// Why the server refused a request or a connection itself, for the metrics.
+enum class Refusal : size_t {
+    QUEUE_FULL,        // its lane's queue was full: answered busy at once
+    QUEUE_TIMEOUT,     // it waited in its lane's queue past the lane's time limit
+    RATE_LIMIT,        // 429: its client sent more than the rate limit allows
+    BODY_TOO_LARGE,    // 413
+    HEAD_TOO_LARGE,    // 431
+    BAD_REQUEST,       // 400: a request that cannot be read, or read in one way only
+    REQUEST_TIMEOUT,   // a request begun and not whole in time (too slow, or stalled): closed
+    CONNECTION_LIMIT,  // a new connection closed at once: every other one was busy
+    ADDRESS_LIMIT,     // a new connection closed at once: its address had its share open
+};
+inline constexpr size_t REFUSAL_CAUSES = 9;
+// The label of CAUSE in the metrics ("queue_full", "rate_limit", …).
+const char* RefusalName(Refusal cause);
+
 // A group of worker threads with a queue of its own in front; each route names the lane that
 // runs its handler (RouteLane), so handlers that wait on one thing (writes to a stalled database)
 // never hold up the others (reads, the health check).
@@ -60,7 +80,8 @@ struct HttpServerSettings {
     std::vector<WorkerLane> lanes;    // the handlers' worker lanes
     size_t bodyLimit = 64 * 1024;     // larger bodies get 413
     size_t headerLimit = 8 * 1024;    // larger request heads get 431
-    // Time allowed to read one request once the connection is open, and to write its reply.
+    // Time allowed to read one request, head and body, from its first byte (the first request
+    // of a connection: from the connection's start), and to write its reply.
     std::chrono::milliseconds requestTimeout{10'000};
     // Time a keep-alive connection may wait for its next request.
     std::chrono::milliseconds idleTimeout{30'000};
@@ -68,8 +89,16 @@ struct HttpServerSettings {
     double rateLimit = 0;
     double rateBurst = 0;  // 0 = twice rateLimit
     // Open connections at most (0 = no limit). Past it the connection idle for the longest time
-    // is closed for the new one; when none is idle, the new one is closed at once.
+    // is closed for the new one; when none is idle, the one that has been receiving its request
+    // for the longest time; when every one is busy with a whole request, the new one is closed
+    // at once.
     size_t maxConnections = 0;
+    // Open connections of one client address at most (0 = no limit); a further one is closed at
+    // once. Connections from trustedProxies have no cap (they carry many clients each).
+    size_t maxConnectionsPerAddress = 0;
+    // A request once begun may go this long without a byte (at most requestTimeout), besides
+    // coming whole within requestTimeout.
+    std::chrono::milliseconds receiveStall{5'000};
     // How long a graceful stop waits for requests in flight before it cuts the rest.
     std::chrono::milliseconds drainTimeout{10'000};
     // The peers whose X-Forwarded-For names the client for the rate limit (load balancers).
@@ -94,6 +123,8 @@ public:
     uint16_t Port() const;
     // The connections open now (for the metrics); safe from any thread.
     size_t OpenConnections() const;
+    // The refusals since the start, by cause (Refusal's order); safe from any thread.
+    std::array<uint64_t, REFUSAL_CAUSES> Refusals() const;
     // Serves until a graceful stop has finished. Blocks the calling thread.
     void Run();
     // Loads another certificate and key for the connections that open from now on (those open

@@ -260,6 +260,11 @@ TEST_P(OperationsTest, MetricsCountRequestsOnTheirOwnListenerAndTheLogIsJson) {
     EXPECT_EQ(client_->Get(users + "GetUsuario/7").status, 200);  // nobody: a refusal
     EXPECT_EQ(client_->Get("/nothing/here").status, 404);
     EXPECT_EQ(client_->Get("/metrics").status, 404);  // never on the players' listener
+    // Refusals of the HTTP layer itself, counted by cause.
+    EXPECT_EQ(client_->Get(users + "GetUsuario/%zz").status, 400);
+    EXPECT_EQ(
+        Client(server_->Port()).Get("/health", {{"X-Padding", std::string(9000, 'a')}}).status,
+        431);
 
     const std::string ranking = "route=\"" + users + "getRankingFromUser\"";
     const std::vector<std::string> expected = {
@@ -274,9 +279,14 @@ TEST_P(OperationsTest, MetricsCountRequestsOnTheirOwnListenerAndTheLogIsJson) {
         // SQLite writes with one connection, PostgreSQL with db_threads (4).
         "arbolada_db_connections{pool=\"writes\",state=\"idle\"} " +
             std::string(GetParam() == Engine::SQLITE ? "1" : "4") + "\n",
-        "arbolada_db_retries_total 0\n", "arbolada_storage_errors_total 0\n",
+        "arbolada_db_retries_total 0\n",
+        "arbolada_storage_errors_total 0\n",
         "# TYPE arbolada_http_request_duration_seconds histogram\n",
         "arbolada_http_connections_open 1\n",  // the test's one keep-alive connection
+        "arbolada_http_refusals_total{cause=\"bad_request\"} 1\n",
+        "arbolada_http_refusals_total{cause=\"head_too_large\"} 1\n",
+        "arbolada_http_refusals_total{cause=\"queue_full\"} 0\n",
+        "# TYPE arbolada_http_refusals_total counter\n",
     };
     // A request is counted once its reply is written: the last may lag its reply a moment.
     RawReply page;

@@ -601,6 +601,11 @@ TEST_P(ServerTest, AmbiguousBodyFramingIsRefusedAndClosesTheConnection) {
         {"differing lengths", "Content-Length: 2\r\nContent-Length: 9\r\n", "{}"},
         {"chunked twice", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n",
          "0\r\n\r\n"},
+        // A value folded over lines (obs-fold) reads as "chunked" to some and as nothing to
+        // others.
+        {"coding folded", "Transfer-Encoding:\r\n chunked\r\n", "0\r\n\r\n"},
+        {"coding folded with a tab", "Transfer-Encoding: chunked\r\n\tgzip\r\n", "0\r\n\r\n"},
+        {"another field folded", "X-Note: a\r\n b\r\nContent-Length: 2\r\n", "{}"},
     };
     for (const Case& c : cases) {
         RawConnection raw(server_->Port());
@@ -624,6 +629,21 @@ TEST_P(ServerTest, AmbiguousBodyFramingIsRefusedAndClosesTheConnection) {
              hidden);
     EXPECT_TRUE(old.ReadAll(std::chrono::seconds(5)).starts_with("HTTP/1.1 400"));
 
+    // HTTP/1.1 needs one Host: none, or two, may be routed otherwise by a proxy in front.
+    for (const std::string& hosts : {std::string(), std::string("Host: a\r\nHost: b\r\n")}) {
+        RawConnection raw(server_->Port());
+        raw.Send("GET /health HTTP/1.1\r\n" + hosts + "\r\n" + hidden);
+        bool closed = false;
+        std::string text = raw.ReadAll(std::chrono::seconds(5), &closed);
+        EXPECT_EQ(TakeReply(text).status, 400) << hosts;
+        EXPECT_EQ(text, "") << hosts << ": a second reply came";
+        EXPECT_TRUE(closed) << hosts;
+    }
+    RawConnection old10(server_->Port());  // HTTP/1.0 knows no Host
+    old10.Send("GET /health HTTP/1.0\r\n\r\n");
+    std::string answered = old10.ReadAll(std::chrono::seconds(5));
+    EXPECT_EQ(TakeReply(answered).status, 200);
+
     EXPECT_EQ(UserById(ana)["userPuntaje"], 0);
     // A plain chunked body is still read, and the connection stays open for the next request.
     RawConnection chunked(server_->Port());
@@ -640,6 +660,54 @@ TEST_P(ServerTest, AmbiguousBodyFramingIsRefusedAndClosesTheConnection) {
     chunked.Send("GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n");
     std::string second = chunked.ReadReply(std::chrono::seconds(5));
     EXPECT_EQ(TakeReply(second).status, 200);
+}
+
+// A chunk's size line may carry extensions and a chunked body may end in a trailer; streamed
+// without end, either would grow the server's read buffer until the process died. Past a limit
+// the request is refused and the connection closed, on every listener alike.
+TEST_P(ServerTest, ChunkExtensionsAndTrailersCannotGrowTheServer) {
+    if (HttpLayerOnly()) GTEST_SKIP() << "the HTTP layer is the same on both engines";
+    Start({"--plain", "--set", "metrics_listen=127.0.0.1:0"});
+    const std::string marker = "metrics on http://127.0.0.1:";
+    const std::string output = server_->Output();
+    ASSERT_NE(output.find(marker), std::string::npos) << output;
+    const int metricsPort = std::atoi(output.c_str() + output.find(marker) + marker.size());
+    struct Case {
+        const char* name;
+        std::string start;  // after the head
+        std::string piece;  // repeated without end
+    };
+    const std::vector<Case> cases = {
+        {"extensions of a chunk", "1", ";a=b"},
+        {"extensions of the last chunk", "0", ";a=b"},
+        {"a trailer", "1\r\nx\r\n0\r\n", "X-Trailer: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\r\n"},
+    };
+    for (int port : {server_->Port(), metricsPort}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (port == metricsPort ? " (metrics)" : ""));
+            RawConnection raw(port);
+            ASSERT_TRUE(raw.Connected());
+            raw.Send("POST " + USERS +
+                     "login HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                     c.start);
+            std::string piece;
+            while (piece.size() < 4096)
+                piece += c.piece;
+            // Up to 4 MiB, far past any limit: the refusal comes long before.
+            std::string text;
+            bool closed = false;
+            for (int i = 0; i < 1024 && !closed && text.empty(); ++i) {
+                if (!raw.Send(piece)) break;
+                text = raw.ReadAll(std::chrono::milliseconds(0), &closed);
+            }
+            text += raw.ReadAll(std::chrono::seconds(5), &closed);
+            SplitReply reply = TakeReply(text);
+            EXPECT_EQ(reply.status, 400) << reply.head;
+            EXPECT_EQ(HeaderValue(reply.head, "Connection"), "close");
+            EXPECT_TRUE(closed);
+        }
+    }
+    EXPECT_EQ(client_->Get("/health").status, 200);
 }
 
 TEST_P(ServerTest, HeadRepliesCarryNoBody) {
@@ -749,7 +817,8 @@ TEST_P(ServerTest, PastTheDescriptorLimitTheOldestIdleConnectionsMakeRoom) {
     server_ = std::make_unique<ServerProcess>(
         database_->Url(),
         std::vector<std::string>{"--plain", "--threads", "32", "--set", "access_log=off", "--set",
-                                 "idle_timeout_ms=120000"},
+                                 "idle_timeout_ms=120000", "--set",
+                                 "max_connections_per_address=100000"},
         256, 512);
     ASSERT_TRUE(server_->Running());
     std::ifstream limits("/proc/" + std::to_string(server_->Pid()) + "/limits");
@@ -773,25 +842,50 @@ TEST_P(ServerTest, PastTheDescriptorLimitTheOldestIdleConnectionsMakeRoom) {
     EXPECT_EQ(TakeReply(text).status, 200);
 }
 
-TEST_P(ServerTest, ANewConnectionIsRefusedOnlyWhenNoneIsIdle) {
+TEST_P(ServerTest, ANewcomerTakesThePlaceOfAnIdleOrSlowConnectionAndIsRefusedOnlyWhenAllAreBusy) {
     if (HttpLayerOnly()) GTEST_SKIP() << "the HTTP layer is the same on both engines";
-    Start({"--plain", "--set", "max_connections=8", "--set", "request_timeout_ms=60000"});
-    // Eight connections in the middle of a request body: none of them idle.
+    Start({"--plain", "--set", "max_connections=8", "--set", "max_connections_per_address=100",
+           "--set", "request_timeout_ms=60000", "--set", "statement_timeout_ms=30000"});
+    int ana = NewPlayer("Ana");
+    client_.reset();  // its keep-alive connection would be one of the eight
+
+    // Eight connections in the middle of a request body: a sender that slow holds its place no
+    // better than an idle connection, so a newcomer takes the place of the one that began first.
     const std::string start =
         "POST " + USERS + "login HTTP/1.1\r\nHost: localhost\r\nContent-Length: 4\r\n\r\n{}";
-    // A connection whose head the server has not read yet still counts as idle, and a loaded
-    // machine may take a while to read eight heads: when the newcomer was let in, one of ours
-    // was still idle, so the round is played again with a longer wait.
-    std::vector<std::unique_ptr<RawConnection>> busy;
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 8; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(server_->Port()));
+        slow.back()->Send(start);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // one after the other
+    }
+    std::unique_ptr<RawConnection> newcomer = IdleConnection(server_->Port());
+    EXPECT_NE(newcomer, nullptr) << "the newcomer was refused";
     bool closed = false;
+    slow.front()->ReadAll(std::chrono::seconds(3), &closed);
+    EXPECT_TRUE(closed) << "the slowest sender kept its place";
+    slow.clear();
+    newcomer.reset();
+
+    // Eight requests that run (score reports waiting for a database another process holds):
+    // every place is busy with a whole request, so a newcomer is refused at once.
+    DatabaseStall stall(GetParam(), database_->Url());
+    ASSERT_TRUE(stall.Held());
+    const std::string report = json{{"id", std::to_string(ana)}, {"puntaje", "100"}}.dump();
+    std::vector<std::unique_ptr<RawConnection>> busy;
     std::string text;
+    // A connection whose request the server has not read yet still counts as idle, and a loaded
+    // machine may take a while to read eight: when the newcomer was let in, one of ours was
+    // still idle, so the round is played again with a longer wait.
     for (int round = 1; round <= 3; ++round) {
         busy.clear();
         for (int i = 0; i < 8; ++i) {
             busy.push_back(std::make_unique<RawConnection>(server_->Port()));
-            busy.back()->Send(start);
+            busy.back()->Send("POST " + USERS +
+                              "actualizarPuntaje HTTP/1.1\r\nHost: localhost\r\nContent-Length: " +
+                              std::to_string(report.size()) + "\r\n\r\n" + report);
         }
-        std::this_thread::sleep_for(std::chrono::seconds(round));  // their heads are read
+        std::this_thread::sleep_for(std::chrono::seconds(round));  // their requests are read
         RawConnection refused(server_->Port());
         refused.Send("GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n");
         closed = false;
@@ -801,20 +895,98 @@ TEST_P(ServerTest, ANewConnectionIsRefusedOnlyWhenNoneIsIdle) {
     EXPECT_TRUE(closed);
     EXPECT_EQ(text, "");
 
-    // One request ends and its connection waits idle: the next newcomer takes its place. (The
-    // reply may reach us a moment before the server counts the connection idle; a newcomer
-    // refused in that moment is refused at once, so a few tries cost nothing.)
-    busy.front()->Send("  ");
-    text = busy.front()->ReadReply(std::chrono::seconds(5));
-    EXPECT_EQ(TakeReply(text).status, 200);
-    std::unique_ptr<RawConnection> newcomer;
+    // The requests end and their connections wait idle: the next newcomer takes the place of
+    // the one idle longest. (The reply may reach us a moment before the server counts the
+    // connection idle; a newcomer refused in that moment is refused at once, so a few tries
+    // cost nothing.)
+    stall.Release();
+    for (auto& connection : busy) {
+        std::string reply = connection->ReadReply(std::chrono::seconds(35));
+        EXPECT_EQ(TakeReply(reply).status, 200);
+    }
     for (int attempt = 0; attempt < 50 && newcomer == nullptr; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         newcomer = IdleConnection(server_->Port());
     }
     EXPECT_NE(newcomer, nullptr);
-    busy.front()->ReadAll(std::chrono::seconds(3), &closed);
+}
+
+// One client address holds at most its share of the connections; other addresses (another
+// loopback address stands for another client) are not held up by it.
+TEST_P(ServerTest, OneAddressHoldsAtMostItsShareOfTheConnections) {
+    if (HttpLayerOnly()) GTEST_SKIP() << "the HTTP layer is the same on both engines";
+    Start({"--plain", "--set", "max_connections_per_address=4", "--set", "idle_timeout_ms=60000"});
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(std::make_unique<RawConnection>(server_->Port(), "127.0.0.2"));
+        ASSERT_TRUE(held.back()->Connected());
+        held.back()->Send("GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        std::string text = held.back()->ReadReply(std::chrono::seconds(5));
+        ASSERT_EQ(TakeReply(text).status, 200) << "connection " << i;
+    }
+    // A fifth from the same address is closed at once, unanswered.
+    RawConnection fifth(server_->Port(), "127.0.0.2");
+    fifth.Send("GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    bool closed = false;
+    EXPECT_EQ(fifth.ReadAll(std::chrono::seconds(5), &closed), "");
     EXPECT_TRUE(closed);
+    // Another address is served, and the first gets a place again once one of its own closed.
+    RawConnection other(server_->Port(), "127.0.0.3");
+    other.Send("GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    std::string text = other.ReadReply(std::chrono::seconds(5));
+    EXPECT_EQ(TakeReply(text).status, 200);
+    held.pop_back();
+    std::unique_ptr<RawConnection> again;
+    for (int attempt = 0; attempt < 50 && again == nullptr; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        auto connection = std::make_unique<RawConnection>(server_->Port(), "127.0.0.2");
+        connection->Send("GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        text = connection->ReadReply(std::chrono::seconds(5));
+        if (TakeReply(text).status == 200) again = std::move(connection);
+    }
+    EXPECT_NE(again, nullptr);
+}
+
+// A request must come whole within the request time of its first byte, however slowly it
+// trickles in, on the first request of a connection and on a later one alike; a sender that
+// slow is closed, unanswered, and counted.
+TEST_P(ServerTest, ARequestTricklingInIsClosedAtTheRequestTime) {
+    if (HttpLayerOnly()) GTEST_SKIP() << "the HTTP layer is the same on both engines";
+    Start({"--plain", "--set", "request_timeout_ms=1500", "--set", "idle_timeout_ms=60000", "--set",
+           "metrics_listen=127.0.0.1:0"});
+    const std::string request = "POST " + USERS +
+                                "login HTTP/1.1\r\nHost: localhost\r\nContent-Length: 40\r\n"
+                                "X-Padding: " +
+                                std::string(40, 'a') + "\r\n\r\n" + std::string(40, ' ');
+    for (bool later : {false, true}) {
+        SCOPED_TRACE(later ? "a later request" : "the first request");
+        RawConnection raw(server_->Port());
+        if (later) {
+            raw.Send("GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n");
+            std::string first = raw.ReadReply(std::chrono::seconds(5));
+            ASSERT_EQ(TakeReply(first).status, 200);
+            std::this_thread::sleep_for(std::chrono::seconds(2));  // idle longer than 1.5 s
+        }
+        // A byte every 100 ms: the whole request would take 15 s.
+        const auto began = std::chrono::steady_clock::now();
+        size_t sent = 0;
+        while (sent < request.size() && raw.Send(request.substr(sent, 1))) {
+            ++sent;
+            bool closed = false;
+            std::string text = raw.ReadAll(std::chrono::milliseconds(100), &closed);
+            EXPECT_EQ(text, "");
+            if (closed) break;
+        }
+        EXPECT_LT(sent, request.size()) << "the whole request got through";
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    }
+    const std::string marker = "metrics on http://127.0.0.1:";
+    const std::string output = server_->Output();
+    Client metrics(std::atoi(output.c_str() + output.find(marker) + marker.size()),
+                   Transport::PLAIN);
+    EXPECT_NE(metrics.Get("/metrics")
+                  .body.find("arbolada_http_refusals_total{cause=\"request_timeout\"} 2\n"),
+              std::string::npos);
 }
 
 TEST_P(ServerTest, AStalledDatabaseStillAnswersReadsAndHealthAndFailsWritesInTime) {

@@ -120,7 +120,9 @@ private:
 // A bare TCP connection to a plain-HTTP server (--plain), for bytes no well-behaved client sends.
 class RawConnection {
 public:
-    explicit RawConnection(int port);
+    // Connects to 127.0.0.1:PORT from FROM, another loopback address ("127.0.0.2") that stands
+    // for another client, or from 127.0.0.1 when FROM is empty.
+    explicit RawConnection(int port, const std::string& from = "");
     ~RawConnection();
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;

@@ -107,6 +107,11 @@ TEST(ServerOptions, DefaultConnectionLimitLeavesRoomForTheDatabase) {
         EXPECT_EQ(DefaultMaxConnections(c.descriptors, c.databaseConnections, c.ioThreads), c.limit)
             << c.descriptors << " with " << c.ioThreads << " I/O threads";
     }
+    // One address's share: a sixteenth, at least 32, never more than all.
+    for (auto [all, share] :
+         {std::pair<size_t, size_t>{1'000'000, 62'500}, {869, 54}, {16, 16}, {100, 32}}) {
+        EXPECT_EQ(DefaultMaxConnectionsPerAddress(all), share) << all;
+    }
 }
 
 TEST(ServerOptions, SettingValuesOutsideTheirRangeAreRefusedNamingKeyValueAndRange) {
