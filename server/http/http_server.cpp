@@ -13,7 +13,10 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <list>
 #include <mutex>
@@ -457,6 +460,8 @@ private:
         parser_->body_limit(server_.settings.bodyLimit);
         // The head first, alone: it is checked before any of the body is read.
         parser_->eager(false);
+        // An idle connection keeps no room it no longer needs (a body's, or a long head's).
+        if (buffer_.size() == 0) buffer_.shrink_to_fit();
         headChecked_ = false;
         // The first request of a connection must come whole within the request time of the
         // connection's start; a later one waits idle first, and its time starts with its first
@@ -554,7 +559,10 @@ private:
             deadline = now + settings.idleTimeout;
         }
         Lowest().expires_at(deadline);
-        const size_t room = std::min<size_t>(buffer_.max_size() - buffer_.size(), 16 * 1024);
+        // Waiting for a request's start, a connection holds a small buffer only (a request's
+        // head is mostly a few hundred bytes); once one has begun, reads take what there is.
+        const size_t most = state_ == ConnectionList::IDLE ? 1024 : 16 * 1024;
+        const size_t room = std::min(buffer_.max_size() - buffer_.size(), most);
         stream_.async_read_some(buffer_.prepare(room), [self = this->shared_from_this()](
                                                            beast::error_code ec, size_t read) {
             self->buffer_.commit(read);
@@ -719,12 +727,12 @@ private:
         bool withBody = !head_ && !Bodiless(reply_->status);
         size_t sent = 0;
         if (withBody) {
-            // Over TLS the head and the start of the body share one record (and one write to
-            // the socket): a record of its own for a head of a hundred bytes costs a whole round
-            // of encryption and a send. The rest of the body goes from where it lies.
-            sent = IS_TLS && out_.size() < TLS_RECORD
-                       ? std::min(body.size(), TLS_RECORD - out_.size())
-                       : 0;
+            // Over TLS a head and a body that fit in one record share it (and one write to the
+            // socket): a record of its own for a head of a hundred bytes costs a whole round of
+            // encryption and a send. A larger body goes from where it lies, whole: a copy of its
+            // start would be a record's worth held by every connection writing it (a slow
+            // reader of the module), for one record saved in hundreds.
+            sent = IS_TLS && out_.size() + body.size() <= TLS_RECORD ? body.size() : 0;
             out_.append(body, 0, sent);
         }
         if (!withBody || sent == body.size()) {
@@ -781,6 +789,8 @@ private:
         started_ = {};
         ++served_;
         reply_.reset();
+        // The head's room is kept from one reply to the next, unless a reply made it large.
+        if (out_.capacity() > 2048) std::string().swap(out_);
         head_ = false;
         if (ec || !keepAlive_) return Close();
         ReadNext();
@@ -815,7 +825,7 @@ private:
     bool headChecked_ = false;                   // the request's head has passed CheckHead
     Clock::time_point requestDeadline_;          // when the request being read must be whole
     std::shared_ptr<const HttpResponse> reply_;  // the reply being written
-    // Its head, and over TLS the start of its body (at most a record: the room is kept).
+    // Its head, and over TLS a body that fits in one record with it (the room is kept).
     std::string out_;
     bool keepAlive_ = false;  // the connection stays open after reply_
     bool head_ = false;       // the request being answered is a HEAD
@@ -832,17 +842,46 @@ private:
 
 engine::Result<std::shared_ptr<ssl::context>> HttpServerImpl::LoadTls(const std::string& cert,
                                                                       const std::string& key) {
+    auto made = std::make_shared<ssl::context>(ssl::context::tls_server);
+    made->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                      ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 |
+                      ssl::context::single_dh_use | ssl::context::no_compression);
+    SSL_CTX* native = made->native_handle();
+    // TLS 1.2 with forward secrecy and authenticated encryption only, TLS 1.3 as OpenSSL has it
+    // (Mozilla's "intermediate" list): no CBC with SHA-1, no static RSA key exchange.
+    SSL_CTX_set_cipher_list(native,
+                            "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+                            "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+                            "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305:"
+                            "DHE-RSA-AES128-GCM-SHA256:DHE-RSA-AES256-GCM-SHA384:"
+                            "DHE-RSA-CHACHA20-POLY1305");
+    SSL_CTX_set_dh_auto(native, 1);
+    // OpenSSL's own read and write buffers (about 34 KiB a connection) are given back while a
+    // connection waits: thousands of idle keep-alive connections cost that much less.
+    SSL_CTX_set_mode(native, SSL_MODE_RELEASE_BUFFERS);
+    // Why FILE did not load: it cannot be read at all, or OpenSSL's reason.
+    auto reason = [](const std::string& file, const boost::system::system_error& e) {
+        if (FILE* readable = std::fopen(file.c_str(), "r")) {
+            std::fclose(readable);
+        } else {
+            return std::string(std::strerror(errno));
+        }
+        const std::string text = e.code().message();
+        return text.empty() || text == "asio.ssl error" ? std::string("not a PEM file of its kind")
+                                                        : text;
+    };
     try {
-        auto made = std::make_shared<ssl::context>(ssl::context::tls_server);
-        made->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
-                          ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
-                          ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
         made->use_certificate_chain_file(cert);
-        made->use_private_key_file(key, ssl::context::pem);
-        return made;
     } catch (const boost::system::system_error& e) {
-        return engine::Failure("cannot load the certificate or key: " + std::string(e.what()));
+        return engine::Failure("cannot load the certificate " + cert + ": " + reason(cert, e));
     }
+    try {
+        made->use_private_key_file(key, ssl::context::pem);
+    } catch (const boost::system::system_error& e) {
+        return engine::Failure("cannot load the key " + key + " (for the certificate " + cert +
+                               "): " + reason(key, e));
+    }
+    return made;
 }
 
 void HttpServerImpl::WaitForSignal() {

@@ -418,6 +418,61 @@ TEST_P(OperationsTest, SighupLoadsARenewedCertificateWithoutDroppingConnections)
     EXPECT_EQ(server.StopWith(SIGTERM), 0);
 }
 
+// The listener offers what current browsers and the game's libcurl use, and nothing weaker:
+// TLS 1.2 with forward secrecy and authenticated encryption, and TLS 1.3. A certificate or key
+// that does not load stops the server with a line naming the file.
+TEST_P(OperationsTest, TlsOffersOnlyStrongCiphersAndABadFileIsNamed) {
+    if (SqliteOnly()) GTEST_SKIP() << "the HTTP layer is the same on both engines";
+    ServerProcess server(database_->Url(), {"--set", "access_log=off"});
+    ASSERT_TRUE(server.Running());
+    struct Case {
+        const char* client;  // openssl s_client's options (SECLEVEL=0: the client offers it)
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"-tls1_3", true},
+        {"-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", true},
+        {"-tls1_2 -cipher ECDHE-RSA-CHACHA20-POLY1305", true},
+        {"-tls1_2 -cipher 'AES128-SHA:@SECLEVEL=0'", false},               // static RSA, CBC, SHA-1
+        {"-tls1_2 -cipher 'ECDHE-RSA-AES128-SHA:@SECLEVEL=0'", false},     // CBC with SHA-1
+        {"-tls1_2 -cipher 'AES128-GCM-SHA256:@SECLEVEL=0'", false},        // static RSA
+        {"-tls1_2 -cipher 'ECDHE-RSA-AES256-SHA384:@SECLEVEL=0'", false},  // CBC
+    };
+    for (const Case& c : cases) {
+        const int status =
+            std::system(("openssl s_client -connect 127.0.0.1:" + std::to_string(server.Port()) +
+                         " " + c.client + " </dev/null >/dev/null 2>&1")
+                            .c_str());
+        EXPECT_EQ(status == 0, c.accepted) << c.client;
+    }
+
+    const std::string dir = database_->Url().substr(7, database_->Url().rfind('/') - 7);
+    const std::string otherKey = dir + "/other-key.pem", otherCert = dir + "/other-cert.pem";
+    ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=x "
+                           "-keyout " +
+                           otherKey + " -out " + otherCert + " >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    struct Bad {
+        std::string cert, key;
+        std::string named;  // the file the line must name
+    };
+    const std::vector<Bad> bad = {
+        {dir + "/missing-cert.pem", Certificate().keyFile, dir + "/missing-cert.pem"},
+        {Certificate().certFile, dir + "/missing-key.pem", dir + "/missing-key.pem"},
+        {Certificate().certFile, otherKey, otherKey},  // a key of another certificate
+    };
+    for (const Bad& b : bad) {
+        const std::string out = dir + "/start.txt";
+        const int status = std::system((std::string(ARBOLADA_SERVER_PATH) + " --db " +
+                                        database_->Url() + " --listen 127.0.0.1:0 --cert " +
+                                        b.cert + " --key " + b.key + " >" + out + " 2>&1")
+                                           .c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 1) << b.named;
+        EXPECT_NE(ReadFile(out).find(b.named), std::string::npos) << ReadFile(out);
+    }
+}
+
 // The tree `cmake --install` makes: programs, the example settings file (which the installed
 // server accepts), a hardened unit that systemd-analyze finds sound, and the sample users the
 // installed emulation of the social network serves.
