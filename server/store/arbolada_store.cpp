@@ -158,23 +158,31 @@ std::string SessionTokenHash(const std::string& token) {
     return Hex(digest, size);
 }
 
-int64_t SessionHolder(Transaction& tx, const std::string& tokenHash, int64_t now,
-                      const StoreRules& rules, SessionUse use) {
+SessionFound FindSession(Transaction& tx, const std::string& tokenHash, int64_t now,
+                         const StoreRules& rules) {
     SqlRows rows = tx.Query(
         "SELECT user_id, expires_at, ends_at FROM sessions WHERE token_hash = $1 AND "
         "expires_at > $2",
         {tokenHash, now});
-    if (rows.empty()) return 0;
-    if (use == SessionUse::ACT) {
-        const int64_t expires = rows[0].Int(1);
-        const int64_t renewed = std::min(rows[0].Int(2), now + rules.sessionTtlSeconds);
-        const int64_t step = std::min<int64_t>(rules.sessionTtlSeconds / 100, 3600);
-        if (renewed - expires > step) {
-            tx.Exec("UPDATE sessions SET expires_at = $1 WHERE token_hash = $2",
-                    {renewed, tokenHash});
-        }
-    }
-    return rows[0].Int(0);
+    if (rows.empty()) return {};
+    SessionFound found{rows[0].Int(0), 0};
+    const int64_t renewed = std::min(rows[0].Int(2), now + rules.sessionTtlSeconds);
+    const int64_t step = std::min<int64_t>(rules.sessionTtlSeconds / 100, 3600);
+    if (renewed - rows[0].Int(1) > step) found.renewTo = renewed;
+    return found;
+}
+
+namespace {
+constexpr const char* RENEW_SESSION =
+    "UPDATE sessions SET expires_at = $1 WHERE token_hash = $2 AND expires_at < $1";
+}  // namespace
+
+int64_t SessionHolder(Transaction& tx, const std::string& tokenHash, int64_t now,
+                      const StoreRules& rules, SessionUse use) {
+    const SessionFound found = FindSession(tx, tokenHash, now, rules);
+    if (use == SessionUse::ACT && found.renewTo > 0)
+        tx.Exec(RENEW_SESSION, {found.renewTo, tokenHash});
+    return found.player;
 }
 
 ArboladaStore::ArboladaStore(Database& database, StoreRules rules)
@@ -579,10 +587,23 @@ engine::Result<int64_t> ArboladaStore::SessionPlayer(const std::string& token, S
     if (token.empty()) return {};
     const std::string hash = SessionTokenHash(token);
     const int64_t now = NowSeconds();
-    return Run<int64_t>(
-        use == SessionUse::ACT ? TransactionKind::WRITE : TransactionKind::READ,
-        [&](Transaction& tx, auto& out) { out.value = SessionHolder(tx, hash, now, rules_, use); },
+    // A read, and a write only in the rare request that moves the expiry on.
+    SessionFound found;
+    engine::Result<int64_t> player =
+        Run<int64_t>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
+            found = FindSession(tx, hash, now, rules_);
+            out.value = found.player;
+        });
+    if (!player || use != SessionUse::ACT || found.renewTo == 0) return player;
+    // The session is live whether or not its renewal is written; a failed one waits for the
+    // next request.
+    (void)Run<int64_t>(
+        TransactionKind::SINGLE_WRITE,
+        [&](Transaction& tx, auto& out) {
+            out.value = tx.Exec(RENEW_SESSION, {found.renewTo, hash});
+        },
         Seen::NOT_BY_READS);
+    return player;
 }
 
 engine::Result<int64_t> ArboladaStore::EndSession(const std::string& token) {

@@ -50,12 +50,19 @@ enum class SessionUse { LOOK, ACT };
 // The stored form of a session token (its SHA-256 in hex): the database never holds a token.
 std::string SessionTokenHash(const std::string& token);
 
-// The player whose live session has the hash TOKEN_HASH at NOW (seconds since the epoch), 0 when
-// none has: unknown, ended, or past its expiry. With SessionUse::ACT it also moves the expiry on
-// to RULES.sessionTtlSeconds from NOW, never past the session's absolute end; the write is left
-// out while the expiry would move by less than a hundredth of the time to live (at most an
-// hour), so a busy player's requests do not each write. Runs inside TX, a write transaction for
-// ACT: an operation may check its session in its own transaction.
+// What a session check finds for the hash TOKEN_HASH at NOW (seconds since the epoch): the
+// player of a live session (0 when none: unknown, ended, or past its expiry), and the expiry an
+// acting request moves it on to (session_ttl_s from NOW, never past the session's absolute
+// end), 0 while it would move by less than a hundredth of the time to live (at most an hour):
+// a busy player's requests do not each write. Reads only.
+struct SessionFound {
+    int64_t player = 0;
+    int64_t renewTo = 0;
+};
+SessionFound FindSession(Transaction& tx, const std::string& tokenHash, int64_t now,
+                         const StoreRules& rules);
+// FindSession's player; with SessionUse::ACT it also writes the renewal, in TX (which must then
+// be a write transaction): an operation may check its session inside its own transaction.
 int64_t SessionHolder(Transaction& tx, const std::string& tokenHash, int64_t now,
                       const StoreRules& rules, SessionUse use);
 
