@@ -54,6 +54,9 @@ public:
                                 "application/json");
             };
         };
+        // One request at a time (the others wait for it, as on a busy network): the library's
+        // server is not built for the thread checker, which would see its workers race.
+        server_.new_task_queue = [] { return new httplib::ThreadPool(1); };
         server_.Get("/me", answer("me"));
         server_.Get("/debug_token", answer("debug"));
         port_ = server_.bind_to_any_port("127.0.0.1");
@@ -281,10 +284,14 @@ TEST_P(SocialCheckTest, ASlowSocialNetworkHoldsUpNoScoreReportOrLogIn) {
     const int ana = Register("Ana", "1001");
     std::atomic<bool> attacking{true};
     std::atomic<int> lookUps{0};
+    // Each loop its own client, made here: the HTTP library's clients are made one at a time.
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 4; ++i)
+        clients.push_back(std::make_unique<Client>(server_->Port()));
     std::vector<std::thread> attackers;
     for (int i = 0; i < 4; ++i) {
         attackers.emplace_back([&, i] {
-            Client attacker(server_->Port());
+            Client& attacker = *clients[static_cast<size_t>(i)];
             for (int n = 0; attacking; ++n) {
                 attacker.Get(USERS + "GetUsuarioxFacebook/1001",
                              {{"X-Arbolada-Social-Token",
@@ -300,7 +307,7 @@ TEST_P(SocialCheckTest, ASlowSocialNetworkHoldsUpNoScoreReportOrLogIn) {
         client_->UseSession("");
         json user = client_->User("login", identity.dump());
         EXPECT_EQ(user.value("userId", 0), ana) << user.dump();
-        ASSERT_NE(client_->LastSession(), "");
+        EXPECT_NE(client_->LastSession(), "");  // (no ASSERT: the loops must be joined)
         client_->UseSession(client_->LastSession());
         EXPECT_EQ(
             Mensaje(client_->User("actualizarPuntaje",
