@@ -20,6 +20,12 @@ function(arbolada_write_layers)
             continue()
         endif()
         get_target_property(dir ${target} SOURCE_DIR)
+        # Only the project's own targets: a library built from another source tree (the browser
+        # build compiles GoogleTest from /usr/src) follows its own rules.
+        cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${dir}" NORMALIZE ours)
+        if(NOT ours)
+            continue()
+        endif()
         get_target_property(sources ${target} SOURCES)
         get_target_property(links ${target} LINK_LIBRARIES)
         if(NOT links)
