@@ -303,6 +303,9 @@ void DressMeters(GameObject& panels) {
 void DressExplanation(GameObject& panels) {
     GameObject& area = Child(panels, "areaExplicacion");
     area.AddComponent<PlaceByTransform>();
+    // "Toca para empezar": a touch anywhere on the screen starts the micro-game, not only one
+    // on the card (the area covers the screen; this clear picture takes its touches)
+    Fill(area, "", Color(1, 1, 1, 0));
     ui::MakeCard(area, "tarjeta", CENTRE, {620, 360}, {0, 0}, ui::BLUE);
     // the labels are drawn after (over) the card
     for (const char* label : {"textExplicacion", "textExplicacionSubtitulo"})

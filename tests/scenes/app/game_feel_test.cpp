@@ -64,6 +64,30 @@ TEST_P(GameFeel, EachShowsDuringItsExplanationAndNeverDuringPlay) {
     }
 }
 
+// "Toca para empezar": a touch anywhere on the screen, not only on the explanation's card,
+// starts the explained micro-game; each of the first round's four is touched somewhere else
+// (corners, the top under the time meter, the hint's hand).
+TEST_P(GameFeel, ATouchAnywhereOnTheScreenStartsTheExplainedMicroGame) {
+    Play(
+        "wait-until-shown mainMenu 15\n"
+        "wait-until-shown popupBienvenida 5\n"
+        "click CerrarBienvenida\n");
+    Games& games = *host->GetRuntime().Find("juegos")->GetComponent<Games>();
+    games.maxLifes = 5;  // nobody plays: every micro-game is lost
+    Play("click StartGame\n");
+    const float spots[][2] = {{0.03f, 0.97f}, {0.97f, 0.03f}, {0.5f, 0.06f}, {0.5f, 0.8f}};
+    for (const auto& [fx, fy] : spots) {
+        const int x = static_cast<int>(fx * static_cast<float>(engine::Screen::Width()));
+        const int y = static_cast<int>(fy * static_cast<float>(engine::Screen::Height()));
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        Play("wait-until-shown areaExplicacion 60\nwait 1.2\ntap " + std::to_string(x) + " " +
+             std::to_string(y) + "\nwait 0.3\nexpect-hidden areaExplicacion\n");
+        EXPECT_TRUE(games.CorriendoTiempo()) << "the micro-game plays";
+        for (int frame = 0; frame < 60 * 30 && !games.GameEnd(); ++frame)
+            host->StepFrame();
+    }
+}
+
 TEST_P(GameFeel, ATappedBugBurstsShakesThePictureAndTheMeterBeats) {
     engine::Runtime& runtime = host->GetRuntime();
     Play(
