@@ -52,7 +52,9 @@ private:
 };
 
 /// Moves its object by how far the main camera's top (edge +1) or bottom (edge −1) lies beyond
-/// the design view's, so what was placed near that edge of the design view stays near it.
+/// the design view's, so what was placed near that edge of the design view stays near it; a
+/// fraction follows a point in between (−0.6: a point of a covering picture 0.6 of the way from
+/// the middle down to the bottom edge, which the cover moves by 0.6 of the edge's shift).
 class KeepToViewEdge : public engine::Component {
 public:
     float edge = -1.0f;

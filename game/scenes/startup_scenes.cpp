@@ -100,7 +100,9 @@ void BuildFirstScene(engine::Scene& scene, const SceneSettings& settings) {
 void BuildLoadingScene(engine::Scene& scene) {
     MakeCamera(scene, ui::NIGHT);
     engine::GameObject& root = scene.CreateObject("loading");
-    MakeSprite(root, "fondo", "bg_lost", {0, 0, 5}, -10);
+    // The night and its hill cover the whole view on any screen: a taller phone sees more above
+    // and below the design view, which showed the camera's plain colour in a band at the bottom.
+    MakeSprite(root, "fondo", "bg_lost", {0, 0, 5}, -10).AddComponent<CoverView>();
     engine::GameObject& logo = MakeSprite(root, "logo", "logo", {0, 1.6f, 0}, 0);
     auto& logoAnim = logo.AddComponent<engine::Animator>();
     logoAnim.controller = LogoController();
@@ -116,6 +118,9 @@ void BuildLoadingScene(engine::Scene& scene) {
     auto trees = TreeController();
     for (int g = 0; g < 3; ++g) {
         engine::GameObject& group = root.CreateChild("grupo" + std::to_string(g));
+        // the trees keep to the hill's top as the picture grows over a taller view: it lies 0.8
+        // of the picture down, 0.6 of the way from the middle to the bottom edge
+        group.AddComponent<KeepToViewEdge>().edge = -0.6f;
         for (int t = 0; t < 2; ++t) {
             engine::GameObject& tree =
                 MakeSprite(group, "arbol" + std::to_string(t), "tree",

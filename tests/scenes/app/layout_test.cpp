@@ -80,6 +80,29 @@ TEST_P(EveryScreenShape, TheMenusAndTheAccountPopups) {
     }
 }
 
+// The loading screen's night and hill reach every edge of the screen: on a tall phone the view
+// is longer than the picture was drawn for, which left the camera's plain colour in a band
+// across the bottom. The hill at the bottom edge has the colour it has just above.
+TEST_P(EveryScreenShape, TheLoadingScreensPictureCoversTheScreen) {
+    engine::Runtime& runtime = host->GetRuntime();
+    for (int frame = 0; frame < 600 && !runtime.Find("logo"); ++frame)
+        host->StepFrame();
+    ASSERT_NE(runtime.Find("logo"), nullptr) << "the loading screen";
+    host->StepFrame();
+    engine::Result<test_support::Frame> drawn = test_support::DrawFrame();
+    ASSERT_TRUE(drawn) << drawn.error;
+    const auto w = static_cast<float>(drawn.value.width);
+    const auto h = static_cast<float>(drawn.value.height);
+    // across the middle third, where the hill is highest and no tree has grown yet
+    const engine::Color bottom =
+        test_support::Dominant(drawn.value, {w / 3, h * 0.98f, w / 3, h * 0.02f});
+    const engine::Color hill =
+        test_support::Dominant(drawn.value, {w / 3, h * 0.88f, w / 3, h * 0.02f});
+    EXPECT_NEAR(bottom.r, hill.r, 0.02f);
+    EXPECT_NEAR(bottom.g, hill.g, 0.02f);
+    EXPECT_NEAR(bottom.b, hill.b, 0.02f);
+}
+
 TEST_P(EveryScreenShape, AGameFromItsLoadingScreenToTheGameOver) {
     Play(
         "wait-until-shown mainMenu 15\n"
