@@ -124,7 +124,7 @@ void WebService::SessionRefused() {
 }
 
 bool WebService::IsSessionRefusal(const std::optional<std::string>& error) {
-    return error && *error == SESSION_REFUSED;
+    return error && (*error == SESSION_REFUSED || *error == SESSION_INVALID);
 }
 
 engine::HttpRequest WebService::CreatePostRequest(std::string url, std::string paramJson) {

@@ -11,9 +11,11 @@
 // empty confirmation reply gives true together with `Textos::Feedback_Error`). Hiding the
 // component stops the task and abandons its request; the callback is then never called.
 //
-// Error texts: the service's own message (the "mensaje" member), the network error text or the
-// body of a reply whose status is not 200, or `Textos::Feedback_Error` for a reply that cannot be
-// understood. Every failure carries an error text.
+// Error texts: the service's own message (the "mensaje" member, also of a reply whose status is
+// not 200, such as the rate limit's), or `Textos::Feedback_Error` for no reply, a reply of
+// another status that is not our message (a proxy's error page), or a reply that cannot be
+// understood; what the player does not read goes to the log. Every failure carries an error
+// text.
 //
 // Bodies are JSON without blanks, members in the order each operation gives; texts are
 // JSON-escaped and an absent text is sent as "".
@@ -134,8 +136,9 @@ public:
     // such a service is sent the social network's access token. Configure forgets it.
     static bool GivesSessions();
     static void NoteGivesSessions();
-    // True when ERROR is the service's refusal of a request that needs a session (none, or an
-    // expired one): the player must log in again.
+    // True when ERROR is the service's refusal of a request that needs a session (an expired
+    // one, SESSION_REFUSED, or none or another player's, SESSION_INVALID): the player must log
+    // in again.
     static bool IsSessionRefusal(const std::optional<std::string>& error);
     // Called on the main thread once a refused session was forgotten, before the refused
     // operation's callback runs: the accounts flow logs the player in again there. One handler at
@@ -144,6 +147,8 @@ public:
     // Forgets the session and calls the handler; the operations call it on a refusal.
     static void SessionRefused();
     static constexpr std::string_view SESSION_REFUSED = "Tu sesión expiró; vuelve a ingresar.";
+    static constexpr std::string_view SESSION_INVALID =
+        "Tu sesión no es válida; vuelve a ingresar.";
 
 private:
     enum class Forget { WHEN_CHANGED, FILE_TOO };

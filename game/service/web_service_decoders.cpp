@@ -23,17 +23,33 @@ std::string ResultKey(std::string_view mainName) {
     return std::string(mainName) + std::string(WebService::RESPONSE_ADDED);
 }
 
+// A reply's body as the log gets it: at most this many bytes (a proxy's page can be long).
+constexpr std::size_t LOGGED_BODY = 500;
+
 // The transport check every decoder starts with: the error text of a failed request, absent
 // when a reply of status 200 arrived. A request that got no reply at all (refused, time-out,
 // certificate not trusted) gives the player our own Spanish text; the network library's text,
-// in English and with host and port, goes to the log for whoever looks into it.
+// in English and with host and port, goes to the log for whoever looks into it. A reply of
+// another status is the service's own refusal when its body is our {"mensaje":"…"} (the rate
+// limit, a body too large): the player reads that message; any other body (a proxy's error
+// page) gives our Spanish text, and the body goes to the log.
 std::optional<std::string> TransportFailure(const engine::HttpResponse& www) {
     if (www.error) {
         engine::Log::Warning("El servicio no respondió: " + *www.error);
         return Textos::Feedback_Error;
     }
-    if (www.status != WebService::STATUS_OK) return www.body;
-    return std::nullopt;
+    if (www.status == WebService::STATUS_OK) return std::nullopt;
+    std::string logged = www.body.substr(0, LOGGED_BODY);
+    if (www.body.size() > LOGGED_BODY) logged += "…";
+    engine::Log::Warning("El servicio respondió con el estado " + std::to_string(www.status) +
+                         ": " + logged);
+    const Json parsed = Parse(www.body);
+    if (parsed.is_object()) {
+        const auto found = parsed.find(WebService::KEY_ERROR);
+        if (found != parsed.end() && found->is_string() && !found->get<std::string>().empty())
+            return found->get<std::string>();
+    }
+    return Textos::Feedback_Error;
 }
 
 // What the message check found in the cleaned text.

@@ -222,9 +222,12 @@ public:
         if (!SessionsRequired()) return std::nullopt;
         engine::Result<int64_t> holder = store_.SessionPlayer(request.session, SessionUse::ACT);
         if (auto refused = Refused(operation, holder)) return refused;
-        if (holder.value == 0 || holder.value != player) {
-            return Message(operation, messages::SESSION_REQUIRED);
-        }
+        // a token that is no longer live has expired; no token, or another player's, was
+        // never this player's session
+        if (holder.value == 0 && !request.session.empty())
+            return Message(operation, messages::SESSION_EXPIRED);
+        if (holder.value == 0 || holder.value != player)
+            return Message(operation, messages::SESSION_INVALID);
         return std::nullopt;
     }
 
@@ -236,7 +239,7 @@ public:
         if (!SessionsRequired()) return std::nullopt;
         engine::Result<int64_t> found = owner();
         if (auto refused = Refused(operation, found)) return refused;
-        if (found.value == 0) return Message(operation, messages::SESSION_REQUIRED);
+        if (found.value == 0) return Message(operation, messages::SESSION_INVALID);
         return Denied(operation, request, found.value);
     }
 

@@ -640,7 +640,7 @@ private:
         request.client = CountedAddress(client);
         if (!server_.limiter.Allow(request.client)) {
             server_.Count(Refusal::RATE_LIMIT);
-            return Reply(ErrorReply(429, "Demasiadas solicitudes; inténtalo de nuevo más tarde."),
+            return Reply(ErrorReply(429, "Demasiadas solicitudes; intenta de nuevo más tarde."),
                          request.method, "-", keepAlive);
         }
         Router::Match match = server_.router.Find(request.method, request.path);
@@ -671,7 +671,7 @@ private:
         auto busy = [&lane] {
             return lane.busy
                        ? *lane.busy
-                       : ErrorReply(503, "El servidor está ocupado; inténtalo de nuevo más tarde.");
+                       : ErrorReply(503, "El servidor está ocupado; intenta de nuevo más tarde.");
         };
         LanePool& pool = *server_.lanes.at(std::min(lane.lane, server_.lanes.size() - 1));
         std::string method = request.method;

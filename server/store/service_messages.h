@@ -44,17 +44,19 @@ inline constexpr const char* OWNER_NOT_ALONE =
 inline constexpr const char* CLAN_NOT_EMPTY =
     "Solo se puede eliminar un clan que tenga como mucho un miembro.";
 
-// Sessions: an acting operation without a session of the player it acts for, and log-ins that
-// come too often for one player's name or from one address.
-inline constexpr const char* SESSION_REQUIRED = "Tu sesión expiró; vuelve a ingresar.";
+// Sessions: an acting operation whose session is no longer live (SESSION_EXPIRED), or that came
+// with none, or with another player's (SESSION_INVALID); and log-ins that come too often for
+// one player's name or from one address. The game logs in again on either refusal.
+inline constexpr const char* SESSION_EXPIRED = "Tu sesión expiró; vuelve a ingresar.";
+inline constexpr const char* SESSION_INVALID = "Tu sesión no es válida; vuelve a ingresar.";
 inline constexpr const char* LOGIN_THROTTLED =
-    "Demasiados intentos de ingreso; inténtalo de nuevo en unos minutos.";
+    "Demasiados intentos de ingreso; intenta de nuevo en unos minutos.";
 
 // Requests the service cannot read, and its own trouble.
 inline constexpr const char* BAD_REQUEST = "Solicitud no válida.";
-inline constexpr const char* TEXT_TOO_LONG = "Un texto de la solicitud es demasiado largo.";
-inline constexpr const char* TEXT_CONTROL =
-    "Un texto de la solicitud contiene caracteres no permitidos.";
-inline constexpr const char* SERVER_ERROR = "Error del servidor; inténtalo de nuevo más tarde.";
+// (The player reads these: they speak of the player's data, not of requests.)
+inline constexpr const char* TEXT_TOO_LONG = "Uno de los datos es demasiado largo.";
+inline constexpr const char* TEXT_CONTROL = "Uno de los datos tiene caracteres no permitidos.";
+inline constexpr const char* SERVER_ERROR = "Error del servidor; intenta de nuevo más tarde.";
 
 }  // namespace server::messages

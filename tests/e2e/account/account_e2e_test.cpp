@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -472,6 +473,37 @@ TEST_F(Accounts, FacebookLogInAgainstAHeldAccount) {
     EXPECT_EQ(Text("tMensaje"), Textos::Feedback_NoAsociacionAlEstarRegistrado);
     EXPECT_EQ(Held()->userId, anaId);
     EXPECT_EQ(AtServerByFacebook("1001")["userCorreo"], "ana@example.com");
+}
+
+// A service that lets one request a second through: a log-in tried again at once is refused by
+// its rate limit with status 429, and the player reads the service's own message in the popup,
+// not the reply's JSON.
+class AccountsBehindARateLimit : public Accounts {
+protected:
+    std::vector<std::string> ServerSettings() const override {
+        return {"rate_limit=1", "rate_burst=1"};
+    }
+};
+
+TEST_F(AccountsBehindARateLimit, ARefusedRequestShowsTheServicesMessageNotItsReply) {
+    Start();
+    OpenFormFromSettings();
+    FillForm("Nadie", "Conocido", "nadie@example.org");
+    std::vector<std::string> shown;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        Click("loginBtn");
+        ASSERT_TRUE(WaitUntilHidden("feedback_loading"));
+        ASSERT_TRUE(Shown("popupSimple"));
+        shown.push_back(Text("tMensaje"));
+        Click("popupSimple/Cerrar");
+    }
+    EXPECT_NE(std::find(shown.begin(), shown.end(),
+                        "Demasiadas solicitudes; intenta de nuevo más tarde."),
+              shown.end())
+        << ::testing::PrintToString(shown);
+    for (const std::string& text : shown)
+        EXPECT_EQ(text.find('{'), std::string::npos) << "a reply shown raw: " << text;
+    EXPECT_TRUE(engine::Log::Contains("El servicio respondió con el estado 429: {\"mensaje\""));
 }
 
 // A service that asks the social network at every lookup (its answers not kept).

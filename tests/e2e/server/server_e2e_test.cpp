@@ -1000,7 +1000,7 @@ TEST_P(ServerTest, AStalledDatabaseStillAnswersReadsAndHealthAndFailsWritesInTim
     ASSERT_TRUE(stall.Held());
     // More score reports than the write lane has threads and queue: each gets the service's
     // error message, at once or after the statements' time limit, none hangs.
-    const std::string serverError = "Error del servidor; inténtalo de nuevo más tarde.";
+    const std::string serverError = "Error del servidor; intenta de nuevo más tarde.";
     std::atomic<int> failed{0};
     std::vector<std::thread> writers;
     for (int i = 0; i < 12; ++i) {

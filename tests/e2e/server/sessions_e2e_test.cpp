@@ -192,12 +192,11 @@ TEST_P(SessionsTest, EveryActingOperationNeedsTheSessionOfThePlayerItActsFor) {
         };
         client_->UseSession("");
         const json before = client_->User("GetAllUsuarios");
-        for (const std::string* wrong :
-             {static_cast<const std::string*>(nullptr), &sCaro, step.expired}) {
-            EXPECT_EQ(Mensaje(call(wrong ? *wrong : "")), messages::SESSION_REQUIRED)
-                << (wrong == nullptr ? "no session" : *wrong);
-        }
-        EXPECT_EQ(Mensaje(call("not-a-session")), messages::SESSION_REQUIRED);
+        // no session, or another player's, is not valid; one that has ended has expired
+        EXPECT_EQ(Mensaje(call("")), messages::SESSION_INVALID) << "no session";
+        EXPECT_EQ(Mensaje(call(sCaro)), messages::SESSION_INVALID) << "another player's";
+        EXPECT_EQ(Mensaje(call(*step.expired)), messages::SESSION_EXPIRED);
+        EXPECT_EQ(Mensaje(call("not-a-session")), messages::SESSION_EXPIRED);
         client_->UseSession("");
         EXPECT_EQ(client_->User("GetAllUsuarios"), before) << "a refusal changed nothing";
         const std::string answer = Mensaje(call(*step.right));
@@ -325,7 +324,7 @@ TEST_P(SessionsTest, ASessionSlidesWithUseUpToItsAbsoluteEnd) {
     (void)report();
     // Used a second ago and still refused: past its absolute end.
     at(9.3);
-    EXPECT_EQ(report(), messages::SESSION_REQUIRED);
+    EXPECT_EQ(report(), messages::SESSION_EXPIRED);
     // A new log-in gives a new session, which lives again.
     client_->UseSession("");
     EXPECT_GT(LogIn(ana).first, 0);
@@ -432,7 +431,7 @@ TEST_P(SessionsTest, AClanTakesInOnlyAPlayerWhoAskedOrJoinsByThemselves) {
                                     json{{"idUsuario", beto.id}, {"idClan", clan}}.dump()))
                   .find(" correctamente"),
               std::string::npos);
-    EXPECT_EQ(add(sDani, beto), messages::SESSION_REQUIRED) << "not the clan's owner";
+    EXPECT_EQ(add(sDani, beto), messages::SESSION_INVALID) << "not the clan's owner";
     EXPECT_LE(clanOf(beto), 0);
     EXPECT_NE(add(sAna, beto).find(" correctamente"), std::string::npos);
     EXPECT_EQ(clanOf(beto), clan);

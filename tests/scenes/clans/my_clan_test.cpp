@@ -3,12 +3,16 @@
 // deleting, and every question declined.
 #include <gtest/gtest.h>
 
+#include "engine/app/settings.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/ui/selectable.h"
 #include "game/account/input_validation.h"
 #include "game/account/textos.h"
 #include "game/leaderboard/crear_clan_view.h"
+#include "game/service/web_service.h"
 #include "tests/scenes/clans/clan_test_support.h"
+#include "tests/unit/engine_net/loopback_server.h"
 
 namespace game::testing {
 namespace {
@@ -128,6 +132,33 @@ TEST_F(MyClan, ARefusedCreationShowsTheServicesMessageInThePopupAndTheForm) {
     EXPECT_EQ(h->Text("crearClanView/mensajeError"), refused);
     EXPECT_EQ(h->Text("tabMiClan/titulo"), "Crear");
     EXPECT_LE(h->Me().userClanId, 0);
+}
+
+// A proxy in front of the service answers with its own error page (502, nginx's HTML): the
+// popup and the form say the game's own text, and the page goes to the log.
+TEST_F(MyClan, AProxysErrorPageIsNeitherInThePopupNorInTheForm) {
+    const User eva = h->Player("Eva", "Luna");
+    h->Start(eva);
+    testing_support::LoopbackServer proxy;
+    proxy.ReplyToAll({502,
+                      "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n"
+                      "<center><h1>502 Bad Gateway</h1></center>\r\n<hr><center>nginx/1.22.1"
+                      "</center>\r\n</body>\r\n</html>\r\n",
+                      0,
+                      {{"Content-Type", "text/html"}}});
+    engine::Settings behindTheProxy;
+    ASSERT_TRUE(
+        behindTheProxy.Set("service.url=" + proxy.BaseUrl() + "VIVERERIDADIREDIVE/Services/"));
+    WebService::Configure(behindTheProxy);
+    h->Click("VerTabMiClan");
+    h->Type("crearClanView/nombreClan", "Robles");
+    h->Type("crearClanView/descripcion", "Plantamos juntos");
+    h->Type("crearClanView/tagClan", "ROB");
+    h->Click("listoBtn");
+    h->Answer("¿Seguro?", true);
+    EXPECT_EQ(h->WaitText("popupSimple/tMensaje", Textos::Feedback_Error), Textos::Feedback_Error);
+    EXPECT_EQ(h->Text("crearClanView/mensajeError"), Textos::Feedback_Error);
+    EXPECT_TRUE(engine::Log::Contains("El servicio respondió con el estado 502: <html>"));
 }
 
 TEST_F(MyClan, TheOwnerAcceptsAndRejectsRequestsInTheInbox) {

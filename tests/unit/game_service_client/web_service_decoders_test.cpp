@@ -84,8 +84,11 @@ TEST_F(Decoders, RecordFailuresAlwaysCarryAnErrorText) {
     const std::vector<Case> cases = {
         {200, R"({"mensaje":"No existe el usuario"})", "No existe el usuario"},
         {200, R"({"loginResult":"{\"mensaje\":\"Datos incorrectos\"}"})", "Datos incorrectos"},
-        {500, "Internal Server Error", "Internal Server Error"},
-        {201, ANA, ANA},
+        // Another status: the service's own message is read, anything else is not shown.
+        {500, "Internal Server Error", Textos::Feedback_Error},
+        {201, ANA, Textos::Feedback_Error},
+        {429, R"({"mensaje":"Demasiadas solicitudes; intenta de nuevo más tarde."})",
+         "Demasiadas solicitudes; intenta de nuevo más tarde."},
         // A "mensaje" that is not a text, an empty reply, an answer under the result key that
         // is not a text, and answers that are not a user object: none may read as success.
         {200, R"({"mensaje":5})", Textos::Feedback_Error},
@@ -126,6 +129,27 @@ TEST_F(Decoders, NoReplyGivesTheGeneralErrorAndLogsTheTransportText) {
     EXPECT_TRUE(engine::Log::Contains("El servicio no respondió: " + *refused.error));
 }
 
+// A proxy's error page in front of the service is never shown to the player: the general text
+// is, and the page goes to the log (cut short) for whoever looks into it.
+TEST_F(Decoders, AProxysErrorPageGivesTheGeneralTextAndGoesToTheLog) {
+    const std::string page =
+        "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n<center><h1>502 "
+        "Bad Gateway</h1></center>\r\n<hr><center>nginx/1.22.1</center>\r\n</body>\r\n</html>" +
+        std::string(2000, ' ');
+    engine::Log::ClearCaptured();
+    UserOutcome user;
+    WebService::DevolverUsuario(Fetch({502, page}), WebService::POST_LOGIN, user.Callback());
+    EXPECT_FALSE(user.result);
+    EXPECT_EQ(user.error, Textos::Feedback_Error);
+    Outcome<std::int32_t> clan;
+    WebService::DevolverEntero(Fetch({502, page}), WebService::POST_CREAR_CLAN, clan.Callback());
+    EXPECT_EQ(clan.error, Textos::Feedback_Error);
+    EXPECT_TRUE(engine::Log::Contains("El servicio respondió con el estado 502: <html>"));
+    EXPECT_TRUE(engine::Log::Contains("nginx/1.22.1"));
+    for (const auto& line : engine::Log::Captured())
+        EXPECT_LT(line.text.size(), 700u) << "the page is cut short in the log";
+}
+
 TEST_F(Decoders, Lists) {
     const std::string two = std::string("[") + ANA + "," + LUIS + "]";
     struct Case {
@@ -142,7 +166,7 @@ TEST_F(Decoders, Lists) {
         {200, R"({"GetAllUsuariosResult":""})", std::vector<int>{}, std::nullopt},
         {200, R"({"mensaje":"Sin permiso"})", std::nullopt, "Sin permiso"},
         {200, R"({"mensaje":[1]})", std::nullopt, Textos::Feedback_Error},
-        {500, "boom", std::nullopt, "boom"},
+        {500, "boom", std::nullopt, Textos::Feedback_Error},
         // Wrapped under another key, the reply is used unchanged: an object, not a list.
         {200, R"({"getRankingFromUserResult":)" + Quoted(two) + "}", std::nullopt,
          Textos::Feedback_Error},
@@ -213,7 +237,8 @@ TEST_F(Decoders, Integers) {
         {200, "12", -1, Textos::Feedback_Error},
         {200, R"({"numero":"12"})", -1, Textos::Feedback_Error},
         {200, R"({"actualizarPuntajeResult":7})", -1, Textos::Feedback_Error},
-        {500, R"({"mensaje":"12"})", -1, R"({"mensaje":"12"})"},
+        {500, R"({"mensaje":"12"})", -1, "12"},
+        {413, R"({"mensaje":""})", -1, Textos::Feedback_Error},
     };
     for (const auto& testCase : cases) {
         Outcome<std::int32_t> outcome;
@@ -250,8 +275,8 @@ TEST_F(Decoders, Confirmations) {
         {200, "", true, Textos::Feedback_Error},
         {200, R"({"eliminarClanResult":""})", true, Textos::Feedback_Error},
         {200, R"({"eliminarClanResult":null})", true, Textos::Feedback_Error},
-        {500, "Se guardo corectamente", false, "Se guardo corectamente"},
-        {204, "", false, ""},
+        {500, "Se guardo corectamente", false, Textos::Feedback_Error},
+        {204, "", false, Textos::Feedback_Error},
     };
     for (const auto& testCase : cases) {
         Outcome<bool> outcome;
