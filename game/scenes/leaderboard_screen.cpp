@@ -186,7 +186,7 @@ TabManager& BuildLeaderboardScreen(engine::GameObject& canvas, GameController& c
     // prompts sit above it)
     ui::MakeButton(l, "ShareOnFB", "Compartir", "", CENTRE, {230, 84}, {-225, 570},
                    InputValidation::colorBtnFB, [&c] { c.ShareOnFB(); });
-    ui::MakeButton(l, "ShareOnTwitter", "Twittear", "", CENTRE, {230, 84}, {225, 570}, ui::TEAL,
+    ui::MakeButton(l, "ShareOnTwitter", "Tuitear", "", CENTRE, {230, 84}, {225, 570}, ui::TEAL,
                    [&c] { c.ShareOnTwitter(); });
     ui::MakeButton(l, "ClickBackToMain", "Volver", "icon_back", CENTRE, {440, 96}, {0, -580},
                    ui::STEEL, [&c] { c.ClickBackToMain(); });

@@ -7,6 +7,7 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
+#include "game/account/textos.h"
 #include "game/microgames/auto_scroll.h"
 #include "game/scenes/leaderboard_screen.h"
 #include "game/scenes/ui_kit.h"
@@ -156,9 +157,11 @@ void BuildLoading(engine::GameObject& canvas, GameController& c) {
     engine::GameObject& l = ui::MakePanel(canvas, "cargando");
     c.cargando = &l;
     ui::MakeImage(l, "arbol", "tree", CENTRE, {220, 250}, {0, 160});
-    ui::MakeLabel(l, "texto", "Cargando…", CENTRE, {600, 80}, {0, -40}, ui::HEADING_SIZE, ui::CREAM,
-                  engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
-    ui::MakeLabel(l, "consejo", "Aplasta a los bichitos antes de que lleguen a su meta.", CENTRE,
+    ui::MakeLabel(l, "texto", Textos::Feedback_Cargando, CENTRE, {600, 80}, {0, -40},
+                  ui::HEADING_SIZE, ui::CREAM, engine::TextAnchor::MiddleCenter,
+                  engine::FontStyle::Bold);
+    // the tip says what the first micro-game's explanation says
+    ui::MakeLabel(l, "consejo", "Aplasta los bichos antes de que lleguen al árbol.", CENTRE,
                   {560, 120}, {0, -150}, ui::BODY_SIZE, ui::SUN);
 }
 

@@ -452,7 +452,7 @@ void DressGameOver(GameObject& panels, GameController& controller) {
                    ui::STEEL, [&controller] { controller.ClickBackToMain(); });
     ui::MakeButton(fin, "ShareOnFB", "Compartir", "", CENTRE, {260, 90}, {-140, -360},
                    InputValidation::colorBtnFB, [&controller] { controller.ShareOnFB(); });
-    ui::MakeButton(fin, "ShareOnTwitter", "Twittear", "", CENTRE, {260, 90}, {140, -360}, ui::TEAL,
+    ui::MakeButton(fin, "ShareOnTwitter", "Tuitear", "", CENTRE, {260, 90}, {140, -360}, ui::TEAL,
                    [&controller] { controller.ShareOnTwitter(); });
 }
 

@@ -145,6 +145,8 @@ TEST_F(AppFlow, EnteringAGameGoesThroughTheLoadingScreenAndStartsExactlyOne) {
         "wait-until-shown mainMenu 15\n"
         "click StartGame\n"
         "expect-shown cargando\n"
+        "expect-text cargando/texto Cargando...\n"
+        "expect-text cargando/consejo Aplasta los bichos antes de que lleguen al árbol.\n"
         "expect-hidden mainMenu\n"
         "wait 2\n"
         "expect-shown cargando\n"

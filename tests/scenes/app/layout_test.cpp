@@ -49,6 +49,7 @@ TEST_P(EveryScreenShape, TheMenusAndTheAccountPopups) {
         "click ClickToLeaderboards\n"
         "wait 2\n"
         "check-layout\n"
+        "expect-text leaderboards/ShareOnTwitter/Text Tuitear\n"
         "click VerTabClanes\n"
         "wait 2\n"
         "check-layout\n"

@@ -104,6 +104,7 @@ TEST_P(Pause, TheBackKeyWhereThereIsNothingToPause) {
     EnterWithLives(1);
     Play(
         "wait-until-shown gameOver 60\nwait-until-shown dialogoAlerta 5\n"
+        "expect-text gameOver/ShareOnTwitter/Text Tuitear\n"
         "key back\nframes 2\nexpect-hidden dialogoAlerta\nexpect-shown gameOver\n"
         "key back\nframes 2\nexpect-hidden pausaPanel\nexpect-shown mainMenu\n"
         "expect-hidden juegos\n"
