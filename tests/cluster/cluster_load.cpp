@@ -7,7 +7,8 @@
 //
 // Each writer registers three players of its own (the first founds a clan), logs them in, and
 // then, in a closed loop, reports scores for them, registers new players and moves its second
-// and third players in and out of its clan. A writer is one thread and its players are its
+// and third players in and out of its clan (a player joins with their own session, the owner
+// removes them). A writer is one thread and its players are its
 // own, so what the database must hold is known exactly: every acknowledged registration, at
 // least the trees of every acknowledged report and at most those plus the reports whose answer
 // was lost, and the clan membership the last acknowledged change left (a change whose answer
@@ -260,7 +261,7 @@ void RunWriter(const Options& options, int w, WriterState& state, Clock::time_po
                                   owner.session)
                     : client.Call(protocol::AddUsuarioClan,
                                   json{{"usuarioId", member.id}, {"clanId", state.clanId}}.dump(),
-                                  "", owner.session);
+                                  "", member.session);
             ok = Confirmed(a);
             if (ok) {
                 ++state.clanChangesAcked;
