@@ -268,6 +268,8 @@ int main(int argc, char** argv) {
     });
 
     options.http.handleSignals = true;
+    // A stop past its drain time does not wait for a stalled database.
+    options.http.onDrainDeadline = [&database] { database->Interrupt(); };
     // SIGHUP: a renewed certificate and key (their paths read again from the settings file)
     // for the connections that open from now on; no connection is dropped.
     server::HttpServer* live = nullptr;

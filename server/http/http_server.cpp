@@ -132,6 +132,16 @@ public:
         return true;
     }
 
+    // From now on what is queued, and what comes, is answered as late without running (a stop
+    // past its drain time: the connections are closed anyway).
+    void Abandon() {
+        {
+            std::lock_guard lock(mutex_);
+            abandoned_ = true;
+        }
+        ready_.notify_all();
+    }
+
     // Runs what is queued, then ends the threads.
     void Join() {
         {
@@ -153,15 +163,17 @@ private:
     void Work() {
         for (;;) {
             Queued next;
+            bool abandoned;
             {
                 std::unique_lock lock(mutex_);
                 ready_.wait(lock, [&] { return joining_ || !queue_.empty(); });
                 if (queue_.empty()) return;
                 next = std::move(queue_.front());
                 queue_.pop_front();
+                abandoned = abandoned_;
             }
-            bool late = settings_.queueTimeout.count() > 0 &&
-                        Clock::now() - next.since > settings_.queueTimeout;
+            bool late = abandoned || (settings_.queueTimeout.count() > 0 &&
+                                      Clock::now() - next.since > settings_.queueTimeout);
             next.job(late);
         }
     }
@@ -171,6 +183,7 @@ private:
     std::condition_variable ready_;
     std::deque<Queued> queue_;
     bool joining_ = false;
+    bool abandoned_ = false;
     std::vector<std::thread> threads_;
 };
 
@@ -209,14 +222,34 @@ public:
           router(std::move(r)),
           limiter(settings.rateLimit,
                   settings.rateBurst > 0 ? settings.rateBurst : 2 * settings.rateLimit),
+          connections(static_cast<size_t>(std::max(1, settings.ioThreads))),
           contexts(MakeContexts(settings.ioThreads)),
-          connections(contexts.size()),
           ioc(*contexts[0]),
           lanes(MakeLanes(settings)),
           signals(ioc),
           drainTimer(ioc) {
         for (auto& context : contexts)
             guards.emplace_back(context->get_executor());
+    }
+
+    // Once the contexts have stopped and the workers are gone. A pending accept on one context
+    // holds the socket it will give to another: the listeners are closed and the accepts'
+    // aborted handlers run while every context lives, so no context ends holding a socket of
+    // one already gone. The connections the contexts still hold go with them, and find their
+    // lists alive (declared first).
+    ~HttpServerImpl() {
+        signals.cancel();
+        drainTimer.cancel();
+        for (auto& listener : listeners) {
+            beast::error_code ignored;
+            listener->acceptor.close(ignored);
+            listener->retry.cancel();
+        }
+        for (auto& context : contexts) {
+            context->restart();
+            context->poll();
+        }
+        listeners.clear();
     }
 
     // The worker lanes of the settings; without any, one lane of workerThreads threads.
@@ -352,9 +385,14 @@ public:
     HttpServerSettings settings;
     Router router;
     RateLimiter limiter;
-    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    // What a connection touches as it goes comes before the contexts, so that it outlives them:
+    // a context's end destroys the connections still held by its handlers.
     std::vector<ConnectionList> connections;  // those of each context, in the same order
     std::atomic<size_t> openConnections{0};
+    std::mutex addressMutex;
+    std::unordered_map<std::string, size_t> perAddress;  // open connections of capped addresses
+    std::array<std::atomic<uint64_t>, REFUSAL_CAUSES> refusals{};
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
     asio::io_context& ioc;  // the first context: the signals and the stop
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
     std::vector<std::unique_ptr<Listener>> listeners;
@@ -376,9 +414,6 @@ public:
     std::atomic<bool> stopping{false};
     std::atomic<size_t> nextContext{0};  // the I/O context that serves the next connection
     uint16_t port = 0;
-    std::mutex addressMutex;
-    std::unordered_map<std::string, size_t> perAddress;  // open connections of capped addresses
-    std::array<std::atomic<uint64_t>, REFUSAL_CAUSES> refusals{};
 };
 
 namespace {
@@ -1037,9 +1072,14 @@ void HttpServerImpl::Stop() {
 }
 
 void HttpServerImpl::CheckDrained() {
-    if (openConnections == 0 || Clock::now() >= drainDeadline) {
-        StopContexts();
-        return;
+    if (openConnections == 0) return StopContexts();
+    if (Clock::now() >= drainDeadline) {
+        // What is left is closed with the contexts: nothing waits for the requests still queued,
+        // and those running are told to give up what they wait for.
+        for (auto& lane : lanes)
+            lane->Abandon();
+        if (settings.onDrainDeadline) settings.onDrainDeadline();
+        return StopContexts();
     }
     drainTimer.expires_after(std::chrono::milliseconds(20));
     drainTimer.async_wait([this](beast::error_code ec) {

@@ -9,7 +9,8 @@
 // connections, and the read buffer (so a chunk's size line and the trailer) is bounded, so no
 // client makes a connection hold more than its head and body limits. Stop() (or SIGTERM/SIGINT
 // when asked to handle them) shuts down gracefully: no new connections, idle connections
-// closed, requests in flight answered, then Run() returns.
+// closed, requests in flight answered for at most drainTimeout; then what remains is closed,
+// the handlers still running are asked to give up (onDrainDeadline), and Run() returns.
 //
 //     server::Router router;
 //     router.Add("GET", "/health", [](const server::HttpRequest&) { return server::HttpResponse{};
@@ -108,6 +109,10 @@ struct HttpServerSettings {
     // process. Empty: SIGHUP is left as the process has it.
     std::function<void()> onHangup;
     std::function<void(const AccessLogEntry&)> accessLog;  // called on an I/O thread
+    // Called once, on an I/O thread, when a graceful stop's drain time has passed with requests
+    // still open: the handlers still running should give up what they wait for (a stalled
+    // database), for the stop ends with them. Requests still queued are not run.
+    std::function<void()> onDrainDeadline;
 };
 
 class HttpServer {

@@ -334,6 +334,13 @@ engine::Result<void> Database::Migrate(const std::vector<Migration>& unsorted,
     return {};
 }
 
+void Database::Interrupt() {
+    for (Pool* pool : {reads_.get(), writes_.get(), probe_.get()}) {
+        for (const auto& connection : pool->all)
+            connection->Interrupt();
+    }
+}
+
 engine::Result<int> Database::SchemaVersion() {
     int version = 0;
     engine::Result<void> read = Transact(TransactionKind::READ, [&](Transaction& tx) {

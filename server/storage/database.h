@@ -70,6 +70,9 @@ public:
                         int64_t& changes) = 0;
     // Runs a script of several statements without parameters (schema changes only).
     virtual Outcome RunScript(std::string_view script) = 0;
+    // From any thread: the statement running now, and every one after, fails at once (the
+    // server is stopping and will not wait for the database).
+    virtual void Interrupt() = 0;
 };
 
 // What a transaction body talks to. Statements after a failure do nothing (see the top).
@@ -159,6 +162,10 @@ public:
 
     // The schema version the database is at (0 for a new one).
     engine::Result<int> SchemaVersion();
+
+    // From any thread: every statement running now, and every one after, fails at once. For a
+    // stop that will not wait for a stalled database.
+    void Interrupt();
 
 private:
     class Pool;

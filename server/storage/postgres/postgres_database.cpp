@@ -117,6 +117,8 @@ public:
         static_cast<PostgresConnection*>(self)->warned_ = message ? message : "warning";
     }
 
+    void Interrupt() override {}
+
     Outcome RunScript(std::string_view script) override {
         std::string text(script);
         PGresult* result = PQexec(conn_, text.c_str());

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -24,16 +25,34 @@ constexpr int PROGRESS_STEPS = 1000;
 class SqliteConnection final : public SqlConnection {
 public:
     SqliteConnection(sqlite3* db, std::chrono::milliseconds timeout) : db_(db), timeout_(timeout) {
-        // A statement that runs past its time is interrupted (it fails with SQLITE_INTERRUPT);
-        // the wait for another process's lock is bounded by the busy time-out instead.
+        // A statement that runs past its time, or runs when the connection was interrupted, is
+        // stopped (it fails with SQLITE_INTERRUPT).
         sqlite3_progress_handler(
             db_, PROGRESS_STEPS,
             [](void* self) {
                 auto* connection = static_cast<SqliteConnection*>(self);
-                return connection->running_ &&
-                               std::chrono::steady_clock::now() > connection->deadline_
+                return connection->interrupted_ ||
+                               (connection->running_ &&
+                                std::chrono::steady_clock::now() > connection->deadline_)
                            ? 1
                            : 0;
+            },
+            this);
+        // The wait for another process's lock counts against the statement's time (a script's:
+        // the time limit from the wait's start), and ends at once when interrupted.
+        sqlite3_busy_handler(
+            db_,
+            [](void* self, int attempt) {
+                auto* connection = static_cast<SqliteConnection*>(self);
+                const auto now = std::chrono::steady_clock::now();
+                if (attempt == 0) connection->busySince_ = now;
+                const auto until = connection->running_
+                                       ? connection->deadline_
+                                       : connection->busySince_ + connection->timeout_;
+                if (connection->interrupted_ || now >= until) return 0;
+                std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                    until - now, std::chrono::milliseconds(attempt < 10 ? 1 : 10)));
+                return 1;
             },
             this);
     }
@@ -65,6 +84,7 @@ public:
 
     Outcome Run(std::string_view sql, const std::vector<SqlValue>& params, SqlRows& rows,
                 int64_t& changes) override {
+        if (interrupted_) return Interrupted();
         sqlite3_stmt* statement = Prepare(sql);
         if (statement == nullptr) return Failure();
         for (size_t i = 0; i < params.size(); ++i) {
@@ -122,7 +142,13 @@ public:
         return outcome;
     }
 
+    void Interrupt() override {
+        interrupted_ = true;
+        sqlite3_interrupt(db_);
+    }
+
     Outcome RunScript(std::string_view script) override {
+        if (interrupted_) return Interrupted();
         std::string text(script);
         char* message = nullptr;
         if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
@@ -154,11 +180,14 @@ private:
     }
 
     Outcome Failure() const { return {false, false, sqlite3_errmsg(db_)}; }
+    static Outcome Interrupted() { return {false, false, "the server is stopping"}; }
 
     sqlite3* db_;
     std::chrono::milliseconds timeout_;
     std::chrono::steady_clock::time_point deadline_;
     bool running_ = false;  // a statement of Run is stepping (scripts run without a limit)
+    std::chrono::steady_clock::time_point busySince_;  // when the last wait for a lock began
+    std::atomic<bool> interrupted_{false};             // Interrupt was called (any thread)
     bool inTransaction_ = false;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
@@ -193,8 +222,6 @@ engine::Result<std::unique_ptr<SqlConnection>> OpenSqliteConnection(
         }
         if (rc != SQLITE_OK) return engine::Failure(sqlite3_errmsg(db));
     }
-    // A lock held by another process is waited for as long as a statement may take.
-    sqlite3_busy_timeout(db, static_cast<int>(std::min<int64_t>(timeout.count(), INT32_MAX)));
     return connection;
 }
 

@@ -1028,6 +1028,54 @@ TEST_P(ServerTest, AStalledDatabaseStillAnswersReadsAndHealthAndFailsWritesInTim
     EXPECT_EQ(UserById(ana)["userPuntaje"], 2);
 }
 
+// A stop whose drain ends with connections still open in every state (waiting for a request,
+// in the middle of one, running one on a stalled database), on many I/O threads, again and
+// again: each time the server closes what remains at the deadline and exits 0, in time, with
+// nothing reported by the sanitizers (the asan tree runs this too).
+TEST_P(ServerTest, AStopClosesWhatOutlivesTheDrainAndExits) {
+    if (HttpLayerOnly()) GTEST_SKIP() << "the HTTP layer is the same on both engines";
+    Start();
+    int ana = NewPlayer("Ana");
+    const std::string report = json{{"id", std::to_string(ana)}, {"puntaje", "100"}}.dump();
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        client_.reset();
+        server_.reset();
+        server_ = std::make_unique<ServerProcess>(
+            database_->Url(), std::vector<std::string>{
+                                  "--plain", "--threads", "15", "--set", "access_log=off", "--set",
+                                  "drain_timeout_ms=300", "--set", "request_timeout_ms=60000",
+                                  "--set", "statement_timeout_ms=30000"});
+        ASSERT_TRUE(server_->Running());
+        // Idle after a request, in the middle of one, and waiting for a stalled write.
+        std::vector<std::unique_ptr<RawConnection>> open;
+        for (int i = 0; i < 15; ++i) {
+            open.push_back(IdleConnection(server_->Port()));
+            ASSERT_NE(open.back(), nullptr);
+        }
+        DatabaseStall stall(GetParam(), database_->Url());
+        ASSERT_TRUE(stall.Held());
+        for (int i = 0; i < 15; ++i) {
+            open.push_back(std::make_unique<RawConnection>(server_->Port()));
+            open.back()->Send("POST " + USERS +
+                              "login HTTP/1.1\r\nHost: localhost\r\nContent-Length: 90\r\n\r\n{");
+            open.push_back(std::make_unique<RawConnection>(server_->Port()));
+            open.back()->Send("POST " + USERS +
+                              "actualizarPuntaje HTTP/1.1\r\nHost: localhost\r\nContent-Length: " +
+                              std::to_string(report.size()) + "\r\n\r\n" + report);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // all of them read
+        const auto stopped = std::chrono::steady_clock::now();
+        const int status = server_->StopWithin(SIGTERM, std::chrono::seconds(20));
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(5));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const std::string output = server_->Output();
+        EXPECT_NE(output.find("arbolada-server: stopped"), std::string::npos) << output;
+        EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+        if (HasFailure()) break;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ServerTest, ::testing::Values(Engine::SQLITE, Engine::POSTGRES),
                          [](const ::testing::TestParamInfo<Engine>& param) {
                              return param.param == Engine::SQLITE ? "Sqlite" : "Postgres";

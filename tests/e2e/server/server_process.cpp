@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -204,6 +205,27 @@ int ServerProcess::StopWith(int signal) {
     waitpid(pid_, &status, 0);
     pid_ = -1;
     // The whole output is in Output() once this returns.
+    if (reader_.joinable()) reader_.join();
+    return status;
+}
+
+int ServerProcess::StopWithin(int signal, std::chrono::milliseconds wait) {
+    if (pid_ <= 0) return -1;
+    kill(pid_, signal);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "arbolada-server did not end within " << wait.count() << " ms of "
+                          << strsignal(signal) << ":\n"
+                          << Output();
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
     if (reader_.joinable()) reader_.join();
     return status;
 }

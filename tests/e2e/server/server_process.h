@@ -60,6 +60,9 @@ public:
     // Sends SIGNAL and waits for the process to end and its output to be read; returns its
     // exit status.
     int StopWith(int signal);
+    // The same, but a process still running after WAIT fails the test and is killed (its
+    // status is then that of SIGKILL).
+    int StopWithin(int signal, std::chrono::milliseconds wait);
     // All the output (access log lines) seen so far.
     std::string Output() const;
 

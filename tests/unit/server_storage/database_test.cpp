@@ -144,6 +144,52 @@ TEST_F(DatabaseTest, StatementsAndWritersGiveUpAtTheTimeLimit) {
     EXPECT_EQ(Count(), 1);
 }
 
+// A stop does not wait for a stalled database: Interrupt ends a statement that waits for
+// another connection's lock, and one that runs, long before their time limit, and every later
+// one fails at once.
+TEST_F(DatabaseTest, AnInterruptEndsWhatWaitsAndWhatRunsAndEverythingAfter) {
+    DatabaseSettings settings;
+    settings.statementTimeout = std::chrono::seconds(60);
+    auto opened = Database::Open(url_, settings);
+    ASSERT_TRUE(opened) << opened.error;
+    std::unique_ptr<Database> limited = std::move(opened.value);
+    ASSERT_TRUE(limited->Migrate(TWO_VERSIONS));
+
+    engine::Result<void> waiting, running;
+    std::chrono::steady_clock::duration waited{}, ran{};
+    EXPECT_TRUE(database_->Transact(TransactionKind::WRITE, [&](Transaction& tx) {
+        tx.Exec("INSERT INTO t (name) VALUES ('ana')");  // holds the write lock
+        std::thread writer([&] {
+            auto start = std::chrono::steady_clock::now();
+            waiting = limited->Transact(TransactionKind::WRITE, [](Transaction& other) {
+                other.Exec("INSERT INTO t (name) VALUES ('luis')");
+            });
+            waited = std::chrono::steady_clock::now() - start;
+        });
+        std::thread reader([&] {
+            auto start = std::chrono::steady_clock::now();
+            running = limited->Transact(TransactionKind::READ, [](Transaction& other) {
+                other.QueryInt(
+                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                    "i < 4000000000) SELECT COUNT(*) FROM n");
+            });
+            ran = std::chrono::steady_clock::now() - start;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        limited->Interrupt();
+        writer.join();
+        reader.join();
+    }));
+    EXPECT_FALSE(waiting);
+    EXPECT_FALSE(running);
+    EXPECT_LT(waited, std::chrono::seconds(10));
+    EXPECT_LT(ran, std::chrono::seconds(10));
+    engine::Result<void> later = limited->Transact(
+        TransactionKind::READ, [](Transaction& tx) { tx.QueryInt("SELECT COUNT(*) FROM t"); });
+    EXPECT_FALSE(later);
+    EXPECT_EQ(Count(), 1);  // the one write that held the lock, nothing of the interrupted one
+}
+
 // A PostgreSQL server of the test's own in a temporary folder, reached through its socket only
 // (no port), started with SETTINGS; Url() is empty, and Skip() says why, where PostgreSQL is
 // not installed or did not start.
