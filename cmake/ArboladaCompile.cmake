@@ -69,6 +69,8 @@ endfunction()
 function(arbolada_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
+    # Test support (tests/support/) is included by its path from the top, as every header is.
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
                                           arbolada_warnings)
     # An empty LABELS value would swallow the next word ("TIMEOUT") as a label.

@@ -1,8 +1,8 @@
 #include "engine/app/script_driver.h"
+#include "engine/core/assert.h"
 #include "engine/core/charconv.h"
 
 #include <algorithm>
-#include <cassert>
 #include <charconv>
 #include <exception>
 #include <utility>
@@ -82,7 +82,8 @@ ScriptDriver::~ScriptDriver() {
 }
 
 bool ScriptDriver::Start(const std::vector<ScriptCommand>& commands) {
-    assert(!play_ && "ScriptDriver::Start while a play runs; make a new driver for a new play");
+    ENGINE_ASSERT(!play_,
+                  "ScriptDriver::Start while a play runs; make a new driver for a new play");
     play_ = Play(commands).Release();
     waiting_ = play_;
     return Resume();

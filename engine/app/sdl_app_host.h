@@ -1,4 +1,4 @@
-// SdlSdlAppHost: the running program around the runtime — a window (or, headless, an offscreen
+// SdlAppHost: the running program around the runtime — a window (or, headless, an offscreen
 // surface made on demand for screenshots), SDL input, sound, drawing, and the script host.
 //
 // A person plays with RunUntilQuit(); a script plays with RunScript(), which answers the

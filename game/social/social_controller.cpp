@@ -119,10 +119,6 @@ const std::optional<ParcialUserConFN>& SocialController::GetLoginUser() {
     return loginUser;
 }
 
-void SocialController::SetLoginUser(std::optional<ParcialUserConFN> user) {
-    loginUser = std::move(user);
-}
-
 // ---- start-up check
 
 void SocialController::Activate() {

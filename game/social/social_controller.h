@@ -74,7 +74,6 @@ public:
     std::string GetLoginToken() const;
     // The logged-in user's profile as a registration payload; absent until read.
     static const std::optional<ParcialUserConFN>& GetLoginUser();
-    static void SetLoginUser(std::optional<ParcialUserConFN> user);
 
     // Start-up: initialises the client and checks for an open session.
     void Activate();

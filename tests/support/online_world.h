@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/app/settings.h"
-#include "tests/e2e/server/server_process.h"
 #include "tests/support/command_run.h"
+#include "tests/support/server_process.h"
 #include "tools/arbolada_social_sim/social_sim.h"
 
 namespace test_support {

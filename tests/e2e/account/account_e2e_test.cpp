@@ -32,8 +32,8 @@
 #include "game/shell/game_controller.h"
 #include "game/shell/save_file.h"
 #include "game/social/social_controller.h"
-#include "tests/e2e/server/server_process.h"
 #include "tests/support/online_world.h"
+#include "tests/support/server_process.h"
 #include "tools/arbolada_social_sim/social_sim.h"
 
 namespace game {

@@ -32,9 +32,9 @@
 #include "game/shell/data_manager.h"
 #include "game/shell/player_data.h"
 #include "game/social/social_controller.h"
-#include "tests/e2e/server/server_process.h"
 #include "tests/support/headless_game.h"
 #include "tests/support/online_world.h"
+#include "tests/support/server_process.h"
 #include "tools/arbolada_social_sim/social_sim.h"
 
 namespace game {

@@ -14,8 +14,8 @@
 
 #include "engine/app/settings.h"
 #include "server/app/server_options.h"
-#include "tests/e2e/server/server_process.h"
 #include "tests/support/command_run.h"
+#include "tests/support/server_process.h"
 
 namespace {
 

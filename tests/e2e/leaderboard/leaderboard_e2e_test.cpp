@@ -35,9 +35,9 @@
 #include "game/shell/game_controller.h"
 #include "game/shell/player_data.h"
 #include "game/social/social_controller.h"
-#include "tests/e2e/server/server_process.h"
 #include "tests/support/headless_game.h"
 #include "tests/support/online_world.h"
+#include "tests/support/server_process.h"
 #include "tools/arbolada_social_sim/social_sim.h"
 
 namespace game {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "server_process.h"
+#include "tests/support/server_process.h"
 
 namespace server_test {
 

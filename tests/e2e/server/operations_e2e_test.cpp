@@ -16,7 +16,7 @@
 #include "server/storage/database.h"
 #include "server/store/schema.h"
 #include "server/store/service_messages.h"
-#include "server_process.h"
+#include "tests/support/server_process.h"
 
 namespace server_test {
 namespace {

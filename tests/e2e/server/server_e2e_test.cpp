@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "database_stall.h"
-#include "server_process.h"
+#include "tests/support/server_process.h"
 
 namespace server_test {
 namespace {

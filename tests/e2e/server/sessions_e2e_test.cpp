@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "server/store/service_messages.h"
-#include "server_process.h"
+#include "tests/support/server_process.h"
 
 namespace server_test {
 namespace {

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <thread>
 
-#include "server_process.h"
+#include "tests/support/server_process.h"
 #include "tools/arbolada_social_sim/social_sim.h"
 
 namespace server_test {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "server_process.h"
+#include "tests/support/server_process.h"
 
 namespace {
 using namespace server_test;

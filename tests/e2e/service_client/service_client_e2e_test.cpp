@@ -8,7 +8,7 @@
 #include "engine/app/settings.h"
 #include "engine/app/task_runner.h"
 #include "game/service/web_service.h"
-#include "tests/e2e/server/server_process.h"
+#include "tests/support/server_process.h"
 
 namespace {
 

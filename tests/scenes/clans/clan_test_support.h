@@ -15,8 +15,8 @@
 #include "engine/core/result.h"
 #include "game/scenes/clan_screens.h"
 #include "game/service/user.h"
-#include "tests/e2e/server/server_process.h"
 #include "tests/support/online_world.h"
+#include "tests/support/server_process.h"
 
 namespace game::testing {
 

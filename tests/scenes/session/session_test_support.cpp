@@ -1,6 +1,5 @@
 #include "tests/scenes/session/session_test_support.h"
 
-#include <cassert>
 #include <cmath>
 
 #include <gtest/gtest.h>

@@ -13,7 +13,6 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
-#include "engine/core/singleton.h"
 
 using namespace engine;
 
@@ -590,15 +589,24 @@ TEST_F(CoreTest, SceneLoadAskedForInAFrameHappensAtItsEnd) {
     EXPECT_NE(rt.Find("fresh"), nullptr);
 }
 
+// One instance lives at a time: the first claims the place and moves into the scene that
+// survives scene loads; a second one that a later scene brings destroys its own object.
 class Music : public Component {
 public:
     static Music* instance;
     int setUps = 0;
-    ~Music() override { ReleaseSingleton(instance, this); }
+    ~Music() override {
+        if (instance == this) instance = nullptr;
+    }
 
 protected:
     void Awake() override {
-        if (!ClaimSingleton(instance, *this)) return;
+        if (instance != nullptr && instance != this) {
+            GameObject::Destroy(&gameObject());
+            return;
+        }
+        instance = this;
+        Runtime::Current().DontDestroyOnLoad(gameObject());
         ++setUps;
     }
 };
