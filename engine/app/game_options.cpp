@@ -107,4 +107,15 @@ std::filesystem::path ResolveDataDir(const std::string& configured) {
     return "arbolada-data";
 }
 
+std::filesystem::path ResolveCacheDir(const std::string& configured,
+                                      const std::string& configuredDataDir) {
+    if (!configured.empty()) return configured;
+    if (!configuredDataDir.empty()) return std::filesystem::path(configuredDataDir) / "cache";
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "arbolada";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".cache/arbolada";
+    return "arbolada-cache";
+}
+
 }  // namespace engine

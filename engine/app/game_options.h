@@ -45,5 +45,11 @@ std::string GameUsage();
 // The data folder to use: `configured` when not empty, else $XDG_DATA_HOME/arbolada, else
 // $HOME/.local/share/arbolada, else ./arbolada-data.
 std::filesystem::path ResolveDataDir(const std::string& configured);
+// The cache folder to use (pictures kept between starts, never the player's data):
+// `configured` when not empty; else, when a data folder is configured, its "cache" folder (a
+// test's or a second player's data folder holds all of its run); else $XDG_CACHE_HOME/arbolada,
+// else $HOME/.cache/arbolada, else ./arbolada-cache.
+std::filesystem::path ResolveCacheDir(const std::string& configured,
+                                      const std::string& configuredDataDir);
 
 }  // namespace engine

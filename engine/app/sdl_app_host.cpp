@@ -99,6 +99,13 @@ SdlAppHost::~SdlAppHost() {
     if (!config_.headless) SDL_Quit();
 }
 
+void SdlAppHost::ShowStopMessage(const Config& config, const std::string& title,
+                                 const std::string& message) {
+    if (config.headless) return;
+    // Allowed before SDL_Init; fails quickly without a display.
+    (void)SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr);
+}
+
 Result<void> SdlAppHost::Open() {
     ScreenSettings screen;
     screen.width = config_.width;

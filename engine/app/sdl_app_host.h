@@ -61,6 +61,11 @@ public:
     // Makes the runtime (and, with a window, the window, input and sound); without a display a
     // windowed run fails here.
     Result<void> Open();
+    // Tells a person who started the game without a terminal why it stops, before any window:
+    // the system's message box (nothing headless, or where there is no display). The caller
+    // prints the same on its standard error.
+    static void ShowStopMessage(const Config& config, const std::string& title,
+                                const std::string& message);
     Runtime& GetRuntime();
 
     // One frame: the wait the pacing asks for since the last frame (none before the first),

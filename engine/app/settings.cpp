@@ -4,9 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 
 #include "engine/core/assert.h"
+#include "engine/core/regular_file.h"
 
 namespace engine {
 namespace {
@@ -38,6 +39,9 @@ constexpr SettingInfo SETTINGS[] = {
      "folder of the game's content packages, as the start-up screen logs it"},
     {"data.dir", "", SettingKind::Text,
      "folder of the save file; empty for $XDG_DATA_HOME/arbolada (~/.local/share/arbolada)"},
+    {"cache.dir", "", SettingKind::Text,
+     "folder of the pictures kept between starts; empty for the data folder's cache/ when "
+     "data.dir is set, else $XDG_CACHE_HOME/arbolada (~/.cache/arbolada)"},
     {"save.bad_files_kept", "3", SettingKind::Count,
      "damaged save files kept beside the save (savedData.dat.bad.N), the oldest removed first", 1,
      100},
@@ -135,9 +139,12 @@ Result<void> Settings::Assign(std::string_view key, std::string_view value) {
 }
 
 Result<void> Settings::LoadFile(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) return Failure("cannot read the settings file " + path);
+    // A regular file of a settings file's size only: a FIFO or a device named by mistake must
+    // not hold the program at start.
+    Result<std::string> read = ReadRegularFile(path, MAX_FILE_BYTES);
+    if (!read) return Failure("cannot read the settings file: " + read.error);
     Settings updated = *this;
+    std::istringstream file(read.value);
     std::string line;
     for (int number = 1; std::getline(file, line); ++number) {
         const std::string_view text = Trim(line);
@@ -151,7 +158,6 @@ Result<void> Settings::LoadFile(const std::string& path) {
             return Failure(where + assigned.error);
         }
     }
-    if (file.bad()) return Failure("cannot read the settings file " + path);
     *this = std::move(updated);
     return {};
 }

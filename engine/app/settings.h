@@ -12,6 +12,7 @@
 // Adding a setting: add a row to the table in settings.cpp and to the table in docs/game.md.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
@@ -49,10 +50,13 @@ public:
     // Every known setting at its default.
     Settings();
 
-    // Reads a settings file over the current values. On failure (unreadable file, a line that is
-    // not `key = value`, an unknown key, a bad value) the error gives the reason, naming file
-    // and line; the values are then left as they were before the call.
+    // Reads a settings file over the current values. On failure (unreadable file, one that is
+    // not a regular file or larger than MAX_FILE_BYTES, a line that is not `key = value`, an
+    // unknown key, a bad value) the error gives the reason, naming file and line; the values
+    // are then left as they were before the call.
     Result<void> LoadFile(const std::string& path);
+    // Larger than any settings file (each setting on a line of its own is a few KB).
+    static constexpr std::uint64_t MAX_FILE_BYTES = 1024 * 1024;
     // Applies one `KEY=VALUE` (the text after `--set`); the error says why it is refused.
     Result<void> Set(std::string_view assignment);
     // Takes `--settings FILE` and every `--set KEY=VALUE` out of `args` and applies them: the

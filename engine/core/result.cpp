@@ -20,5 +20,8 @@ Error Refusal(std::string text) {
 Error InDoubt(std::string text) {
     return Make(std::move(text), ErrorKind::IN_DOUBT);
 }
+Error NoRoom(std::string text) {
+    return Make(std::move(text), ErrorKind::NO_ROOM);
+}
 
 }  // namespace engine

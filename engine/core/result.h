@@ -17,6 +17,7 @@
 //     return engine::Failure("cannot open " + path);   // it did not happen (for the log)
 //     return engine::Refusal(messages::CLAN_FULL);     // the rules said no (for the person)
 //     return engine::InDoubt("written, not synced");   // done, but its last step failed
+//     return engine::NoRoom("disk full writing " + p); // not done: no room on the disk
 //     return other.AsError();                          // pass on another result's error
 //
 // A default-made Result is a success holding the value's defaults; a failed one holds the
@@ -39,6 +40,9 @@ enum class ErrorKind {
     // It happened, but its last step failed (written but not synced): what is done stays done,
     // the text says what is in doubt.
     IN_DOUBT,
+    // It did not happen for want of room: a full disk, a quota, the file-size limit. Nothing is
+    // damaged, and the person can make room.
+    NO_ROOM,
 };
 
 // An error on its own: what a failed Result holds, made by the three functions below and
@@ -48,11 +52,12 @@ struct Error {
     ErrorKind kind = ErrorKind::FAILED;
 };
 
-// The three ways to fail. An empty text is never an error's text (a Result with an empty
-// `error` is a success), so an empty one is replaced with "unexplained failure".
+// The ways to fail. An empty text is never an error's text (a Result with an empty `error` is
+// a success), so an empty one is replaced with "unexplained failure".
 Error Failure(std::string text);
 Error Refusal(std::string text);
 Error InDoubt(std::string text);
+Error NoRoom(std::string text);
 
 // What every Result holds besides its value: the error, if any, and its kind.
 struct ResultStatus {
@@ -66,6 +71,7 @@ struct ResultStatus {
     // The failure kinds a caller may treat apart.
     bool Refused() const { return !Ok() && kind == ErrorKind::REFUSED; }
     bool InDoubt() const { return !Ok() && kind == ErrorKind::IN_DOUBT; }
+    bool NoRoom() const { return !Ok() && kind == ErrorKind::NO_ROOM; }
     // This result's error, to return from an operation of another value type.
     Error AsError() const { return {error, kind}; }
 

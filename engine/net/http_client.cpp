@@ -10,6 +10,8 @@
 
 #include "engine/core/assert.h"
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/regular_file.h"
 #include "engine/core/runtime.h"
 #include "engine/net/http_transfer.h"
 
@@ -193,6 +195,15 @@ HttpClient& HttpClient::Shared() {
 
 void HttpClient::Configure(HttpClientSettings settings) {
     settings_ = std::move(settings);
+    // libcurl reads the CA file at every connection: a FIFO there would hold the program, a
+    // device or a huge file would fill its memory. Only a regular file the size of a CA bundle
+    // is used; anything else is left out (the system's authorities stay), said once.
+    if (!settings_.caFile.empty()) {
+        if (Result<RegularFile> ca = RegularFile::Open(settings_.caFile, MAX_CA_FILE_BYTES); !ca) {
+            Log::Warning("the CA file is not used: " + ca.error);
+            settings_.caFile.clear();
+        }
+    }
     // Connections kept for reuse were verified under the old settings; new transfers must
     // connect (and check the peer) under the new ones.
     if (running_.empty() && multi_) {

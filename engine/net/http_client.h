@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ namespace engine {
 // Installation settings of the client; the defaults suit the local server.
 struct HttpClientSettings {
     // A PEM file of extra certificate authorities trusted besides the system's; empty: none.
+    // Only a regular file of at most MAX_CA_FILE_BYTES is used (Configure leaves out anything
+    // else, with a warning in the log).
     std::string caFile;
     // Longest time a whole transfer may take, connection included, before it fails.
     double timeoutSeconds = 30.0;
@@ -35,6 +38,10 @@ struct HttpClientSettings {
 // transfers in flight before it starts the next frame.
 class HttpClient : public OutsideWork {
 public:
+    // Larger than any bundle of certificate authorities (the system's whole one is about
+    // 200 KB).
+    static constexpr std::uint64_t MAX_CA_FILE_BYTES = 4 * 1024 * 1024;
+
     explicit HttpClient(HttpClientSettings settings = {});
     // Transfers still in flight end with a network error (no OnDone is called).
     ~HttpClient() override;

@@ -476,6 +476,10 @@ Result<void> WriteTokenFile(const std::filesystem::path& path, const nlohmann::j
     return {};
 }
 
+// Larger than any session the client writes (a token, a user id, a few permissions): a bigger
+// file is not one of ours, and is dropped as unreadable.
+constexpr std::uint64_t MAX_TOKEN_FILE_BYTES = 64 * 1024;
+
 // Through the storage layer, so that in a page the removal reaches the browser's storage too
 // (a session ended here must not come back with the next start).
 void RemoveTokenFile(const std::filesystem::path& path) {
@@ -542,12 +546,18 @@ void FacebookClient::Init(std::function<void()> onInitComplete,
         }
     }
 #endif
-    if (initialized_ || settings_.tokenFile.empty() ||
-        !std::filesystem::exists(settings_.tokenFile))
+    if (initialized_ || settings_.tokenFile.empty()) return impl_->Later(finish);
+    // Only a regular file of a session's size is read: a FIFO or a device there must neither
+    // hold the start nor fill the memory. It is left where it is; the next log-in replaces it.
+    FileTrouble trouble = FileTrouble::NONE;
+    Result<std::string> text =
+        Storage::ReadAll(settings_.tokenFile, MAX_TOKEN_FILE_BYTES, &trouble);
+    if (trouble == FileTrouble::MISSING) return impl_->Later(finish);
+    if (!text) {
+        Log::Warning("the stored social network session was skipped: " + text.error);
         return impl_->Later(finish);
-    std::string text;
-    if (auto file = Storage::ReadAll(settings_.tokenFile); file) text = std::move(file.value);
-    nlohmann::json stored = nlohmann::json::parse(text, nullptr, false);
+    }
+    nlohmann::json stored = nlohmann::json::parse(text.value, nullptr, false);
     if (!stored.is_object() || !stored.contains("access_token") ||
         !stored["access_token"].is_string() || !stored.contains("user_id") ||
         !stored["user_id"].is_string()) {

@@ -4,7 +4,8 @@
 // Storage is what the save file and any other private data of the game go through. Every
 // operation takes a full path (usually PersistentDataPath() followed by "/name") and reports
 // failure as a value: a Result (engine/core/result.h) whose `error` says what went wrong, in
-// words an operator can act on. Nothing here throws or logs.
+// words an operator can act on; a write that fails for want of room (a full disk, a quota, the
+// file-size limit) is a NoRoom() error. Nothing here throws or logs.
 //
 // Writing a file that must never be lost half-written (the save file) goes through
 // ReplaceAtomically: the bytes land in a temporary file in the same folder, are flushed to disk,
@@ -12,12 +13,14 @@
 // new content, never a mix.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/regular_file.h"
 #include "engine/core/result.h"
 
 namespace engine {
@@ -63,6 +66,24 @@ private:
     std::filesystem::path path_;
 };
 
+/// A hold on the data directory for one process, for as long as it lives (see
+/// Storage::LockDataDirectory). Move-only; released when destroyed, or when the process ends
+/// however it ends.
+class DataDirectoryLock {
+public:
+    DataDirectoryLock() = default;
+    DataDirectoryLock(DataDirectoryLock&& other) noexcept;
+    DataDirectoryLock& operator=(DataDirectoryLock&& other) noexcept;
+    DataDirectoryLock(const DataDirectoryLock&) = delete;
+    DataDirectoryLock& operator=(const DataDirectoryLock&) = delete;
+    ~DataDirectoryLock();
+
+private:
+    friend class Storage;
+    explicit DataDirectoryLock(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
 /// The persistent data directory and the operations on its files.
 class Storage {
 public:
@@ -75,6 +96,14 @@ public:
 
     /// Creates the data directory (and its parents) when it is missing.
     Result<void> EnsureDataDirectory() const;
+
+    /// The lock file in the data directory that one process holds at a time.
+    static constexpr const char* LOCK_FILE = ".arbolada.lock";
+    /// Takes the data directory for this process alone while the returned lock lives: two
+    /// processes writing the same files would undo each other's saves and remove each other's
+    /// temporaries. A Refused() error when another process holds it; another error when the
+    /// lock cannot be taken at all (a read-only folder), which leaves the caller unguarded.
+    Result<DataDirectoryLock> LockDataDirectory() const;
 
     /// True when `path` names an existing regular file.
     static bool Exists(const std::filesystem::path& path);
@@ -93,14 +122,20 @@ public:
     /// listed before it).
     static Result<std::vector<std::string>> ListFiles(const std::filesystem::path& dir);
 
+    /// The names of everything directly inside the folder `dir`, files or not (on an error,
+    /// those listed before it).
+    static Result<std::vector<std::string>> ListNames(const std::filesystem::path& dir);
+
     /// Creates `path` empty, replacing an existing file's content (as a fresh save does).
     static Result<void> Create(const std::filesystem::path& path);
 
     /// Opens `path` for reading, writing or appending.
     static Result<StorageFile> Open(const std::filesystem::path& path, OpenMode mode);
 
-    /// Reads a whole file.
-    static Result<std::string> ReadAll(const std::filesystem::path& path);
+    /// Reads a whole regular file of at most `maxBytes` bytes, without blocking on a FIFO
+    /// or reading a device (engine/core/regular_file.h); `trouble` says what else stood there.
+    static Result<std::string> ReadAll(const std::filesystem::path& path, std::uint64_t maxBytes,
+                                       FileTrouble* trouble = nullptr);
 
     /// Writes a whole file in place (created or truncated). Not crash-safe: use
     /// ReplaceAtomically for data that must survive a crash mid-write.
@@ -108,6 +143,12 @@ public:
 
     /// Renames `from` to `to`, replacing `to` if it exists; both must be on the same disk.
     static Result<void> Rename(const std::filesystem::path& from, const std::filesystem::path& to);
+
+    /// Renames `from` to `to` unless something (a file, a folder, a link) already stands at
+    /// `to`: then nothing moves, and the value says so.
+    enum class Renamed { DONE, NAME_TAKEN };
+    static Result<Renamed> RenameUnlessTaken(const std::filesystem::path& from,
+                                             const std::filesystem::path& to);
 
     /// Copies the file `from` to `to`, replacing `to` if it exists.
     static Result<void> Copy(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -1,5 +1,6 @@
 // arbolada — the game. See engine/app/game_options.h for the command line and
 // docs/script-language.md for the script driver.
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -22,9 +23,14 @@
 #include "game/leaderboard/tab_amigos_controller.h"
 #include "game/scenes/startup_scenes.h"
 #include "game/service/web_service.h"
+#include "game/shell/save_file.h"
 #include "game/social/social_controller.h"
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit (RLIMIT_FSIZE) fails with EFBIG instead of killing the
+    // game: the save reports it like a full disk and keeps the previous file, the art cache
+    // draws the picture again next time.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     engine::Settings settings;
     // A refused setting is one line naming the key, the value and its range.
@@ -82,6 +88,23 @@ int main(int argc, char** argv) {
     if (driver == "software") config.drawing = engine::SdlRenderer::WindowDrawing::Software;
     if (driver == "accelerated") config.drawing = engine::SdlRenderer::WindowDrawing::Accelerated;
     config.idleRate = static_cast<double>(settings.GetCount("render.idle_fps"));
+
+    // One copy of the game per data folder, for its whole run: a second one would undo the
+    // first one's saves and remove its temporary files.
+    const std::filesystem::path dataDir = engine::ResolveDataDir(settings.Get("data.dir"));
+    const engine::Storage storage(dataDir);
+    const engine::Result<void> made = storage.EnsureDataDirectory();
+    engine::Result<engine::DataDirectoryLock> lock = storage.LockDataDirectory();
+    if (lock.Refused()) {
+        const std::string message = "Arbolada ya está abierto con la carpeta de datos " +
+                                    dataDir.string() +
+                                    ". Ciérralo antes de abrirlo otra vez, o usa otra carpeta "
+                                    "(--data-dir).";
+        std::fprintf(stderr, "arbolada: %s\n", message.c_str());
+        engine::SdlAppHost::ShowStopMessage(config, "Arbolada", message);
+        return 1;
+    }
+
     // On the heap: in a page the host outlives main, which returns to the browser's event loop.
     auto hostOwner = std::make_unique<engine::SdlAppHost>(config);
     engine::SdlAppHost& host = *hostOwner;
@@ -94,15 +117,21 @@ int main(int argc, char** argv) {
 
     game::WebService::Configure(settings);
     game::SceneSettings sceneSettings;
-    const std::filesystem::path dataDir = engine::ResolveDataDir(settings.Get("data.dir"));
-    if (engine::Result<void> made = engine::Storage(dataDir).EnsureDataDirectory(); !made)
+    if (!made) {
         engine::Log::Error("The data folder cannot be used, the game will not be saved: " +
                            made.error);
+    } else if (!lock) {
+        engine::Log::Warning("The data folder cannot be locked for this run (" + lock.error +
+                             "); another copy of the game started on it would not be stopped.");
+    }
     sceneSettings.dataDir = dataDir.string();
 #ifndef __EMSCRIPTEN__
-    // pictures drawn on the first start are loaded from here on later ones (a page keeps none:
-    // its folder is the save's, which the browser's storage holds whole and reads at every start)
-    game::GameContent::Get().SetCacheFolder(dataDir / "cache" / "art");
+    // Pictures drawn on the first start are loaded from the cache folder on later ones; they
+    // never take the room the save needs. (A page keeps none: its folder is the save's, which
+    // the browser's storage holds whole and reads at every start.)
+    static_assert(game::ArtCache::DEFAULT_RESERVE_BYTES >= 4 * game::SaveFile::MAX_SAVE_BYTES);
+    game::GameContent::Get().SetCacheFolder(
+        engine::ResolveCacheDir(settings.Get("cache.dir"), settings.Get("data.dir")) / "art");
 #endif
     // The player's service session lives beside the save file, readable only by its owner.
     game::WebService::ResumeSessionIn(dataDir);

@@ -41,8 +41,14 @@ public:
     engine::AudioClipPtr Jingle();
 
     // Keeps the pictures drawn from now on in `folder` and loads them from there on a later
-    // start (ArtCache); an empty path (the default) keeps nothing.
-    void SetCacheFolder(std::filesystem::path folder) { cache_ = ArtCache(std::move(folder)); }
+    // start (ArtCache), storing none while fewer than `reserveBytes` would stay free on its
+    // disk; removes the temporaries killed runs left there. An empty path (the default) keeps
+    // nothing.
+    void SetCacheFolder(std::filesystem::path folder,
+                        std::uint64_t reserveBytes = ArtCache::DEFAULT_RESERVE_BYTES) {
+        cache_ = ArtCache(std::move(folder), reserveBytes);
+        cache_.RemoveLeftovers();
+    }
 
     // Makes the next picture or clip of the game not made yet (the menu music first, then the
     // pictures, the effects and the game music); false once everything is made. A start-up

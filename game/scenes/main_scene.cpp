@@ -114,8 +114,10 @@ void BuildMainScene(engine::Scene& scene, const SceneSettings& settings) {
     // (a banner, a result, the moments of play), it is drawn over it.
     if (engine::GameObject* pausa = session.sessionPanels->Find("pausaPanel"))
         pausa->SetParent(session.sessionPanels);
-    // The connection notice shows over every screen, the game-over panel included.
-    BuildConnectionNotice(ui::MakeCanvas(controllerObject, "NoticeCanvas", 40), controller);
+    // The notices show over every screen, the game-over panel included.
+    engine::GameObject& notices = ui::MakeCanvas(controllerObject, "NoticeCanvas", 40);
+    BuildConnectionNotice(notices, controller);
+    BuildSaveNotice(notices);
     // The rate prompt where the platform draws no dialog of its own: over everything.
     BuildAlertDialog(controllerObject);
 

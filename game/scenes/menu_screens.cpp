@@ -13,6 +13,7 @@
 #include "game/scenes/ui_kit.h"
 #include "game/shell/alert_view.h"
 #include "game/shell/game_controller.h"
+#include "game/shell/save_notice.h"
 
 namespace game {
 
@@ -203,6 +204,19 @@ void BuildAlertDialog(engine::GameObject& root) {
         *a.slot = &b;
     }
     panel.SetActive(false);
+}
+
+void BuildSaveNotice(engine::GameObject& canvas) {
+    auto& notice = canvas.AddComponent<SaveNotice>();
+    // Low on the screen, clear of the connection notice at the top; touches pass through it to
+    // the buttons it may cover for a moment.
+    engine::GameObject& card =
+        ui::MakeCard(canvas, "avisoSinEspacio", {0.5f, 0.0f}, {640, 130}, {0, 250}, ui::BRICK);
+    card.GetComponent<engine::Image>()->raycastTarget = false;
+    ui::MakeLabel(card, "texto", SaveNotice::TEXTO, CENTRE, {600, 110}, {0, 0}, ui::BODY_SIZE,
+                  ui::CREAM, engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
+    card.SetActive(false);
+    notice.panel = &card;
 }
 
 void BuildMenuScreens(engine::GameObject& canvas, GameController& controller) {

@@ -26,6 +26,10 @@ void BuildMenuScreens(engine::GameObject& canvas, GameController& controller);
 // "respuestaNegativa".
 void BuildAlertDialog(engine::GameObject& root);
 
+// The notice that the game could not be saved for want of room ("avisoSinEspacio"), built
+// hidden under `canvas` (a canvas over every screen) with the SaveNotice that shows it.
+void BuildSaveNotice(engine::GameObject& canvas);
+
 // The lines of the credits roll.
 extern const char* const CREDITS_LINES[];
 

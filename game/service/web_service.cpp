@@ -50,8 +50,12 @@ engine::Result<void> WebService::UseSessionFile(std::filesystem::path file) {
     SessionState& session = Session();
     session.file = std::move(file);
     session.token.clear();
-    if (!engine::Storage::Exists(session.file)) return {};
-    engine::Result<std::string> text = engine::Storage::ReadAll(session.file);
+    // Only a regular file of a session's size: a FIFO or a device there must neither hold the
+    // start nor fill the memory.
+    engine::FileTrouble trouble = engine::FileTrouble::NONE;
+    engine::Result<std::string> text =
+        engine::Storage::ReadAll(session.file, MAX_SESSION_FILE_BYTES, &trouble);
+    if (trouble == engine::FileTrouble::MISSING) return {};
     if (!text) return text.AsError();
     auto stored = nlohmann::json::parse(text.value, nullptr, false);
     if (!stored.is_object() || !stored.contains("token") || !stored["token"].is_string()) {

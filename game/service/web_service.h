@@ -128,6 +128,8 @@ public:
     static void ResumeSessionIn(const std::filesystem::path& dataDir);
     // The session file's name in the game's data folder.
     static constexpr std::string_view SESSION_FILE = "service_session.json";
+    // Larger than any session file the client writes: a bigger one is not a session.
+    static constexpr std::uint64_t MAX_SESSION_FILE_BYTES = 64 * 1024;
     static const std::string& SessionToken();
     // Keeps TOKEN as the session (in the file too when one is set); "" forgets it.
     static void SetSessionToken(std::string token);

@@ -1,4 +1,7 @@
 #include "game/session/games.h"
+
+#include <cstdint>
+#include <limits>
 #include "engine/core/charconv.h"
 
 #include <charconv>
@@ -467,7 +470,8 @@ void Games::GameOver() {
     const int best = gamesHelper->GetBestScore(oldBest);
     record->actualScore = gamesHelper->PuntosJuego();
     record->bestScore = best;
-    record->gamesPlayed += 1;
+    // The count stops at its largest value rather than wrapping to a negative one.
+    if (record->gamesPlayed < std::numeric_limits<std::int32_t>::max()) record->gamesPlayed += 1;
     record->Save();
     const bool newRecord = best != oldBest;
     if (newRecord && gameController != nullptr) gameController->PublicNewBestScore();

@@ -59,6 +59,7 @@ bool DataManager::Save() {
         return false;
     }
     if (!saved.Ok()) {
+        if (saved.NoRoom()) ++savesWithoutRoom_;
         engine::Log::Error("The player record could not be saved to " + file_.SavePath().string() +
                            ": " + saved.error);
         return false;

@@ -7,7 +7,8 @@
 // quits. Callers that change the record call Save() themselves.
 //
 // Saving is crash-safe (see SaveFile): a failed save logs an error and leaves both the old file
-// and the record in memory as they were. A damaged file is kept as "savedData.dat.bad.N", an
+// and the record in memory as they were; one that failed for want of room is counted too, so
+// that the player is told. A damaged file is kept as "savedData.dat.bad.N", an
 // unreadable one is left alone for the run (saves go beside it); both are logged as warnings,
 // and the record starts from the defaults.
 //
@@ -70,6 +71,9 @@ public:
 
     // The full path of the save file.
     const std::filesystem::path& SavePath() const { return file_.Path(); }
+    // How many saves of this run failed for want of room (a full disk, a quota, the file-size
+    // limit): the player is told at the first (SaveNotice), not only the log.
+    int SavesWithoutRoom() const { return savesWithoutRoom_; }
 
 protected:
     void Awake() override;
@@ -80,6 +84,7 @@ private:
 
     std::optional<User> bdUser;
     SaveFile file_;
+    int savesWithoutRoom_ = 0;
 };
 
 }  // namespace game

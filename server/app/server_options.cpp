@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <thread>
 
+#include "engine/core/regular_file.h"
 #include "server/web/static_files.h"
 
 namespace server {
@@ -295,6 +297,9 @@ std::string ServerUsage() {
 
 namespace {
 
+// Larger than any settings file of the server (each setting on a line of its own is a few KB).
+constexpr std::uint64_t MAX_CONFIG_BYTES = 1024 * 1024;
+
 // Applies one option by its name, from the command line or the settings file: db, listen,
 // cert, key, threads, plain, or a --set key. Fails with the reason when the value is refused.
 engine::Result<void> ApplyOption(ServerOptions& o, const std::string& name, const std::string& v) {
@@ -341,8 +346,11 @@ std::string_view Trim(std::string_view text) {
 // Reads a settings file: `key = value` lines, '#' comments and blank lines skipped, the value
 // the rest of the line (the form of the game's settings file).
 engine::Result<void> LoadConfig(const std::string& path, ServerOptions& o) {
-    std::ifstream file(path);
-    if (!file) return engine::Failure("cannot read the settings file " + path);
+    // A regular file of a settings file's size only: a FIFO or a device named by mistake must
+    // not hold the server at start.
+    engine::Result<std::string> read = engine::ReadRegularFile(path, MAX_CONFIG_BYTES);
+    if (!read) return engine::Failure("cannot read the settings file: " + read.error);
+    std::istringstream file(read.value);
     std::string line;
     for (int number = 1; std::getline(file, line); ++number) {
         std::string_view text = Trim(line);
@@ -359,7 +367,6 @@ engine::Result<void> LoadConfig(const std::string& path, ServerOptions& o) {
             return engine::Failure(where + applied.error);
         }
     }
-    if (file.bad()) return engine::Failure("cannot read the settings file " + path);
     return {};
 }
 

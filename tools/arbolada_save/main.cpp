@@ -5,10 +5,11 @@
 //   arbolada-save write FILE   reads that JSON on standard input and replaces FILE with it,
 //                              atomically, as the game saves
 //
-// Exit status: 0 done; 1 the file could not be written; 2 bad usage or bad input (a missing,
-// damaged or foreign FILE for show, malformed JSON for write), with one line on standard error
-// and nothing written.
+// Exit status: 0 done; 1 the file could not be written (or the game is running on its folder);
+// 2 bad usage or bad input (a missing, damaged or foreign FILE for show, malformed JSON for
+// write), with one line on standard error and nothing written.
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -40,7 +41,8 @@ int Show(const std::string& path) {
         std::cerr << "arbolada-save: " << path << ": no such file\n";
         return 2;
     }
-    engine::Result<std::string> bytes = engine::Storage::ReadAll(path);
+    engine::Result<std::string> bytes =
+        engine::Storage::ReadAll(path, game::SaveFile::MAX_SAVE_BYTES);
     if (!bytes.Ok()) {
         std::cerr << "arbolada-save: " << path << ": " << bytes.error << "\n";
         return 2;
@@ -72,6 +74,16 @@ int Write(const std::string& path) {
     if (engine::Result<void> read = game::ReadJson(parsed.value, data); !read) {
         std::cerr << "arbolada-save: standard input: " << read.error << "\n";
         return 2;
+    }
+    // The game holds its data folder while it runs; a record written under it now would be
+    // replaced by the game's next save.
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    engine::Result<engine::DataDirectoryLock> lock =
+        engine::Storage(folder.empty() ? "." : folder).LockDataDirectory();
+    if (lock.Refused()) {
+        std::cerr << "arbolada-save: " << path
+                  << ": the game is running on this folder; close it first\n";
+        return 1;
     }
     game::SaveFile file(path);
     engine::Result<void> saved = file.Save(data);

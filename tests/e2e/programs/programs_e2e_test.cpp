@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,11 +27,16 @@ using Clock = std::chrono::steady_clock;
 // A program started with its output (stdout and stderr together) on a pipe.
 class Program {
 public:
-    explicit Program(std::vector<std::string> args) {
+    // `fileSizeLimit`, when not 0, is the program's RLIMIT_FSIZE in bytes.
+    explicit Program(std::vector<std::string> args, rlim_t fileSizeLimit = 0) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
+            if (fileSizeLimit != 0) {
+                const rlimit limit{fileSizeLimit, fileSizeLimit};
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+            }
             ::dup2(fds[1], STDOUT_FILENO);
             ::dup2(fds[1], STDERR_FILENO);
             std::vector<char*> argv;
@@ -173,6 +181,116 @@ TEST_F(Programs, TheGameNeverWritesOverASaveFileItCannotRead) {
     ASSERT_TRUE(fs::is_symlink(data / "savedData.dat")) << "the save at quit wrote over it";
     EXPECT_EQ(fs::read_symlink(data / "savedData.dat"), "/proc/self/mem");
     EXPECT_GT(fs::file_size(data / "savedData.dat.while-unreadable"), 0u);
+}
+
+// Whatever stands where the game reads a file of its data folder, its cache or its settings
+// (a FIFO, a device, a file far too large), the game starts and plays; each such file is
+// skipped with a line that names it.
+TEST_F(Programs, TheGameStartsWhateverItsFoldersHold) {
+    const fs::path data = dir_ / "data";
+    const fs::path picture = data / "cache" / "art" / "sd" / "tree.rgba";
+    const std::vector<fs::path> files = {data / "social_session.json",
+                                         data / "service_session.json", picture};
+    const fs::path ca = dir_ / "ca.pem";
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"FIFOs", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"links to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"huge files without a line end",
+         [](const fs::path& p) {
+             std::ofstream(p) << "{";
+             fs::resize_file(p, std::uintmax_t{1} << 34);  // sparse: 16 GiB on no disk space
+         }},
+    };
+    // the social network's client starts a second after the menu
+    std::ofstream(dir_ / "quit.txt") << "wait-until-shown mainMenu 30\nwait 2\nquit\n";
+    for (const Case& c : cases) {
+        fs::remove_all(data);
+        fs::create_directories(picture.parent_path());
+        fs::remove(ca);
+        for (const fs::path& file : files)
+            c.make(file);
+        c.make(ca);
+        Program game({ARBOLADA_PROGRAM, "--headless", "--fast", "--data-dir", data.string(),
+                      "--set", "service.ca=" + ca.string(), "--script",
+                      (dir_ / "quit.txt").string()});
+        EXPECT_EQ(game.Finish(60), 0) << c.what << "\n" << game.Output();
+        for (const fs::path& file : files) {
+            EXPECT_NE(game.Output().find(file.string()), std::string::npos)
+                << c.what << ": nothing said of " << file << "\n"
+                << game.Output();
+        }
+        EXPECT_NE(game.Output().find("the CA file is not used: " + ca.string()), std::string::npos)
+            << c.what << "\n"
+            << game.Output();
+        // The settings file is the player's own choice: one that cannot be read stops the game.
+        Program settings({ARBOLADA_PROGRAM, "--headless", "--fast", "--data-dir", data.string(),
+                          "--settings", ca.string(), "--script", (dir_ / "quit.txt").string()});
+        EXPECT_EQ(settings.Finish(20), 2) << c.what << "\n" << settings.Output();
+        EXPECT_EQ(Lines(settings.Output()), 1) << settings.Output();
+    }
+}
+
+// Under a file-size limit smaller than the save file, the game plays on: the save fails as on
+// a full disk (the player is told), the picture cache stores nothing, and nothing is killed.
+TEST_F(Programs, TheGameUnderAFileSizeLimitPlaysOnAndTellsOfTheFailedSave) {
+    const fs::path data = dir_ / "data";
+    std::ofstream(dir_ / "save.txt") << "wait-until-shown mainMenu 30\n"
+                                        "click ClickSettings\n"
+                                        "click ClickSettingsMusic\n"
+                                        "expect-shown avisoSinEspacio\n"
+                                        "quit\n";
+    Program game({ARBOLADA_PROGRAM, "--headless", "--fast", "--data-dir", data.string(), "--script",
+                  (dir_ / "save.txt").string()},
+                 100);
+    EXPECT_EQ(game.Finish(60), 0) << game.Output();
+    EXPECT_NE(game.Output().find("File too large"), std::string::npos) << game.Output();
+    EXPECT_FALSE(fs::exists(data / "savedData.dat"));
+}
+
+// One copy of the game per data folder: a second one says so in Spanish and leaves, and so
+// does arbolada-save; once the first copy is gone, however it went, the folder is free again.
+TEST_F(Programs, ASecondCopyOfTheGameOnTheSameFolderSaysSoAndLeaves) {
+    const fs::path data = dir_ / "data";
+    std::ofstream(dir_ / "stay.txt") << "wait-until-shown mainMenu 30\nwait 60\nquit\n";
+    std::ofstream(dir_ / "quit.txt") << "wait-until-shown mainMenu 30\nquit\n";
+    std::ofstream(dir_ / "record.json") << R"({"bestScore": 5})";
+    const std::vector<std::string> second = {ARBOLADA_PROGRAM,
+                                             "--headless",
+                                             "--fast",
+                                             "--data-dir",
+                                             data.string(),
+                                             "--script",
+                                             (dir_ / "quit.txt").string()};
+    {
+        // the real clock: the first copy stays a minute
+        Program first({ARBOLADA_PROGRAM, "--headless", "--data-dir", data.string(), "--script",
+                       (dir_ / "stay.txt").string()});
+        first.ReadUntil(
+            [](const std::string& out) {
+                return out.find("Finished loading scene") != std::string::npos;
+            },
+            30);
+        Program again(second);
+        EXPECT_EQ(again.Finish(30), 1) << again.Output();
+        EXPECT_EQ(Lines(again.Output()), 1) << again.Output();
+        EXPECT_NE(again.Output().find("Arbolada ya está abierto con la carpeta de datos " +
+                                      data.string()),
+                  std::string::npos)
+            << again.Output();
+        Program tool({"/bin/sh", "-c",
+                      std::string(ARBOLADA_SAVE_PROGRAM) + " write " +
+                          (data / "savedData.dat").string() + " < " +
+                          (dir_ / "record.json").string()});
+        EXPECT_EQ(tool.Finish(10), 1) << tool.Output();
+        EXPECT_NE(tool.Output().find("the game is running on this folder"), std::string::npos)
+            << tool.Output();
+    }  // the first copy is killed
+    Program later(second);
+    EXPECT_EQ(later.Finish(60), 0) << later.Output();
 }
 
 TEST_F(Programs, AServerRefusesAnAddressAnotherProcessServes) {

@@ -24,7 +24,9 @@
 #include "game/scenes/startup_scenes.h"
 #include "game/session/games.h"
 #include "game/session/lose_animation.h"
+#include "game/shell/save_notice.h"
 #include "tests/support/headless_game.h"
+#include "tests/support/small_disk.h"
 
 namespace game {
 namespace {
@@ -126,6 +128,43 @@ TEST_F(AppFlow, SettingsTogglesShowTheirStateAndAreKeptAfterARestart) {
         "expect-text musicState NO\n"
         "expect-text fxState SI\n"
         "quit\n");
+}
+
+// A save that fails because the device is full is told to the player once, in a notice that
+// goes by itself and leaves the buttons below it working.
+TEST_F(AppFlow, ASaveWithoutRoomIsToldOnce) {
+    test_support::SmallDisk disk = test_support::SmallDisk::Mount(2 << 20);
+    if (!disk.Ok()) GTEST_SKIP() << disk.whyNot;
+    dataDir = disk.path;
+    auto started = Start();
+    std::string messages;
+    ASSERT_EQ(PlayOn(*started, "wait-until-shown mainMenu 15\nclick ClickSettings\n", messages), 0)
+        << messages;
+    disk.Fill();
+    const std::string shot = (std::filesystem::temp_directory_path() /
+                              ("arbolada_sin_espacio_" + std::to_string(::getpid()) + ".png"))
+                                 .string();
+    const std::string script =
+        "click ClickSettingsMusic\n"
+        "expect-shown avisoSinEspacio\n"
+        "expect-text avisoSinEspacio/texto " +
+        std::string(SaveNotice::TEXTO) +
+        "\n"
+        "expect-log No space left on device\n"
+        "check-layout\n"
+        "screenshot " +
+        shot +
+        "\n"
+        "tap-object ClickSettingsFX\n"
+        "expect-text fxState NO\n"
+        "wait 5.5\n"
+        "expect-hidden avisoSinEspacio\n"
+        "click ClickSettingsMusic\n"
+        "wait 0.5\n"
+        "expect-hidden avisoSinEspacio\n"
+        "quit\n";
+    EXPECT_EQ(PlayOn(*started, script, messages), 0) << messages;
+    if (!getenv("ARBOLADA_KEEP_SHOTS")) std::filesystem::remove(shot);
 }
 
 TEST_F(AppFlow, CreditsRollAndLeadBack) {

@@ -2,9 +2,11 @@
 // the tree line, the rate prompt and playing again.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -107,6 +109,17 @@ TEST_F(GameOverTest, LastLifeWritesTheRecordAndShowsThePanel) {
     EXPECT_EQ(saved.actualScore, 90);
     EXPECT_EQ(saved.bestScore, 90);
     EXPECT_EQ(saved.gamesPlayed, 1);
+}
+
+TEST_F(GameOverTest, TheGamesPlayedCountStopsAtItsLargestValue) {
+    Start();
+    DataManager::dataControl->gamesPlayed = std::numeric_limits<std::int32_t>::max() - 1;
+    for (int game = 0; game < 2; ++game) {
+        PlayToGameOver(0);
+        EXPECT_EQ(SavedRecord().gamesPlayed, std::numeric_limits<std::int32_t>::max());
+        if (dialog->IsShowing()) dialog->Dismiss();
+        h->Click("StartNewGame");
+    }
 }
 
 TEST_F(GameOverTest, ALowerScoreKeepsTheBestScore) {

@@ -130,5 +130,15 @@ TEST(GameOptions, DataDirFollowsTheSettingThenXdg) {
     EXPECT_EQ(ResolveDataDir(""), "/home/ana/.local/share/arbolada");
 }
 
+TEST(GameOptions, TheCacheLivesWhereCachesLiveUnlessADataFolderIsGiven) {
+    EXPECT_EQ(ResolveCacheDir("/var/cache/juego", "/srv/save"), "/var/cache/juego");
+    EXPECT_EQ(ResolveCacheDir("", "/srv/save"), "/srv/save/cache") << "a test's folder holds all";
+    setenv("XDG_CACHE_HOME", "/tmp/xdg-cache", 1);
+    EXPECT_EQ(ResolveCacheDir("", ""), "/tmp/xdg-cache/arbolada");
+    unsetenv("XDG_CACHE_HOME");
+    setenv("HOME", "/home/ana", 1);
+    EXPECT_EQ(ResolveCacheDir("", ""), "/home/ana/.cache/arbolada");
+}
+
 }  // namespace
 }  // namespace engine

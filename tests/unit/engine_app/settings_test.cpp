@@ -3,6 +3,8 @@
 #include "engine/app/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -69,6 +71,16 @@ TEST_F(SettingsFile, RefusalsNameTheCauseAndChangeNothing) {
         EXPECT_NE(loaded.error.find(testCase.expectedPart), std::string::npos) << loaded.error;
         EXPECT_EQ(settings.Get("service.url"), Settings().Get("service.url"));
     }
+    // A settings file named by mistake that is no file at all is refused at once, never waited
+    // on nor read without end.
+    const std::string fifo = path_ + ".fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& special : {fifo, std::string("/dev/zero"), std::string("/tmp")}) {
+        Settings settings;
+        const auto loaded = settings.LoadFile(special);
+        EXPECT_NE(loaded.error.find(special + " is a"), std::string::npos) << loaded.error;
+    }
+    std::filesystem::remove(fifo);
 }
 
 TEST(Settings, EveryNumberHasARangeAndItsDefaultIsInside) {

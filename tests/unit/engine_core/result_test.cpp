@@ -25,6 +25,7 @@ TEST(Result, FailuresKeepTheirKindThroughEveryTypeAndNeverReadAsSuccess) {
         {engine::Failure("disk full"), ErrorKind::FAILED},
         {engine::Refusal("El clan está completo."), ErrorKind::REFUSED},
         {engine::InDoubt("written, not synced"), ErrorKind::IN_DOUBT},
+        {engine::NoRoom("No space left on device"), ErrorKind::NO_ROOM},
         // An empty text would otherwise make the failure a success.
         {engine::Failure(""), ErrorKind::FAILED},
     };
@@ -38,6 +39,7 @@ TEST(Result, FailuresKeepTheirKindThroughEveryTypeAndNeverReadAsSuccess) {
         EXPECT_TRUE(passed.value.empty()) << text;
         EXPECT_EQ(passed.Refused(), c.kind == ErrorKind::REFUSED) << text;
         EXPECT_EQ(passed.InDoubt(), c.kind == ErrorKind::IN_DOUBT) << text;
+        EXPECT_EQ(passed.NoRoom(), c.kind == ErrorKind::NO_ROOM) << text;
         Result<void> none = passed.AsError();
         EXPECT_FALSE(none);
         EXPECT_EQ(none.kind, c.kind);

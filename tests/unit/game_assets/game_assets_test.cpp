@@ -1,17 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "game/assets/art_cache.h"
 #include "game/assets/game_art.h"
 #include "game/assets/game_content.h"
 #include "game/assets/game_sounds.h"
 #include "game/assets/pixel_canvas.h"
+#include "tests/support/small_disk.h"
 
 namespace game {
 namespace {
@@ -169,6 +177,91 @@ TEST(ArtCache, KeepsPicturesOfThisGeneratorOnlyAndIgnoresDamage) {
         EXPECT_FALSE(cache.Load(ContentVariant::sd, "logo")) << damaged.substr(0, 40);
     }
     std::filesystem::remove_all(folder);
+}
+
+// What else may stand where a picture's file should be: each is skipped at once (never waited
+// on, never read whole) and the picture drawn again; the store then puts a real file there.
+TEST(ArtCache, SkipsAnythingButItsOwnRegularFiles) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("arbolada-art-special-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    const ArtCache cache(folder);
+    const std::filesystem::path file = cache.FileOf(ContentVariant::sd, "logo");
+    std::filesystem::create_directories(file.parent_path());
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", file); }},
+        {"a large file with no line end",
+         [&] {
+             std::ofstream(file) << "arbolada-art";
+             std::filesystem::resize_file(file, std::uintmax_t{200} << 20);  // sparse
+         }},
+        {"a header of the right kind on a file of another size",
+         [&] {
+             std::ofstream(file) << "arbolada-art " << ArtCache::GeneratorVersion() << " 8 8\n";
+             std::filesystem::resize_file(file, std::uintmax_t{200} << 20);
+         }},
+        {"a file larger than any picture",
+         [&] {
+             std::ofstream(file) << "arbolada-art";
+             std::filesystem::resize_file(file, std::uintmax_t{4} << 30);
+         }},
+    };
+    for (const auto& [what, make] : cases) {
+        std::filesystem::remove(file);
+        make();
+        EXPECT_FALSE(cache.Load(ContentVariant::sd, "logo")) << what;
+        EXPECT_TRUE(
+            cache.Store(ContentVariant::sd, "logo", GameArt(ContentVariant::sd).Draw("logo")))
+            << what;
+        EXPECT_TRUE(cache.Load(ContentVariant::sd, "logo")) << what;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// The temporaries of runs killed while storing a picture go when the folder is set; a running
+// one's stay.
+TEST(ArtCache, RemovesTheTemporariesOfKilledRuns) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("arbolada-art-leftovers-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::filesystem::path sd = folder / "sd";
+    std::filesystem::create_directories(sd);
+    const std::string dead = "logo.rgba.tmp" + std::to_string(gone);
+    const std::string running = "logo.rgba.tmp" + std::to_string(::getppid());
+    const std::vector<std::string> others = {"logo.rgba", "notes.txt.tmp1", "x.rgba.tmp"};
+    for (const std::string& name : others)
+        std::ofstream(sd / name) << "kept";
+    std::ofstream(sd / dead) << "half a picture";
+    std::ofstream(sd / running) << "being written";
+    GameContent::Get().SetCacheFolder(folder);
+    EXPECT_FALSE(std::filesystem::exists(sd / dead));
+    EXPECT_TRUE(std::filesystem::exists(sd / running));
+    for (const std::string& name : others)
+        EXPECT_TRUE(std::filesystem::exists(sd / name)) << name;
+    GameContent::Get().SetCacheFolder({});
+    std::filesystem::remove_all(folder);
+}
+
+// On a disk nearly full the cache leaves its reserve free: the save and the files beside it
+// can still be written.
+TEST(ArtCache, LeavesItsReserveFreeForTheSave) {
+    test_support::SmallDisk disk = test_support::SmallDisk::Mount(10 << 20);
+    if (!disk.Ok()) GTEST_SKIP() << disk.whyNot;
+    const ArtCache cache(disk.path / "cache" / "art");
+    int stored = 0;
+    for (const std::string& name : GameArt::Names())
+        stored += cache.Store(ContentVariant::sd, name, GameArt(ContentVariant::sd).Draw(name));
+    EXPECT_GT(stored, 0) << "pictures are kept while there is room";
+    EXPECT_LT(stored, std::ssize(GameArt::Names())) << "the disk is too small for all of them";
+    const std::filesystem::space_info space = std::filesystem::space(disk.path);
+    EXPECT_GE(space.available, ArtCache::DEFAULT_RESERVE_BYTES);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(disk.path))
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 // A picture in the art cache holds no pixels until it is first drawn; they are read back then

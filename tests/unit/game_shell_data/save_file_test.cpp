@@ -2,12 +2,22 @@
 // and the arbolada-save tool.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -16,6 +26,41 @@
 #include "game/shell/save_file.h"
 #include "tests/support/command_run.h"
 #include "tests/unit/game_shell_data/file_size_limit.h"
+
+// Faults of a disk no file system here can be told to make: while `failRenames` is set every
+// rename fails with EIO, while `failListing` is set every folder listing fails with EIO. The
+// calls are the real ones otherwise.
+namespace {
+std::atomic<bool> failRenames{false};
+std::atomic<bool> failListing{false};
+}  // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    if (failRenames) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_rename, from, to));
+}
+
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to,
+                         unsigned int flags) noexcept {
+    if (failRenames) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_renameat2, fromDir, from, toDir, to, flags));
+}
+
+extern "C" struct dirent* readdir(DIR* dir) {
+    using Readdir = struct dirent* (*)(DIR*);
+    static const auto real = reinterpret_cast<Readdir>(::dlsym(RTLD_NEXT, "readdir"));
+    if (failListing) {
+        errno = EIO;
+        return nullptr;
+    }
+    return real(dir);
+}
 
 namespace game {
 namespace {
@@ -221,13 +266,252 @@ TEST_F(SaveFileTest, AnUnreadableFileIsNeverWrittenOverAndItsRecordFoundAgain) {
     EXPECT_EQ(healed.SavePath(), path_);
     EXPECT_NE(r.message.find("savedData.dat.while-unreadable"), std::string::npos) << r.message;
     EXPECT_EQ(ReadBytes(disk), onDisk);
+    EXPECT_FALSE(fs::exists(dir_ / "savedData.dat.while-unreadable"))
+        << "the side record is retired once merged";
 
-    // The save file gone altogether: what was saved beside it is the latest record.
+    // The save file gone afterwards: no old side record comes back as the latest.
     fs::remove(path_);
     r = SaveFile(path_).Load();
+    EXPECT_EQ(r.outcome, Outcome::Missing);
+    EXPECT_EQ(r.data, PlayerData{});
+}
+
+TEST_F(SaveFileTest, TheSideRecordIsMergedIntoTheReadableSaveThenRetired) {
+    const fs::path side = dir_ / "savedData.dat.while-unreadable";
+    PlayerData saved = SampleRecord();  // best 300, 4 games, last game 90, user 8
+    saved.gamesPlayed = 43;
+    User other;
+    other.userId = 9;
+    struct Case {
+        const char* what;
+        std::function<void(PlayerData&)> sideHas;
+        std::function<void(PlayerData&)> merged;
+    };
+    const Case cases[] = {
+        {"a higher best score and a game played while unreadable",
+         [](PlayerData& d) {
+             d.bestScore = 450;
+             d.actualScore = 450;
+             d.gamesPlayed = 1;
+         },
+         [](PlayerData& d) {
+             d.bestScore = 450;
+             d.actualScore = 450;
+         }},
+        {"less of everything: the save's counters stay",
+         [](PlayerData& d) {
+             d.bestScore = 20;
+             d.gamesPlayed = 0;
+         },
+         [](PlayerData&) {}},
+        {"more games than the save holds",
+         [](PlayerData& d) {
+             d.gamesPlayed = 50;
+             d.actualScore = 10;
+         },
+         [](PlayerData& d) {
+             d.gamesPlayed = 50;
+             d.actualScore = 10;
+         }},
+        {"the rate prompt answered and the terms accepted",
+         [](PlayerData& d) { d.seemsToHaveRated = d.termsAccepted = true; },
+         [](PlayerData& d) { d.seemsToHaveRated = d.termsAccepted = true; }},
+        {"medals of the same player",
+         [](PlayerData& d) {
+             d.bdUser = SampleRecord().bdUser;
+             d.bdUser->userPuntaje += 7;
+         },
+         [](PlayerData& d) { d.bdUser->userPuntaje += 7; }},
+        {"another player's log-in: the save's player stays",
+         [&](PlayerData& d) { d.bdUser = other; }, [](PlayerData&) {}},
+    };
+    for (const Case& c : cases) {
+        PlayerData sideRecord;
+        c.sideHas(sideRecord);
+        PlayerData expected = saved;
+        c.merged(expected);
+        ASSERT_TRUE(SaveFile(path_).Save(saved).Ok());
+        WriteBytes(side, EncodePlayerData(sideRecord));
+
+        SaveFile file(path_);
+        SaveFile::LoadResult r = file.Load();
+        EXPECT_EQ(r.outcome, Outcome::Loaded) << c.what;
+        EXPECT_EQ(r.data, expected) << c.what;
+        EXPECT_EQ(DecodePlayerData(ReadBytes(path_)).value, expected)
+            << c.what << ": the merged record is saved at once";
+        EXPECT_FALSE(fs::exists(side)) << c.what;
+        EXPECT_EQ(file.SavePath(), path_) << c.what;
+    }
+    // A log-in made while the save could not be read is kept when the save had none.
+    PlayerData loggedOut = saved;
+    loggedOut.bdUser.reset();
+    PlayerData withLogIn;
+    withLogIn.bdUser = other;
+    EXPECT_EQ(SaveFile::Merge(loggedOut, withLogIn).bdUser, other);
+}
+
+TEST_F(SaveFileTest, ASideRecordThatCannotBeRetiredYetGoesWithTheFirstSaveThatWorks) {
+    const fs::path side = dir_ / "savedData.dat.while-unreadable";
+    ASSERT_TRUE(SaveFile(path_).Save(SampleRecord()).Ok());
+    PlayerData sideRecord;
+    sideRecord.bestScore = 999;
+    WriteBytes(side, EncodePlayerData(sideRecord));
+    SaveFile file(path_);
+    SaveFile::LoadResult r;
+    WithFileSizeLimit(100, [&] { r = file.Load(); });
     EXPECT_EQ(r.outcome, Outcome::Loaded);
+    EXPECT_EQ(r.data.bestScore, 999);
+    EXPECT_TRUE(fs::exists(side)) << "kept while the merged record is not on disk";
+    EXPECT_NE(r.message.find("until a save succeeds"), std::string::npos) << r.message;
+    ASSERT_TRUE(file.Save(r.data).Ok());
+    EXPECT_FALSE(fs::exists(side));
+    EXPECT_EQ(DecodePlayerData(ReadBytes(path_)).value.bestScore, 999);
+}
+
+// ---- what else the data folder may hold ----------------------------------------------------
+
+TEST_F(SaveFileTest, ASpecialFileAsTheSaveIsNeitherWaitedOnNorReadNorWrittenOver) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+    };
+    for (const char* at : {"savedData.dat", "savedData.dat.while-unreadable"}) {
+        for (const Case& c : cases) {
+            fs::remove_all(dir_);
+            fs::create_directories(dir_);
+            const fs::path special = dir_ / at;
+            c.make(special);
+            if (special != path_) {
+                ASSERT_TRUE(SaveFile(path_).Save(SampleRecord()).Ok());
+            }
+            SaveFile file(path_);
+            SaveFile::LoadResult r = file.Load();
+            if (special == path_) {
+                EXPECT_EQ(r.outcome, Outcome::Unreadable) << c.what << " " << r.message;
+                EXPECT_EQ(r.data, PlayerData{}) << c.what;
+                ASSERT_TRUE(file.Save(SampleRecord()).Ok()) << c.what;
+                EXPECT_EQ(SaveFile(path_).Load().outcome, Outcome::Unreadable) << c.what;
+            } else {
+                EXPECT_EQ(r.outcome, Outcome::Loaded) << c.what << " " << r.message;
+                EXPECT_EQ(r.data, SampleRecord()) << c.what;
+                EXPECT_NE(r.message.find("could not be read"), std::string::npos) << r.message;
+            }
+            EXPECT_FALSE(fs::is_regular_file(special)) << c.what << " at " << at;
+        }
+    }
+}
+
+// A save file far larger than any save: before reading a byte of it, it is kept aside as a
+// damaged one (in a child whose address space is bounded, as a phone's is: reading it whole
+// would abort the program at every start).
+TEST_F(SaveFileTest, AFileLargerThanAnySaveIsKeptAsideUnread) {
+    for (const char* at : {"savedData.dat", "savedData.dat.while-unreadable"}) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const fs::path huge = dir_ / at;
+        if (huge != path_) fs::create_symlink("/proc/self/mem", path_);  // save unreadable
+        std::ofstream(huge, std::ios::binary) << Fixture("full.dat");
+        fs::resize_file(huge, std::uintmax_t{8} << 30);  // sparse: 8 GiB on no disk space
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+            const rlimit space{std::uintmax_t{1} << 30, std::uintmax_t{1} << 30};
+            ::setrlimit(RLIMIT_AS, &space);
+#endif
+            try {
+                SaveFile file(path_);
+                SaveFile::LoadResult r = file.Load();
+                const bool kept = fs::exists(fs::path(huge) += ".bad.1") && !fs::exists(huge);
+                const bool sane = huge == path_ ? r.outcome == Outcome::Damaged && r.keptAs != ""
+                                                : r.outcome == Outcome::Unreadable;
+                ::_exit(kept && sane && r.data == PlayerData{} ? 0 : 1);
+            } catch (...) {
+                ::_exit(2);  // out of memory
+            }
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << at << ": status " << status;
+    }
+}
+
+TEST_F(SaveFileTest, ADamagedFileIsKeptUnderANameNoneHoldsWhateverStandsThere) {
+    WriteBytes(dir_ / "savedData.dat.bad.1", "an earlier damaged file");
+    fs::create_directory(dir_ / "savedData.dat.bad.2");
+    fs::create_symlink("nowhere", dir_ / "savedData.dat.bad.3");
+    WriteBytes(path_, "damaged");
+    SaveFile::LoadResult r = SaveFile(path_).Load();
+    ASSERT_EQ(r.outcome, Outcome::Damaged) << r.message;
+    EXPECT_EQ(r.keptAs, dir_ / "savedData.dat.bad.4");
+    EXPECT_EQ(ReadBytes(r.keptAs), "damaged");
+    EXPECT_EQ(ReadBytes(dir_ / "savedData.dat.bad.1"), "an earlier damaged file");
+    EXPECT_TRUE(fs::is_directory(dir_ / "savedData.dat.bad.2"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "savedData.dat.bad.3"));
+}
+
+// Where a damaged file cannot be moved aside, the run saves beside it and never over it.
+TEST_F(SaveFileTest, ADamagedFileThatCannotBeKeptAsideIsNeverWrittenOver) {
+    WriteBytes(dir_ / "savedData.dat.bad.18446744073709551615", "the last number there is");
+    WriteBytes(path_, "damaged");
+    SaveFile file(path_);
+    SaveFile::LoadResult r = file.Load();
+    EXPECT_EQ(r.outcome, Outcome::Damaged);
+    EXPECT_TRUE(r.keptAs.empty()) << r.keptAs;
+    EXPECT_NE(r.message.find("left as it is"), std::string::npos) << r.message;
+    EXPECT_FALSE(fs::exists(dir_ / "savedData.dat.bad.0")) << "the numbering wrapped";
+    PlayerData progress;
+    progress.bestScore = 77;
+    ASSERT_TRUE(file.Save(progress).Ok());
+    EXPECT_EQ(ReadBytes(path_), "damaged");
+    EXPECT_EQ(ReadBytes(dir_ / "savedData.dat.bad.18446744073709551615"),
+              "the last number there is");
+
+    // The next start still cannot move it, and goes on from what it saved beside it; once it
+    // can, that record becomes the save file.
+    r = SaveFile(path_).Load();
     EXPECT_EQ(r.data, progress);
-    EXPECT_NE(r.message.find("is missing"), std::string::npos) << r.message;
+    EXPECT_EQ(ReadBytes(path_), "damaged");
+    fs::remove(dir_ / "savedData.dat.bad.18446744073709551615");
+    r = SaveFile(path_).Load();
+    EXPECT_EQ(r.outcome, Outcome::Damaged);
+    EXPECT_EQ(ReadBytes(r.keptAs), "damaged");
+    EXPECT_EQ(r.data, progress);
+    EXPECT_EQ(DecodePlayerData(ReadBytes(path_)).value, progress);
+    EXPECT_FALSE(fs::exists(dir_ / "savedData.dat.while-unreadable"));
+}
+
+TEST_F(SaveFileTest, AFailingDiskNeverCostsAKeptFileNorTheDamagedOne) {
+    // The folder cannot be listed: the numbers taken are unknown, and none is reused.
+    WriteBytes(dir_ / "savedData.dat.bad.1", "first");
+    WriteBytes(dir_ / "savedData.dat.bad.2", "second");
+    WriteBytes(path_, "third");
+    failListing = true;
+    SaveFile::LoadResult r = SaveFile(path_).Load();
+    failListing = false;
+    EXPECT_EQ(r.outcome, Outcome::Damaged);
+    EXPECT_EQ(r.keptAs, dir_ / "savedData.dat.bad.3");
+    EXPECT_EQ(ReadBytes(dir_ / "savedData.dat.bad.1"), "first");
+    EXPECT_EQ(ReadBytes(dir_ / "savedData.dat.bad.2"), "second");
+    EXPECT_EQ(ReadBytes(dir_ / "savedData.dat.bad.3"), "third");
+
+    // The move aside fails (EIO): the damaged file stays, the run saves beside it.
+    WriteBytes(path_, "fourth");
+    SaveFile file(path_);
+    failRenames = true;
+    r = file.Load();
+    failRenames = false;
+    EXPECT_EQ(r.outcome, Outcome::Damaged);
+    EXPECT_TRUE(r.keptAs.empty());
+    EXPECT_NE(r.message.find("Input/output error"), std::string::npos) << r.message;
+    ASSERT_TRUE(file.Save(SampleRecord()).Ok());
+    EXPECT_EQ(ReadBytes(path_), "fourth");
+    EXPECT_EQ(file.SavePath(), dir_ / "savedData.dat.while-unreadable");
 }
 
 TEST_F(SaveFileTest, AMemberOfTheWrongTypeMakesTheFileDamaged) {

@@ -1,6 +1,7 @@
 // arbolada-server's command line: what it accepts and the errors it gives.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -214,7 +215,30 @@ TEST(ServerOptions, ABadConfigFileNamesFileLineAndReason) {
             << text;
     }
     EXPECT_EQ(ParseServerOptions({"--config", "/no/such/file.conf"}).error,
-              "cannot read the settings file /no/such/file.conf");
+              "cannot read the settings file: cannot open /no/such/file.conf: No such file or "
+              "directory");
+}
+
+TEST(ServerOptions, AConfigThatIsNoRegularFileIsRefusedAtOnce) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("arbolada_config_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string fifo = (dir / "fifo.conf").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = (dir / "huge.conf").string();
+    std::ofstream(huge) << "plain = on\n";
+    std::filesystem::resize_file(huge, std::uintmax_t{1} << 32);  // sparse
+    const std::pair<std::string, std::string> cases[] = {
+        {fifo, fifo + " is a FIFO, not a regular file"},
+        {"/dev/zero", "/dev/zero is a device, not a regular file"},
+        {dir.string(), dir.string() + " is a folder, not a regular file"},
+        {huge, huge + " holds 4294967296 bytes, more than the 1048576 it may"},
+    };
+    for (const auto& [path, reason] : cases) {
+        EXPECT_EQ(ParseServerOptions({"--config", path}).error,
+                  "cannot read the settings file: " + reason);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
