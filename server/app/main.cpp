@@ -173,6 +173,7 @@ int main(int argc, char** argv) {
     databaseSettings.writeConnections = options.writeThreads;
     databaseSettings.statementTimeout = options.database.statementTimeout;
     databaseSettings.probeTimeout = options.database.healthTimeout;
+    databaseSettings.onNote = [](const std::string& note) { spdlog::warn("database: {}", note); };
     uint64_t descriptors = RaiseDescriptorLimit();
     if (options.http.maxConnections == 0) {
         options.http.maxConnections = server::DefaultMaxConnections(
@@ -346,8 +347,9 @@ int main(int argc, char** argv) {
             spdlog::error("metrics: {}", started.error);
             return 1;
         }
-        server::Announce("arbolada-server: metrics on http://" + options.metricsAddress + ":" +
-                         std::to_string(metricsHttp->Port()) + "/metrics");
+        server::Announce("arbolada-server: metrics on http://" +
+                         server::AddressAndPort(options.metricsAddress, metricsHttp->Port()) +
+                         "/metrics");
         metricsThread = std::thread([&metricsHttp] { metricsHttp->Run(); });
     }
     if (options.auth.mode == server::AuthMode::REQUIRED && options.auth.social.appToken.empty()) {
@@ -358,8 +360,8 @@ int main(int argc, char** argv) {
     }
     // Tests and scripts wait for this line to learn the port (useful with port 0).
     server::Announce(std::string("arbolada-server: listening on ") +
-                     (options.plainHttp ? "http" : "https") + "://" + options.http.address + ":" +
-                     std::to_string(http.Port()));
+                     (options.plainHttp ? "http" : "https") + "://" +
+                     server::AddressAndPort(options.http.address, http.Port()));
     http.Run();
     if (metricsHttp) {
         metricsHttp->Stop();

@@ -30,6 +30,11 @@
 
 namespace server {
 
+std::string AddressAndPort(const std::string& address, unsigned port) {
+    const bool v6 = address.find(':') != std::string::npos;
+    return (v6 ? "[" + address + "]" : address) + ":" + std::to_string(port);
+}
+
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -958,8 +963,8 @@ engine::Result<void> HttpServerImpl::Start() {
                 acceptor.bind(endpoint, bound);
                 if (!bound) acceptor.listen(asio::socket_base::max_listen_connections, bound);
                 if (bound == asio::error::address_in_use) {
-                    return engine::Failure("cannot listen on " + settings.address + ":" +
-                                           std::to_string(settings.port) +
+                    return engine::Failure("cannot listen on " +
+                                           AddressAndPort(settings.address, settings.port) +
                                            ": the address is already in use");
                 }
                 if (bound) throw boost::system::system_error(bound);
@@ -975,8 +980,8 @@ engine::Result<void> HttpServerImpl::Start() {
         }
         port = endpoint.port();
     } catch (const boost::system::system_error& e) {
-        return engine::Failure("cannot listen on " + settings.address + ":" +
-                               std::to_string(settings.port) + ": " + e.what());
+        return engine::Failure("cannot listen on " +
+                               AddressAndPort(settings.address, settings.port) + ": " + e.what());
     }
     if (settings.handleSignals) {
         signals.add(SIGTERM);

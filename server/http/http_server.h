@@ -34,6 +34,9 @@ namespace server {
 
 class HttpServerImpl;
 
+// "ADDRESS:PORT" as a person or a URL writes it: an IPv6 address in brackets ("[::1]:8443").
+std::string AddressAndPort(const std::string& address, unsigned port);
+
 // One line of the access log: no client address, no parameter values, no bodies.
 struct AccessLogEntry {
     std::string method;

@@ -198,6 +198,18 @@ engine::Result<void> Database::Transact(TransactionKind kind,
             "long");
     }
     engine::Result<void> result;
+    // Whether a failed (and rolled back) attempt runs again: after a conflict, or once the
+    // engine mended what made it fail.
+    bool mended = false;
+    auto again = [&](const SqlConnection::Outcome& failed, int attempt) {
+        if (attempt >= MAX_ATTEMPTS) return false;
+        if (failed.retry) return true;
+        if (mended) return false;  // mended once already: this failure is of another kind
+        SqlConnection::Mended mend = connection->Mend(failed);
+        if (!mend.note.empty() && settings_.onNote) settings_.onNote(mend.note);
+        mended = mend.runAgain;
+        return mend.runAgain;
+    };
     for (int attempt = 1;; ++attempt) {
         if (attempt > 1) {
             retries_.fetch_add(1, std::memory_order_relaxed);
@@ -205,7 +217,7 @@ engine::Result<void> Database::Transact(TransactionKind kind,
         }
         SqlConnection::Outcome begun = connection->Begin(kind);
         if (!begun.ok) {
-            if (begun.retry && attempt < MAX_ATTEMPTS) continue;
+            if (again(begun, attempt)) continue;
             result = engine::Failure(begun.error);
             break;
         }
@@ -213,14 +225,14 @@ engine::Result<void> Database::Transact(TransactionKind kind,
         body(transaction);
         if (transaction.Failed()) {
             connection->Rollback();
-            if (transaction.Outcome().retry && attempt < MAX_ATTEMPTS) continue;
+            if (again(transaction.Outcome(), attempt)) continue;
             result = engine::Failure(transaction.Outcome().error);
             break;
         }
         SqlConnection::Outcome committed = connection->Commit();
         if (!committed.ok) {
             connection->Rollback();
-            if (committed.retry && attempt < MAX_ATTEMPTS) continue;
+            if (again(committed, attempt)) continue;
             result = engine::Failure(committed.error);
         }
         break;

@@ -73,6 +73,17 @@ public:
     // From any thread: the statement running now, and every one after, fails at once (the
     // server is stopping and will not wait for the database).
     virtual void Interrupt() = 0;
+    // After a failed transaction was rolled back: mends what made it fail where the engine can
+    // (SQLite empties a write-ahead log that the file-size limit stopped), and says whether the
+    // transaction is worth running again and what the operator should read in the log.
+    struct Mended {
+        bool runAgain = false;
+        std::string note;
+    };
+    virtual Mended Mend(const Outcome& failed) {
+        (void)failed;
+        return {};
+    }
 };
 
 // What a transaction body talks to. Statements after a failure do nothing (see the top).
@@ -121,6 +132,9 @@ struct DatabaseSettings {
     std::chrono::milliseconds statementTimeout{5000};
     // The time limit of Probe, which has a connection of its own.
     std::chrono::milliseconds probeTimeout{1000};
+    // Where the operator's notes go (the server's log): what the database did on its own to
+    // get a failed write through. None when empty.
+    std::function<void(const std::string&)> onNote;
 };
 
 class Database {

@@ -724,7 +724,7 @@ private:
 
 public:
     std::string BaseUrl() const {
-        return "http://" + settings.address + ":" + std::to_string(http ? http->Port() : 0) + "/";
+        return "http://" + server::AddressAndPort(settings.address, http ? http->Port() : 0) + "/";
     }
 
 private:

@@ -97,8 +97,10 @@ engine::Result<void> BackupSqlite(const std::string& path, const std::string& to
     }
     fs::rename(part, to, ec);
     if (ec) {
+        // The reason first: removing the copy reuses the error code.
+        const std::string reason = ec.message();
         fs::remove(part, ec);
-        return engine::Failure("cannot rename the copy to " + to + ": " + ec.message());
+        return engine::Failure("cannot rename the copy to " + to + ": " + reason);
     }
     Sync(target.parent_path().empty() ? "." : target.parent_path().string());
     return {};

@@ -2,6 +2,8 @@
 // statements cached per connection.
 
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +23,8 @@ namespace {
 constexpr int BUSY_TIMEOUT_MS = 5000;
 // The virtual machine steps between two looks at the clock of a running statement.
 constexpr int PROGRESS_STEPS = 1000;
+// The largest frame of a write-ahead log: the largest page SQLite has and the frame's header.
+constexpr rlim_t MAX_FRAME_BYTES = 65536 + 24;
 
 class SqliteConnection final : public SqlConnection {
 public:
@@ -179,9 +183,52 @@ private:
         return statement;
     }
 
-    Outcome Failure() const { return {false, false, sqlite3_errmsg(db_)}; }
+    Outcome Failure() {
+        // A write that found no room: a full disk (SQLite says SQLITE_FULL) or the file-size
+        // limit, which SQLite reports as a write error whose cause it does not keep; the
+        // write-ahead log grown to the limit tells it then.
+        const int code = sqlite3_extended_errcode(db_);
+        noRoom_ = (code & 0xFF) == SQLITE_FULL ||
+                  (code == SQLITE_IOERR_WRITE && WriteAheadLogAtTheFileSizeLimit());
+        return {false, false, sqlite3_errmsg(db_)};
+    }
     static Outcome Interrupted() { return {false, false, "the server is stopping"}; }
 
+    bool WriteAheadLogAtTheFileSizeLimit() const {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+        const char* file = sqlite3_db_filename(db_, "main");
+        if (file == nullptr || *file == '\0') return false;
+        struct stat log {};
+        if (::stat((std::string(file) + "-wal").c_str(), &log) != 0) return false;
+        // Within a frame (a page and its header) of the limit: the next one could not be added.
+        return static_cast<rlim_t>(log.st_size) + MAX_FRAME_BYTES > limit.rlim_cur;
+    }
+
+public:
+    // A write-ahead log that grew to the file-size limit stops every later write while the
+    // database itself has room (it would be emptied into it only at 1000 pages, or when the
+    // last connection closes): it is emptied now, and the write runs again.
+    Mended Mend(const Outcome& failed) override {
+        (void)failed;
+        if (!noRoom_) return {};
+        noRoom_ = false;
+        int logPages = -1, moved = -1;
+        const int rc =
+            sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logPages, &moved);
+        if (rc != SQLITE_OK) {
+            return {false,
+                    "a write found no room (the file-size limit or a full disk), and the "
+                    "write-ahead log could not be emptied into the database: " +
+                        std::string(sqlite3_errmsg(db_))};
+        }
+        return {true,
+                "a write found no room (the file-size limit or a full disk): emptied the "
+                "write-ahead log into the database (wal_checkpoint(TRUNCATE), " +
+                    std::to_string(moved) + " pages) and wrote again"};
+    }
+
+private:
     sqlite3* db_;
     std::chrono::milliseconds timeout_;
     std::chrono::steady_clock::time_point deadline_;
@@ -189,6 +236,7 @@ private:
     std::chrono::steady_clock::time_point busySince_;  // when the last wait for a lock began
     std::atomic<bool> interrupted_{false};             // Interrupt was called (any thread)
     bool inTransaction_ = false;
+    bool noRoom_ = false;  // the last failure was a write that found no room
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 

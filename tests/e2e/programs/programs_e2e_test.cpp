@@ -309,6 +309,25 @@ TEST_F(Programs, AServerRefusesAnAddressAnotherProcessServes) {
     EXPECT_NE(refused.Output().find("cannot listen on " + address), std::string::npos)
         << refused.Output();
 
+    // An IPv6 address is written in brackets, as an address is given.
+    Program six({ARBOLADA_SERVER_PATH, "--plain", "--db", second, "--listen", "[::1]:0", "--set",
+                 "access_log=off"});
+    const int sixPort = six.PortAfter("listening on http://[::1]:");
+    if (sixPort > 0) {
+        const std::string sixAddress = "[::1]:" + std::to_string(sixPort);
+        Program sixAgain({ARBOLADA_SERVER_PATH, "--plain", "--db", first, "--listen", sixAddress,
+                          "--set", "access_log=off"});
+        EXPECT_EQ(sixAgain.Finish(10), 1) << sixAgain.Output();
+        EXPECT_NE(sixAgain.Output().find("cannot listen on " + sixAddress +
+                                         ": the address is "
+                                         "already in use"),
+                  std::string::npos)
+            << sixAgain.Output();
+    } else {
+        EXPECT_NE(six.Output().find("cannot listen on [::1]:0"), std::string::npos)
+            << "no IPv6 loopback here, and no clear refusal either: " << six.Output();
+    }
+
     // The emulation of the social network runs on the same HTTP layer.
     Program sim({ARBOLADA_SOCIAL_SIM_PATH, "--listen", "127.0.0.1:0", "--users", SAMPLE_USERS});
     const int simPort = sim.PortAfter("serving http://127.0.0.1:");

@@ -16,6 +16,7 @@
 #include "server/storage/database.h"
 #include "server/store/schema.h"
 #include "server/store/service_messages.h"
+#include "tests/support/command_run.h"
 #include "tests/support/server_process.h"
 
 namespace server_test {
@@ -177,6 +178,28 @@ TEST_P(OperationsTest, AFileSizeLimitFailsTheWriteAndTheServerGoesOn) {
     EXPECT_EQ(server_->StopWith(SIGTERM), 0);
 }
 
+// A file-size limit below the size at which SQLite empties its write-ahead log on its own
+// (1000 pages, about 4 MB): the log reaches the limit while the database is small. Every write
+// still goes through: the log is emptied into the database and the write runs again, which
+// the log says.
+TEST_P(OperationsTest, AWriteAheadLogAtTheFileSizeLimitIsEmptiedAndWritesGoOn) {
+    if (SqliteOnly()) GTEST_SKIP() << "the server writes files only on SQLite";
+    Start({}, 256 * 1024);
+    const int ana = NewPlayer("Ana");
+    ASSERT_GT(ana, 0);
+    const std::string body = json{{"id", ana}, {"puntaje", "100"}}.dump();  // one tree each
+    int acknowledged = 0;
+    for (int i = 0; i < 300; ++i)
+        acknowledged += Mensaje(client_->User("actualizarPuntaje", body)) == "1";
+    EXPECT_EQ(acknowledged, 300);
+    EXPECT_EQ(client_->User("GetUsuario", "", std::to_string(ana))["userPuntaje"], 300);
+    const std::string log = server_->Output();
+    EXPECT_NE(log.find("emptied the write-ahead log into the database (wal_checkpoint(TRUNCATE)"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(server_->StopWith(SIGTERM), 0);
+}
+
 TEST_P(OperationsTest, BackupOfALiveDatabaseHoldsEveryAcknowledgedWrite) {
     if (SqliteOnly())
         GTEST_SKIP() << "PostgreSQL is backed up with its own tools (docs/operations.md)";
@@ -242,6 +265,18 @@ TEST_P(OperationsTest, BackupOfALiveDatabaseHoldsEveryAcknowledgedWrite) {
         WEXITSTATUS(std::system(
             (bin + " backup --db postgresql://x@localhost/y --to f >/dev/null 2>&1").c_str())),
         2);
+    // The copy cannot take its name (a folder that holds a file stands there): the reason is
+    // the rename's own.
+    const std::string folder = copy + ".folder";
+    std::filesystem::create_directories(folder + "/inside");
+    const test_support::CommandRun refused = test_support::RunCommand(
+        bin + " backup --db " + database_->Url() + " --to " + folder + " 2>&1");
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.output.find("cannot rename the copy to " + folder + ": "), std::string::npos)
+        << refused.output;
+    EXPECT_EQ(refused.output.find("Success"), std::string::npos) << refused.output;
+    EXPECT_TRUE(std::filesystem::exists(folder + "/inside"));
+    std::filesystem::remove_all(folder);
 }
 
 TEST_P(OperationsTest, MetricsCountRequestsOnTheirOwnListenerAndTheLogIsJson) {
