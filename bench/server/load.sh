@@ -5,7 +5,9 @@
 # loopback) and nginx serving the very same reply bytes as static files (HTTPS, loopback, same
 # certificate, as many workers as the server has I/O threads), then runs wrk against both for
 # the players' ranking and the clans' ranking at 256 and at 1,000 keep-alive connections.
-# Each run lasts DURATION seconds (default 8); the whole script about a minute and a half.
+# Each run lasts DURATION seconds (default 8); the whole script about two and a half minutes.
+# Then the same server with its default access log on, next to the one without (LOG_ROUNDS
+# rounds each, taking turns, default 3): what the log costs in requests a second and CPU.
 # Needs wrk and nginx (scripts/install-deps installs both); touches nothing outside a temporary
 # directory.
 #   SERVER_CPUS=0-3 CLIENT_CPUS=4-7  pin the server and nginx to one set of cores and wrk to
@@ -19,6 +21,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}
 duration=${DURATION:-8}
+LOG_ROUNDS=${LOG_ROUNDS:-3}
 threads=${THREADS:-4}
 server_threads=${SERVER_THREADS:-$threads}
 server_bin=$build/server/app/arbolada-server
@@ -42,7 +45,9 @@ tmp=$(mktemp -d /tmp/arbolada-load-XXXXXX)
 server_pid=""
 before_pid=""
 nginx_pid=""
+logged_pid=""
 cleanup() {
+    [ -n "$logged_pid" ] && kill -TERM "$logged_pid" 2>/dev/null && wait "$logged_pid" 2>/dev/null
     [ -n "$server_pid" ] && kill -TERM "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
     [ -n "$before_pid" ] && kill -TERM "$before_pid" 2>/dev/null && wait "$before_pid" 2>/dev/null
     [ -n "$nginx_pid" ] && kill -QUIT "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
@@ -59,10 +64,10 @@ echo "seeding 100000 players and 10000 clans..."
 server_port=$((20000 + RANDOM % 20000))
 nginx_port=$((server_port + 1))
 before_port=$((server_port + 2))
-start_server() {  # BINARY DB PORT LOG
+start_server() {  # BINARY DB PORT LOG [ACCESS_LOG]
     "${served[@]}" "$1" --db "sqlite:$2" --listen "127.0.0.1:$3" \
         --cert "$tmp/cert.pem" --key "$tmp/key.pem" --threads "$server_threads" \
-        --set access_log=off >"$4" 2>&1 &
+        --set access_log="${5:-off}" >"$4" 2>&1 &
 }
 wait_health() {  # BASE
     for _ in $(seq 100); do
@@ -189,3 +194,39 @@ for conns in 256 1000; do
     done
 done
 echo "(latencies in ms; err = socket errors and non-2xx replies; rps in % of nginx's, p99 as a multiple of nginx's)"
+
+# The access log's cost: the same server with its default access log (text lines, here to a
+# file), next to the one without, taking turns; the CPU the process used per request too.
+echo
+echo "access log: players ranking at 256 connections, $LOG_ROUNDS rounds each, taking turns"
+logged_port=$((server_port + 3))
+start_server "$server_bin" "$tmp/bench.db" "$logged_port" "$tmp/logged.log" on
+logged_pid=$!
+wait_health "https://127.0.0.1:$logged_port"
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# One run against PID's server at BASE: "rps cpu-microseconds-per-request".
+logged_run() {  # BASE PID
+    local a b out rps
+    a=$(cpu_ticks "$2")
+    out=$(run "$1$users_path" 256)
+    b=$(cpu_ticks "$2")
+    rps=${out%% *}
+    awk -v r="$rps" -v t=$((b - a)) -v hz="$(getconf CLK_TCK)" -v d="$duration" \
+        'BEGIN {printf "%.0f %.2f", r, (r > 0 ? t / hz * 1e6 / (r * d) : 0)}'
+}
+median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+off_rps=() off_cpu=() on_rps=() on_cpu=()
+for ((round = 0; round < LOG_ROUNDS; round++)); do
+    read -r r c <<<"$(logged_run "$base" "$server_pid")"
+    off_rps+=("$r") off_cpu+=("$c")
+    read -r r c <<<"$(logged_run "https://127.0.0.1:$logged_port" "$logged_pid")"
+    on_rps+=("$r") on_cpu+=("$c")
+done
+kill -TERM "$logged_pid" 2>/dev/null && wait "$logged_pid" 2>/dev/null
+logged_pid=""
+a=$(printf '%s\n' "${off_rps[@]}" | median) b=$(printf '%s\n' "${on_rps[@]}" | median)
+c=$(printf '%s\n' "${off_cpu[@]}" | median) d=$(printf '%s\n' "${on_cpu[@]}" | median)
+awk -v a="$a" -v b="$b" -v c="$c" -v d="$d" 'BEGIN {
+    printf "log off: %d rps, %.2f us of CPU a request; log on: %d rps, %.2f us\n", a, c, b, d
+    printf "the access log costs %.1f %% of the requests a second and %.1f %% more CPU a request (goal: under 5 %%)\n",
+        (a > 0 ? 100 * (a - b) / a : 0), (c > 0 ? 100 * (d - c) / c : 0) }'

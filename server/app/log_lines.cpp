@@ -68,8 +68,9 @@ std::string JsonString(std::string_view text) {
     return quoted + "\"";
 }
 
-std::string JsonAccessLine(const AccessLogEntry& entry) {
-    std::string line = "{\"time\":\"" + UtcStamp(std::chrono::system_clock::now()) +
+std::string JsonAccessLine(const AccessLogEntry& entry,
+                           std::chrono::system_clock::time_point when) {
+    std::string line = "{\"time\":\"" + UtcStamp(when) +
                        "\",\"method\":" + JsonString(entry.method) +
                        ",\"route\":" + JsonString(entry.route);
     if (!entry.path.empty()) line += ",\"path\":" + JsonString(entry.path);

@@ -9,6 +9,7 @@
 //
 // Times are UTC with milliseconds.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,9 @@ namespace server {
 // TEXT as a JSON string, quotes included (control characters escaped).
 std::string JsonString(std::string_view text);
 
-// One access log line as JSON, with its line feed.
-std::string JsonAccessLine(const AccessLogEntry& entry);
+// One access log line as JSON, with its line feed, stamped WHEN.
+std::string JsonAccessLine(const AccessLogEntry& entry, std::chrono::system_clock::time_point when =
+                                                            std::chrono::system_clock::now());
 // One access log line as text, without a line feed: method, route (or a file's path), status
 // and milliseconds.
 std::string TextAccessLine(const AccessLogEntry& entry);

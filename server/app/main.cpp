@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "server/api/service_api.h"
+#include "server/app/access_log.h"
 #include "server/app/log_lines.h"
 #include "server/app/metrics.h"
 #include "server/app/server_options.h"
@@ -295,25 +297,19 @@ int main(int argc, char** argv) {
             "effect at the next start)",
             files.certFile, files.keyFile);
     };
+    // The access log's lines go to standard output from a thread of their own, in batches; the
+    // I/O threads only hand each request's entry over.
+    std::optional<server::AccessLog> accessLog;
+    if (options.accessLog) {
+        accessLog.emplace(options.accessLogFormat == server::ServerOptions::LogFormat::JSON
+                              ? server::AccessLog::Format::JSON
+                              : server::AccessLog::Format::TEXT);
+    }
     if (options.accessLog || metricsOn) {
-        const bool log = options.accessLog;
-        const bool json = options.accessLogFormat == server::ServerOptions::LogFormat::JSON;
-        options.http.accessLog = [log, json, metricsOn,
+        options.http.accessLog = [&accessLog, metricsOn,
                                   &metrics](const server::AccessLogEntry& entry) {
-            if (!log) {
-                if (metricsOn) metrics.Record(entry);
-                return;
-            }
-            if (json) {
-                // One object a line on standard output, whole: one write each.
-                std::string line = server::JsonAccessLine(entry);
-                std::fwrite(line.data(), 1, line.size(), stdout);
-                std::fflush(stdout);
-            } else {
-                spdlog::info("{}", server::TextAccessLine(entry));
-            }
-            // After the line: a request that the metrics count is in the log already.
             if (metricsOn) metrics.Record(entry);
+            if (accessLog) accessLog->Add(entry);
         };
     }
     server::HttpServer http(options.http, std::move(router));
@@ -367,6 +363,7 @@ int main(int argc, char** argv) {
         metricsHttp->Stop();
         metricsThread.join();
     }
+    if (accessLog) accessLog->Stop();  // every request's line before the last message
     spdlog::info("arbolada-server: stopped");
     return 0;
 }

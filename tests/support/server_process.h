@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -65,6 +66,9 @@ public:
     int StopWithin(int signal, std::chrono::milliseconds wait);
     // All the output (access log lines) seen so far.
     std::string Output() const;
+    // Stops reading the server's output while the returned lock is held, as a log collector
+    // that stalls: the pipe fills, and the server's writes to it wait.
+    std::unique_lock<std::mutex> HoldOutput() { return std::unique_lock(*outputMutex_); }
 
 private:
     pid_t pid_ = -1;

@@ -334,8 +334,8 @@ TEST_P(OperationsTest, MetricsCountRequestsOnTheirOwnListenerAndTheLogIsJson) {
     for (const std::string& line : expected)
         EXPECT_NE(page.body.find(line), std::string::npos) << line << "\n" << page.body;
 
-    // The access log: one JSON object a line (each written before its request is counted; the
-    // test reads the server's output on a thread of its own, hence the short wait).
+    // The access log: one JSON object a line (written by the log's own thread shortly after
+    // each reply, and the test reads the server's output on a thread of its own: a short wait).
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string output = server_->Output();
         if (output.find("\"route\":\"-\",\"status\":404") !=

@@ -464,6 +464,33 @@ TEST_P(ServerTest, BadRequestsGetMessagesAndTheServerStaysUp) {
     EXPECT_EQ(log.find("fb-secret-77"), std::string::npos) << log;
 }
 
+// A log collector that stops taking lines (standard output a full pipe) never stops the
+// service: requests are answered while no line can be written, and their lines come once the
+// output is read again.
+TEST_P(ServerTest, AStalledLogOutputNeverHoldsUpTheRequests) {
+    if (HttpLayerOnly()) GTEST_SKIP() << "the HTTP layer is the same on both engines";
+    Restart({});  // the access log on, as by default
+    const std::string ranking =
+        "/VIVERERIDADIREDIVE/Services/UsuarioServices.svc/getRankingFromUser";
+    const int requests = 2000;  // lines of about 100 bytes: far more than a pipe holds
+    {
+        auto stalled = server_->HoldOutput();
+        for (int i = 0; i < requests; ++i)
+            ASSERT_EQ(client_->Get(ranking).status, 200) << "request " << i;
+    }
+    const auto lines = [&] {
+        const std::string log = server_->Output();
+        int n = 0;
+        for (size_t at = log.find("getRankingFromUser 200"); at != std::string::npos;
+             at = log.find("getRankingFromUser 200", at + 1))
+            ++n;
+        return n;
+    };
+    for (int i = 0; i < 500 && lines() < requests; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(lines(), requests);
+}
+
 TEST_P(ServerTest, SilentConnectionsAreClosedAfterTheRequestTimeout) {
     Start({"--set", "request_timeout_ms=300"});
     int fd = socket(AF_INET, SOCK_STREAM, 0);
