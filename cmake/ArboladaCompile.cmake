@@ -46,10 +46,10 @@ if(ARBOLADA_TSAN)
 endif()
 
 # The tests the ThreadSanitizer tree runs: the server's HTTP layer (worker pool), its storage
-# (connection pool and locks), the server end to end, and its sessions, log-in limits and
-# social network check (tables shared by the workers).
+# (connection pool and locks), the server end to end, its sessions, log-in limits and social
+# network check (tables shared by the workers), and its reads on replicas (their threads).
 set(ARBOLADA_TSAN_TESTS server_http_test server_storage_test server_e2e_test
-    server_sessions_e2e_test server_social_check_e2e_test)
+    server_sessions_e2e_test server_social_check_e2e_test server_replica_e2e_test)
 
 # arbolada_library(NAME SOURCES... [DEPS targets...])
 # One static library per module; DEPS are linked PUBLIC so users inherit them. Sources named

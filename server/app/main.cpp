@@ -176,10 +176,19 @@ int main(int argc, char** argv) {
     databaseSettings.statementTimeout = options.database.statementTimeout;
     databaseSettings.probeTimeout = options.database.healthTimeout;
     databaseSettings.onNote = [](const std::string& note) { spdlog::warn("database: {}", note); };
+    databaseSettings.replicaUrl = options.database.readUrl;
+    databaseSettings.replicaConnections = options.http.workerThreads;
+    databaseSettings.replicaMaxLag = options.database.readMaxLag;
     uint64_t descriptors = RaiseDescriptorLimit();
     if (options.http.maxConnections == 0) {
+        // The reads', the writes' and the probe's connections, and with replicas theirs and the
+        // one that reads the primary's position.
+        const int replicaConnections =
+            options.database.readUrl.empty() ? 0 : databaseSettings.replicaConnections + 1;
         options.http.maxConnections = server::DefaultMaxConnections(
-            descriptors, databaseSettings.readConnections + databaseSettings.writeConnections + 1,
+            descriptors,
+            databaseSettings.readConnections + databaseSettings.writeConnections + 1 +
+                replicaConnections,
             options.http.ioThreads);
     }
     if (options.http.maxConnectionsPerAddress == 0) {
@@ -206,6 +215,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::unique_ptr<server::Database> database = std::move(opened.value);
+    if (server::Database::Usage usage = database->CurrentUsage();
+        usage.replicas && usage.replicaConnections == 0) {
+        spdlog::warn(
+            "db_read: no replica answers yet; the reads that may lag go to the primary until "
+            "one does");
+    }
     std::vector<std::string> notes;
     if (auto migrated = database->Migrate(server::ArboladaMigrations(), &notes); !migrated) {
         spdlog::error("{}", migrated.error);
@@ -263,6 +278,26 @@ int main(int argc, char** argv) {
             text += "arbolada_db_connections{pool=\"" + std::string(pool) + "\",state=\"idle\"} " +
                     std::to_string(all - inUse) + "\n";
         }
+        if (usage.replicas) {
+            text +=
+                "# HELP arbolada_db_replica_connections Connections to the replicas of db_read, "
+                "in use and idle (open ones only).\n"
+                "# TYPE arbolada_db_replica_connections gauge\n"
+                "arbolada_db_replica_connections{state=\"in_use\"} " +
+                std::to_string(usage.replicaInUse) +
+                "\n"
+                "arbolada_db_replica_connections{state=\"idle\"} " +
+                std::to_string(usage.replicaConnections - usage.replicaInUse) + "\n";
+        }
+        text +=
+            "# HELP arbolada_db_lagging_reads_total Reads that may lag (rankings, a clan's "
+            "members, all players), by who answered them: a replica of db_read, or the primary.\n"
+            "# TYPE arbolada_db_lagging_reads_total counter\n"
+            "arbolada_db_lagging_reads_total{answered_by=\"replica\"} " +
+            std::to_string(usage.laggingOnReplica) +
+            "\n"
+            "arbolada_db_lagging_reads_total{answered_by=\"primary\"} " +
+            std::to_string(usage.laggingOnPrimary) + "\n";
         text +=
             "# HELP arbolada_db_retries_total Transactions run again after a conflict.\n"
             "# TYPE arbolada_db_retries_total counter\n"

@@ -69,6 +69,17 @@ Setter SocialTimeoutSetter() {
     };
 }
 
+// db_read: the replicas' URL, a PostgreSQL one or empty.
+Setter ReplicasSetter() {
+    return [](ServerOptions& o, const std::string& v) -> std::string {
+        if (!v.empty() && !v.starts_with("postgresql://") && !v.starts_with("postgres://")) {
+            return "a postgresql:// URL of the replicas (or empty for none)";
+        }
+        o.database.readUrl = v;
+        return "";
+    };
+}
+
 // ADDR:PORT, with an IPv6 address in brackets ([::1]:8443); empty when taken, else the reason.
 std::string ParseListen(const std::string& v, std::string& address, uint16_t& port) {
     auto colon = v.rfind(':');
@@ -116,6 +127,8 @@ const std::map<std::string, Setter>& Setters() {
         {"health_timeout_ms", MsSetter(&ServerOptions::database, &DatabaseLimits::healthTimeout)},
         {"queue_limit",
          IntSetter(&ServerOptions::database, &DatabaseLimits::queueLimit, 1, 1000000)},
+        {"db_read", ReplicasSetter()},
+        {"db_read_max_lag_ms", MsSetter(&ServerOptions::database, &DatabaseLimits::readMaxLag)},
         {"db_threads",
          [](ServerOptions& o, const std::string& v) -> std::string {
              int64_t n;
@@ -412,6 +425,11 @@ engine::Result<ServerOptions> ParseServerOptions(const std::vector<std::string>&
     if (!o.plainHttp && (o.http.certFile.empty() || o.http.keyFile.empty())) {
         return engine::Failure(
             "HTTPS needs --cert FILE and --key FILE (or --plain for plain HTTP)");
+    }
+    if (!o.database.readUrl.empty() && o.databaseUrl.starts_with("sqlite:")) {
+        return engine::Failure(
+            "db_read (replicas for the reads that may lag) needs a db on "
+            "PostgreSQL, not SQLite");
     }
     if (o.plainHttp) {
         o.http.certFile.clear();

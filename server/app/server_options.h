@@ -32,6 +32,10 @@ struct DatabaseLimits {
     std::chrono::milliseconds statementTimeout{5000};
     std::chrono::milliseconds healthTimeout{1000};
     size_t queueLimit = 1024;
+    // db_read: the replicas that the reads that may lag (the rankings, a clan's members, the
+    // list of all players) go to, "" for none; db_read_max_lag_ms: how far behind they may be.
+    std::string readUrl;
+    std::chrono::milliseconds readMaxLag{1000};
 };
 
 struct ServerOptions {

@@ -131,6 +131,227 @@ void Backoff(int attempt) {
 
 }  // namespace
 
+// The replicas of the reads that may lag. Each connection carries the moment up to which it is
+// known to be fresh: it was shown to have replayed the primary's position in the write-ahead log
+// as read at that moment, so it holds every write acknowledged before it. A read uses a
+// connection only while less than maxLag has passed since that moment; when it is older, the
+// read first asks the replica whether it has replayed the latest position read from the primary
+// (one short statement). A clock thread reads that position on a connection of its own about
+// every maxLag / 4; a mender thread opens the connections that could not be opened and reopens
+// the ones that were lost, off the requests' path (a reopened one may be on another node and
+// must show again that it is fresh).
+class Database::Replicas {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    Replicas(const DatabaseSettings& settings, std::string primaryUrl)
+        : url_(settings.replicaUrl),
+          primaryUrl_(std::move(primaryUrl)),
+          maxLag_(settings.replicaMaxLag),
+          timeout_(settings.statementTimeout),
+          slots_(static_cast<size_t>(std::max(1, settings.replicaConnections))) {}
+
+    // Opens the connections now while the replicas answer (so that they serve from the first
+    // request), leaves the rest to the mender, and starts the threads.
+    void Start() {
+        for (Slot& slot : slots_) {
+            auto opened = OpenPostgresConnection(url_, timeout_);
+            if (!opened) break;
+            slot.connection = std::move(opened.value);
+        }
+        clock_ = std::thread([this] { ReadPositions(); });
+        mender_ = std::thread([this] { Mend(); });
+    }
+
+    ~Replicas() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        stop_.notify_all();
+        if (clock_.joinable()) clock_.join();
+        if (mender_.joinable()) mender_.join();
+    }
+
+    // Runs BODY on a replica fresh enough for it: true when the replica answered, false when
+    // none could (none fresh, none free, or the read failed there): the caller runs it on the
+    // primary.
+    bool Read(const std::function<void(Transaction&)>& body) {
+        Slot* slot = nullptr;
+        bool check = false;
+        std::string position;
+        Clock::time_point positionAt;
+        {
+            std::lock_guard lock(mutex_);
+            const Clock::time_point now = Clock::now();
+            auto usable = [](const Slot& s) {
+                return !s.busy && !s.reopen && s.connection && !s.connection->Lost();
+            };
+            for (Slot& s : slots_) {
+                if (usable(s) && now - s.freshAt <= maxLag_) {
+                    slot = &s;
+                    break;
+                }
+            }
+            // None is fresh: one may show that it is, against a position read recently enough.
+            if (slot == nullptr && positionKnown_ && now - positionAt_ <= maxLag_ / 2) {
+                for (Slot& s : slots_) {
+                    if (usable(s) && now >= s.nextCheck) {
+                        slot = &s;
+                        check = true;
+                        position = position_;
+                        positionAt = positionAt_;
+                        break;
+                    }
+                }
+            }
+            if (slot == nullptr) return false;
+            slot->busy = true;
+        }
+        SqlConnection& connection = *slot->connection;
+        bool answered = connection.Begin(TransactionKind::READ).ok;
+        if (answered && check) {
+            SqlRows rows;
+            int64_t changes = 0;
+            SqlConnection::Outcome asked =
+                connection.Run("SELECT pg_is_in_recovery(), pg_last_wal_replay_lsn() >= $1::pg_lsn",
+                               {position}, rows, changes);
+            const bool replica = asked.ok && !rows.empty() && rows[0].Text(0) == "t";
+            const bool fresh = replica && rows[0].Text(1) == "t";
+            std::lock_guard lock(mutex_);
+            if (fresh) {
+                slot->freshAt = std::max(slot->freshAt, positionAt);
+            } else {
+                slot->nextCheck = Clock::now() + maxLag_ / 4;
+            }
+            // A replica promoted to primary keeps its connections: this one goes, and the
+            // mender opens another, on a node that is a replica now.
+            if (asked.ok && !replica) slot->reopen = true;
+        }
+        if (answered) {
+            std::lock_guard lock(mutex_);
+            // The bound holds from the moment the read begins.
+            answered = Clock::now() - slot->freshAt <= maxLag_;
+        }
+        if (answered) {
+            Transaction transaction(connection, SqlEngine::POSTGRES);
+            body(transaction);
+            answered = !transaction.Failed();
+            if (answered) answered = connection.Commit().ok;
+            if (!answered) connection.Rollback();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            slot->busy = false;
+        }
+        if (answered) answered_.fetch_add(1, std::memory_order_relaxed);
+        return answered;
+    }
+
+    // Every statement running on a replica now fails at once (Database::Interrupt).
+    void Interrupt() {
+        std::lock_guard lock(mutex_);
+        for (Slot& slot : slots_) {
+            if (slot.connection) slot.connection->Interrupt();
+        }
+    }
+
+    // Connections in use and open now.
+    std::pair<size_t, size_t> InUse() {
+        std::lock_guard lock(mutex_);
+        size_t busy = 0, open = 0;
+        for (const Slot& slot : slots_) {
+            if (slot.connection) ++open;
+            if (slot.connection && slot.busy) ++busy;
+        }
+        return {busy, open};
+    }
+    uint64_t Answered() const { return answered_.load(std::memory_order_relaxed); }
+
+private:
+    struct Slot {
+        std::unique_ptr<SqlConnection> connection;  // null until it could be opened
+        Clock::time_point freshAt{};    // it holds every write acknowledged before this moment
+        Clock::time_point nextCheck{};  // after a failed check the next is not before this
+        bool busy = false;              // a read or the mender has it
+        bool reopen = false;            // on a node that is no replica: to be opened anew
+    };
+
+    // Waits PERIOD or until the end; false at the end.
+    bool Pause(std::chrono::milliseconds period) {
+        std::unique_lock lock(mutex_);
+        return !stop_.wait_for(lock, period, [this] { return stopping_; });
+    }
+
+    // The clock thread: the primary's position, and when it was asked for.
+    void ReadPositions() {
+        const auto period =
+            std::clamp(maxLag_ / 4, std::chrono::milliseconds(10), std::chrono::milliseconds(1000));
+        std::unique_ptr<SqlConnection> primary;
+        do {
+            if (!primary) {
+                auto opened = OpenPostgresConnection(primaryUrl_, timeout_);
+                if (opened) primary = std::move(opened.value);
+            }
+            if (!primary) continue;
+            // Taken before asking: every write acknowledged before this moment is at or
+            // before the position the primary answers.
+            const Clock::time_point askedAt = Clock::now();
+            SqlRows rows;
+            int64_t changes = 0;
+            // A node that is no longer the primary refuses (recovery is in progress).
+            if (primary->Begin(TransactionKind::READ).ok &&
+                primary->Run("SELECT pg_current_wal_flush_lsn()::text", {}, rows, changes).ok &&
+                !rows.empty() && !rows[0].IsNull(0)) {
+                std::lock_guard lock(mutex_);
+                position_ = rows[0].Text(0);
+                positionAt_ = askedAt;
+                positionKnown_ = true;
+            }
+        } while (Pause(period));
+    }
+
+    // The mender thread: opens what could not be opened, reopens what was lost.
+    void Mend() {
+        while (Pause(std::chrono::milliseconds(500))) {
+            for (Slot& slot : slots_) {
+                {
+                    std::lock_guard lock(mutex_);
+                    if (stopping_) return;
+                    const bool whole = slot.connection && !slot.connection->Lost() && !slot.reopen;
+                    if (slot.busy || whole) continue;
+                    slot.busy = true;
+                }
+                std::unique_ptr<SqlConnection> opened;
+                if (!slot.connection || slot.reopen) {
+                    auto made = OpenPostgresConnection(url_, timeout_);
+                    if (made) opened = std::move(made.value);
+                } else {
+                    slot.connection->Begin(TransactionKind::READ);  // reconnects
+                }
+                std::lock_guard lock(mutex_);
+                if (opened || slot.reopen) slot.connection = std::move(opened);
+                slot.reopen = false;
+                slot.freshAt = {};
+                slot.nextCheck = {};
+                slot.busy = false;
+            }
+        }
+    }
+
+    const std::string url_, primaryUrl_;
+    const std::chrono::milliseconds maxLag_, timeout_;
+    std::mutex mutex_;
+    std::condition_variable stop_;
+    bool stopping_ = false;
+    std::vector<Slot> slots_;       // its size never changes; a busy slot belongs to one thread
+    std::string position_;          // the primary's position in the write-ahead log…
+    Clock::time_point positionAt_;  // …as asked for at this moment
+    bool positionKnown_ = false;
+    std::atomic<uint64_t> answered_{0};
+    std::thread clock_, mender_;
+};
+
 engine::Result<std::unique_ptr<Database>> Database::Open(const std::string& url, int pool) {
     DatabaseSettings settings;
     settings.readConnections = pool;
@@ -173,6 +394,18 @@ engine::Result<std::unique_ptr<Database>> Database::Open(const std::string& url,
     if (auto w = fill(*database->writes_, settings.writeConnections, settings.statementTimeout); !w)
         return w.AsError();
     if (auto p = fill(*database->probe_, 1, settings.probeTimeout); !p) return p.AsError();
+    if (!settings.replicaUrl.empty()) {
+        if (engine != SqlEngine::POSTGRES) {
+            return engine::Failure("replicas for the reads that may lag need PostgreSQL");
+        }
+        if (!settings.replicaUrl.starts_with("postgresql://") &&
+            !settings.replicaUrl.starts_with("postgres://")) {
+            return engine::Failure("the replicas' URL '" + Redact(settings.replicaUrl) +
+                                   "' is not a postgresql:// one");
+        }
+        database->replicas_ = std::make_unique<Replicas>(settings, url);
+        database->replicas_->Start();
+    }
     return database;
 }
 
@@ -183,10 +416,18 @@ Database::Database(SqlEngine engine, DatabaseSettings settings)
       writes_(std::make_unique<Pool>()),
       probe_(std::make_unique<Pool>()) {}
 
-Database::~Database() = default;
+// The replicas' threads stop before the pools go.
+Database::~Database() {
+    replicas_.reset();
+}
 
 engine::Result<void> Database::Transact(TransactionKind kind,
                                         const std::function<void(Transaction&)>& body) {
+    if (kind == TransactionKind::LAGGING_READ) {
+        if (replicas_ && replicas_->Read(body)) return {};
+        laggingOnPrimary_.fetch_add(1, std::memory_order_relaxed);
+        kind = TransactionKind::READ;
+    }
     Pool& pool = kind == TransactionKind::READ ? *reads_ : *writes_;
     SqlConnection* connection = pool.Acquire(settings_.statementTimeout);
     if (connection == nullptr) return engine::Failure("no database connection came free in time");
@@ -266,6 +507,12 @@ Database::Usage Database::CurrentUsage() const {
     std::tie(usage.readsInUse, usage.readConnections) = reads_->InUse();
     std::tie(usage.writesInUse, usage.writeConnections) = writes_->InUse();
     usage.retries = retries_.load(std::memory_order_relaxed);
+    usage.laggingOnPrimary = laggingOnPrimary_.load(std::memory_order_relaxed);
+    if (replicas_) {
+        usage.replicas = true;
+        std::tie(usage.replicaInUse, usage.replicaConnections) = replicas_->InUse();
+        usage.laggingOnReplica = replicas_->Answered();
+    }
     return usage;
 }
 
@@ -351,6 +598,7 @@ void Database::Interrupt() {
         for (const auto& connection : pool->all)
             connection->Interrupt();
     }
+    if (replicas_) replicas_->Interrupt();
 }
 
 engine::Result<int> Database::SchemaVersion() {

@@ -50,7 +50,11 @@ enum class SqlEngine { SQLITE, POSTGRES };
 // transaction (SQLite: one writer at a time; PostgreSQL: SERIALIZABLE, retried on conflicts).
 // A body of one single statement that writes may run as SINGLE_WRITE: the statement is its own
 // transaction (with its triggers), which saves the BEGIN and COMMIT round trips.
-enum class TransactionKind { READ, WRITE, SINGLE_WRITE };
+// LAGGING_READ is a READ that may see the database as it was a little while ago: it runs on a
+// replica (DatabaseSettings::replicaUrl) that has shown it holds every write acknowledged up to
+// replicaMaxLag before the read began, and otherwise as a READ on the primary. Engines never
+// see it (they are given READ).
+enum class TransactionKind { READ, WRITE, SINGLE_WRITE, LAGGING_READ };
 
 // One engine connection as the database pool holds it (the engines implement it).
 class SqlConnection {
@@ -84,6 +88,9 @@ public:
         (void)failed;
         return {};
     }
+    // True when the connection is known to be lost (its server went away): the next Begin
+    // reconnects, which may take the URL's connect time-out.
+    virtual bool Lost() const { return false; }
 };
 
 // What a transaction body talks to. Statements after a failure do nothing (see the top).
@@ -135,6 +142,17 @@ struct DatabaseSettings {
     // Where the operator's notes go (the server's log): what the database did on its own to
     // get a failed write through. None when empty.
     std::function<void(const std::string&)> onNote;
+    // Replicas for the reads that may lag (TransactionKind::LAGGING_READ): a PostgreSQL URL,
+    // usually every replica with target_session_attrs=standby; "" for none (those reads go to
+    // the primary). A replica is used only while it has shown that it holds every write the
+    // primary had acknowledged at most replicaMaxLag before (it is asked again as that runs
+    // out); one that is behind, unreachable or lost is left alone and its reads go to the
+    // primary. A replica that cannot be reached when the database opens does not stop it: its
+    // connections are opened later, in the background. One more connection to the primary
+    // reads the primary's position in its write-ahead log about every replicaMaxLag / 4.
+    std::string replicaUrl;
+    int replicaConnections = 1;
+    std::chrono::milliseconds replicaMaxLag{1000};
 };
 
 class Database {
@@ -166,11 +184,16 @@ public:
                                  std::vector<std::string>* notes = nullptr);
 
     // The connections of the reads and the writes in use now, and the transactions run again
-    // after a conflict since the start (for the metrics).
+    // after a conflict since the start (for the metrics). With replicas: their connections in
+    // use and open now, and the reads that may lag answered by a replica and by the primary
+    // since the start.
     struct Usage {
         size_t readsInUse = 0, readConnections = 0;
         size_t writesInUse = 0, writeConnections = 0;
         uint64_t retries = 0;
+        bool replicas = false;
+        size_t replicaInUse = 0, replicaConnections = 0;
+        uint64_t laggingOnReplica = 0, laggingOnPrimary = 0;
     };
     Usage CurrentUsage() const;
 
@@ -183,13 +206,16 @@ public:
 
 private:
     class Pool;
+    class Replicas;
     Database(SqlEngine engine, DatabaseSettings settings);
     SqlEngine engine_;
     DatabaseSettings settings_;
     std::unique_ptr<Pool> reads_;
     std::unique_ptr<Pool> writes_;
     std::unique_ptr<Pool> probe_;
+    std::unique_ptr<Replicas> replicas_;  // null without DatabaseSettings::replicaUrl
     std::atomic<uint64_t> retries_{0};
+    std::atomic<uint64_t> laggingOnPrimary_{0};
 };
 
 // Engine factories used by Database::Open (one per engine source file).

@@ -193,23 +193,32 @@ ArboladaStore::ArboladaStore(Database& database, StoreRules rules)
 template <class T, class Body>
 engine::Result<T> ArboladaStore::Run(TransactionKind kind, Body body, Seen seen) {
     engine::Result<T> result;
-    engine::Result<void> done = database_.Transact(kind, [&](Transaction& tx) {
-        result = engine::Result<T>{};
-        // Bodies check every rule before their first change, so a refusal changes nothing.
-        body(tx, result);
-    });
+    auto run = [&](TransactionKind as) {
+        return database_.Transact(as, [&](Transaction& tx) {
+            result = engine::Result<T>{};
+            // Bodies check every rule before their first change, so a refusal changes nothing.
+            body(tx, result);
+        });
+    };
+    engine::Result<void> done = run(kind);
+    // A read that may lag and found nothing (a clan made a moment ago) asks the primary.
+    if (done && kind == TransactionKind::LAGGING_READ && result.Refused()) {
+        done = run(TransactionKind::READ);
+    }
+    const bool writes = kind == TransactionKind::WRITE || kind == TransactionKind::SINGLE_WRITE;
     if (!done) {
         result = done.AsError();
-    } else if (kind != TransactionKind::READ && !result.Refused() && seen == Seen::BY_READS) {
+    } else if (writes && !result.Refused() && seen == Seen::BY_READS) {
         writeCount_.fetch_add(1, std::memory_order_acq_rel);
     }
     return result;
 }
 
 engine::Result<std::vector<game::User>> ArboladaStore::AllUsers() {
-    return Run<std::vector<game::User>>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
-        out.value = Users(tx.Query(SELECT_ALL_USERS, {int64_t{rules_.usersLimit}}));
-    });
+    return Run<std::vector<game::User>>(
+        TransactionKind::LAGGING_READ, [&](Transaction& tx, auto& out) {
+            out.value = Users(tx.Query(SELECT_ALL_USERS, {int64_t{rules_.usersLimit}}));
+        });
 }
 
 engine::Result<game::User> ArboladaStore::UserById(int64_t id) {
@@ -313,13 +322,15 @@ engine::Result<std::string> ArboladaStore::Edit(const PlayerEdit& e,
 }
 
 engine::Result<std::vector<game::User>> ArboladaStore::UsersRanking() {
-    return Run<std::vector<game::User>>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
-        out.value = Users(tx.Query(SELECT_USERS_RANKING, {int64_t{rules_.rankingPageSize}}));
-    });
+    return Run<std::vector<game::User>>(
+        TransactionKind::LAGGING_READ, [&](Transaction& tx, auto& out) {
+            out.value = Users(tx.Query(SELECT_USERS_RANKING, {int64_t{rules_.rankingPageSize}}));
+        });
 }
 
 engine::Result<std::vector<game::User>> ArboladaStore::ClanMembersRanking(int64_t clanId) {
-    return Run<std::vector<game::User>>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
+    return Run<std::vector<game::User>>(TransactionKind::LAGGING_READ, [&](Transaction& tx,
+                                                                           auto& out) {
         if (!tx.QueryInt("SELECT id FROM clans WHERE id = $1", {clanId})) {
             out = engine::Refusal(messages::CLAN_NOT_FOUND);
             return;
@@ -426,12 +437,13 @@ engine::Result<std::string> ArboladaStore::ChangeOwner(int64_t clanId, int64_t n
 }
 
 engine::Result<std::vector<game::Clan>> ArboladaStore::ClansRanking() {
-    return Run<std::vector<game::Clan>>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
-        SqlRows rows = tx.Query(SELECT_CLANS_RANKING, {int64_t{rules_.rankingPageSize}});
-        out.value.reserve(rows.size());
-        for (const SqlRow& row : rows)
-            out.value.push_back(ClanFromRow(row));
-    });
+    return Run<std::vector<game::Clan>>(
+        TransactionKind::LAGGING_READ, [&](Transaction& tx, auto& out) {
+            SqlRows rows = tx.Query(SELECT_CLANS_RANKING, {int64_t{rules_.rankingPageSize}});
+            out.value.reserve(rows.size());
+            for (const SqlRow& row : rows)
+                out.value.push_back(ClanFromRow(row));
+        });
 }
 
 engine::Result<int32_t> ArboladaStore::CreateClan(const NewClan& c) {

@@ -4,6 +4,10 @@
 // user and clan services; each runs in one transaction of the Database, so a rule checked is a rule
 // kept even when many requests arrive at once.
 //
+// The rankings, a clan's members and the list of all users may lag a little: they run as
+// TransactionKind::LAGGING_READ (on a replica where the Database has one that is fresh enough);
+// every other read and every write runs on the primary.
+//
 // Every method returns an engine::Result: the value, or a refusal (kind REFUSED: a message for the
 // player, in the game's language, never one that the game would read as success), or a failure
 // (kind FAILED: a storage error for the log; the player sees a generic message).

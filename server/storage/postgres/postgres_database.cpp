@@ -128,6 +128,8 @@ public:
         return outcome;
     }
 
+    bool Lost() const override { return PQstatus(conn_) != CONNECTION_OK; }
+
 private:
     // A commit that PostgreSQL answered with a warning is not reported as done. With
     // synchronous replication, a commit whose wait for the replica is cancelled (an operator's

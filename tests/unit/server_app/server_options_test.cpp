@@ -56,6 +56,9 @@ TEST(ServerOptions, RefusesWrongCommandLines) {
         {{"--plain", "--set", "rate_limit"}, "KEY=VALUE"},
         {{"--plain", "--db"}, "--db"},
         {{"--plain", "extra"}, "extra"},
+        // replicas of a file database: there are none
+        {{"--plain", "--db", "sqlite:x", "--set", "db_read=postgresql://r@h/d"}, "SQLite"},
+        {{"--plain", "--set", "db_read=mysql://r@h/d"}, "postgresql://"},
     };
     for (const Case& c : cases) {
         const engine::Result<ServerOptions> parsed = ParseServerOptions(c.args);
