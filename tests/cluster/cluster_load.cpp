@@ -3,7 +3,7 @@
 //
 //   cluster-load --url https://HOST:PORT --ca CERT.pem --db postgresql://… [--writers 64]
 //                [--readers 256] [--seconds 60] [--max-requests N] [--fault SECONDS:COMMAND]…
-//                [--in-flight-only F]…
+//                [--in-flight-only F]… [--settle SECONDS]
 //
 // Each writer registers three players of its own (the first founds a clan), logs them in, and
 // then, in a closed loop, reports scores for them, registers new players and moves its second
@@ -14,7 +14,9 @@
 // was lost, and the clan membership the last acknowledged change left (a change whose answer
 // was lost leaves it open until the writer reads it back). Readers ask for the rankings, a
 // clan's members and players' records. Every request has a time limit, and the run ends after
-// --seconds or --max-requests per worker, whichever comes first.
+// --seconds or --max-requests per worker, whichever comes first; with --settle S it ends sooner,
+// once the last fault has run and then no request has failed for S seconds (a slow machine
+// takes longer to recover and gets longer, up to --seconds).
 //
 // Each --fault runs COMMAND through the shell at SECONDS after the load starts; the report gives,
 // for the span from each fault to the next, the requests that failed and how long after the
@@ -68,7 +70,8 @@ struct Options {
     // Faults (1 = the first) after which at most the requests in flight may fail: one for
     // each client connection.
     std::vector<size_t> inFlightOnly;
-    std::string tag;  // the players' surname of this run, so runs on one database stay apart
+    std::string tag;    // the players' surname of this run, so runs on one database stay apart
+    double settle = 0;  // 0: the run lasts --seconds
 };
 
 // One request's outcome on the run's clock.
@@ -81,6 +84,25 @@ struct Event {
 Clock::time_point loadStart;
 float Now() {
     return std::chrono::duration<float>(Clock::now() - loadStart).count();
+}
+
+// When the workers stop (on the clock's own count), and the last moments a request failed and a
+// write succeeded (seconds since the load began; -1 for never), for --settle.
+std::atomic<Clock::rep> loadEnd{0};
+std::atomic<float> lastFailure{-1}, lastWriteSuccess{-1};
+bool Loading() {
+    return Clock::now().time_since_epoch().count() < loadEnd.load(std::memory_order_relaxed);
+}
+void KeepLatest(std::atomic<float>& moment, float at) {
+    float seen = moment.load(std::memory_order_relaxed);
+    while (seen < at && !moment.compare_exchange_weak(seen, at, std::memory_order_relaxed)) {
+    }
+}
+// Keeps one request's outcome.
+void Keep(std::vector<Event>& events, Event event) {
+    events.push_back(event);
+    if (!event.ok) KeepLatest(lastFailure, event.at);
+    if (event.ok && event.write) KeepLatest(lastWriteSuccess, event.at);
 }
 
 // The service's answer to one operation: the document inside its result key, or nothing when
@@ -225,12 +247,12 @@ bool SetUpWriter(const Options& options, int w, WriterState& state) {
     });
 }
 
-void RunWriter(const Options& options, int w, WriterState& state, Clock::time_point end) {
+void RunWriter(const Options& options, int w, WriterState& state) {
     ServiceClient client(options);
     std::minstd_rand random(static_cast<unsigned>(w * 7919 + 1));
     Player& owner = state.players[0];
     int newPlayers = 0;
-    for (long i = 0; i < options.maxRequests && Clock::now() < end; ++i) {
+    for (long i = 0; i < options.maxRequests && Loading(); ++i) {
         bool ok = false;
         if (i % 8 == 3) {
             std::string nombre = "w" + std::to_string(w) + "n" + std::to_string(newPlayers++);
@@ -252,7 +274,7 @@ void RunWriter(const Options& options, int w, WriterState& state, Clock::time_po
                                             ? Player::Membership::IN
                                             : Player::Membership::OUT;
                 }
-                state.events.push_back({Now(), false, me.value.has_value()});
+                Keep(state.events, {Now(), false, me.value.has_value()});
                 continue;
             }
             Answer a =
@@ -289,16 +311,15 @@ void RunWriter(const Options& options, int w, WriterState& state, Clock::time_po
                 ++state.reportsDoubtful;
             }
         }
-        state.events.push_back({Now(), true, ok});
+        Keep(state.events, {Now(), true, ok});
     }
 }
 
 void RunReader(const Options& options, int r, const std::vector<int64_t>& playerIds,
-               const std::vector<int64_t>& clanIds, std::vector<Event>& events,
-               Clock::time_point end) {
+               const std::vector<int64_t>& clanIds, std::vector<Event>& events) {
     ServiceClient client(options);
     std::minstd_rand random(static_cast<unsigned>(r * 104729 + 7));
-    for (long i = 0; i < options.maxRequests && Clock::now() < end; ++i) {
+    for (long i = 0; i < options.maxRequests && Loading(); ++i) {
         Answer a;
         bool ok = false;
         switch (i % 4) {
@@ -321,7 +342,7 @@ void RunReader(const Options& options, int r, const std::vector<int64_t>& player
                 ok = a.value && a.value->is_array() && !a.value->empty();
                 break;
         }
-        events.push_back({Now(), false, ok});
+        Keep(events, {Now(), false, ok});
     }
 }
 
@@ -459,7 +480,7 @@ int Usage(const char* why) {
     std::fprintf(stderr,
                  "cluster-load: %s\nusage: cluster-load --url URL --ca FILE --db URL "
                  "[--writers N] [--readers N] [--seconds S] [--max-requests N] "
-                 "[--fault SECONDS:COMMAND]... [--in-flight-only F]...\n",
+                 "[--fault SECONDS:COMMAND]... [--in-flight-only F]... [--settle SECONDS]\n",
                  why);
     return 2;
 }
@@ -489,6 +510,8 @@ int main(int argc, char** argv) {
                 options.seconds = std::stod(value);
             } else if (arg == "--max-requests") {
                 options.maxRequests = std::stol(value);
+            } else if (arg == "--settle") {
+                options.settle = std::stod(value);
             } else if (arg == "--in-flight-only") {
                 options.inFlightOnly.push_back(std::stoul(value));
             } else if (arg == "--fault") {
@@ -505,8 +528,10 @@ int main(int argc, char** argv) {
     }
     if (options.url.empty() || options.db.empty()) return Usage("--url and --db are needed");
     if (options.writers < 1 || options.readers < 0 || options.seconds <= 0 ||
-        options.seconds > 3600 || options.maxRequests < 1)
-        return Usage("--writers ≥ 1, --readers ≥ 0, 0 < --seconds ≤ 3600, --max-requests ≥ 1");
+        options.seconds > 3600 || options.maxRequests < 1 || options.settle < 0)
+        return Usage(
+            "--writers ≥ 1, --readers ≥ 0, 0 < --seconds ≤ 3600, --max-requests ≥ 1, "
+            "--settle ≥ 0");
     std::sort(options.faults.begin(), options.faults.end(),
               [](const Fault& a, const Fault& b) { return a.at < b.at; });
     options.tag = "run" + std::to_string(std::chrono::system_clock::now().time_since_epoch() /
@@ -542,15 +567,15 @@ int main(int argc, char** argv) {
     loadStart = Clock::now();
     Clock::time_point end = loadStart + std::chrono::duration_cast<Clock::duration>(
                                             std::chrono::duration<double>(options.seconds));
+    loadEnd = end.time_since_epoch().count();
     std::vector<std::vector<Event>> readerEvents(static_cast<size_t>(options.readers));
     std::vector<std::thread> workers;
     for (int w = 0; w < options.writers; ++w) {
-        workers.emplace_back(
-            [&, w] { RunWriter(options, w, writers[static_cast<size_t>(w)], end); });
+        workers.emplace_back([&, w] { RunWriter(options, w, writers[static_cast<size_t>(w)]); });
     }
     for (int r = 0; r < options.readers; ++r) {
         workers.emplace_back([&, r] {
-            RunReader(options, r, playerIds, clanIds, readerEvents[static_cast<size_t>(r)], end);
+            RunReader(options, r, playerIds, clanIds, readerEvents[static_cast<size_t>(r)]);
         });
     }
     // The faults, each at its moment, one after the other.
@@ -564,6 +589,20 @@ int main(int argc, char** argv) {
         std::printf("fault at %.1f s: %s (exit %d, %.1f s)\n", started, fault.command.c_str(),
                     status, faultTimes.back().second - started);
         std::fflush(stdout);
+    }
+    // --settle: the run ends once nothing has failed for that long since the last fault.
+    if (options.settle > 0) {
+        const float faultsDone = faultTimes.empty() ? 0 : faultTimes.back().second;
+        while (Loading()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const float now = Now();
+            const float quietSince = std::max(faultsDone, lastFailure.load());
+            if (now - quietSince >= options.settle && lastWriteSuccess.load() > quietSince) {
+                loadEnd = Clock::now().time_since_epoch().count();
+                std::printf("settled: nothing failed from %.1f s to %.1f s\n", quietSince, now);
+                std::fflush(stdout);
+            }
+        }
     }
     for (auto& t : workers)
         t.join();

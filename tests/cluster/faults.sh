@@ -5,8 +5,10 @@
 # write the service acknowledged is looked up in the database and its invariants are checked.
 #
 # The short form (the default, run by scripts/test): two service hosts; one service host is
-# SIGKILLed and started again, then the PostgreSQL primary's node is SIGKILLed (Patroni promotes
-# the synchronous replica). About two and a half minutes.
+# SIGKILLed and started again, then, once HAProxy has it back, the PostgreSQL primary's node is
+# SIGKILLed (Patroni promotes the synchronous replica). Each run ends once nothing has failed
+# for 5 s after its last fault (a slow machine gets longer, up to a limit), so it waits for the
+# cluster's recovery rather than for a fixed time. About two minutes.
 #
 # --full (a benchmark, about ten minutes): each fault in a run of its own, with the times to
 # recover printed: a service host SIGKILLed; the primary SIGKILLed (and its node back as a
@@ -42,16 +44,17 @@ trap 'status=1; cleanup' EXIT
 cluster up --hosts 2
 eval "$(cluster env)"
 
-# One run of the load for SECONDS with FAULTS (SECONDS:COMMAND…); "--in-flight-only F" passes
-# through (fault F may fail only the requests it caught in flight).
-load() { # TITLE SECONDS [--in-flight-only F] [FAULT…]
+# One run of the load for at most SECONDS with FAULTS (SECONDS:COMMAND…); "--in-flight-only F"
+# (fault F may fail only the requests it caught in flight) and "--settle S" (end once nothing
+# failed for S seconds after the last fault) pass through.
+load() { # TITLE SECONDS [--in-flight-only F] [--settle S] [FAULT…]
     local title=$1 seconds=$2
     shift 2
     local faults=()
-    if [ "${1:-}" = --in-flight-only ]; then
+    while [ "${1:-}" = --in-flight-only ] || [ "${1:-}" = --settle ]; do
         faults+=("$1" "$2")
         shift 2
-    fi
+    done
     for fault in "$@"; do faults+=(--fault "$fault"); done
     echo
     echo "=== $title"
@@ -80,15 +83,17 @@ settle() {
 result=0
 here=$PWD
 if [ -z "$full" ]; then
-    load "a service host killed, then the database primary killed" 60 --in-flight-only 1 \
-        "6:$here/scripts/cluster kill-service 2" "12:$here/scripts/cluster start-service 2" \
+    load "a service host killed, then the database primary killed" 180 --in-flight-only 1 \
+        --settle 5 "6:$here/scripts/cluster kill-service 2" \
+        "12:$here/scripts/cluster start-service 2 && $here/scripts/cluster wait-up 2 60" \
         "16:$here/scripts/cluster kill-db" || result=1
 else
-    load "a service host killed" 30 --in-flight-only 1 "10:$here/scripts/cluster kill-service 2" || result=1
+    load "a service host killed" 60 --in-flight-only 1 --settle 5 \
+        "10:$here/scripts/cluster kill-service 2" || result=1
     cluster start-service 2
     settle || result=1
 
-    load "the database primary killed" 60 "10:$here/scripts/cluster kill-db" || result=1
+    load "the database primary killed" 150 --settle 5 "10:$here/scripts/cluster kill-db" || result=1
     # The killed node comes back as a replica (pg_rewind where it had run ahead).
     for node in db1 db2 db3; do
         cluster exec client curl -sf -m 2 -o /dev/null "http://10.236.2.2${node#db}:8008/health" ||
@@ -96,18 +101,21 @@ else
     done
     settle || result=1
 
-    # /health of the host cut off, every 100 ms (bounded: at most 400 polls), beside the load.
+    # /health of the host cut off, every 100 ms beside the load until it ends (bounded: at most
+    # 3,000 polls).
     poll=$(mktemp)
     cluster exec client bash -c '
-        for _ in $(seq 1 400); do
+        for _ in $(seq 1 3000); do
+            [ -e "$2" ] && break
             code=$(curl -s -o /dev/null -m 0.5 -w "%{http_code}" "http://$1/health" || true)
             echo "$(date +%s.%N) $code"
             sleep 0.1
-        done' _ "${CLUSTER_SERVICES%% *}" >"$poll" &
+        done' _ "${CLUSTER_SERVICES%% *}" "$poll.stop" >"$poll" &
     poller=$!
-    load "a service host cut off the database for 20 s" 45 \
+    load "a service host cut off the database for 20 s" 120 --settle 5 \
         "10:date +%s.%N >$poll.cut && $here/scripts/cluster partition 1" \
         "30:date +%s.%N >$poll.heal && $here/scripts/cluster heal 1" || result=1
+    touch "$poll.stop"
     wait "$poller" || true
     awk -v cut="$(cat "$poll.cut" 2>/dev/null || echo 0)" -v heal="$(cat "$poll.heal" 2>/dev/null || echo 0)" '
         $1 >= cut && $2 != 200 && !down { down = $1; code = $2 }
@@ -117,12 +125,12 @@ else
             printf "partition: /health of svc1 failed %.2f s after the cut (status %s; 000: no answer within 0.5 s), answered 200 again %.2f s after the heal\n", down - cut, code, up ? up - heal : -1
             if (!up) exit 1
         }' "$poll" || result=1
-    rm -f "$poll.cut" "$poll.heal"
+    rm -f "$poll.cut" "$poll.heal" "$poll.stop"
     rm -f "$poll"
     settle || result=1
 
     primary=$(cluster primary)
-    load "the primary cut off the other database nodes and etcd for 40 s" 75 \
+    load "the primary cut off the other database nodes and etcd for 40 s" 180 --settle 5 \
         "10:$here/scripts/cluster isolate-db $primary" \
         "50:$here/scripts/cluster heal-db $primary" || result=1
     settle || result=1
