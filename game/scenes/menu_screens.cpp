@@ -208,10 +208,10 @@ void BuildAlertDialog(engine::GameObject& root) {
 
 void BuildSaveNotice(engine::GameObject& canvas) {
     auto& notice = canvas.AddComponent<SaveNotice>();
-    // Low on the screen, clear of the connection notice at the top; touches pass through it to
-    // the buttons it may cover for a moment.
+    // High on the screen, where titles are rather than buttons, below the connection notice's
+    // place; touches pass through it all the same.
     engine::GameObject& card =
-        ui::MakeCard(canvas, "avisoSinEspacio", {0.5f, 0.0f}, {640, 130}, {0, 250}, ui::BRICK);
+        ui::MakeCard(canvas, "avisoSinEspacio", {0.5f, 1.0f}, {640, 130}, {0, -230}, ui::BRICK);
     card.GetComponent<engine::Image>()->raycastTarget = false;
     ui::MakeLabel(card, "texto", SaveNotice::TEXTO, CENTRE, {600, 110}, {0, 0}, ui::BODY_SIZE,
                   ui::CREAM, engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);

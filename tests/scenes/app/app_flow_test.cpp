@@ -131,7 +131,7 @@ TEST_F(AppFlow, SettingsTogglesShowTheirStateAndAreKeptAfterARestart) {
 }
 
 // A save that fails because the device is full is told to the player once, in a notice that
-// goes by itself and leaves the buttons below it working.
+// goes by itself while the screen goes on answering.
 TEST_F(AppFlow, ASaveWithoutRoomIsToldOnce) {
     test_support::SmallDisk disk = test_support::SmallDisk::Mount(2 << 20);
     if (!disk.Ok()) GTEST_SKIP() << disk.whyNot;
