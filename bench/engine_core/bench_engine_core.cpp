@@ -6,8 +6,8 @@
 #include <new>
 #include <string>
 
+#include "engine/base/log.h"
 #include "engine/core/game_object.h"
-#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 
 using namespace engine;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/result.h"
+#include "engine/base/result.h"
 
 namespace server_bench {
 

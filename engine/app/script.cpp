@@ -1,5 +1,5 @@
 #include "engine/app/script.h"
-#include "engine/core/charconv.h"
+#include "engine/base/charconv.h"
 
 #include <charconv>
 #include <fstream>

@@ -1,6 +1,6 @@
 #include "engine/app/script_driver.h"
-#include "engine/core/assert.h"
-#include "engine/core/charconv.h"
+#include "engine/base/assert.h"
+#include "engine/base/charconv.h"
 
 #include <algorithm>
 #include <charconv>

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "engine/app/script.h"
+#include "engine/base/result.h"
 #include "engine/core/coroutine.h"
 #include "engine/core/math.h"
-#include "engine/core/result.h"
 
 namespace engine {
 

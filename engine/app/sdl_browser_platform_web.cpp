@@ -10,7 +10,7 @@
 
 #include "engine/app/browser.h"
 #include "engine/app/sdl_url_opener.h"
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/platform/url_opener.h"
 #include "engine/platform/vibration.h"
 

@@ -1,13 +1,13 @@
 #include "engine/app/settings.h"
-#include "engine/core/charconv.h"
+#include "engine/base/charconv.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 
-#include "engine/core/assert.h"
-#include "engine/core/regular_file.h"
+#include "engine/base/assert.h"
+#include "engine/base/regular_file.h"
 
 namespace engine {
 namespace {

@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "engine/audio/audio_source.h"
-#include "engine/core/assert.h"
-#include "engine/core/log.h"
+#include "engine/base/assert.h"
+#include "engine/base/log.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics_2d.h"
 #include "engine/platform/screen.h"

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/result.h"
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
-#include "engine/core/result.h"
 #include "engine/core/runtime.h"
 
 namespace engine {

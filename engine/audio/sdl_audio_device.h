@@ -10,7 +10,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/audio/software_mixer.h"
-#include "engine/core/result.h"
+#include "engine/base/result.h"
 
 namespace engine {
 

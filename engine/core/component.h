@@ -32,7 +32,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/assert.h"
+#include "engine/base/assert.h"
 #include "engine/core/call_names.h"
 #include "engine/core/task.h"
 

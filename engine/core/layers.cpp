@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "engine/core/assert.h"
+#include "engine/base/assert.h"
 
 namespace engine {
 namespace {

@@ -4,7 +4,7 @@
 #include <exception>
 #include <string>
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/core/runtime.h"
 
 namespace engine {

@@ -8,10 +8,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/core/assert.h"
+#include "engine/base/assert.h"
+#include "engine/base/log.h"
+#include "engine/base/regular_file.h"
 #include "engine/core/clock.h"
-#include "engine/core/log.h"
-#include "engine/core/regular_file.h"
 #include "engine/core/runtime.h"
 #include "engine/net/http_transfer.h"
 

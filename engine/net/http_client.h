@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/result.h"
 #include "engine/core/clock.h"
-#include "engine/core/result.h"
 #include "engine/net/http_request.h"
 
 namespace engine {

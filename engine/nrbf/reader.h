@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include "engine/core/result.h"
+#include "engine/base/result.h"
 #include "engine/nrbf/graph.h"
 
 namespace engine::nrbf {

@@ -1,6 +1,6 @@
 #include "engine/nrbf/writer.h"
 
-#include "engine/core/assert.h"
+#include "engine/base/assert.h"
 
 namespace engine::nrbf {
 

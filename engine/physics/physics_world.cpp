@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/core/assert.h"
+#include "engine/base/assert.h"
 
 namespace engine {
 namespace {

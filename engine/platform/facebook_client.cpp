@@ -15,9 +15,9 @@
 #include <list>
 #include <thread>
 
-#include "engine/core/assert.h"
+#include "engine/base/assert.h"
+#include "engine/base/log.h"
 #include "engine/core/clock.h"
-#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/net/http_client.h"
 #include "engine/net/http_request.h"

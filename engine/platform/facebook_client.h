@@ -43,8 +43,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/result.h"
 #include "engine/core/clock.h"
-#include "engine/core/result.h"
 #include "engine/render/sprite.h"
 
 namespace engine {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/core/assert.h"
+#include "engine/base/assert.h"
 #include "engine/core/runtime.h"
 
 namespace engine {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/assert.h"
+#include "engine/base/assert.h"
 
 namespace engine {
 namespace {

@@ -3,7 +3,7 @@
 //
 // Storage is what the save file and any other private data of the game go through. Every
 // operation takes a full path (usually PersistentDataPath() followed by "/name") and reports
-// failure as a value: a Result (engine/core/result.h) whose `error` says what went wrong, in
+// failure as a value: a Result (engine/base/result.h) whose `error` says what went wrong, in
 // words an operator can act on; a write that fails for want of room (a full disk, a quota, the
 // file-size limit) is a NoRoom() error. Nothing here throws or logs.
 //
@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/regular_file.h"
-#include "engine/core/result.h"
+#include "engine/base/regular_file.h"
+#include "engine/base/result.h"
 
 namespace engine {
 
@@ -133,7 +133,7 @@ public:
     static Result<StorageFile> Open(const std::filesystem::path& path, OpenMode mode);
 
     /// Reads a whole regular file of at most `maxBytes` bytes, without blocking on a FIFO
-    /// or reading a device (engine/core/regular_file.h); `trouble` says what else stood there.
+    /// or reading a device (engine/base/regular_file.h); `trouble` says what else stood there.
     static Result<std::string> ReadAll(const std::filesystem::path& path, std::uint64_t maxBytes,
                                        FileTrouble* trouble = nullptr);
 

@@ -1,6 +1,6 @@
 #include "engine/platform/url_opener.h"
 
-#include "engine/core/assert.h"
+#include "engine/base/assert.h"
 
 namespace engine {
 namespace {

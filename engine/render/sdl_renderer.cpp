@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/core/assert.h"
+#include "engine/base/assert.h"
 
 namespace engine {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/result.h"
+#include "engine/base/result.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

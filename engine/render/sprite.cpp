@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "engine/core/assert.h"
+#include "engine/base/assert.h"
 
 namespace engine {
 

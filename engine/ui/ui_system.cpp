@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/assert.h"
+#include "engine/base/assert.h"
 #include "engine/core/game_object.h"
 #include "engine/input/input.h"
 #include "engine/platform/screen.h"

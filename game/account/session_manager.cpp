@@ -1,7 +1,7 @@
 #include "game/account/session_manager.h"
 
+#include "engine/base/log.h"
 #include "engine/core/game_object.h"
-#include "engine/core/log.h"
 #include "game/account/login_view.h"
 #include "game/account/popup_registro.h"
 #include "game/account/popup_terminos_y_condiciones.h"

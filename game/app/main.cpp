@@ -15,7 +15,7 @@
 #include "engine/app/script.h"
 #include "engine/app/sdl_app_host.h"
 #include "engine/app/settings.h"
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/storage.h"

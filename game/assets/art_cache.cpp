@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "engine/core/log.h"
-#include "engine/core/regular_file.h"
+#include "engine/base/log.h"
+#include "engine/base/regular_file.h"
 
 #ifndef ARBOLADA_ART_VERSION
 #define ARBOLADA_ART_VERSION "unversioned"

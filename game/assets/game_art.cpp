@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/core/assert.h"
+#include "engine/base/assert.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #include "game/assets/game_content.h"
 
-#include "engine/core/assert.h"
+#include "engine/base/assert.h"
 
 namespace game {
 

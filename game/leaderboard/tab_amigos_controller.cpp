@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/app/settings.h"
+#include "engine/base/log.h"
 #include "engine/core/game_object.h"
-#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/recycling_list.h"

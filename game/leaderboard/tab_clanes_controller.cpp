@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/core/assert.h"
+#include "engine/base/assert.h"
+#include "engine/base/log.h"
 #include "engine/core/game_object.h"
-#include "engine/core/log.h"
 #include "game/account/textos.h"
 #include "game/leaderboard/tab_clanes_view.h"
 #include "game/service/string_extensions.h"

@@ -1,7 +1,7 @@
 #include "game/leaderboard/tab_manager.h"
 
+#include "engine/base/log.h"
 #include "engine/core/game_object.h"
-#include "engine/core/log.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "game/service/web_service.h"

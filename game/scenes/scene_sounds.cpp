@@ -1,6 +1,6 @@
 #include "game/scenes/scene_sounds.h"
 
-#include "engine/core/assert.h"
+#include "engine/base/assert.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/ui/selectable.h"

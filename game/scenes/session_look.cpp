@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/assert.h"
+#include "engine/base/assert.h"
 #include "engine/core/game_object.h"
 #include "engine/platform/screen.h"
 #include "engine/render/animator.h"

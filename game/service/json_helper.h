@@ -21,7 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/result.h"
+#include "engine/base/result.h"
 
 namespace game {
 

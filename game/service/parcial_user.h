@@ -6,7 +6,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/core/result.h"
+#include "engine/base/result.h"
 
 #include "game/service/parcial_user_con_fn.h"
 

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/result.h"
+#include "engine/base/result.h"
 
 namespace game::record_fields {
 

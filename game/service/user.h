@@ -15,7 +15,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/core/result.h"
+#include "engine/base/result.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/app/settings.h"
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/net/http_client.h"
 #include "engine/platform/storage.h"
 

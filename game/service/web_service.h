@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/result.h"
+#include "engine/base/result.h"
 #include "engine/core/task.h"
 #include "engine/net/http_request.h"
 #include "game/service/clan.h"

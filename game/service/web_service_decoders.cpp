@@ -3,7 +3,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "game/account/textos.h"
 #include "game/service/json_helper.h"
 #include "game/service/web_service.h"

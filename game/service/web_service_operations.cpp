@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/core/assert.h"
+#include "engine/base/assert.h"
 #include "engine/core/runtime.h"
 #include "engine/net/url.h"
 #include "game/service/json_helper.h"

@@ -1,6 +1,6 @@
 #include "game/session/explanation_show.h"
 
-#include "engine/core/assert.h"
+#include "engine/base/assert.h"
 #include "engine/core/game_object.h"
 #include "game/session/games.h"
 

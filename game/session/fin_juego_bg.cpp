@@ -1,7 +1,7 @@
 #include "game/session/fin_juego_bg.h"
 
+#include "engine/base/log.h"
 #include "engine/core/game_object.h"
-#include "engine/core/log.h"
 
 namespace game {
 

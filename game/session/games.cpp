@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <limits>
-#include "engine/core/charconv.h"
+#include "engine/base/charconv.h"
 
 #include <charconv>
 
-#include "engine/core/assert.h"
+#include "engine/base/assert.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/vibration.h"

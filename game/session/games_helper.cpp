@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/core/assert.h"
+#include "engine/base/assert.h"
 #include "engine/core/random.h"
 
 namespace game {

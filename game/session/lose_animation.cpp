@@ -1,7 +1,7 @@
 #include "game/session/lose_animation.h"
 
+#include "engine/base/log.h"
 #include "engine/core/game_object.h"
-#include "engine/core/log.h"
 #include "game/session/colliders_enabler.h"
 
 namespace game {

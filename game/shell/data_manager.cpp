@@ -1,7 +1,7 @@
 #include "game/shell/data_manager.h"
 
+#include "engine/base/log.h"
 #include "engine/core/game_object.h"
-#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 
 namespace game {

@@ -1,7 +1,7 @@
 #include "game/shell/game_controller.h"
 
+#include "engine/base/log.h"
 #include "engine/core/game_object.h"
-#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/ui/graphic.h"

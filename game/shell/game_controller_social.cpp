@@ -2,8 +2,8 @@
 // screen and the leaderboard's questions to the social network.
 #include <utility>
 
+#include "engine/base/log.h"
 #include "engine/core/game_object.h"
-#include "engine/core/log.h"
 #include "game/account/session_manager.h"
 #include "game/account/textos.h"
 #include "game/leaderboard/tab_amigos_controller.h"

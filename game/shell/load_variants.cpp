@@ -1,7 +1,7 @@
 #include "game/shell/load_variants.h"
 
+#include "engine/base/log.h"
 #include "engine/core/game_object.h"
-#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/package_loader.h"
 #include "engine/platform/screen.h"

@@ -1,6 +1,6 @@
 #include "game/shell/play_sound.h"
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "game/shell/sound_manager.h"
 
 namespace game {

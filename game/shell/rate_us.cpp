@@ -1,7 +1,7 @@
 #include "game/shell/rate_us.h"
 
 #include "engine/app/settings.h"
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/platform/native_dialog.h"
 #include "engine/platform/url_opener.h"
 #include "game/shell/data_manager.h"

@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/app/settings.h"
-#include "engine/core/assert.h"
+#include "engine/base/assert.h"
+#include "engine/base/log.h"
 #include "engine/core/component.h"
-#include "engine/core/log.h"
 #include "engine/net/url.h"
 #include "engine/platform/url_opener.h"
 #include "game/service/web_service.h"

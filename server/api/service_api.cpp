@@ -10,7 +10,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "engine/core/result.h"
+#include "engine/base/result.h"
 #include "game/service/clan.h"
 #include "game/service/edit_user.h"
 #include "game/service/parcial_user_con_fn.h"

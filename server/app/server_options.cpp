@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "engine/core/regular_file.h"
+#include "engine/base/regular_file.h"
 #include "server/web/static_files.h"
 
 namespace server {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/result.h"
+#include "engine/base/result.h"
 #include "server/api/service_api.h"
 #include "server/http/http_server.h"
 #include "server/store/arbolada_store.h"

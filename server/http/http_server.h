@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/result.h"
+#include "engine/base/result.h"
 #include "server/http/router.h"
 #include "server/http/trusted_proxies.h"
 

@@ -26,7 +26,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/core/result.h"
+#include "engine/base/result.h"
 
 namespace server {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/result.h"
+#include "engine/base/result.h"
 #include "game/service/clan.h"
 #include "game/service/peticion.h"
 #include "game/service/user.h"

@@ -5,7 +5,7 @@
 
 #include "engine/app/script.h"
 #include "engine/app/script_driver.h"
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/native_dialog.h"
 #include "engine/platform/package_loader.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "game/service/web_service.h"
 #include "game/social/social_controller.h"
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/result.h"
 #include "engine/core/math.h"
-#include "engine/core/result.h"
 
 namespace engine {
 class Runtime;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/app/test_driver.h"
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 
 using namespace engine;
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/core/result.h"
+#include "engine/base/result.h"
 
 namespace server {
 

@@ -17,7 +17,7 @@
 
 #include "engine/app/settings.h"
 #include "engine/app/test_driver.h"
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/core/scene.h"
 #include "engine/platform/facebook_client.h"
 #include "engine/platform/url_opener.h"

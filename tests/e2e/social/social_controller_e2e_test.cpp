@@ -17,7 +17,7 @@
 
 #include "engine/app/settings.h"
 #include "engine/app/test_driver.h"
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/net/http_request.h"
 #include "engine/platform/facebook_client.h"
 #include "engine/platform/url_opener.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/app/test_driver.h"
-#include "engine/core/result.h"
+#include "engine/base/result.h"
 #include "game/scenes/clan_screens.h"
 #include "game/service/user.h"
 #include "tests/support/online_world.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/settings.h"
+#include "engine/base/log.h"
 #include "engine/core/game_object.h"
-#include "engine/core/log.h"
 #include "engine/ui/selectable.h"
 #include "game/account/input_validation.h"
 #include "game/account/textos.h"

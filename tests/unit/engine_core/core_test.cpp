@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/log.h"
 #include "engine/core/game_object.h"
 #include "engine/core/layers.h"
-#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
 

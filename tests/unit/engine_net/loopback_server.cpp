@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/assert.h"
+#include "engine/base/assert.h"
 
 namespace testing_support {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/assert.h"
+#include "engine/base/assert.h"
 #include "tests/unit/engine_net/loopback_server.h"
 
 // clang-format off

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "engine/app/test_driver.h"
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/net/http_client.h"
 #include "engine/net/http_request.h"
 #include "engine/platform/url_opener.h"

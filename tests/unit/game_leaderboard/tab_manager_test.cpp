@@ -2,8 +2,8 @@
 
 #include "engine/app/settings.h"
 #include "engine/app/test_driver.h"
+#include "engine/base/log.h"
 #include "engine/core/game_object.h"
-#include "engine/core/log.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "game/leaderboard/tab_manager.h"

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <memory>
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/net/http_client.h"
 #include "game/account/textos.h"
 #include "game/service/json_helper.h"

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/base/log.h"
 #include "engine/core/game_object.h"
 #include "engine/core/layers.h"
-#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
 #include "engine/platform/screen.h"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "engine/app/test_driver.h"
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "game/shell/data_manager.h"
 #include "tests/unit/game_shell_data/file_size_limit.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/app/test_driver.h"
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/platform/package_loader.h"
 #include "engine/platform/screen.h"
 #include "game/shell/load_variants.h"

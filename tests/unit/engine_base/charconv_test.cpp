@@ -1,6 +1,6 @@
 // The C library forms behind engine::FromChars and engine::ToChars (the browser build's) give
 // what <charconv> gives, for the numbers scripts, settings and the game's texts hold.
-#include "engine/core/charconv.h"
+#include "engine/base/charconv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/core/regular_file.h"
+#include "engine/base/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-// engine/core/result.h — what an operation that can fail gives back: its value, or an error.
+// engine/base/result.h — what an operation that can fail gives back: its value, or an error.
 //
 // The second of the two error channels (assert.h is the first, for programmers' mistakes): a
 // file, a reply, a request, a settings line or an SQL statement that goes wrong comes back as

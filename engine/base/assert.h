@@ -1,4 +1,4 @@
-// engine/core/assert.h — the programmer-mistake channel: a broken assumption stops the program
+// engine/base/assert.h — the programmer-mistake channel: a broken assumption stops the program
 // with a message that says how to fix it. Outside input never reaches these; it comes back as
 // values (CONTRIBUTING.md, "How the code is written").
 #pragma once

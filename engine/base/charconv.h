@@ -1,4 +1,4 @@
-// engine/core/charconv.h — floating-point numbers to and from text, as <charconv> gives them
+// engine/base/charconv.h — floating-point numbers to and from text, as <charconv> gives them
 // (no locale, shortest text that reads back to the same value).
 //
 // The browser build's standard library (emscripten's libc++) lacks the floating-point forms of

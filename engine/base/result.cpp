@@ -1,4 +1,4 @@
-#include "engine/core/result.h"
+#include "engine/base/result.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-// engine/core/log.h — the one logger of every program, with the three levels the game uses
+// engine/base/log.h — the one logger of every program, with the three levels the game uses
 // (information, warning, error) and a fourth below them, detail, for the steps only a
 // developer chasing a start-up question wants to read.
 //

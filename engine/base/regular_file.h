@@ -1,4 +1,4 @@
-// engine/core/regular_file.h — reading a file whose folder the program does not control.
+// engine/base/regular_file.h — reading a file whose folder the program does not control.
 //
 // Every file a program reads from a folder that people, other programs or a damaged disk may
 // fill (the save file, the session files, the art cache, a settings file, a CA file) goes
@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/core/result.h"
+#include "engine/base/result.h"
 
 namespace engine {
 
