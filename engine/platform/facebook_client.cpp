@@ -25,7 +25,7 @@
 #ifdef __EMSCRIPTEN__
 #include "engine/platform/facebook_page_web.h"
 #endif
-#include "engine/platform/storage.h"
+#include "engine/storage/storage.h"
 #include "engine/platform/url_opener.h"
 
 namespace engine {

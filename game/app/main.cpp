@@ -18,7 +18,7 @@
 #include "engine/base/log.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
-#include "engine/platform/storage.h"
+#include "engine/storage/storage.h"
 #include "game/assets/game_content.h"
 #include "game/leaderboard/tab_amigos_controller.h"
 #include "game/scenes/startup_scenes.h"

@@ -6,7 +6,7 @@
 #include "engine/app/settings.h"
 #include "engine/base/log.h"
 #include "engine/net/http_client.h"
-#include "engine/platform/storage.h"
+#include "engine/storage/storage.h"
 
 namespace game {
 namespace {

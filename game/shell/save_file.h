@@ -28,7 +28,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/platform/storage.h"
+#include "engine/storage/storage.h"
 #include "game/shell/player_data.h"
 
 namespace game {

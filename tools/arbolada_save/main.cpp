@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/platform/storage.h"
+#include "engine/storage/storage.h"
 #include "game/service/json_helper.h"
 #include "game/shell/player_data.h"
 #include "game/shell/save_file.h"

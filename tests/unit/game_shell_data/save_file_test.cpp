@@ -22,7 +22,7 @@
 #include <string>
 
 #include "engine/nrbf/writer.h"
-#include "engine/platform/storage.h"
+#include "engine/storage/storage.h"
 #include "game/shell/save_file.h"
 #include "tests/support/command_run.h"
 #include "tests/unit/game_shell_data/file_size_limit.h"

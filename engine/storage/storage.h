@@ -1,4 +1,4 @@
-// engine/platform/storage.h — the application's persistent data directory and the file
+// engine/storage/storage.h — the application's persistent data directory and the file
 // operations the game needs on it.
 //
 // Storage is what the save file and any other private data of the game go through. Every

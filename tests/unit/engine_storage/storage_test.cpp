@@ -1,4 +1,4 @@
-#include "engine/platform/storage.h"
+#include "engine/storage/storage.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,4 +1,4 @@
-#include "engine/platform/storage.h"
+#include "engine/storage/storage.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
