@@ -25,8 +25,8 @@
 #ifdef __EMSCRIPTEN__
 #include "engine/platform/facebook_page_web.h"
 #endif
-#include "engine/storage/storage.h"
 #include "engine/platform/url_opener.h"
+#include "engine/storage/storage.h"
 
 namespace engine {
 namespace {
