@@ -19,6 +19,12 @@ int main(int argc, char** argv) {
     double seconds = 0;
     int w = 720, h = 1280;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::puts(
+                "usage: app_bare_window [--software] [--seconds S] [--size WxH]\n"
+                "  a bare SDL2 window cleared at 60 Hz, the yardstick of the game's cost");
+            return 0;
+        }
         if (std::strcmp(argv[i], "--software") == 0) {
             software = true;
         } else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {

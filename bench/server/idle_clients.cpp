@@ -71,6 +71,12 @@ bool ClosedByServer(const Connection& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::puts(
+            "usage: server-idle-clients PORT COUNT\n"
+            "  opens COUNT idle keep-alive connections to 127.0.0.1:PORT and holds them");
+        return 0;
+    }
     if (argc != 3) {
         std::fprintf(stderr, "usage: server-idle-clients PORT COUNT\n");
         return 2;

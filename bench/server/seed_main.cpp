@@ -7,6 +7,12 @@
 #include "bench/server/bench_seed.h"
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::puts(
+            "usage: server-bench-seed --db URL --players N --clans M\n"
+            "  fills the database URL with N players and M clans for the benchmarks");
+        return 0;
+    }
     std::string url;
     long long players = 100000, clans = 10000;
     for (int i = 1; i + 1 < argc; i += 2) {

@@ -56,6 +56,13 @@ void Loop(const std::string& path, long long players, std::chrono::steady_clock:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::puts(
+            "usage: server-bench-update-loop --db sqlite:PATH --players N [--clients C] "
+            "[--seconds S]\n"
+            "  runs the score report's single-row UPDATE in a plain loop, for comparison");
+        return 0;
+    }
     std::string url;
     long long players = 0, clients = 1;
     double seconds = 8;

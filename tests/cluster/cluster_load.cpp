@@ -493,6 +493,10 @@ int main(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            Usage("load and faults through the cluster's balancer (scripts/cluster)");
+            return 0;
+        }
         if (i + 1 >= argc) return Usage(("no value after " + arg).c_str());
         std::string value = argv[++i];
         try {

@@ -76,6 +76,10 @@ TEST_F(Docs, EveryProgramAndScriptAnswersHelpAtOnce) {
     std::vector<std::string> commands = {ARBOLADA_PROGRAM, ARBOLADA_SERVER_PATH,
                                          ARBOLADA_CLIENT_PATH, ARBOLADA_SAVE_PATH,
                                          ARBOLADA_SOCIAL_SIM_PATH};
+    // the benchmarks' and the cluster test's helper programs this tree builds
+    std::istringstream helpers(ARBOLADA_HELPER_PROGRAMS);
+    for (std::string helper; std::getline(helpers, helper, ',');)
+        if (!helper.empty()) commands.push_back(helper);
     // Every script a reader may run: the executables of scripts/ and bench/, and the page
     // tests' runner.
     for (const fs::path& folder : {SOURCE / "scripts", SOURCE / "bench"}) {
