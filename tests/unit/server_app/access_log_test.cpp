@@ -139,11 +139,15 @@ TEST(AccessLog, AnOutputThatStopsTakingLinesNeverHoldsUpTheCallers) {
         ++kept;
     }
     EXPECT_LT(kept, total);
+    // The drops may be told in more than one line (a batch written while more were left out).
     const std::regex said(R"(access log: (\d+) lines left out)");
-    std::smatch left;
     const std::string logged = messages.str();
-    ASSERT_TRUE(std::regex_search(logged, left, said)) << logged;
-    EXPECT_EQ(kept + std::stoi(left[1]), total) << logged;
+    int left = 0;
+    for (auto m = std::sregex_iterator(logged.begin(), logged.end(), said);
+         m != std::sregex_iterator(); ++m)
+        left += std::stoi((*m)[1]);
+    EXPECT_GT(left, 0) << logged;
+    EXPECT_EQ(kept + left, total) << logged;
 }
 
 }  // namespace
