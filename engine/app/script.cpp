@@ -40,6 +40,7 @@ constexpr Syntax SYNTAX[] = {
     {"expect-text", ScriptOp::ExpectText, 0, true, true},
     {"expect-log", ScriptOp::ExpectLog, 0, false, true},
     {"check-layout", ScriptOp::CheckLayout, 0, false, false},
+    {"check-text-size", ScriptOp::CheckTextSize, 1, false, false},
     {"screenshot", ScriptOp::Screenshot, 0, true, false},
     {"dump", ScriptOp::Dump, 0, false, false},
     {"quit", ScriptOp::Quit, 0, false, false},

@@ -11,7 +11,8 @@
 //   platform  dialog positive|neutral|negative|cancel · browser USER_ID [deny PERMISSION…] ·
 //             browser cancel · expect-opened-url PREFIX
 //   checks    expect-shown NAME · expect-hidden NAME · expect-text NAME TEXT ·
-//             expect-log TEXT · check-layout · screenshot FILE.png · dump · quit
+//             expect-log TEXT · check-layout · check-text-size PIXELS · screenshot FILE.png ·
+//             dump · quit
 //
 // TEXT is the rest of the line after the name (it may hold blanks, and may be empty). F is a
 // finger, 1 to 10 in the order a hand would put them down; without it a command moves the
@@ -50,6 +51,7 @@ enum class ScriptOp {
     ExpectText,
     ExpectLog,
     CheckLayout,
+    CheckTextSize,
     Screenshot,
     Dump,
     Quit,

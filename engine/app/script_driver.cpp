@@ -278,6 +278,16 @@ ScriptDriver::Steps ScriptDriver::Execute(const ScriptCommand& c, bool* stop) {
             co_return Fail(c, "nothing off screen, every text in its box, no controls overlapping",
                            seen);
         }
+        case ScriptOp::CheckTextSize: {
+            const int minPixels = static_cast<int>(c.numbers[0]);
+            std::vector<std::string> small = host_.SmallTexts(minPixels);
+            if (small.empty()) co_return true;
+            std::string seen = std::to_string(small.size()) + " text(s):";
+            for (const std::string& s : small)
+                seen += "\n    " + s;
+            co_return Fail(c, "every shown text at " + std::to_string(minPixels) + " px or more",
+                           seen);
+        }
         case ScriptOp::Screenshot:
             co_return error(host_.Screenshot(c.name));
         case ScriptOp::Dump:

@@ -62,6 +62,8 @@ public:
     virtual std::string Dump() = 0;
     // What is wrong with the layout shown now, one line each (engine/ui/layout_check.h).
     virtual std::vector<std::string> CheckLayout() = 0;
+    // The shown labels drawn smaller than `minPixels`, one line each.
+    virtual std::vector<std::string> SmallTexts(int minPixels) = 0;
 };
 
 class ScriptDriver {

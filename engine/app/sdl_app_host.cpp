@@ -32,6 +32,7 @@
 #include "engine/render/sdl_renderer.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/layout_check.h"
 #include "engine/ui/sdl_font_metrics.h"
 #include "engine/ui/sdl_text.h"
 #include "engine/ui/text_layout.h"
@@ -442,6 +443,10 @@ std::string SdlAppHost::Dump() {
 
 std::vector<std::string> SdlAppHost::CheckLayout() {
     return driver_->CheckLayout();
+}
+
+std::vector<std::string> SdlAppHost::SmallTexts(int minPixels) {
+    return engine::SmallTexts(minPixels);
 }
 
 }  // namespace engine

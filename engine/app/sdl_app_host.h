@@ -104,6 +104,7 @@ public:
     Result<void> Screenshot(const std::string& path) override;
     std::string Dump() override;
     std::vector<std::string> CheckLayout() override;
+    std::vector<std::string> SmallTexts(int minPixels) override;
 
 private:
     Result<GameObject*> FindUnique(const std::string& name);

@@ -51,10 +51,11 @@ const TextFit& Text::Fitted(Vector2 boxPixels, float pixelsPerUnit) const {
     FitKey& k = fitKey_;
     if (k.text == text && k.width == boxPixels.x && k.height == boxPixels.y &&
         k.scale == pixelsPerUnit && k.fontSize == fontSize && k.minFontSize == minFontSize &&
-        k.wrap == wrap && k.bestFit == bestFit && k.bold == bold && k.metrics == &metrics)
+        k.wrap == wrap && k.bestFit == bestFit && k.bold == bold && k.breakWords == breakWords &&
+        k.metrics == &metrics)
         return fit_;
-    k = {text,        boxPixels.x, boxPixels.y, pixelsPerUnit, fontSize,
-         minFontSize, wrap,        bestFit,     bold,          &metrics};
+    k = {text, boxPixels.x, boxPixels.y, pixelsPerUnit, fontSize, minFontSize,
+         wrap, bestFit,     bold,        breakWords,    &metrics};
     TextFitRules rules;
     rules.pixelSize =
         std::max(1, static_cast<int>(std::lround(static_cast<float>(fontSize) * pixelsPerUnit)));
@@ -63,6 +64,7 @@ const TextFit& Text::Fitted(Vector2 boxPixels, float pixelsPerUnit) const {
     rules.wrap = wrap;
     rules.bold = bold;
     rules.ellipsis = bestFit;
+    rules.breakWords = breakWords;
     fit_ = FitText(text, boxPixels.x, boxPixels.y, rules, metrics);
     return fit_;
 }

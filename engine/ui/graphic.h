@@ -81,6 +81,9 @@ public:
     bool bestFit = true;
     /// The floor of best fit in canvas units; 0 takes 60 % of fontSize.
     int minFontSize = 0;
+    /// A word too wide for the box even at the floor is broken between its letters; off, the
+    /// text ends in "…" there instead (a name in a list row), which check-layout accepts.
+    bool breakWords = true;
 
     Text() { raycastTarget = false; }
 
@@ -96,7 +99,7 @@ private:
         std::string text;
         float width = -1, height = -1, scale = 0;
         int fontSize = 0, minFontSize = 0;
-        bool wrap = false, bestFit = false, bold = false;
+        bool wrap = false, bestFit = false, bold = false, breakWords = true;
         const FontMetrics* metrics = nullptr;
     };
     mutable FitKey fitKey_;

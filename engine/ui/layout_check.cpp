@@ -195,14 +195,37 @@ void ReportBuriedLayers(const std::vector<Node>& nodes,
     }
 }
 
-}  // namespace
-
-std::vector<std::string> CheckLayout() {
+// Every shown widget of every shown canvas, in draw order.
+Walker WalkShown() {
     std::vector<engine::Canvas*> canvases;
     engine::Canvas::AllCanvases(canvases);
     Walker walker;
     for (const engine::Canvas* canvas : canvases)
         if (canvas->gameObject().GetComponent<RectTransform>()) walker.Canvas(*canvas);
+    return walker;
+}
+
+}  // namespace
+
+std::vector<std::string> SmallTexts(int minPixels) {
+    Walker walker = WalkShown();
+    std::vector<std::string> small;
+    for (const Node& n : walker.nodes) {
+        if (!n.text || n.text->text.empty()) continue;
+        const float kx = std::abs(n.unitScale.x) / n.canvasScale;
+        const float ky = std::abs(n.unitScale.y) / n.canvasScale;
+        if (kx <= 0 || ky <= 0) continue;
+        const TextFit& fit = n.text->Fitted({n.rect.width / kx, n.rect.height / ky}, n.canvasScale);
+        const int drawn = static_cast<int>(std::lround(static_cast<float>(fit.pixelSize) * ky));
+        if (drawn < minPixels)
+            small.push_back(n.object->Path() + ": text \"" + n.text->text + "\" drawn at " +
+                            std::to_string(drawn) + " px");
+    }
+    return small;
+}
+
+std::vector<std::string> CheckLayout() {
+    Walker walker = WalkShown();
     std::vector<Node>& nodes = walker.nodes;
     std::vector<std::string> problems;
     const float width = static_cast<float>(Screen::Width());
@@ -229,7 +252,8 @@ std::vector<std::string> CheckLayout() {
         const TextFit& fit = n.text->Fitted({n.rect.width / kx, n.rect.height / ky}, n.canvasScale);
         n.textRect = TextRect(n, fit);
         if (IsFieldText(n)) continue;  // a field's line scrolls inside its box
-        if (!fit.fits)
+        // a name that keeps its words whole (a list row's) may end in "…" by design
+        if (!fit.fits && n.text->breakWords)
             problems.push_back(path + ": text \"" + n.text->text + "\" does not fit its box (" +
                                Describe(n.rect) + ") at " + std::to_string(fit.pixelSize) + " px");
         // a caption drawn on its control itself (not on a badge or card of its own)

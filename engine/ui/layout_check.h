@@ -6,7 +6,8 @@
 //   - a shown widget (one that draws something, or a control) lying partly off the screen;
 //     widgets inside a scroll view are clipped by it and not counted, the view itself is;
 //   - a label whose text does not fit its box at the size it is drawn (best fit shrank it to
-//     its floor and still had to cut it);
+//     its floor and still had to cut it), but for a name that keeps its words whole
+//     (`Text::breakWords` off: a list row's), which ends in "…" by design;
 //   - a caption that touches or crosses the edge of the control it belongs to;
 //   - two shown interactable controls that overlap, and a control (other than a scroll view's
 //     area) lying over or under a label's text that is not its own;
@@ -30,6 +31,11 @@ class GameObject;
 
 /// One problem: "path: what is wrong".
 std::vector<std::string> CheckLayout();
+
+/// Every shown label whose text is drawn smaller than `minPixels` screen pixels (its font size
+/// at the canvas's scale, after best fit): "path: text "…" drawn at N px". Screens are checked
+/// against it at the smallest phone they are made for.
+std::vector<std::string> SmallTexts(int minPixels);
 
 /// The screen rectangle of a shown widget in top-left window pixels, as the script driver prints
 /// it; false when the object is not a widget or is not shown.

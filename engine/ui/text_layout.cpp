@@ -44,6 +44,7 @@ struct Attempt {
     std::vector<std::string> lines;
     int width = 0;
     int height = 0;
+    bool brokeWord = false;  // a word was broken between its letters
 };
 
 class Fitter {
@@ -57,15 +58,15 @@ public:
           metrics_(metrics) {}
 
     // The text laid out at `size`: its own lines, broken further at the box's width when the
-    // label wraps.
-    Attempt Lay(int size) const {
+    // label wraps (a word wider than the box between its letters only when `breakWords`).
+    Attempt Lay(int size, bool breakWords = true) const {
         Attempt a;
         std::string_view rest = text_;
         for (;;) {
             std::size_t nl = rest.find('\n');
             std::string_view paragraph = rest.substr(0, nl);
             if (rules_.wrap)
-                Break(paragraph, size, a.lines);
+                a.brokeWord = Break(paragraph, size, breakWords, a.lines) || a.brokeWord;
             else
                 a.lines.emplace_back(paragraph);
             if (nl == std::string_view::npos) break;
@@ -79,6 +80,8 @@ public:
         return static_cast<float>(a.width) <= boxWidth_ + 0.5f &&
                static_cast<float>(a.height) <= boxHeight_ + 0.5f;
     }
+    // Fits with every word whole.
+    bool FitsWhole(const Attempt& a) const { return Fits(a) && !a.brokeWord; }
 
     // What fits at `size`, the rest cut and marked with "…".
     Attempt Cut(Attempt a, int size) const {
@@ -128,8 +131,11 @@ private:
             metrics_.LineHeight(size, rules_.bold) + (n - 1) * metrics_.LineSkip(size, rules_.bold);
     }
 
-    // Greedy breaking at blanks; a word wider than the box is broken between its letters.
-    void Break(std::string_view paragraph, int size, std::vector<std::string>& out) const {
+    // Greedy breaking at blanks; a word wider than the box is broken between its letters when
+    // `breakWords`, else left whole on a line of its own. True when a word was broken.
+    bool Break(std::string_view paragraph, int size, bool breakWords,
+               std::vector<std::string>& out) const {
+        bool broke = false;
         std::string line;
         std::size_t at = 0;
         bool any = false;
@@ -154,7 +160,7 @@ private:
             }
             line = std::string(word);
             // a word alone wider than the box goes on in pieces
-            while (static_cast<float>(Width(line, size)) > boxWidth_ + 0.5f) {
+            while (breakWords && static_cast<float>(Width(line, size)) > boxWidth_ + 0.5f) {
                 std::size_t keep = NextCharacter(line, 0);
                 for (std::size_t c = keep; c < line.size();) {
                     std::size_t next = NextCharacter(line, c);
@@ -167,10 +173,12 @@ private:
                 if (keep >= line.size()) break;
                 out.push_back(line.substr(0, keep));
                 any = true;
+                broke = true;
                 line.erase(0, keep);
             }
         }
         if (!line.empty() || !any) out.push_back(std::move(line));
+        return broke;
     }
 
     std::string_view text_;
@@ -215,18 +223,24 @@ TextFit FitText(std::string_view text, float boxWidth, float boxHeight, const Te
     Fitter fitter(text, boxWidth, boxHeight, rules, metrics);
     if (text.empty()) return Result(fitter.Lay(wanted), wanted, wanted, true);
     Attempt best = fitter.Lay(wanted);
-    if (fitter.Fits(best)) return Result(best, wanted, wanted, true);
+    if (fitter.FitsWhole(best)) return Result(best, wanted, wanted, true);
     Attempt low = fitter.Lay(floor);
+    // Every word whole at some size: the largest such size. Else words wider than the box at
+    // the floor are broken between letters (the largest size that fits so), or, when words may
+    // not break, left whole and the text cut.
+    const bool whole = fitter.FitsWhole(low);
+    if (!whole && !rules.breakWords) low = fitter.Lay(floor, /*breakWords=*/false);
     if (!fitter.Fits(low)) {
         if (!rules.ellipsis) return Result(low, floor, wanted, false);
         return Result(fitter.Cut(std::move(low), floor), floor, wanted, false);
     }
+    if (!whole && fitter.Fits(best)) return Result(best, wanted, wanted, true);
     // the largest size that fits, between the floor (fits) and the wanted size (does not)
     int lo = floor, hi = wanted;
     while (hi - lo > 1) {
         const int mid = lo + (hi - lo) / 2;
         Attempt a = fitter.Lay(mid);
-        if (fitter.Fits(a)) {
+        if (whole ? fitter.FitsWhole(a) : fitter.Fits(a)) {
             lo = mid;
             low = std::move(a);
         } else {

@@ -3,10 +3,11 @@
 //
 // A label draws its text as large as its font size allows, but never larger than its box: when
 // the text does not fit, the font shrinks a pixel at a time down to a floor; a wrapping label
-// breaks its lines at blanks (a word wider than the box is broken between letters) at every
-// size it tries; when even the floor is too large, what fits is drawn and the last line ends in
-// "…". The drawer and the layout check (check-layout) both ask FitText, so what is checked is
-// what is drawn.
+// breaks its lines at blanks at every size it tries, and takes the largest size at which no word
+// has to be broken between its letters; only where even the floor needs that is a word wider
+// than the box broken (or, with `breakWords` off, left whole and cut); when even the floor is
+// too large, what fits is drawn and the last line ends in "…". The drawer and the layout check
+// (check-layout) both ask FitText, so what is checked is what is drawn.
 //
 // Measuring needs the real font: the program installs its font library's metrics
 // (SdlFontMetrics, engine/ui/sdl_font_metrics.h) with FontMetrics::Install. Without one, an
@@ -55,6 +56,9 @@ struct TextFitRules {
     bool wrap = true;       ///< lines may break at the box's width
     bool bold = false;
     bool ellipsis = true;  ///< cut what does not fit at the floor and end it with "…"
+    /// A word wider than the box at the floor is broken between its letters; off, it stays
+    /// whole and what does not fit is cut (a name in a row ends in "…" rather than in pieces).
+    bool breakWords = true;
 };
 
 /// Fits `text` into a box of `boxWidth` × `boxHeight` pixels.

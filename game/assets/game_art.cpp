@@ -437,17 +437,24 @@ void Hills(PixelCanvas& c, float top) {
     c.Circle(w * 0.50f, h * top + w * 1.15f, w * 1.00f, Mix(TEAL, NAVY, 0.15f));
 }
 
+// The menus' night without its moon: the moon is a picture of its own ("moon"), which each
+// screen places where no title or button lies over it on any screen shape.
 void BackgroundMenu(PixelCanvas& c) {
     float w = c.Width(), h = c.Height();
     c.VerticalGradient(NIGHT, NAVY);
     Stars(c, 11, 70, 0.55f);
-    c.RadialGlow(w * 0.78f, h * 0.14f, w * 0.22f, WithAlpha(SUN, 0.35f));
-    c.Circle(w * 0.78f, h * 0.14f, w * 0.07f, Mix(SUN, CREAM, 0.5f));
     Hills(c, 0.72f);
     Tree(c, w * 0.16f, h * 0.86f, w * 0.22f, LEAF, LEAF_DARK);
     Tree(c, w * 0.30f, h * 0.84f, w * 0.15f, Mix(LEAF, TEAL, 0.3f), LEAF_DARK);
     Tree(c, w * 0.82f, h * 0.88f, w * 0.26f, LEAF, LEAF_DARK);
     Tree(c, w * 0.66f, h * 0.90f, w * 0.12f, Mix(LEAF, TEAL, 0.3f), LEAF_DARK);
+}
+
+// The moon and its glow, a third of the picture's side across.
+void Moon(PixelCanvas& c) {
+    const float w = c.Width();
+    c.RadialGlow(w * 0.5f, w * 0.5f, w * 0.5f, WithAlpha(SUN, 0.35f));
+    c.Circle(w * 0.5f, w * 0.5f, w * 0.16f, Mix(SUN, CREAM, 0.5f));
 }
 
 void BackgroundGame(PixelCanvas& c) {
@@ -543,6 +550,7 @@ const Entry ENTRIES[] = {
     {"ui_disc", 64, 64, Disc},
     {"ui_solid", 8, 8, Solid},
     {"bg_menu", 720, 1280, BackgroundMenu},
+    {"moon", 316, 316, Moon},
     {"bg_game", 720, 1280, BackgroundGame},
     {"bg_won_rays", 720, 1280, BackgroundWinRays},
     {"bg_won_confetti", 720, 1280, BackgroundWinConfetti},

@@ -159,8 +159,9 @@ PopupRegistro& BuildForm(engine::GameObject& canvas, SessionManager& s) {
     form.loginBtn =
         &ui::MakeButton(card, "loginBtn", "Ingresar", "", CENTRE, {270, 96}, {145, -320},
                         InputValidation::colorBtnEnabled, [&s] { s.ClickLogin(); });
+    // the two captions at one size: "Registrarme" no smaller than "Ingresar" beside it
     DarkCaption(SmallCaption(*form.registroBtn, 32));
-    DarkCaption(*form.loginBtn);
+    DarkCaption(SmallCaption(*form.loginBtn, 32));
     o.SetActive(false);
     return form;
 }
@@ -278,23 +279,24 @@ void BuildWelcome(engine::GameObject& mainMenu, SessionManager& s) {
     auto close = [&o] { engine::SetActiveSafe(&o, false); };
     ui::MakeButton(o, "CerrarBienvenida", "×", "", TOP_RIGHT, {64, 64}, {-14, -14}, ui::BRICK,
                    close);
-    SmallCaption(ui::MakeButton(o, "ClickLoginLogoutBD", "Registrarme", "", {0.5f, 0}, {200, 72},
+    // three captions at one size, which the longest ("Registrarme") fits
+    SmallCaption(ui::MakeButton(o, "ClickLoginLogoutBD", "Registrarme", "", {0.5f, 0}, {212, 72},
                                 {-220, 16}, ui::FOREST,
                                 [&s, close] {
                                     close();
                                     s.ClickLoginLogoutBD();
                                 }),
-                 28);
-    SmallCaption(ui::MakeButton(o, "ClickOnFB", "Facebook", "", {0.5f, 0}, {200, 72}, {0, 16},
+                 26);
+    SmallCaption(ui::MakeButton(o, "ClickOnFB", "Facebook", "", {0.5f, 0}, {212, 72}, {0, 16},
                                 InputValidation::colorBtnFB,
                                 [&s, close] {
                                     close();
                                     s.ClickOnFB();
                                 }),
-                 28);
-    SmallCaption(ui::MakeButton(o, "SeguirSinCuenta", "Sin cuenta", "", {0.5f, 0}, {200, 72},
+                 26);
+    SmallCaption(ui::MakeButton(o, "SeguirSinCuenta", "Sin cuenta", "", {0.5f, 0}, {212, 72},
                                 {220, 16}, ui::STEEL, close),
-                 28);
+                 26);
     o.SetActive(false);
 }
 

@@ -122,6 +122,7 @@ GameObject& ClanRow(GameObject& parent) {
                            TextAnchor::MiddleCenter, ui::SUN, engine::FontStyle::Bold);
     // Two lines of a smaller size: a long name wraps instead of running under the score.
     view.nombre = &Label(row, "nombre", "", LEFT, {360, 76}, {96, 0}, 24);
+    view.nombre->breakWords = false;  // a long name shrinks, then ends in "…", never in pieces
     GameObject& score = ui::MakeCard(row, "puntaje", RIGHT, {136, 56}, {-14, 0}, ui::TEAL);
     view.puntos = &Label(score, "puntos", "", CENTRE, {130, 56}, {0, 0}, 28,
                          TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
@@ -138,6 +139,7 @@ GameObject& MiembroRow(GameObject& parent) {
     view.posicion = &Label(strip, "posicion", "", LEFT, {64, 64}, {8, 0}, 26,
                            TextAnchor::MiddleCenter, ui::SUN, engine::FontStyle::Bold);
     view.nombre = &Label(strip, "nombre", "", LEFT, {330, 66}, {80, 0}, 22);
+    view.nombre->breakWords = false;  // a long name shrinks, then ends in "…", never in pieces
     GameObject& medals = ui::MakeCard(strip, "medallasBox", RIGHT, {110, 52}, {-12, 0}, ui::TEAL);
     view.medallas = &Label(medals, "medallas", "", CENTRE, {100, 48}, {0, 0}, 24,
                            TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
@@ -168,13 +170,19 @@ PopupInfoClan& BuildPopupClan(GameObject& overlay) {
     popup.inf_PopupClan = &MakeList(card, "inf_PopupClan", {580, 340}, 456, 72, MiembroRow);
     popup.btnUnionClan = &ui::MakeButton(card, "btnUnionClan", "Unirme al clan", "", {0.5f, 0.0f},
                                          {300, 84}, {-150, 40}, ui::FOREST, {});
+    // "Unirme al clan" and "Cerrar" beside it at one size, which the longer fits
+    popup.btnUnionClan->gameObject().Find("Text")->GetComponent<engine::Text>()->fontSize = 32;
     GameObject& mark = ui::MakeCard(card, "imgSolicitudUnionHecha", {0.5f, 0.0f}, {300, 84},
                                     {-150, 40}, ui::STEEL);
     Label(mark, "Text", "Solicitud enviada", CENTRE, {280, 80}, {0, 0}, 28,
           TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
     popup.imgSolicitudUnionHecha = &mark;
     ui::MakeButton(card, "CerrarPopupClan", "Cerrar", "", {0.5f, 0.0f}, {240, 84}, {160, 40},
-                   ui::BRICK, [&o] { engine::SetActiveSafe(&o, false); });
+                   ui::BRICK, [&o] { engine::SetActiveSafe(&o, false); })
+        .gameObject()
+        .Find("Text")
+        ->GetComponent<engine::Text>()
+        ->fontSize = 32;
     o.SetActive(false);
     return popup;
 }
@@ -227,11 +235,12 @@ GameObject& MemberRow(GameObject& parent) {
     view.posicion = &Label(strip, "posicion", "", LEFT, {56, 70}, {6, 0}, 26,
                            TextAnchor::MiddleCenter, ui::SUN, engine::FontStyle::Bold);
     view.imgAdmin = &ui::MakeImage(strip, "imgAdmin", "medal", LEFT, {34, 42}, {62, 0});
-    view.nombre = &Label(strip, "nombre", "", LEFT, {236, 80}, {100, 0}, 20);
+    view.nombre = &Label(strip, "nombre", "", LEFT, {236, 80}, {100, 0}, ui::SMALL_SIZE);
+    view.nombre->breakWords = false;  // a long name shrinks, then ends in "…", never in pieces
     GameObject& medals = ui::MakeCard(strip, "medallasBox", LEFT, {84, 46}, {342, 0}, ui::TEAL);
     view.medallas = &Label(medals, "medallas", "", CENTRE, {80, 44}, {0, 0}, 22,
                            TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
-    auto& ceder = ui::MakeButton(strip, "btnCederAdmin", "Ceder", "", RIGHT, {86, 54}, {-80, 0},
+    auto& ceder = ui::MakeButton(strip, "btnCederAdmin", "Ceder", "", RIGHT, {100, 54}, {-78, 0},
                                  ui::SUN, [&view] { view.ClickBtnCederAdmin(); });
     ceder.gameObject().Find("Text")->GetComponent<engine::Text>()->color = ui::NIGHT;
     view.btnCederAdmin = &ceder;
@@ -240,7 +249,7 @@ GameObject& MemberRow(GameObject& parent) {
     view.btnEliminarUsuario = &expulsar;
     for (engine::Button* b : {&ceder, &expulsar})
         if (GameObject* t = b->gameObject().Find("Text"))
-            t->GetComponent<engine::Text>()->fontSize = 20;
+            t->GetComponent<engine::Text>()->fontSize = ui::SMALL_SIZE;
     return row;
 }
 
@@ -249,6 +258,7 @@ GameObject& RequestRow(GameObject& parent, PopupInbox& inbox) {
     auto& view = row.AddComponent<InboxItemView>();
     view.t = &inbox;
     view.nombre = &Label(row, "nombre", "", LEFT, {330, 80}, {16, 0}, 24);
+    view.nombre->breakWords = false;  // a long name shrinks, then ends in "…", never in pieces
     auto& si = ui::MakeButton(row, "btnAceptar", "Sí", "", RIGHT, {90, 64}, {-116, 0}, ui::FOREST,
                               [&view] { view.ClickBtnRespuesta(true); });
     auto& no = ui::MakeButton(row, "btnRechazar", "No", "", RIGHT, {90, 64}, {-16, 0}, ui::BRICK,
@@ -317,7 +327,7 @@ CrearClanView& BuildCrearClan(GameObject& page, TabMiClanController& controller)
 MiClanView& BuildMiClan(GameObject& page) {
     GameObject& o = ui::MakePanel(page, "miClanView");
     auto& view = o.AddComponent<MiClanView>();
-    GameObject& header = ui::MakeCard(o, "cabecera", TOP, {PAGE_WIDTH - 20, 196}, {0, 0}, ui::BLUE);
+    GameObject& header = ui::MakeCard(o, "cabecera", TOP, {PAGE_WIDTH - 20, 216}, {0, 0}, ui::BLUE);
     HangFromTop(header, 72);
     // Two lines beside the score: the longest name the form takes fits at this size.
     view.nombreClan = &Label(header, "nombreClan", "", TOP, {440, 62}, {-90, -8}, 24,
@@ -327,18 +337,19 @@ MiClanView& BuildMiClan(GameObject& page) {
     GameObject& score = ui::MakeCard(header, "puntajeBox", {1, 1}, {150, 48}, {-14, -12}, ui::TEAL);
     view.puntajeClan = &Label(score, "puntajeClan", "", CENTRE, {144, 44}, {0, 0}, 26,
                               TextAnchor::MiddleCenter, ui::CREAM, engine::FontStyle::Bold);
-    Label(header, "miembrosTitulo", "Miembros:", {1, 1}, {120, 34}, {-70, -70}, 20,
+    Label(header, "miembrosTitulo", "Miembros:", {1, 1}, {128, 34}, {-70, -70}, ui::SMALL_SIZE,
           TextAnchor::MiddleLeft);
-    view.miembrosClan = &Label(header, "miembrosClan", "", {1, 1}, {56, 34}, {-14, -70}, 20,
-                               TextAnchor::MiddleLeft, ui::SUN, engine::FontStyle::Bold);
-    // Four lines of a small size hold the longest description the form takes.
-    view.descripcionClan =
-        &Label(header, "descripcionClan", "", TOP, {610, 84}, {0, -108}, 17, TextAnchor::UpperLeft);
+    view.miembrosClan =
+        &Label(header, "miembrosClan", "", {1, 1}, {56, 34}, {-14, -70}, ui::SMALL_SIZE,
+               TextAnchor::MiddleLeft, ui::SUN, engine::FontStyle::Bold);
+    // Four lines hold the longest description the form takes, at the smallest size read.
+    view.descripcionClan = &Label(header, "descripcionClan", "", TOP, {610, 104}, {0, -106},
+                                  ui::SMALL_SIZE, TextAnchor::UpperLeft);
 
     // The member rows find the controller three levels above the list: list → panel →
     // miClanView → page.
     GameObject& members = ui::MakePanel(o, "miembrosPanel");
-    view.lista = &MakeList(members, "lista", {PAGE_WIDTH - 20, 210}, 274, 84, MemberRow);
+    view.lista = &MakeList(members, "lista", {PAGE_WIDTH - 20, 190}, 294, 84, MemberRow);
     view.T_mensajes = &Label(members, "T_mensajes", Textos::Feedback_Cargando, TOP, {600, 60},
                              {0, -356}, ui::BODY_SIZE, TextAnchor::MiddleCenter);
 

@@ -54,6 +54,7 @@ engine::GameObject& BuildRankingRow(engine::GameObject& parent, GameController& 
     view.imagen = &ui::MakeImage(strip, "imagen", "tree", LEFT, {70, 70}, {89, 0});
     view.nombre = &ui::MakeLabel(strip, "nombre", "", LEFT, {230, 80}, {174, 0}, 28, ui::CREAM,
                                  engine::TextAnchor::MiddleLeft);
+    view.nombre->breakWords = false;  // a long name shrinks, then ends in "…", never in pieces
     view.nombre->wrap = false;
     view.puntos =
         &ui::MakeLabel(strip, "puntos", "", RIGHT, {95, 80}, {-124, 0}, ui::BODY_SIZE, ui::CREAM,

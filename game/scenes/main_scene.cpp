@@ -45,6 +45,17 @@ engine::GameObject& Backdrop(engine::Scene& scene, const char* name, const char*
     return o;
 }
 
+// Hides `other` while its own object is shown (the menus' moon behind the leaderboard screen,
+// whose buttons reach the top of the screen).
+class HideWhileShown : public engine::Component {
+public:
+    engine::GameObject* other = nullptr;
+
+protected:
+    void OnEnable() override { engine::SetActiveSafe(other, false); }
+    void OnDisable() override { engine::SetActiveSafe(other, true); }
+};
+
 // The audio: two music loops, two effect sources and the sound table of the fifteen effects.
 void BuildSoundManager(engine::Scene& scene) {
     engine::GameObject& o = scene.CreateObject("SoundManager");
@@ -81,6 +92,12 @@ void BuildMainScene(engine::Scene& scene, const SceneSettings& settings) {
     cam.AddComponent<FitViewToScreen>();
 
     engine::GameObject& menuBackground = Backdrop(scene, "BG_MenuPrincipalUI", "bg_menu");
+    // its moon at the view's top-right corner, over the night and under every screen
+    engine::GameObject& moon = menuBackground.CreateChild("luna");
+    auto& moonSprite = moon.AddComponent<engine::SpriteRenderer>();
+    moonSprite.sprite = GameContent::Get().Sprite("moon");
+    moonSprite.sortingOrder = -99;
+    moon.AddComponent<PinToViewCorner>();
     engine::GameObject& gameBackground = Backdrop(scene, "BG_GamesUI", "bg_game");
     gameBackground.SetActive(false);
 
@@ -99,6 +116,8 @@ void BuildMainScene(engine::Scene& scene, const SceneSettings& settings) {
 
     engine::GameObject& canvas = ui::MakeCanvas(controllerObject, "MenuCanvas", 10);
     BuildMenuScreens(canvas, controller);
+    if (controller.leaderboards != nullptr)
+        controller.leaderboards->AddComponent<HideWhileShown>().other = &moon;
     BuildAccountScreens(controller);
     BuildClanTabs(controller);
 

@@ -43,6 +43,22 @@ void CoverView::Apply() {
     transform().SetLocalScale({cover, cover, 1});
 }
 
+void PinToViewCorner::Apply() {
+    const engine::Camera* camera = engine::Camera::Main();
+    if (camera == nullptr) return;
+    const float half = camera->orthographicSize;
+    const float aspect = engine::Screen::Height() > 0
+                             ? static_cast<float>(engine::Screen::Width()) /
+                                   static_cast<float>(engine::Screen::Height())
+                             : DESIGN_VIEW_WIDTH / DESIGN_VIEW_HEIGHT;
+    const engine::Vector3 eye = camera->transform().Position();
+    const engine::Vector3 p = transform().Position();
+    const engine::Vector3 at{eye.x + half * aspect - fromTopRight.x, eye.y + half - fromTopRight.y,
+                             p.z};
+    if (at.x == p.x && at.y == p.y) return;
+    transform().SetPosition(at);
+}
+
 void KeepToViewEdge::Apply() {
     engine::Vector3 p = transform().LocalPosition();
     if (!based_) {

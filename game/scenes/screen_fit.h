@@ -51,6 +51,21 @@ private:
     float applied_ = 0;
 };
 
+/// Keeps its object `fromTopRight` world units left of and below the top-right corner of the
+/// main camera's view, whatever the screen's shape (the moon of the menus' night, clear of the
+/// titles and buttons, which keep to the middle of a taller screen).
+class PinToViewCorner : public engine::Component {
+public:
+    engine::Vector2 fromTopRight{1.2f, 0.62f};
+
+protected:
+    void OnEnable() override { Apply(); }
+    void LateUpdate() override { Apply(); }
+
+private:
+    void Apply();
+};
+
 /// Moves its object by how far the main camera's top (edge +1) or bottom (edge −1) lies beyond
 /// the design view's, so what was placed near that edge of the design view stays near it; a
 /// fraction follows a point in between (−0.6: a point of a covering picture 0.6 of the way from

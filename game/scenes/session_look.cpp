@@ -13,6 +13,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/ui_system.h"
 #include "game/account/input_validation.h"
 #include "game/assets/game_content.h"
 #include "game/scenes/scene_animation.h"
@@ -395,7 +396,12 @@ void DressNewRound(GameObject& panels) {
 }
 
 void DressGameOver(GameObject& panels, GameController& controller) {
-    Fill(Child(panels, "gameOverBG"), "bg_menu", Color(1, 1, 1, 1));
+    GameObject& night = Child(panels, "gameOverBG");
+    Fill(night, "bg_menu", Color(1, 1, 1, 1));
+    // the moon at the screen's top-right corner (its glow cut at the screen's edges), where the
+    // title of a taller screen, which keeps to the middle, never reaches it
+    night.AddComponent<engine::RectMask>();
+    ui::MakeImage(night, "luna", "moon", TOP_RIGHT, {316, 316}, {38, 96}).raycastTarget = false;
     GameObject& fin = Child(panels, "gameOver");
     // The card holds the points and the best score; the trees earned hang from its lower edge
     // as a ribbon, so without trees the card still ends cleanly. The buttons sit below it.

@@ -1,5 +1,7 @@
 #include "game/scenes/ui_kit.h"
 
+#include <algorithm>
+
 #include "engine/core/game_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
@@ -66,6 +68,7 @@ engine::Text& MakeLabel(engine::GameObject& parent, std::string name, std::strin
     auto& label = o.AddComponent<engine::Text>();
     label.text = std::move(text);
     label.fontSize = fontSize;
+    label.minFontSize = std::max(SMALL_SIZE, (fontSize * 3 + 4) / 5);
     label.color = colour;
     label.alignment = align;
     label.fontStyle = style;

@@ -43,6 +43,10 @@ inline constexpr int TITLE_SIZE = 64;
 inline constexpr int HEADING_SIZE = 44;
 inline constexpr int BUTTON_SIZE = 38;
 inline constexpr int BODY_SIZE = 32;
+// The smallest size a player reads: 14 pixels on the smallest phone the screens are made for
+// (480 × 854, two thirds of the 720 × 1280 design). No label is made smaller, and best fit
+// shrinks none below it (a longer text ends in "…" instead).
+inline constexpr int SMALL_SIZE = 21;
 
 // A screen-space canvas root covering the screen, drawn in `sortingOrder`.
 engine::GameObject& MakeCanvas(engine::GameObject& parent, std::string name, int sortingOrder);
@@ -56,7 +60,8 @@ engine::GameObject& MakeCard(engine::GameObject& parent, std::string name, engin
 engine::Image& MakeImage(engine::GameObject& parent, std::string name, std::string_view art,
                          engine::Vector2 anchor, engine::Vector2 size, engine::Vector2 offset,
                          engine::Color colour = {1, 1, 1, 1});
-// A label pinned like MakeCard.
+// A label pinned like MakeCard; best fit shrinks it no further than SMALL_SIZE (nor below 60 % of
+// its size).
 engine::Text& MakeLabel(engine::GameObject& parent, std::string name, std::string text,
                         engine::Vector2 anchor, engine::Vector2 size, engine::Vector2 offset,
                         int fontSize, engine::Color colour = CREAM,

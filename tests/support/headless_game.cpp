@@ -18,6 +18,20 @@ std::string SizeName(const ScreenSize& size) {
     return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
+std::string WithTextSizeChecks(const std::string& script, const ScreenSize& size) {
+    if (size.width > size.height) return script;
+    const std::string check = "check-layout\n";
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = script.find(check); at != std::string::npos;
+         at = script.find(check, from)) {
+        out += script.substr(from, at - from) + check + "check-text-size " +
+               std::to_string(MIN_TEXT_PIXELS) + "\n";
+        from = at + check.size();
+    }
+    return out + script.substr(from);
+}
+
 std::unique_ptr<engine::SdlAppHost> OpenHeadlessGame(const std::filesystem::path& dataDir,
                                                      int width, int height) {
     engine::Log::ClearCaptured();

@@ -37,6 +37,13 @@ inline std::string SizeParamName(const testing::TestParamInfo<ScreenSize>& info)
     return SizeName(info.param);
 }
 
+// The smallest size a player reads a text at on a portrait phone, pixels.
+inline constexpr int MIN_TEXT_PIXELS = 14;
+// `script` with a check of the texts' sizes (check-text-size MIN_TEXT_PIXELS) after each of its
+// check-layout lines, on a portrait screen; a landscape window (a desktop one may be small) is
+// left as it is.
+std::string WithTextSizeChecks(const std::string& script, const ScreenSize& size);
+
 // The game started afresh on a screen of `width` × `height`; nullptr (and a test failure) when
 // the host cannot open.
 std::unique_ptr<engine::SdlAppHost> OpenHeadlessGame(const std::filesystem::path& dataDir,

@@ -12,6 +12,7 @@
 #include "engine/platform/screen.h"
 #include "engine/render/sdl_draw_list.h"
 #include "engine/render/sdl_renderer.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/sdl_text.h"
@@ -82,6 +83,16 @@ engine::Color Dominant(const Frame& frame, engine::Rect r) {
     return engine::Color::FromBytes(static_cast<int>(best >> 16),
                                     static_cast<int>((best >> 8) & 255),
                                     static_cast<int>(best & 255));
+}
+
+int DrawnTextSize(engine::Runtime& runtime, std::string_view path) {
+    engine::GameObject* o = runtime.Find(path);
+    auto* text = o != nullptr ? o->GetComponent<engine::Text>() : nullptr;
+    if (text == nullptr || !o->ActiveInHierarchy()) return 0;
+    const engine::Canvas* canvas = text->rectTransform().GetCanvas();
+    if (canvas == nullptr) return 0;
+    const engine::Rect box = o->GetComponent<engine::RectTransform>()->ScreenRect();
+    return text->Fitted({box.width, box.height}, canvas->ScaleFactor()).pixelSize;
 }
 
 std::vector<std::string> CoveredBy(engine::Runtime& runtime, std::string_view path) {

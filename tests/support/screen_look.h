@@ -31,6 +31,10 @@ engine::Result<Frame> DrawFrame();
 // The colour most pixels of a rectangle have (top-left pixels): a flat button's background.
 engine::Color Dominant(const Frame& frame, engine::Rect topLeft);
 
+// The pixel size the shown label `path` is drawn at (its font size at the canvas's scale, after
+// best fit); 0 when it is not a shown label.
+int DrawnTextSize(engine::Runtime& runtime, std::string_view path);
+
 // The widgets drawn after the shown object `path` that cover part of it (their paths), other
 // than the object's own children: what hides a message line.
 std::vector<std::string> CoveredBy(engine::Runtime& runtime, std::string_view path);

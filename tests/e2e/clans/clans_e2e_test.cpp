@@ -27,6 +27,9 @@
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/package_loader.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 #include "game/scenes/startup_scenes.h"
 #include "game/service/web_service.h"
 #include "game/shell/data_manager.h"
@@ -34,6 +37,7 @@
 #include "game/social/social_controller.h"
 #include "tests/support/headless_game.h"
 #include "tests/support/online_world.h"
+#include "tests/support/screen_look.h"
 #include "tests/support/server_process.h"
 #include "tools/arbolada_social_sim/social_sim.h"
 
@@ -227,9 +231,15 @@ TEST_F(ClansFlow, ThePlayerFiltersTheClansOfOthersAndAsksToJoinOne) {
 
 // The clan screens at every screen shape, with names and texts as long as players give them:
 // the browser, a clan's details, the join question, the creation form, the owner's clan page,
-// its inbox and the refusal to leave, each passing check-layout.
+// its inbox and the refusal to leave, each passing check-layout and, on a portrait phone, with
+// every text at 14 px or more.
 class ClanScreensAtEveryShape : public ClansFlow,
-                                public testing::WithParamInterface<test_support::ScreenSize> {};
+                                public testing::WithParamInterface<test_support::ScreenSize> {
+protected:
+    void Play(const std::string& script) {
+        ClansFlow::Play(test_support::WithTextSizeChecks(script, GetParam()));
+    }
+};
 
 TEST_P(ClanScreensAtEveryShape, HoldWithLongNames) {
     const User ana = Player("Ana María", "Pérez de la Fuente y Sotomayor");
@@ -255,6 +265,9 @@ TEST_P(ClanScreensAtEveryShape, HoldWithLongNames) {
     }
     const User eva = Player("Eva", "Luna");
     Client({"SolicitarUnionAClan", std::to_string(eva.userId), std::to_string(clan)}, eva.userId);
+    // a name with a word too long for a request row's line
+    const User bart = Player("Bartolomé", "Fernández-Villalobos-Santisteban");
+    Client({"SolicitarUnionAClan", std::to_string(bart.userId), std::to_string(clan)}, bart.userId);
 
     // each screen is also drawn, for a person to look at with $ARBOLADA_SHOTS
     auto shot = [this](const std::string& name) {
@@ -288,7 +301,11 @@ TEST_P(ClanScreensAtEveryShape, HoldWithLongNames) {
         "click inf_TodosLosClanes/row0\n"
         "wait-until-shown popupClan/btnUnionClan 10\n"
         "frames 20\n"
-        "check-layout\n"
+        "check-layout\n");
+    // "Unirme al clan" is no smaller than "Cerrar" beside it
+    EXPECT_EQ(test_support::DrawnTextSize(host->GetRuntime(), "btnUnionClan/Text"),
+              test_support::DrawnTextSize(host->GetRuntime(), "CerrarPopupClan/Text"));
+    Play(
         "click CerrarPopupClan\n"
         "click VerTabMiClan\n"
         "wait-until-shown crearClanView/errorBox 5\n"
@@ -334,12 +351,32 @@ TEST_P(ClanScreensAtEveryShape, HoldWithLongNames) {
         shot("mi_clan") +
         "\n"
         "click btnVerMensajes\n"
-        "wait-until-shown popupPeticionesClan 5\n"
+        "wait-until-shown popupPeticionesClan/lista/row1 10\n"
         "frames 30\n"
         "check-layout\n"
         "screenshot " +
-        shot("buzon") +
-        "\n"
+        shot("buzon") + "\n");
+    // Each request row shows its name in whole words: broken only at blanks, cut at the end
+    // with "…" when even the smallest size is too wide; never in pieces of a word.
+    for (const char* row :
+         {"popupPeticionesClan/lista/row0/nombre", "popupPeticionesClan/lista/row1/nombre"}) {
+        engine::GameObject* label = host->GetRuntime().Find(row);
+        ASSERT_NE(label, nullptr) << row;
+        const auto* text = label->GetComponent<engine::Text>();
+        const engine::Rect box = label->GetComponent<engine::RectTransform>()->ScreenRect();
+        std::string shown =
+            text->Fitted({box.width, box.height}, text->rectTransform().GetCanvas()->ScaleFactor())
+                .shown;
+        for (char& c : shown)
+            if (c == '\n') c = ' ';
+        const std::string ellipsis = "\xE2\x80\xA6";
+        if (shown.size() >= ellipsis.size() &&
+            shown.compare(shown.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0)
+            shown.resize(shown.size() - ellipsis.size());
+        EXPECT_EQ(text->text.rfind(shown, 0), 0u)
+            << row << ": \"" << text->text << "\" shown as \"" << shown << "\"";
+    }
+    Play(
         "click CerrarInbox\n"
         "click btnSalirClan\n"
         "wait-until-shown popupSimple 5\n"

@@ -10,11 +10,15 @@
 #include "engine/app/sdl_app_host.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
+#include "engine/core/scene.h"
+#include "engine/platform/screen.h"
 #include "engine/render/camera.h"
+#include "engine/render/sprite_renderer.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout_check.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
 #include "game/microgames/camera_extensions.h"
 #include "tests/support/headless_game.h"
 #include "tests/support/screen_look.h"
@@ -24,7 +28,13 @@ namespace {
 
 using test_support::ScreenSize;
 
-class EveryScreenShape : public test_support::GameAtScreenSize {};
+// Each check-layout on a portrait phone also checks that every text is drawn at 14 px or more.
+class EveryScreenShape : public test_support::GameAtScreenSize {
+protected:
+    void Play(const std::string& script) {
+        GameAtScreenSize::Play(test_support::WithTextSizeChecks(script, GetParam()));
+    }
+};
 
 TEST_P(EveryScreenShape, TheMenusAndTheAccountPopups) {
     // No service runs: the registration ends in the error dialog.
@@ -32,7 +42,19 @@ TEST_P(EveryScreenShape, TheMenusAndTheAccountPopups) {
         "wait-until-shown mainMenu 15\n"
         "wait-until-shown popupBienvenida 5\n"
         "wait 1\n"
-        "check-layout\n"
+        "check-layout\n");
+    // buttons side by side caption alike: the longest caption is no smaller than the others
+    engine::Runtime& rt = host->GetRuntime();
+    auto expectAlike = [&](std::vector<const char*> captions) {
+        const int first = test_support::DrawnTextSize(rt, captions[0]);
+        EXPECT_GT(first, 0) << captions[0];
+        for (const char* other : captions)
+            EXPECT_EQ(test_support::DrawnTextSize(rt, other), first)
+                << captions[0] << " / " << other;
+    };
+    expectAlike(
+        {"ClickLoginLogoutBD/Text", "popupBienvenida/ClickOnFB/Text", "SeguirSinCuenta/Text"});
+    Play(
         "click CerrarBienvenida\n"
         "wait 0.5\n"
         "check-layout\n"
@@ -63,7 +85,9 @@ TEST_P(EveryScreenShape, TheMenusAndTheAccountPopups) {
         "type popupRegistroLogin/apellido Fernández-Villalobos\n"
         "type popupRegistroLogin/email maximiliano.alejandro.fernandez@example.com\n"
         "wait 0.5\n"
-        "check-layout\n"
+        "check-layout\n");
+    expectAlike({"registroBtn/Text", "loginBtn/Text"});
+    Play(
         "click registroBtn\n"
         "wait-until-shown popupSimple 10\n"
         "wait 1\n"
@@ -102,6 +126,69 @@ TEST_P(EveryScreenShape, TheLoadingScreensPictureCoversTheScreen) {
     EXPECT_NEAR(bottom.r, hill.r, 0.02f);
     EXPECT_NEAR(bottom.g, hill.g, 0.02f);
     EXPECT_NEAR(bottom.b, hill.b, 0.02f);
+}
+
+// The moon of the menus' night lies clear of every title, text and button of the screens drawn
+// over it, on every screen shape: the menu, the settings, the credits and the game over (the
+// leaderboard screen, whose buttons reach the top, hides it).
+TEST_P(EveryScreenShape, NoTextOrButtonLiesOverTheMoon) {
+    engine::Runtime& runtime = host->GetRuntime();
+    // the moon's disc in top-left window pixels: a third of its picture across
+    auto disc = [&](engine::GameObject& moon) {
+        engine::Rect r;
+        if (!engine::WidgetScreenRect(moon, &r)) {
+            const auto* sprite = moon.GetComponent<engine::SpriteRenderer>();
+            const engine::Bounds b = sprite->GetBounds();
+            const engine::Vector3 lo = engine::Camera::Main()->WorldToScreenPoint(b.Min());
+            const engine::Vector3 hi = engine::Camera::Main()->WorldToScreenPoint(b.Max());
+            r = {lo.x + static_cast<float>(engine::Screen::StageX()),
+                 static_cast<float>(engine::Screen::Height()) - hi.y, hi.x - lo.x, hi.y - lo.y};
+        }
+        const float side = r.width * 0.32f;
+        return engine::Rect{r.x + (r.width - side) / 2, r.y + (r.height - side) / 2, side, side};
+    };
+    auto expectClear = [&](const char* screen, engine::GameObject& moon) {
+        SCOPED_TRACE(screen);
+        ASSERT_TRUE(moon.ActiveInHierarchy());
+        const engine::Rect d = disc(moon);
+        std::vector<engine::GameObject*> widgets;
+        for (engine::Scene* scene : {&runtime.ActiveScene(), &runtime.PersistentScene()})
+            for (engine::GameObject* root : scene->Roots()) {
+                std::vector<engine::Text*> texts;
+                root->GetComponentsInChildren<engine::Text>(texts);
+                for (engine::Text* t : texts)
+                    if (!t->text.empty() && t->color.a > 0) widgets.push_back(&t->gameObject());
+                std::vector<engine::Button*> buttons;
+                root->GetComponentsInChildren<engine::Button>(buttons);
+                for (engine::Button* b : buttons)
+                    widgets.push_back(&b->gameObject());
+            }
+        for (engine::GameObject* w : widgets) {
+            engine::Rect r;
+            if (!engine::WidgetScreenRect(*w, &r)) continue;
+            const bool apart = r.x + r.width <= d.x || d.x + d.width <= r.x ||
+                               r.y + r.height <= d.y || d.y + d.height <= r.y;
+            EXPECT_TRUE(apart) << w->Path() << " lies over the moon";
+        }
+    };
+    Play(
+        "wait-until-shown mainMenu 15\nwait-until-shown popupBienvenida 5\n"
+        "click CerrarBienvenida\nwait 0.5\n");
+    ASSERT_NE(runtime.Find("BG_MenuPrincipalUI/luna"), nullptr) << "the menus' moon";
+    engine::GameObject& night = *runtime.Find("BG_MenuPrincipalUI/luna");
+    expectClear("the menu", night);
+    Play("click ClickSettings\nwait 1\n");
+    expectClear("the settings", night);
+    Play("click settings/ClickBackToMain\nclick ClickCredits\nwait 1\n");
+    expectClear("the credits", night);
+    Play("click creditos/ClickBackToMain\nclick ClickToLeaderboards\nwait 1\n");
+    EXPECT_FALSE(night.ActiveInHierarchy()) << "the leaderboard screen hides it";
+    Play(
+        "click leaderboards/ClickBackToMain\nexpect-shown BG_MenuPrincipalUI/luna\n"
+        "click StartGame\nwait-until-shown gameOver 300\nwait-until-shown dialogoAlerta 5\n"
+        "dialog neutral\nwait 1\n");
+    ASSERT_NE(runtime.Find("gameOverBG/luna"), nullptr) << "the game over's moon";
+    expectClear("the game over", *runtime.Find("gameOverBG/luna"));
 }
 
 TEST_P(EveryScreenShape, AGameFromItsLoadingScreenToTheGameOver) {

@@ -69,6 +69,12 @@ public:
     std::string Dump() override { return "mainMenu\n"; }
     std::vector<std::string> layoutProblems;
     std::vector<std::string> CheckLayout() override { return layoutProblems; }
+    std::vector<std::string> smallTexts;
+    int askedPixels = 0;
+    std::vector<std::string> SmallTexts(int minPixels) override {
+        askedPixels = minPixels;
+        return smallTexts;
+    }
 };
 
 int Play(RecordingHost& host, const char* script, std::string* out) {
@@ -176,6 +182,18 @@ TEST(ScriptDriver, CheckLayoutListsEveryProblemAndPassesWithoutAny) {
     EXPECT_NE(out.find("2 problem(s):\n    menu/a: overlaps menu/b\n    menu/c: lies partly off "
                        "screen"),
               std::string::npos)
+        << out;
+}
+
+TEST(ScriptDriver, CheckTextSizeListsTheTextsDrawnTooSmall) {
+    RecordingHost host;
+    std::string out;
+    EXPECT_EQ(Play(host, "check-text-size 14\n", &out), 0) << out;
+    EXPECT_EQ(host.askedPixels, 14);
+    host.smallTexts = {"clan/descripcion: text \"Plantamos\" drawn at 11 px"};
+    EXPECT_EQ(Play(host, "check-text-size 14\n", &out), 1);
+    EXPECT_NE(out.find("every shown text at 14 px or more"), std::string::npos) << out;
+    EXPECT_NE(out.find("clan/descripcion: text \"Plantamos\" drawn at 11 px"), std::string::npos)
         << out;
 }
 

@@ -591,6 +591,7 @@ TEST(TextFit, ShrinksToTheFloorThenWrapsOrCuts) {
         int size;
         const char* shown;
         bool fits;
+        bool breakWords = true;
     } cases[] = {
         {"fits as it is", "Hola", 100, 30, 20, 12, true, 20, "Hola", true},
         {"a caption shrinks on one line", "Registrarme", 176, 96, 40, 24, false, 32, "Registrarme",
@@ -606,6 +607,10 @@ TEST(TextFit, ShrinksToTheFloorThenWrapsOrCuts) {
          "uno dos\xE2\x80\xA6", false},
         {"a word wider than the box breaks between letters", "abcdefghij", 30, 100, 10, 10, true,
          10, "abcdef\nghij", true},
+        {"a smaller size keeps every word whole rather than breaking one", "abcdefghij klm", 40, 60,
+         10, 6, true, 8, "abcdefghij\nklm", true},
+        {"a name that may not break ends in an ellipsis", "abcdefghij", 30, 100, 10, 10, true, 10,
+         "abcde\xE2\x80\xA6", false, /*breakWords=*/false},
         {"its own line breaks stay", "uno\ndos", 100, 100, 10, 10, false, 10, "uno\ndos", true},
         {"a long number never wraps", "1.2733874", 100, 44, 34, 20, false, 22, "1.2733874", true},
         {"empty text fits anything", "", 0, 0, 20, 12, true, 20, "", true},
@@ -615,6 +620,7 @@ TEST(TextFit, ShrinksToTheFloorThenWrapsOrCuts) {
         rules.pixelSize = c.px;
         rules.minPixelSize = c.floor;
         rules.wrap = c.wrap;
+        rules.breakWords = c.breakWords;
         TextFit fit = FitText(c.text, c.w, c.h, rules, m);
         EXPECT_EQ(fit.pixelSize, c.size) << c.what;
         EXPECT_EQ(fit.shown, c.shown) << c.what;
