@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/utf8.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
@@ -297,12 +298,7 @@ void SdlSceneDrawer::AddText(SdlDrawList& list, const Text& text, const UiDrawIt
     if (field->IsFocused() && field->CaretIndex() >= 0) {
         caretPrefix_.clear();
         const std::string& all = fit.shown;
-        std::size_t end = 0;
-        for (int n = 0; n < field->CaretIndex() && end < all.size(); ++n) {
-            ++end;
-            while (end < all.size() && (static_cast<unsigned char>(all[end]) & 0xC0) == 0x80)
-                ++end;
-        }
+        const std::size_t end = Utf8::Advance(all, 0, field->CaretIndex());
         caretPrefix_.assign(all, 0, end);
         caretX = static_cast<float>(
             FontMetrics::Current().LineWidth(caretPrefix_, fit.pixelSize, item.bold));

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/utf8.h"
+
 namespace engine::nrbf {
 namespace {
 
@@ -29,63 +31,13 @@ struct ClassMetadata {
     std::vector<MemberType> memberTypes;  // empty for the record forms without types
 };
 
-// Appends `cp` to `out` as UTF-8.
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-constexpr char32_t REPLACEMENT = 0xFFFD;
-
-// Decodes one UTF-8 character from `p` (with `n` bytes available); returns the bytes used and
-// sets `cp`, or REPLACEMENT for an invalid, overlong, surrogate or truncated sequence (one byte
-// used).
+// Decodes one UTF-8 character of the `n` bytes at `p`; returns the bytes used and sets `cp`,
+// or U+FFFD for a malformed byte (one byte used), as the .NET reader does.
 std::size_t DecodeUtf8(const std::uint8_t* p, std::size_t n, char32_t& cp) {
-    const std::uint8_t lead = p[0];
-    std::size_t length = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        cp = lead;
-        return 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, cp = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, cp = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, cp = lead & 0x07, minimum = 0x10000;
-    } else {
-        cp = REPLACEMENT;
-        return 1;
-    }
-    if (length > n) {
-        cp = REPLACEMENT;
-        return 1;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((p[k] & 0xC0) != 0x80) {
-            cp = REPLACEMENT;
-            return 1;
-        }
-        cp = (cp << 6) | (p[k] & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        cp = REPLACEMENT;
-        return 1;
-    }
-    return length;
+    const Utf8::Character c =
+        Utf8::Decode(std::string_view(reinterpret_cast<const char*>(p), n), 0);
+    cp = c.valid ? c.codePoint : Utf8::REPLACEMENT;
+    return c.length;
 }
 
 class Reader {
@@ -166,7 +118,7 @@ private:
             for (std::size_t k = 0; k < length;) {
                 char32_t cp = 0;
                 k += DecodeUtf8(p + k, length - k, cp);
-                AppendUtf8(out, cp);
+                Utf8::Append(out, cp);
             }
         }
         pos_ += length;

@@ -6,6 +6,8 @@
 #include <malloc.h>
 #endif
 
+#include "engine/base/utf8.h"
+
 namespace engine {
 
 SdlRenderer::TextureId SdlDrawList::Texture(SdlRenderer& renderer, const PixelSource& source) {
@@ -287,13 +289,7 @@ void SdlDrawList::DrawOne(SdlRenderer& renderer, TextRasteriser* text, const Dra
                 if (item.caretChars >= 0 && h <= line + 0.5f) {
                     caretPrefix_.clear();
                     const std::string& all = *item.text;
-                    std::size_t end = 0;
-                    for (int n = 0; n < item.caretChars && end < all.size(); ++n) {
-                        ++end;
-                        while (end < all.size() &&
-                               (static_cast<unsigned char>(all[end]) & 0xC0) == 0x80)
-                            ++end;
-                    }
+                    const std::size_t end = Utf8::Advance(all, 0, item.caretChars);
                     if (end < all.size()) {
                         caretPrefix_.assign(all, 0, end);
                         at = caretPrefix_.empty()

@@ -2,42 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/base/utf8.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/graphic.h"
 
 namespace engine {
 namespace {
-
-// Length in bytes of the UTF-8 sequence that starts with `lead` (1 for a stray byte).
-size_t SequenceLength(unsigned char lead) {
-    if (lead >= 0xF0 && lead <= 0xF7) return 4;
-    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
-
-// Code points in `text`.
-int CountCharacters(std::string_view text) {
-    int count = 0;
-    for (size_t at = 0; at < text.size(); ++count)
-        at += SequenceLength(static_cast<unsigned char>(text[at]));
-    return count;
-}
-
-// The start of the character before byte offset `at` (0 at the start).
-size_t PreviousCharacter(std::string_view text, size_t at) {
-    if (at == 0) return 0;
-    --at;
-    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-        --at;
-    return at;
-}
-
-// The byte offset after the character at `at` (the end at the end).
-size_t NextCharacter(std::string_view text, size_t at) {
-    if (at >= text.size()) return text.size();
-    return std::min(text.size(), at + SequenceLength(static_cast<unsigned char>(text[at])));
-}
 
 InputField* focusedField = nullptr;
 
@@ -68,11 +38,7 @@ InputField::~InputField() {
 
 std::string InputField::Truncate(std::string_view text, int limit) {
     if (limit <= 0) return std::string(text);
-    size_t at = 0;
-    for (int count = 0; at < text.size() && count < limit; ++count) {
-        at += SequenceLength(static_cast<unsigned char>(text[at]));
-    }
-    return std::string(text.substr(0, std::min(at, text.size())));
+    return std::string(text.substr(0, Utf8::Advance(text, 0, limit)));
 }
 
 void InputField::SetText(std::string_view text) {
@@ -96,7 +62,7 @@ bool InputField::Type(std::string_view text) {
     Focus();
     SetText("");
     for (size_t at = 0; at < text.size();) {
-        size_t n = std::min(SequenceLength(static_cast<unsigned char>(text[at])), text.size() - at);
+        const size_t n = Utf8::Next(text, at) - at;
         std::string next = text_;
         next.append(text.substr(at, n));
         SetText(next);  // past the limit the keystroke changes nothing and fires nothing
@@ -107,14 +73,14 @@ bool InputField::Type(std::string_view text) {
 }
 
 int InputField::CaretIndex() const {
-    return CountCharacters(std::string_view(text_).substr(0, caret_));
+    return Utf8::Count(std::string_view(text_).substr(0, caret_));
 }
 
 void InputField::InsertAtCaret(std::string_view typed) {
     // as many whole characters as the limit still lets in
     std::string fits(typed);
     if (characterLimit_ > 0) {
-        const int room = characterLimit_ - CountCharacters(text_);
+        const int room = characterLimit_ - Utf8::Count(text_);
         fits = room > 0 ? Truncate(typed, room) : std::string();
     }
     if (fits.empty()) return;
@@ -127,7 +93,7 @@ void InputField::InsertAtCaret(std::string_view typed) {
 
 void InputField::DeleteBeforeCaret() {
     if (caret_ == 0) return;
-    const size_t from = PreviousCharacter(text_, caret_);
+    const size_t from = Utf8::Previous(text_, caret_);
     std::string next = text_;
     next.erase(from, caret_ - from);
     Apply(next, true);
@@ -138,7 +104,7 @@ void InputField::DeleteAfterCaret() {
     if (caret_ >= text_.size()) return;
     const size_t caret = caret_;
     std::string next = text_;
-    next.erase(caret, NextCharacter(text_, caret) - caret);
+    next.erase(caret, Utf8::Next(text_, caret) - caret);
     Apply(next, true);
     caret_ = caret;
 }
@@ -146,10 +112,10 @@ void InputField::DeleteAfterCaret() {
 void InputField::MoveCaret(CaretMove move) {
     switch (move) {
         case CaretMove::Left:
-            caret_ = PreviousCharacter(text_, caret_);
+            caret_ = Utf8::Previous(text_, caret_);
             break;
         case CaretMove::Right:
-            caret_ = NextCharacter(text_, caret_);
+            caret_ = Utf8::Next(text_, caret_);
             break;
         case CaretMove::Home:
             caret_ = 0;
@@ -187,11 +153,7 @@ void InputField::UpdateVisuals() {
         textComponent->bestFit = false;
         textComponent->wrap = false;
         if (contentType == InputContentType::Password) {
-            size_t count = 0;
-            for (size_t at = 0; at < text_.size(); ++count) {
-                at += SequenceLength(static_cast<unsigned char>(text_[at]));
-            }
-            textComponent->text.assign(count, '*');
+            textComponent->text.assign(static_cast<size_t>(Utf8::Count(text_)), '*');
         } else {
             textComponent->text = text_;
         }

@@ -4,28 +4,18 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/base/utf8.h"
+
 namespace engine {
 
 namespace {
-
-// Length in bytes of the UTF-8 sequence that starts with `lead` (1 for a stray byte).
-std::size_t SequenceLength(unsigned char lead) {
-    if (lead >= 0xF0 && lead <= 0xF7) return 4;
-    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
-
-std::size_t NextCharacter(std::string_view text, std::size_t at) {
-    return std::min(text.size(), at + SequenceLength(static_cast<unsigned char>(text[at])));
-}
 
 // Half the pixel size per letter: near DejaVu Sans's average, for runs without a font.
 class Estimate : public FontMetrics {
 public:
     int LineWidth(std::string_view text, int pixelSize, bool bold) override {
         int letters = 0;
-        for (std::size_t at = 0; at < text.size(); at = NextCharacter(text, at))
+        for (std::size_t at = 0; at < text.size(); at = Utf8::Next(text, at))
             ++letters;
         return static_cast<int>(std::lround(letters * pixelSize * (bold ? 0.6 : 0.55)));
     }
@@ -102,7 +92,7 @@ public:
             std::string_view all = line;
             std::size_t keep = 0;
             for (std::size_t at = 0; at < all.size();) {
-                std::size_t next = NextCharacter(all, at);
+                std::size_t next = Utf8::Next(all, at);
                 std::string candidate(all.substr(0, next));
                 candidate.append(ELLIPSIS);
                 if (static_cast<float>(Width(candidate, size)) > boxWidth_ + 0.5f) break;
@@ -161,9 +151,9 @@ private:
             line = std::string(word);
             // a word alone wider than the box goes on in pieces
             while (breakWords && static_cast<float>(Width(line, size)) > boxWidth_ + 0.5f) {
-                std::size_t keep = NextCharacter(line, 0);
+                std::size_t keep = Utf8::Next(line, 0);
                 for (std::size_t c = keep; c < line.size();) {
-                    std::size_t next = NextCharacter(line, c);
+                    std::size_t next = Utf8::Next(line, c);
                     if (static_cast<float>(Width(std::string_view(line).substr(0, next), size)) >
                         boxWidth_ + 0.5f)
                         break;

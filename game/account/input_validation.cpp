@@ -5,6 +5,8 @@
 #include <optional>
 #include <regex>
 
+#include "engine/base/utf8.h"
+
 namespace game {
 
 const std::string InputValidation::BAD_EMAIL = "El Correo no es válido.";
@@ -15,28 +17,9 @@ namespace {
 
 // UTF-8 to code points; absent for malformed text (overlong forms, surrogates, stray bytes).
 std::optional<std::wstring> DecodeUtf8(std::string_view text) {
-    std::wstring out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int extra = lead < 0x80           ? 0
-                    : (lead >> 5) == 0x6  ? 1
-                    : (lead >> 4) == 0xE  ? 2
-                    : (lead >> 3) == 0x1E ? 3
-                                          : -1;
-        if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) return std::nullopt;
-        std::uint32_t cp = extra == 0 ? lead : static_cast<std::uint32_t>(lead & (0x3F >> extra));
-        for (std::size_t k = 1; k <= static_cast<std::size_t>(extra); ++k) {
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            if ((c >> 6) != 0x2) return std::nullopt;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        static constexpr std::uint32_t MIN_FOR[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < MIN_FOR[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return std::nullopt;
-        out.push_back(static_cast<wchar_t>(cp));
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return out;
+    std::optional<std::u32string> points = engine::Utf8::CodePoints(text);
+    if (!points) return std::nullopt;
+    return std::wstring(points->begin(), points->end());
 }
 
 // std::regex reads a "-" right after a class escape in brackets ("[\w-") as a broken range,

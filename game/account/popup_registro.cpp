@@ -1,5 +1,6 @@
 #include "game/account/popup_registro.h"
 
+#include "engine/base/utf8.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
@@ -10,14 +11,6 @@
 namespace game {
 
 namespace {
-
-// Characters as the player sees them: UTF-8 code points, so "Iñé" is three.
-int CharacterCount(const std::string& v) {
-    int count = 0;
-    for (char ch : v)
-        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++count;
-    return count;
-}
 
 std::string TextOf(const engine::InputField* field) {
     return field ? field->GetText() : std::string();
@@ -63,11 +56,11 @@ void PopupRegistro::SetEmail(const std::string& v) {
 }
 
 bool PopupRegistro::EmailInError(const std::string& v) {
-    return v.empty() || CharacterCount(v) < 4 || !InputValidation::IsValidEmail(v);
+    return v.empty() || engine::Utf8::Count(v) < 4 || !InputValidation::IsValidEmail(v);
 }
 
 bool PopupRegistro::NameInError(const std::string& v) {
-    return v.empty() || CharacterCount(v) < InputValidation::MIN_LETTERS;
+    return v.empty() || engine::Utf8::Count(v) < InputValidation::MIN_LETTERS;
 }
 
 void PopupRegistro::EmailValueEdited(const std::string& v) {

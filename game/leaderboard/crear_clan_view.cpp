@@ -1,5 +1,6 @@
 #include "game/leaderboard/crear_clan_view.h"
 
+#include "engine/base/utf8.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
@@ -8,18 +9,6 @@
 #include "game/shell/button_util.h"
 
 namespace game {
-
-namespace {
-
-// Characters of a UTF-8 text (code points), as the player counts them: "ñú" is two.
-int CountCharacters(const std::string& text) {
-    int count = 0;
-    for (char ch : text)
-        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++count;
-    return count;
-}
-
-}  // namespace
 
 std::string CrearClanView::NombreClan() const {
     return nombreClan ? nombreClan->GetText() : "";
@@ -61,17 +50,17 @@ void CrearClanView::CheckErrors() {
 }
 
 void CrearClanView::NombreClanEdited(const std::string& v) {
-    errorNombre = CountCharacters(v) < InputValidation::MIN_LETTERS;
+    errorNombre = engine::Utf8::Count(v) < InputValidation::MIN_LETTERS;
     UpdateErrorMessage();
 }
 
 void CrearClanView::DescripcionClanEdited(const std::string& v) {
-    errorDescripcion = CountCharacters(v) < InputValidation::MIN_LETTERS;
+    errorDescripcion = engine::Utf8::Count(v) < InputValidation::MIN_LETTERS;
     UpdateErrorMessage();
 }
 
 void CrearClanView::TagClanEdited(const std::string& v) {
-    errorTag = CountCharacters(v) < InputValidation::MIN_LETTERS;
+    errorTag = engine::Utf8::Count(v) < InputValidation::MIN_LETTERS;
     UpdateErrorMessage();
 }
 

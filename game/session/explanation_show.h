@@ -42,8 +42,4 @@ public:
     Games* games = nullptr;
 };
 
-// Upper-cases UTF-8 text: ASCII letters and the accented Latin letters (á → Á, ñ → Ñ, ü → Ü …);
-// everything else is copied unchanged.
-std::string ToUpperSpanish(const std::string& text);
-
 }  // namespace game

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/base/result.h"
+#include "engine/base/utf8.h"
 #include "game/service/clan.h"
 #include "game/service/edit_user.h"
 #include "game/service/parcial_user_con_fn.h"
@@ -113,7 +114,7 @@ bool HasControl(std::string_view text, Lines lines) {
 class BodyReader {
 public:
     BodyReader(const std::string& body, int maxTextLength) : maxTextLength_(maxTextLength) {
-        if (!IsValidUtf8(body)) {
+        if (!engine::Utf8::IsValid(body)) {
             error_ = messages::BAD_REQUEST;
             return;
         }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "engine/base/utf8.h"
+
 namespace server {
 
 void Router::Add(std::string method, std::string path, HttpHandler handler, HttpQuickAnswer quick,
@@ -52,7 +54,7 @@ Router::Match Router::Find(std::string_view method, std::string_view path) const
         match.routeName = route.hasParam ? route.path + "/{param}" : route.path;
         if (route.hasParam) {
             std::optional<std::string> decoded = PercentDecode(rest);
-            if (!decoded || !IsValidUtf8(*decoded)) {
+            if (!decoded || !engine::Utf8::IsValid(*decoded)) {
                 match.badParam = true;
                 return match;
             }
@@ -95,44 +97,6 @@ std::optional<std::string> PercentDecode(std::string_view segment) {
         i += 2;
     }
     return out;
-}
-
-bool IsValidUtf8(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t extra;
-        uint32_t codePoint;
-        if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            codePoint = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            codePoint = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            codePoint = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= text.size()) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        static constexpr uint32_t MIN_FOR_LENGTH[] = {0, 0x80, 0x800, 0x10000};
-        if (codePoint < MIN_FOR_LENGTH[extra] || codePoint > 0x10FFFF ||
-            (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-            return false;
-        }
-        i += extra + 1;
-    }
-    return true;
 }
 
 }  // namespace server

@@ -109,7 +109,4 @@ private:
 // Decodes %XX escapes of one path segment; empty when the escapes are malformed.
 std::optional<std::string> PercentDecode(std::string_view segment);
 
-// True when TEXT is well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
-bool IsValidUtf8(std::string_view text);
-
 }  // namespace server

@@ -53,21 +53,6 @@ protected:
     engine::Runtime runtime_;
 };
 
-TEST(SessionTextTest, UpperCaseKeepsAccentsAndLeavesTheRest) {
-    const struct {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {"toca los bichos", "TOCA LOS BICHOS"},
-        {"¡sacúdelos rápido, niño!", "¡SACÚDELOS RÁPIDO, NIÑO!"},
-        {"pingüino àèìòù ý ÷", "PINGÜINO ÀÈÌÒÙ Ý ÷"},
-        {"YA 123", "YA 123"},
-        {"", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ToUpperSpanish(c.in), c.out) << c.in;
-}
-
 TEST(SessionTextTest, NumbersAsThePlayerReadsThem) {
     EXPECT_EQ(FloatText(1.0f), "1");
     EXPECT_EQ(FloatText(1.1f), "1.1");

@@ -43,21 +43,5 @@ TEST(Router, MatchesExactAndParameterRoutesByMethod) {
     EXPECT_TRUE(router.Find("GET", "/svc/one/ab%4").badParam);
 }
 
-TEST(Router, Utf8Validation) {
-    struct Case {
-        const char* text;
-        bool valid;
-    };
-    for (Case c : {Case{"", true}, Case{"plain", true}, Case{"Ni\xC3\xB1o \xC2\xBF", true},
-                   Case{"\xF0\x9F\x8C\xB3", true},   // a tree, four bytes
-                   Case{"\xC3", false},              // cut short
-                   Case{"\xC0\xAF", false},          // overlong '/'
-                   Case{"\xED\xA0\x80", false},      // a surrogate
-                   Case{"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
-                   Case{"\xFF", false}, Case{"a\x80z", false}}) {
-        EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.text;
-    }
-}
-
 }  // namespace
 }  // namespace server
