@@ -134,16 +134,32 @@ class Session:
         return started
 
     def play(self, script, timeout=120, seed=None):
-        """Plays a script to its end; fails with the failed line and the page's console."""
+        """Plays a script to its end; fails with the failed line and the page's console, or,
+        when it never ends, with what the page shows and the tab's locks."""
+        # (the page before the navigation has a report of its own, maybe an ended one)
+        self.page.evaluate("window.arboladaEarlierPage = true")
         self.open(script, seed)
-        report = self.page.wait_for(
-            "Module.arboladaScript && Module.arboladaScript.done && Module.arboladaScript",
-            timeout, "the script %s to end" % script)
+        try:
+            report = self.page.wait_for(
+                "!window.arboladaEarlierPage && typeof Module !== 'undefined' && "
+                "Module.arboladaScript && Module.arboladaScript.done && Module.arboladaScript",
+                timeout, "the script %s to end" % script)
+        except cdp.PageError as e:
+            raise Failure("%s; the page shows %s, its locks are %s\n%s" % (
+                e, estado(self.page), self.locks(), self.console_tail())) from None
         failed = [line for line in report["lines"] if not line["passed"]]
         check(report["code"] == 0 and not failed,
               "script %s ended with %s at %s\n%s\n%s" % (
                   script, report["code"], failed, report.get("output", ""), self.console_tail()))
         return report
+
+    def locks(self):
+        """The origin's Web Locks, held and asked for, as the browser reports them."""
+        try:
+            return self.page.evaluate("navigator.locks ? navigator.locks.query().then(q => "
+                                      "JSON.stringify(q)) : 'none'", await_promise=True)
+        except cdp.PageError as e:
+            return "unknown (%s)" % e
 
     def wait_saved(self, timeout=20):
         self.page.wait_for("Module.arboladaStorage.written > 0 && !Module.arboladaSaving()",
@@ -397,11 +413,53 @@ def estado(page):
         " return [p ? p.textContent : e.textContent, b ? b.textContent : '']; })()")
 
 
+class HeldRequests:
+    """The tab's requests for addresses matching a pattern (a glob), held on their way until
+    released (the DevTools protocol's Fetch domain), as a slow network would."""
+
+    def __init__(self, page, pattern):
+        self.page = page
+        page.send("Fetch.enable", {"patterns": [{"urlPattern": pattern}]})
+
+    def paused(self):
+        self.page.evaluate("1")  # takes the events that came meanwhile
+        return [e["params"]["requestId"] for e in self.page.events
+                if e.get("method") == "Fetch.requestPaused"]
+
+    def wait(self, timeout=30):
+        deadline = time.monotonic() + timeout
+        while not self.paused():
+            check(time.monotonic() < deadline, "no request was held")
+            time.sleep(0.05)
+
+    def release(self):
+        for request in self.paused():
+            self.page.send("Fetch.continueRequest", {"requestId": request})
+        self.page.send("Fetch.disable")
+
+
+def record_notices(page):
+    """From the tab's next page on, every line the page says over the game (#estado) is kept in
+    window.arboladaNotices, the start-up's "Cargando…" left out."""
+    page.send("Page.addScriptToEvaluateOnNewDocument", {"source": (
+        "window.arboladaNotices = [];"
+        "new MutationObserver(() => { const p = document.querySelector('#estado p');"
+        " const t = p && !document.getElementById('estado').hidden ? p.textContent : '';"
+        " if (t && t !== 'Cargando…' && !window.arboladaNotices.includes(t))"
+        " window.arboladaNotices.push(t); })"
+        ".observe(document, {subtree: true, childList: true, characterData: true,"
+        " attributes: true});")})
+
+
 def case_one_tab_owns_the_save(page_dir):
     """Two tabs of the game: the second says the game is open in another tab and starts nothing
     until the player takes it over there; then it starts from what the first tab saved, the
-    first says so and writes nothing any more, and it may take the game back."""
-    s = Session(page_dir)
+    first says so and writes nothing any more, and it may take the game back. A reload, or a
+    visit elsewhere and back, keeps the game in its tab; a page that loses the game while it
+    is loading never starts it."""
+    # (arbolada-server serves the page: one given out with no-store never goes into the
+    # browser's back-forward cache)
+    s = Session(page_dir, online=True)
     second = None
     try:
         s.open()
@@ -414,9 +472,36 @@ def case_one_tab_owns_the_save(page_dir):
         time.sleep(2)
         check(not second.evaluate("Module.calledRun === true"), "the second tab started the game")
 
-        # the first tab plays on (in front again) and saves a change
+        # a reload of the playing tab keeps the game there: it neither waits for its own
+        # earlier page nor says the game is elsewhere, and the waiting tab goes on waiting
         s.page.send("Page.bringToFront")
-        s.page.wait_for("document.visibilityState === 'visible'", 10, "the first tab in front")
+        second.wait_for("document.visibilityState === 'hidden'", 10, "the second tab out of sight")
+        record_notices(s.page)
+        s.page.evaluate("window.arboladaEarlierPage = true")
+        s.page.send("Page.reload")
+        s.page.wait_for("!window.arboladaEarlierPage && typeof Module !== 'undefined' && "
+                        "Module.calledRun && " + shown_js("mainMenu"), 60, "the reloaded first tab")
+        check(s.page.evaluate("window.arboladaNotices") == [],
+              "the reloaded tab said %s" % s.page.evaluate("window.arboladaNotices"))
+        time.sleep(1)
+        check(estado(second) == ["Arbolada ya está abierto en otra pestaña.", "Jugar aquí"] and
+              not second.evaluate("Module.calledRun === true"),
+              "after the first tab's reload the second one says %s, started: %s"
+              % (estado(second), second.evaluate("Module.calledRun === true")))
+        close_welcome(s)
+        # to another address and back: the page comes back from the back-forward cache
+        # and starts afresh, the game still its own
+        s.page.evaluate("window.arboladaEarlierPage = true")
+        s.page.navigate("about:blank")
+        s.page.wait_for("location.href === 'about:blank'", 10, "the tab elsewhere")
+        browser_back(s)
+        s.page.wait_for("!window.arboladaEarlierPage && typeof Module !== 'undefined' && "
+                        "Module.calledRun && " + shown_js("mainMenu"), 60, "the game back in its tab")
+        check(s.page.evaluate("window.arboladaNotices") == [],
+              "the page back in its tab said %s" % s.page.evaluate("window.arboladaNotices"))
+        close_welcome(s)
+
+        # the first tab plays on and saves a change
         s.tap_object("ClickSettings")
         s.page.wait_for(shown_js("musicState"), 10, "the settings")
         s.tap_object("ClickSettingsMusic")
@@ -424,6 +509,7 @@ def case_one_tab_owns_the_save(page_dir):
         s.page.wait_for("!Module.arboladaSaving()", 10)
 
         second.send("Page.bringToFront")
+        check(not second.evaluate("Module.calledRun === true"), "the second tab started the game")
         second.click("#estado button")
         second.wait_for("Module.calledRun && " + shown_js("mainMenu"), 60, "the game in the second tab")
         check(second.evaluate("Module.ccall('arbolada_text', 'string', ['string'], ['musicState'])")
@@ -454,6 +540,28 @@ def case_one_tab_owns_the_save(page_dir):
                         "Module.calledRun && " + shown_js("mainMenu"), 60, "the game back in the first")
         second.wait_for("!!document.querySelector('#estado button')", 10, "the second tab's notice")
         check(s.text("musicState") == "NO", "the first tab's fresh start lost the save")
+
+        # a page that loses the game while it is still loading never starts it: the second tab
+        # takes the game back, and loses it again while a font of its page is on the way
+        font = HeldRequests(second, "*DejaVuSans-Bold*")
+        second.send("Page.bringToFront")
+        second.evaluate("window.arboladaEarlierPage = true")
+        second.click("#estado button")
+        font.wait()
+        s.page.wait_for("!!document.querySelector('#estado button')", 10, "the first tab's notice")
+        s.page.evaluate("window.arboladaEarlierPage = true")
+        s.page.send("Page.bringToFront")
+        s.page.click("#estado button")
+        s.page.wait_for("!window.arboladaEarlierPage && typeof Module !== 'undefined' && "
+                        "Module.calledRun && " + shown_js("mainMenu"), 60, "the game in the first again")
+        second.wait_for("!window.arboladaEarlierPage && !!document.querySelector('#estado button')",
+                        10, "the loading second tab's notice")
+        font.release()
+        time.sleep(2)
+        check(estado(second) == ["Arbolada se abrió en otra pestaña.", "Jugar aquí"] and
+              not second.evaluate("Module.calledRun === true"),
+              "the tab that lost the game while loading says %s, started: %s"
+              % (estado(second), second.evaluate("Module.calledRun === true")))
         check(not s.page.exceptions and not second.exceptions,
               "page exceptions: %s %s" % (s.page.exceptions, second.exceptions))
     finally:

@@ -168,37 +168,101 @@
   });
   window.addEventListener("pagehide", function () {
     Module.arboladaPersist();
+    leaveTab();
   });
 
   // One tab owns the save folder (each tab holds the whole folder in memory and would write it
-  // over the other's): the first tab to start takes the lock and keeps it for its life; another
-  // tab of this origin waits, saying so, until the player takes the game over there, which
-  // takes the lock from the first tab: that tab writes nothing any more and stops, and offers
-  // to take the game back. Browsers without locks play in every tab as before.
+  // over the other's): the first tab to start takes the lock and keeps it while it is there;
+  // another tab of this origin waits, saying so, until the player takes the game over there,
+  // which takes the lock from the first tab: that tab writes nothing any more and stops, and
+  // offers to take the game back. Browsers without locks play in every tab as before.
+  //
+  // A page that goes (a reload, another address in the tab) writes its folder back, lets the
+  // lock go and leaves word in the tab's storage, so the next page of the same tab takes the
+  // game at once, even from a tab that was waiting for it meanwhile, and never waits for its
+  // own earlier page. A waiting tab out of sight that the lock comes to starts only once it is
+  // in sight: a reload of the playing tab takes the game back from it before it wrote anything.
   var TAKE_OVER = "arbolada.tomar";
   var LOCK = "arbolada-partida";
-  // How long the lock may take before this tab says another one has the game: a reload's new
-  // page may ask before the old page's lock is let go.
+  // How long the lock may take before this tab says another one has the game (a page of
+  // another tab that is just going lets it go a moment later).
   var LOCK_PATIENCE_MS = 1500;
   var owner = true;
+  var leaveTab = function () {};
+  var gaveUp = false;
+  // A page that gave the game up as it went and comes back from the browser's back-forward
+  // cache holds what may be older than the storage now: it starts afresh.
+  window.addEventListener("pageshow", function (event) {
+    if (event.persisted && gaveUp) location.reload();
+  });
   function oneTab(start) {
     if (!navigator.locks || !navigator.locks.request) return start();
     var started = false;
-    var holdForever = function () {
-      return new Promise(function () {});
-    };
-    var granted = function () {
-      if (started) return null;
+    var release = null; // lets the lock go
+    var queued = null; // aborts the request in the queue
+    var notice = 0;
+    function begin() {
+      if (started) return;
       started = true;
+      window.clearTimeout(notice);
       // (over the notice of the other tab, not over a failed download's)
       if (!failures.length) sayLoading();
       start();
-      return holdForever();
-    };
-    var waiting = typeof AbortController === "function" ? new AbortController() : null;
-    var take = function () {
-      if (waiting) waiting.abort();
-      navigator.locks.request(LOCK, { steal: true }, granted).catch(lost);
+    }
+    // The lock's holder: a promise kept until the page lets the lock go.
+    function hold(now) {
+      return function () {
+        window.clearTimeout(notice);
+        return new Promise(function (letGo) {
+          release = letGo;
+          if (now || started || document.visibilityState !== "hidden") return begin();
+          document.addEventListener("visibilitychange", function inSight() {
+            if (document.visibilityState === "hidden") return;
+            document.removeEventListener("visibilitychange", inSight);
+            if (release === letGo) begin();
+          });
+        });
+      };
+    }
+    function take() {
+      if (queued) queued.abort();
+      queued = null;
+      navigator.locks.request(LOCK, { steal: true }, hold(true)).catch(taken);
+    }
+    // Waits in the queue: when the other tab goes, this one starts by itself.
+    function wait(patience) {
+      var mine = typeof AbortController === "function" ? new AbortController() : null;
+      queued = mine;
+      notice = window.setTimeout(function () {
+        if (!started) say("Arbolada ya está abierto en otra pestaña.", "Jugar aquí", take, true);
+      }, patience);
+      navigator.locks.request(LOCK, mine ? { signal: mine.signal } : {}, hold(false))
+        .catch(function (error) {
+          if (!(mine && mine.signal.aborted)) taken(error);
+        });
+    }
+    // Another page took the lock: a game this page plays stops; a page that had not started
+    // waits again.
+    function taken() {
+      release = null;
+      if (gaveUp) return;
+      if (started) return lost();
+      wait(0);
+    }
+    leaveTab = function () {
+      if (!release) return;
+      var letGo = release;
+      release = null;
+      if (started) {
+        gaveUp = true;
+        owner = false;
+        try {
+          sessionStorage.setItem(TAKE_OVER, "1");
+        } catch (e) {
+          // no tab storage: the next page waits for the lock in the queue
+        }
+      }
+      letGo();
     };
     var takeOver = false;
     try {
@@ -208,22 +272,15 @@
       takeOver = false;
     }
     if (takeOver) return take();
-    // Waits in the queue: when the other tab closes, this one starts by itself.
-    var notice = window.setTimeout(function () {
-      if (!started) say("Arbolada ya está abierto en otra pestaña.", "Jugar aquí", take, true);
-    }, LOCK_PATIENCE_MS);
-    navigator.locks.request(LOCK, waiting ? { signal: waiting.signal } : {}, function () {
-      window.clearTimeout(notice);
-      return granted();
-    }).catch(function (error) {
-      if (!(waiting && waiting.signal.aborted)) lost(error);
-    });
+    wait(LOCK_PATIENCE_MS);
   }
   // Another tab took the game: nothing of this one reaches the storage any more, its frames and
   // its sound stop, and the player may take it back (a fresh start from what the other wrote).
   function lost() {
     owner = false;
-    if (typeof Module.pauseMainLoop === "function") Module.pauseMainLoop();
+    // (a page still loading never starts its game)
+    if (!Module.calledRun) addRunDependency("otra pestaña");
+    else if (typeof Module.pauseMainLoop === "function") Module.pauseMainLoop();
     var sound = Module.SDL2 && Module.SDL2.audioContext;
     if (sound && sound.state === "running") sound.suspend();
     if (Module.arboladaKeyboard) Module.arboladaKeyboard.close();
