@@ -238,6 +238,9 @@ void HttpClient::Start(HttpRequest::Transfer& transfer) {
     Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Every coding libcurl decodes is asked for (gzip among them): a large list of players
+    // comes at a tenth of its size, and the body handed on is the decoded one.
+    Curl().easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     // Setting the CA file keeps libcurl's default CA directory, so the system's authorities
     // stay trusted beside it.
     if (!settings_.caFile.empty())
@@ -297,6 +300,12 @@ void HttpClient::Finish(HttpRequest::Transfer& transfer, int curlCode) {
     --inFlight_;
     Curl().multi_remove_handle(Multi(multi_), transfer.easy);
     const auto code = static_cast<CURLcode>(curlCode);
+    curl_off_t body = 0;
+    long head = 0;
+    if (Curl().easy_getinfo(transfer.easy, CURLINFO_SIZE_DOWNLOAD_T, &body) == CURLE_OK &&
+        Curl().easy_getinfo(transfer.easy, CURLINFO_HEADER_SIZE, &head) == CURLE_OK) {
+        bytesReceived_ += static_cast<std::uint64_t>(body) + static_cast<std::uint64_t>(head);
+    }
     if (code == CURLE_OK) {
         Curl().easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &transfer.response.status);
     } else {

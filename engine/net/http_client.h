@@ -9,7 +9,8 @@
 // server's self-signed certificate). There is no switch to turn the checks off.
 //
 // Every transfer ends within the settings' time-out as a network error, so a reply that never
-// comes cannot hold a waiting task forever. There are no retries and no redirects.
+// comes cannot hold a waiting task forever. There are no retries and no redirects. A reply may
+// come compressed (gzip, where the server offers it); the body handed on is always decoded.
 #pragma once
 
 #include <cstddef>
@@ -62,6 +63,10 @@ public:
     void Pump();
     // Number of transfers sent and not yet finished.
     std::size_t InFlight() const { return inFlight_; }
+    // Bytes of the replies of finished transfers since the client was made, as they came over
+    // the network (heads, and bodies before they were decoded), for figures. In the browser the
+    // decoded bodies' bytes: a page is not told what came over the wire.
+    std::uint64_t BytesReceived() const { return bytesReceived_; }
     // Blocks until a transfer's socket is ready or `maxSeconds` have passed; the fast clock uses
     // it to wait in real time for outside work instead of spinning. Pump afterwards.
     void WaitForActivity(double maxSeconds);
@@ -106,6 +111,7 @@ private:
     HttpClientSettings settings_;
     void* multi_ = nullptr;  // CURLM*, kept out of this header
     std::size_t inFlight_ = 0;
+    std::uint64_t bytesReceived_ = 0;
     // Finished transfers whose OnDone has not run yet; an abandoned one removes itself.
     std::vector<HttpRequest::Transfer*> finished_;
     std::vector<HttpRequest::Transfer*> running_;

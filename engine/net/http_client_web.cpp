@@ -236,6 +236,7 @@ void HttpClient::Finish(HttpRequest::Transfer& transfer, int failure) {
         text.remove_prefix(valueEnd + 1);
     }
     transfer.headerText.clear();
+    bytesReceived_ += transfer.response.body.size();
     if (failure != 0) {
         // The texts libcurl gives for the same ends, so logs read alike on both builds.
         const std::int64_t timeoutMs = engine::TimeoutFromSeconds(settings_.timeoutSeconds).count();

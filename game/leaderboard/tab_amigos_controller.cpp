@@ -84,26 +84,43 @@ void TabAmigosController::MostrarAmigos(std::optional<std::vector<User>> usersDe
 }
 
 bool TabAmigosController::UsuariosVigentes() const {
-    return usuariosLoaded_ && usuariosVersion_ == ownScoreVersion_ &&
-           engine::Runtime::Current().UnscaledTime() - usuariosAt_ < keepSeconds_;
+    if (!usuariosLoaded_ || usuariosVersion_ != ownScoreVersion_ ||
+        engine::Runtime::Current().UnscaledTime() - usuariosAt_ >= keepSeconds_) {
+        return false;
+    }
+    // the friends' records serve the friends they were asked for, no others
+    if (!usuariosAskedFor_ || !idsFBAmigos) return true;
+    return std::all_of(idsFBAmigos->begin(), idsFBAmigos->end(), [this](const std::string& id) {
+        return std::binary_search(usuariosAskedFor_->begin(), usuariosAskedFor_->end(), id);
+    });
 }
 
 void TabAmigosController::ObtenerUsuarios(std::function<void()> usersRecargados) {
     if (IsRunning(refresh_)) return;  // the answer on its way serves this visit too
     const int version = ownScoreVersion_;
-    refresh_ = StartTask(WebService::ObtenerUsuarios(
-        [this, version, done = std::move(usersRecargados)](std::optional<std::vector<User>> users,
-                                                           std::optional<std::string>) {
-            if (users) {
-                usuarios = std::make_shared<const std::vector<User>>(std::move(*users));
-                usuariosLoaded_ = true;
-                usuariosAt_ = engine::Runtime::Current().UnscaledTime();
-                usuariosVersion_ = version;
-            } else {
-                engine::Log::Warning("error cargando users");
-            }
-            if (done) done();
-        }));
+    // A service that gives sessions is asked for the friends' records only; any other for the
+    // list of every player (the protocol's one way).
+    std::optional<std::vector<std::string>> askedFor;
+    if (WebService::GivesSessions() && idsFBAmigos) {
+        askedFor = *idsFBAmigos;
+        std::sort(askedFor->begin(), askedFor->end());
+        askedFor->erase(std::unique(askedFor->begin(), askedFor->end()), askedFor->end());
+    }
+    auto received = [this, version, askedFor, done = std::move(usersRecargados)](
+                        std::optional<std::vector<User>> users, std::optional<std::string>) {
+        if (users) {
+            usuarios = std::make_shared<const std::vector<User>>(std::move(*users));
+            usuariosLoaded_ = true;
+            usuariosAt_ = engine::Runtime::Current().UnscaledTime();
+            usuariosVersion_ = version;
+            usuariosAskedFor_ = askedFor;
+        } else {
+            engine::Log::Warning("error cargando users");
+        }
+        if (done) done();
+    };
+    refresh_ = StartTask(askedFor ? WebService::ObtenerUsuariosPorFacebook(*askedFor, received)
+                                  : WebService::ObtenerUsuarios(received));
 }
 
 bool TabAmigosController::EqualFBID(const User& u) const {

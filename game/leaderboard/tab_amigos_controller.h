@@ -7,11 +7,13 @@
 // matched by social-network id. The message line says "Cargando..." while the scores load and
 // tells of an error or of an empty ranking.
 //
-// The service's list of all users is megabytes at its full size, so it is kept between visits:
-// a visit gives the friends their medals from the kept list at once, and asks the service again
-// only when the list is older than `leaderboard.users_keep` seconds (a minute by default) or
-// the player's own score changed since it came (OwnScoreChanged); the medals follow the fresh
-// list when it arrives.
+// A service that gives sessions is asked for the friends' records only (by their social-network
+// ids); any other for its list of all users, which is megabytes at its full size and, on our
+// service, holds the first `users_limit` players only. Either list is kept between visits: a
+// visit gives the friends their medals from the kept list at once, and asks the service again
+// only when the list is older than `leaderboard.users_keep` seconds (a minute by default), the
+// player's own score changed since it came (OwnScoreChanged), or it holds the records of other
+// friends than the ranking's; the medals follow the fresh list when it arrives.
 #pragma once
 
 #include <functional>
@@ -46,7 +48,8 @@ public:
     TabManager* tabManager = nullptr;
     engine::Text* t_Mensajes = nullptr;
 
-    // The service's users as last loaded, kept between visits (shared, never changed).
+    // The service's users as last loaded (all of them, or the friends' records), kept between
+    // visits (shared, never changed).
     std::shared_ptr<const std::vector<User>> usuarios = std::make_shared<const std::vector<User>>();
     // The last friends' score list from the social network.
     std::vector<User> usuariosFB;
@@ -87,6 +90,8 @@ private:
     bool usuariosLoaded_ = false;  // `usuarios` came from the service at least once
     double usuariosAt_ = 0;        // unscaled clock time they came
     int usuariosVersion_ = 0;      // ownScoreVersion_ when they were asked for
+    // The social-network ids `usuarios` were asked for, sorted; absent for the list of all users.
+    std::optional<std::vector<std::string>> usuariosAskedFor_;
     engine::TaskHandle refresh_{};
 };
 

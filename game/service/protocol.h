@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace game::protocol {
@@ -85,5 +86,11 @@ inline constexpr Operation EliminarClan{"eliminarClan", CLANS, POST, NONE, {"idC
 // game sends it only to a service that gave it a session; a service that never gave one never
 // hears of it.
 inline constexpr Operation Logout{"logout", USERS, POST, NONE, {}};
+// The records of the players whose Facebook ids the body lists, {"ids":["…",…]} (at most
+// FRIENDS_PER_REQUEST), each once, lowest ids first, answered as GetAllUsuarios's list is: the
+// friends' ranking asks for its friends' medals with it instead of for every player. The game
+// sends it only to a service that gives sessions; any other is asked GetAllUsuarios.
+inline constexpr Operation GetUsuariosxFacebook{"GetUsuariosxFacebook", USERS, POST, NONE, {"ids"}};
+inline constexpr std::size_t FRIENDS_PER_REQUEST = 1000;
 
 }  // namespace game::protocol

@@ -189,6 +189,12 @@ public:
     // --- User operations ----------------------------------------------------------------------
     // All users.
     static engine::Task ObtenerUsuarios(UsuariosCallback callback);
+    // The users whose Facebook ids are IDS (those that have an account, each once, lowest ids
+    // first): the friends' medals without every player's record. Beside the fixed protocol, so
+    // ask it only of a service that gives sessions (GivesSessions); it sends
+    // protocol::FRIENDS_PER_REQUEST ids a request, and none for no ids.
+    static engine::Task ObtenerUsuariosPorFacebook(std::vector<std::string> ids,
+                                                   UsuariosCallback callback);
     // One user by Facebook id (sent as one escaped path segment) or by service id. With the
     // social network's access token of that user (SOCIAL_TOKEN, sent as its own header), a
     // service that gives sessions checks it with the network and answers with a session.

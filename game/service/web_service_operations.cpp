@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -204,6 +205,34 @@ engine::HttpRequest Request(const protocol::Operation& op, const std::string& pa
 engine::Task WebService::ObtenerUsuarios(UsuariosCallback callback) {
     const auto& op = protocol::GetAllUsuarios;
     return Exchange(Request(op), op.name, &WebService::DevolverUsuarios, std::move(callback));
+}
+
+engine::Task WebService::ObtenerUsuariosPorFacebook(std::vector<std::string> ids,
+                                                    UsuariosCallback callback) {
+    const auto& op = protocol::GetUsuariosxFacebook;
+    std::vector<User> found;
+    for (std::size_t from = 0; from < ids.size(); from += protocol::FRIENDS_PER_REQUEST) {
+        JsonHelper::Json list = JsonHelper::Json::array();
+        for (std::size_t i = from; i < ids.size() && i < from + protocol::FRIENDS_PER_REQUEST; ++i)
+            list.push_back(ids[i]);
+        std::optional<std::vector<User>> part;
+        std::optional<std::string> error;
+        UsuariosCallback collect = [&part, &error](std::optional<std::vector<User>> users,
+                                                   std::optional<std::string> e) {
+            part = std::move(users);
+            error = std::move(e);
+        };
+        engine::Task exchange = Exchange(Request(op, {}, Body(op, {JsonHelper::Dump(list)})),
+                                         op.name, &WebService::DevolverUsuarios, collect);
+        co_await exchange;
+        if (error || !part) {
+            callback(std::nullopt, error);
+            co_return;
+        }
+        found.insert(found.end(), std::make_move_iterator(part->begin()),
+                     std::make_move_iterator(part->end()));
+    }
+    callback(std::move(found), std::nullopt);
 }
 
 engine::Task WebService::BuscarUsuario(std::string idFB, UsuarioCallback callback,

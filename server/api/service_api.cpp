@@ -19,6 +19,7 @@
 #include "game/service/protocol.h"
 #include "game/service/user.h"
 #include "server/api/social_check.h"
+#include "server/http/content_coding.h"
 #include "server/store/service_messages.h"
 
 namespace server {
@@ -183,6 +184,26 @@ public:
     // An id: a positive 32-bit integer.
     int64_t Id(const char* key) { return Integer(key, 1, std::numeric_limits<int32_t>::max()); }
 
+    // An array of at most MOST texts (each within the limits of a text); absent reads as none.
+    std::vector<std::string> Texts(const char* key, size_t most) {
+        std::vector<std::string> texts;
+        if (!error_.empty()) return texts;
+        auto it = json_.find(key);
+        if (it == json_.end()) return texts;
+        if (!it->is_array() || it->size() > most) {
+            error_ = messages::BAD_REQUEST;
+            return texts;
+        }
+        for (const Json& item : *it) {
+            if (!item.is_string()) {
+                error_ = messages::BAD_REQUEST;
+                return {};
+            }
+            texts.push_back(Checked(item.get<std::string>()));
+        }
+        return error_.empty() ? texts : std::vector<std::string>();
+    }
+
     const std::string& Error() const { return error_; }
 
 private:
@@ -342,8 +363,9 @@ public:
     // The global rankings are the most asked-for replies and change only with writes: one made
     // is served again while no write of this process came between and it is young enough.
     // CachedReply answers on the I/O thread (no hop to the workers); Cached makes a fresh reply
-    // on a worker when CachedReply had none to give.
-    std::shared_ptr<const HttpResponse> CachedReply(const std::string& operation) {
+    // on a worker when CachedReply had none to give. A large reply is kept gzipped too, made
+    // once with it, for the clients that take gzip (GZIPPED).
+    std::shared_ptr<const HttpResponse> CachedReply(const std::string& operation, bool gzipped) {
         auto ttl = std::chrono::milliseconds(store_.Rules().rankingCacheMs);
         if (ttl.count() <= 0) return nullptr;
         CacheEntry& entry = cache_.at(operation);
@@ -363,13 +385,14 @@ public:
                     return nullptr;
                 }
             }
-            reply = entry.reply;
+            reply = gzipped ? entry.gzipped : entry.reply;
         }
         Count(operation, Outcome::HIT);
         return reply;  // shared with every other hit: the server sends it without a copy
     }
 
-    HttpResponse Cached(const std::string& operation, const std::function<HttpResponse()>& make) {
+    HttpResponse Cached(const std::string& operation, bool gzipped,
+                        const std::function<HttpResponse()>& make) {
         auto ttl = std::chrono::milliseconds(store_.Rules().rankingCacheMs);
         if (ttl.count() <= 0) return make();
         CacheEntry& entry = cache_.at(operation);
@@ -379,19 +402,23 @@ public:
             std::lock_guard lock(entry.mutex);
             if (entry.reply && entry.writes == writes && made - entry.made < ttl) {
                 Count(operation, Outcome::HIT);
-                return *entry.reply;
+                return gzipped ? *entry.gzipped : *entry.reply;
             }
         }
         Count(operation, Outcome::MISS);
-        auto reply = std::make_shared<const HttpResponse>(make());
+        auto reply = std::make_shared<const HttpResponse>(GzipForClient(make(), false));
+        auto packed = Compressible(*reply)
+                          ? std::make_shared<const HttpResponse>(GzipForClient(*reply, true))
+                          : reply;
         std::lock_guard lock(entry.mutex);
         entry.refreshing = false;
         if (reply->status == 200) {
             entry.writes = writes;
             entry.made = made;
             entry.reply = reply;
+            entry.gzipped = packed;
         }
-        return *reply;
+        return gzipped ? *packed : *reply;
     }
 
     ArboladaStore& store_;
@@ -409,7 +436,8 @@ private:
     }
 
     struct CacheEntry {
-        std::shared_ptr<const HttpResponse> reply;  // null until the first one is made
+        std::shared_ptr<const HttpResponse> reply;    // null until the first one is made
+        std::shared_ptr<const HttpResponse> gzipped;  // the same gzipped when large, else it
         uint64_t writes = 0;
         std::chrono::steady_clock::time_point made;
         bool refreshing = false;
@@ -500,10 +528,13 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
         api->PrepareCache(op.name);
         router.Add(
             "GET", path(op),
-            [api, &op, make](const HttpRequest&) {
-                return api->Cached(op.name, [&] { return make(*api, op); });
+            [api, &op, make](const HttpRequest& r) {
+                return api->Cached(op.name, AcceptsGzip(r.acceptEncoding),
+                                   [&] { return make(*api, op); });
             },
-            [api, &op](const HttpRequest&) { return api->CachedReply(op.name); },
+            [api, &op](const HttpRequest& r) {
+                return api->CachedReply(op.name, AcceptsGzip(r.acceptEncoding));
+            },
             lane(READS_LANE, op));
     };
 
@@ -511,6 +542,17 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
     // reads every member, then checks body.Error() before it touches the store.
     get(protocol::GetAllUsuarios,
         [](Api& a, const Operation& op) { return a.PublicUsers(op.name, a.store_.AllUsers()); });
+    // The friends' ranking's medals: a read, though its ids travel in a POST's body.
+    router.Add(
+        "POST", path(protocol::GetUsuariosxFacebook),
+        [api, maxText](const HttpRequest& r) {
+            const Operation& op = protocol::GetUsuariosxFacebook;
+            BodyReader body(r.body, maxText);
+            std::vector<std::string> ids = body.Texts("ids", protocol::FRIENDS_PER_REQUEST);
+            if (!body.Error().empty()) return Message(op.name, body.Error());
+            return api->PublicUsers(op.name, api->store_.UsersByFacebookIds(ids));
+        },
+        {}, lane(READS_LANE, protocol::GetUsuariosxFacebook));
     router.AddWithParam(
         "GET", path(protocol::GetUsuarioxFacebook),
         [api, maxText](const HttpRequest& r) {

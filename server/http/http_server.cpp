@@ -26,6 +26,7 @@
 
 #include "game/service/protocol.h"
 #include "server/http/client_address.h"
+#include "server/http/content_coding.h"
 #include "server/http/rate_limiter.h"
 
 namespace server {
@@ -715,16 +716,18 @@ private:
         };
         LanePool& pool = *server_.lanes.at(std::min(lane.lane, server_.lanes.size() - 1));
         std::string method = request.method;
+        const bool takesGzip = AcceptsGzip(request.acceptEncoding);
         bool queued = pool.Post([self = this->shared_from_this(), request = std::move(request),
-                                 handler = match.handler, route = match.routeName, keepAlive,
-                                 busy](bool late) mutable {
+                                 handler = match.handler, route = match.routeName, keepAlive, busy,
+                                 takesGzip](bool late) mutable {
             HttpResponse response;
             if (late) {
                 self->server_.Count(Refusal::QUEUE_TIMEOUT);
                 response = busy();
             } else {
                 try {
-                    response = (*handler)(request);
+                    // a large reply gzipped here, on the worker, for a client that takes it
+                    response = GzipForClient((*handler)(request), takesGzip);
                 } catch (const std::exception&) {
                     response = ErrorReply(500, "Error interno del servidor.");
                 }

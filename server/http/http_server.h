@@ -11,6 +11,7 @@
 // when asked to handle them) shuts down gracefully: no new connections, idle connections
 // closed, requests in flight answered for at most drainTimeout; then what remains is closed,
 // the handlers still running are asked to give up (onDrainDeadline), and Run() returns.
+// A large reply of a handler goes gzipped to a client that takes gzip (content_coding.h).
 //
 //     server::Router router;
 //     router.Add("GET", "/health", [](const server::HttpRequest&) { return server::HttpResponse{};

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <limits>
 
+#include "game/service/json_helper.h"
 #include "server/store/name_key.h"
 #include "server/store/service_messages.h"
 
@@ -32,6 +33,16 @@ const std::string SELECT_USER_LOGIN =
     Sql({"SELECT ", USER_COLUMNS,
          " FROM users WHERE nombre = $1 AND apellido = $2 AND lower(correo) = lower(CAST($3 AS "
          "TEXT))"});
+// The ids travel as one JSON array: one statement (prepared once) for any number of them, each
+// found through the Facebook id's index.
+const std::string SELECT_USERS_BY_FACEBOOK_SQLITE =
+    Sql({"SELECT ", USER_COLUMNS,
+         " FROM users WHERE facebook_id IN (SELECT value FROM json_each($1)) AND facebook_id <> ''"
+         " ORDER BY id"});
+const std::string SELECT_USERS_BY_FACEBOOK_POSTGRES =
+    Sql({"SELECT ", USER_COLUMNS,
+         " FROM users WHERE facebook_id IN (SELECT json_array_elements_text(CAST($1 AS json)))"
+         " AND facebook_id <> '' ORDER BY id"});
 const std::string SELECT_ALL_USERS =
     Sql({"SELECT ", USER_COLUMNS, " FROM users ORDER BY id LIMIT $1"});
 const std::string SELECT_USERS_RANKING =
@@ -219,6 +230,20 @@ engine::Result<std::vector<game::User>> ArboladaStore::AllUsers() {
         TransactionKind::LAGGING_READ, [&](Transaction& tx, auto& out) {
             out.value = Users(tx.Query(SELECT_ALL_USERS, {int64_t{rules_.usersLimit}}));
         });
+}
+
+engine::Result<std::vector<game::User>> ArboladaStore::UsersByFacebookIds(
+    const std::vector<std::string>& ids) {
+    game::JsonHelper::Json list = game::JsonHelper::Json::array();
+    for (const std::string& id : ids)
+        list.push_back(id);
+    const std::string text = game::JsonHelper::Dump(list);
+    return Run<std::vector<game::User>>(TransactionKind::READ, [&](Transaction& tx, auto& out) {
+        out.value =
+            Users(tx.Query(tx.Engine() == SqlEngine::POSTGRES ? SELECT_USERS_BY_FACEBOOK_POSTGRES
+                                                              : SELECT_USERS_BY_FACEBOOK_SQLITE,
+                           {text}));
+    });
 }
 
 engine::Result<game::User> ArboladaStore::UserById(int64_t id) {

@@ -97,6 +97,9 @@ public:
     engine::Result<std::vector<game::User>> AllUsers();
     engine::Result<game::User> UserById(int64_t id);
     engine::Result<game::User> UserByFacebookId(const std::string& facebookId);
+    // The players whose Facebook ids are among IDS (each once, lowest ids first); ids nobody
+    // holds, and the empty id, give nobody.
+    engine::Result<std::vector<game::User>> UsersByFacebookIds(const std::vector<std::string>& ids);
     engine::Result<game::User> Login(const std::string& nombre, const std::string& apellido,
                                      const std::string& correo);
     engine::Result<std::string> Register(const NewPlayer& player);  // value: the confirmation

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "server/http/content_coding.h"
+
 namespace server {
 namespace fs = std::filesystem;
 namespace {
@@ -109,42 +111,6 @@ bool ContentHashed(std::string_view name) {
             hex = hex && Hex(c) >= 0;
         if (hex) return true;
         start = end;
-    }
-    return false;
-}
-
-// True when the Accept-Encoding list takes gzip (a q of 0 refuses it).
-bool AcceptsGzip(std::string_view accept) {
-    size_t at = 0;
-    while (at < accept.size()) {
-        size_t comma = accept.find(',', at);
-        std::string_view item =
-            accept.substr(at, comma == std::string_view::npos ? accept.npos : comma - at);
-        at = comma == std::string_view::npos ? accept.size() : comma + 1;
-        while (!item.empty() && item.front() == ' ')
-            item.remove_prefix(1);
-        const size_t semicolon = item.find(';');
-        std::string_view coding = item.substr(0, semicolon);
-        while (!coding.empty() && coding.back() == ' ')
-            coding.remove_suffix(1);
-        std::string lower;
-        for (char c : coding)
-            lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-        if (lower != "gzip" && lower != "*") continue;
-        if (semicolon != std::string_view::npos) {
-            std::string_view params = item.substr(semicolon + 1);
-            const size_t q = params.find("q=");
-            if (q != std::string_view::npos) {
-                std::string_view value = params.substr(q + 2);
-                bool zero = true;
-                for (char c : value) {
-                    if (c == ' ' || c == ';') break;
-                    if (c != '0' && c != '.') zero = false;
-                }
-                if (zero) continue;
-            }
-        }
-        return true;
     }
     return false;
 }

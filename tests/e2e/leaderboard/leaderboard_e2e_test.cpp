@@ -370,6 +370,78 @@ TEST_F(LeaderboardFlow, GameOverWithAnAccountShowsTheTreesAndKeepsThemOffTheSave
 }
 
 // Sessions of a second: each game is played past its session's life.
+// A service whose list of all players holds the first two only, as a large one holds the first
+// `users_limit` (10,000 by default).
+class LeaderboardFlowPastTheUsersLimit : public LeaderboardFlow {
+protected:
+    void SetUp() override {
+        extraServerSettings = {"users_limit=2", "access_log=on"};
+        LeaderboardFlow::SetUp();
+    }
+    // The accounts in the order that puts the friend José past the list's limit.
+    void Accounts() {
+        ana = Account("1001", "Ana", "Pérez", 40);
+        ana.userCorreo = "Ana@example.org";  // a service without sessions gives it to nobody
+        Account("1003", "Begoña", "Ibáñez");
+        jose = Account("1002", "José", "Núñez", 70);
+        ASSERT_GT(jose.userId, 2);
+        ASSERT_GT(jose.userPuntaje, 0);
+    }
+    // The server's log once it shows LINE (its lines come a moment after their replies).
+    std::string Logged(const std::string& line) {
+        std::string log = server->Output();
+        for (int i = 0; i < 200 && log.find(line) == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            log = server->Output();
+        }
+        return log;
+    }
+    User ana, jose;
+};
+
+// The friends' medals come from the friends' own records, asked for by their social-network
+// ids: a friend who joined after the list of all players was full gets theirs.
+TEST_F(LeaderboardFlowPastTheUsersLimit, AFriendWhoJoinedLateGetsTheirMedals) {
+    Accounts();
+    WriteSave(ana);
+    Start();
+    SocialLogin("1001");
+    Play(
+        "click ClickToLeaderboards\nwait-until-shown verticalScroll/row3 10\nframes 60\n"
+        "expect-text verticalScroll/row0/puntos 450\n");
+    EXPECT_TRUE(Shown("verticalScroll/row0/medalla"));
+    EXPECT_EQ(Text("verticalScroll/row0/medallas"), std::to_string(jose.userPuntaje));
+    EXPECT_EQ(Text("verticalScroll/row1/medallas"), std::to_string(ana.userPuntaje));
+    const std::string log = Logged("GetUsuariosxFacebook 200");
+    EXPECT_NE(log.find("GetUsuariosxFacebook 200"), std::string::npos) << log;
+    EXPECT_EQ(log.find("GetAllUsuarios"), std::string::npos) << log;
+}
+
+class LeaderboardFlowWithoutSessions : public LeaderboardFlowPastTheUsersLimit {
+protected:
+    void SetUp() override {
+        extraServerSettings = {"users_limit=2", "access_log=on", "auth=open"};
+        LeaderboardFlow::SetUp();
+    }
+};
+
+// A service that never gives a session speaks only the protocol's requests: the medals come from
+// its list of all players (a friend past its limit has none).
+TEST_F(LeaderboardFlowWithoutSessions, TheMedalsComeFromTheListOfAllPlayers) {
+    Accounts();
+    WriteSave(ana);
+    Start();
+    SocialLogin("1001");
+    Play(
+        "click ClickToLeaderboards\nwait-until-shown verticalScroll/row3 10\nframes 60\n"
+        "expect-text verticalScroll/row0/puntos 450\n");
+    EXPECT_EQ(Text("verticalScroll/row1/medallas"), std::to_string(ana.userPuntaje));
+    EXPECT_FALSE(Shown("verticalScroll/row0/medalla"));
+    const std::string log = Logged("GetAllUsuarios 200");
+    EXPECT_NE(log.find("GetAllUsuarios 200"), std::string::npos) << log;
+    EXPECT_EQ(log.find("GetUsuariosxFacebook"), std::string::npos) << log;
+}
+
 class LeaderboardFlowWithShortSessions : public LeaderboardFlow {
 protected:
     void SetUp() override {

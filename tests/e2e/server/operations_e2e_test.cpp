@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "game/service/protocol.h"
 #include "server/storage/database.h"
 #include "server/store/schema.h"
 #include "server/store/service_messages.h"
@@ -277,6 +278,58 @@ TEST_P(OperationsTest, BackupOfALiveDatabaseHoldsEveryAcknowledgedWrite) {
     EXPECT_EQ(refused.output.find("Success"), std::string::npos) << refused.output;
     EXPECT_TRUE(std::filesystem::exists(folder + "/inside"));
     std::filesystem::remove_all(folder);
+}
+
+// The friends' records: the players whose Facebook ids the request lists, past the limit of
+// the list of all players, each once, lowest ids first, as anyone may read them; ids nobody
+// holds (and the empty one) give nobody, and a list the service cannot read is refused.
+TEST_P(OperationsTest, FriendsRecordsAreThePlayersWithTheListedFacebookIds) {
+    Start({"--set", "users_limit=2"});
+    std::vector<int> ids;
+    for (const char* facebookId : {"fbA", "", "fbC", "fbD", "fbE"}) {
+        const std::string correo = std::to_string(++players_) + "@example.org";
+        json body = {{"userFacebookId", facebookId},
+                     {"userNombre", "Jugador"},
+                     {"userApellido", facebookId},
+                     {"userCorreo", correo}};
+        ASSERT_NE(Mensaje(client_->User("addUser", body.dump())).find(" correctamente"),
+                  std::string::npos);
+        ids.push_back(
+            client_
+                ->User("login",
+                       json{{"nombre", "Jugador"}, {"apellido", facebookId}, {"correo", correo}}
+                           .dump())
+                .value("userId", 0));
+    }
+    ASSERT_EQ(client_->User("GetAllUsuarios").size(), 2u) << "the list of all stops at the limit";
+    const json found = client_->User(
+        "GetUsuariosxFacebook", json{{"ids", {"fbE", "fbC", "nobody", "fbC", "", "fbe"}}}.dump());
+    ASSERT_TRUE(found.is_array()) << found.dump();
+    ASSERT_EQ(found.size(), 2u) << found.dump();
+    EXPECT_EQ(found[0]["userId"], ids[2]);
+    EXPECT_EQ(found[0]["userFacebookId"], "fbC");
+    EXPECT_EQ(found[1]["userId"], ids[4]);
+    EXPECT_EQ(found[1]["userApellido"], "fbE");
+    EXPECT_EQ(found[1]["userCorreo"], "") << "another player's e-mail is never given";
+    EXPECT_TRUE(client_->User("GetUsuariosxFacebook", R"({"ids":[]})").empty());
+    EXPECT_TRUE(client_->User("GetUsuariosxFacebook", "{}").empty());
+
+    json tooMany = json::array();
+    for (size_t i = 0; i <= game::protocol::FRIENDS_PER_REQUEST; ++i)
+        tooMany.push_back("fb" + std::to_string(i));
+    const struct {
+        std::string body;
+        std::string refusal;
+    } refused[] = {
+        {R"(["fbC"])", server::messages::BAD_REQUEST},
+        {R"({"ids":"fbC"})", server::messages::BAD_REQUEST},
+        {R"({"ids":["fbC",3]})", server::messages::BAD_REQUEST},
+        {json{{"ids", tooMany}}.dump(), server::messages::BAD_REQUEST},
+        {json{{"ids", {"fbC", "fb\u0001"}}}.dump(), server::messages::TEXT_CONTROL},
+        {json{{"ids", {std::string(201, '7')}}}.dump(), server::messages::TEXT_TOO_LONG},
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(Mensaje(client_->User("GetUsuariosxFacebook", r.body)), r.refusal) << r.body;
 }
 
 TEST_P(OperationsTest, MetricsCountRequestsOnTheirOwnListenerAndTheLogIsJson) {

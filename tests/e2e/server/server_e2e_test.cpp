@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <fstream>
@@ -769,6 +770,78 @@ TEST_P(ServerTest, HeadRepliesCarryNoBody) {
         EXPECT_EQ(HeaderValue(head.head, "Allow"), c.allow) << c.path;
         EXPECT_EQ(text, "") << c.path;
     }
+}
+
+// GZIPPED inflated; "<not gzip>" when it is not a whole gzip stream.
+std::string Gunzip(const std::string& gzipped) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 16) != Z_OK) return "<not gzip>";
+    std::string out;
+    char buffer[16384];
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gzipped.data()));
+    stream.avail_in = static_cast<uInt>(gzipped.size());
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        status = inflate(&stream, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - stream.avail_out);
+    }
+    inflateEnd(&stream);
+    return status == Z_STREAM_END && stream.avail_in == 0 ? out : "<not gzip>";
+}
+
+// A large reply goes gzipped to a client that takes gzip, whether a handler made it for the
+// request (the list of all players) or it is kept for many (the ranking, made afresh and then
+// from the cache), and as it is to one that does not (or refuses gzip with q=0), with Vary on
+// both; a small reply goes as it is. A HEAD gets the head of the same choice.
+TEST_P(ServerTest, LargeRepliesGoGzippedToClientsThatTakeGzip) {
+    if (HttpLayerOnly()) GTEST_SKIP() << "the HTTP layer is the same on both engines";
+    Start({"--plain"});
+    int ana = 0;
+    for (int i = 0; i < 30; ++i)
+        ana = NewPlayer("Jugadora" + std::to_string(i), "fb" + std::to_string(i));
+    const auto exchange = [&](const std::string& requests) {
+        RawConnection raw(server_->Port());
+        raw.Send(requests);
+        return raw.ReadAll(std::chrono::seconds(5));
+    };
+    const auto request = [](const std::string& method, const std::string& path,
+                            const std::string& accept, bool last = false) {
+        return method + " " + path + " HTTP/1.1\r\nHost: localhost\r\n" +
+               (accept.empty() ? "" : "Accept-Encoding: " + accept + "\r\n") +
+               (last ? "Connection: close\r\n" : "") + "\r\n";
+    };
+    for (const std::string& path :
+         {USERS + "GetAllUsuarios", USERS + "getRankingFromUser", USERS + "getRankingFromUser"}) {
+        std::string text =
+            exchange(request("GET", path, "") + request("GET", path, "deflate, gzip;q=0.8") +
+                     request("GET", path, "gzip;q=0") + request("HEAD", path, "GZIP", true));
+        SplitReply plain = TakeReply(text), packed = TakeReply(text), refused = TakeReply(text),
+                   head = TakeReply(text, true);
+        ASSERT_EQ(plain.status, 200) << path;
+        ASSERT_GE(plain.body.size(), 1024u) << path;
+        EXPECT_EQ(HeaderValue(plain.head, "Content-Encoding"), "") << path;
+        EXPECT_EQ(HeaderValue(plain.head, "Vary"), "Accept-Encoding") << path;
+        EXPECT_EQ(HeaderValue(packed.head, "Content-Encoding"), "gzip") << path;
+        EXPECT_EQ(HeaderValue(packed.head, "Vary"), "Accept-Encoding") << path;
+        EXPECT_LT(packed.body.size(), plain.body.size() / 2) << path;
+        EXPECT_EQ(Gunzip(packed.body), plain.body) << path;
+        EXPECT_EQ(HeaderValue(refused.head, "Content-Encoding"), "") << path;
+        EXPECT_EQ(refused.body, plain.body) << path;
+        EXPECT_EQ(head.status, 200) << path;
+        EXPECT_EQ(HeaderValue(head.head, "Content-Encoding"), "gzip") << path;
+        EXPECT_EQ(HeaderValue(head.head, "Content-Length"), std::to_string(packed.body.size()))
+            << path;
+        EXPECT_EQ(text, "") << path;
+    }
+    std::string text =
+        exchange(request("GET", USERS + "GetUsuario/" + std::to_string(ana), "gzip", true));
+    SplitReply small = TakeReply(text);
+    EXPECT_EQ(small.status, 200);
+    EXPECT_LT(small.body.size(), 1024u);
+    EXPECT_EQ(HeaderValue(small.head, "Content-Encoding"), "");
+    EXPECT_EQ(json::parse(small.body, nullptr, false).is_object(), true) << small.body;
 }
 
 TEST_P(ServerTest, ControlCharactersAreRefusedInEveryText) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -210,6 +211,81 @@ TEST_F(Operations, EachDecodesUnderItsOwnResultKey) {
     Sent(WebService::CrearClan("Robles", "", "RBL", 7, created.Callback()));
     EXPECT_EQ(created.result, -1);
     EXPECT_EQ(created.error, "Ya existe un clan con ese nombre");
+}
+
+// The friends' records are asked for in requests of at most FRIENDS_PER_REQUEST ids each, in
+// order, and the answers are joined; a request that fails ends the asking with its error, and
+// no ids ask nothing.
+TEST_F(Operations, FriendsRecordsAreAskedAThousandIdsARequestAndJoined) {
+    const std::string path = std::string(PATH) + "UsuarioServices.svc/GetUsuariosxFacebook";
+    server_.ReplyTo(path, {200, R"({"GetUsuariosxFacebookResult":"[{\"userId\":7}]"})"});
+    std::vector<std::string> ids;
+    for (int i = 0; i < 2500; ++i)
+        ids.push_back("fb" + std::to_string(i));
+    Outcome<std::optional<std::vector<game::User>>> found;
+    EXPECT_TRUE(
+        engine::RunTaskToEnd(WebService::ObtenerUsuariosPorFacebook(ids, found.Callback())));
+    EXPECT_EQ(found.calls, 1);
+    ASSERT_TRUE(found.result) << found.error.value_or("");
+    EXPECT_EQ(found.result->size(), 3u) << "the three answers joined";
+    const auto requests = server_.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    std::size_t next = 0;
+    for (const RecordedRequest& request : requests) {
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.path, path);
+        EXPECT_EQ(request.Header("Content-Type"), "application/json");
+        const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+        ASSERT_TRUE(body.is_object() && body.size() == 1 && body["ids"].is_array()) << request.body;
+        EXPECT_LE(body["ids"].size(), game::protocol::FRIENDS_PER_REQUEST);
+        for (const auto& id : body["ids"])
+            EXPECT_EQ(id, ids[next++]);
+    }
+    EXPECT_EQ(next, ids.size());
+
+    server_.ReplyTo(path, {500, "caído"});
+    Outcome<std::optional<std::vector<game::User>>> failed;
+    EXPECT_TRUE(
+        engine::RunTaskToEnd(WebService::ObtenerUsuariosPorFacebook(ids, failed.Callback())));
+    EXPECT_EQ(failed.calls, 1);
+    EXPECT_FALSE(failed.result);
+    EXPECT_EQ(failed.error, Textos::Feedback_Error);
+    EXPECT_EQ(server_.Requests().size(), 4u) << "no further request after a failed one";
+
+    Outcome<std::optional<std::vector<game::User>>> none;
+    EXPECT_TRUE(engine::RunTaskToEnd(WebService::ObtenerUsuariosPorFacebook({}, none.Callback())));
+    EXPECT_EQ(none.calls, 1);
+    ASSERT_TRUE(none.result);
+    EXPECT_TRUE(none.result->empty());
+    EXPECT_EQ(server_.Requests().size(), 4u);
+}
+
+// Every request says that it takes gzip, and a reply the service sent gzipped is decoded.
+TEST_F(Operations, RepliesMayComeGzipped) {
+    // {"GetUsuariosxFacebookResult":"[{\"userId\":7,\"userFacebookId\":\"fb7\",
+    // \"userPuntaje\":12}]"}, gzipped
+    static const unsigned char GZIPPED[] = {
+        0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x03, 0xab, 0x56, 0x72, 0x4f,
+        0x2d, 0x09, 0x2d, 0x2e, 0x4d, 0x2c, 0xca, 0xcc, 0x2f, 0xae, 0x70, 0x4b, 0x4c, 0x4e,
+        0x4d, 0xca, 0xcf, 0xcf, 0x0e, 0x4a, 0x2d, 0x2e, 0xcd, 0x29, 0x51, 0xb2, 0x52, 0x8a,
+        0xae, 0x8e, 0x51, 0x2a, 0x2d, 0x4e, 0x2d, 0xf2, 0x4c, 0x89, 0x51, 0xb2, 0x32, 0xd7,
+        0x81, 0x70, 0x60, 0xaa, 0xc0, 0x82, 0x31, 0x4a, 0x69, 0x49, 0xe6, 0x31, 0x4a, 0x50,
+        0xa9, 0x80, 0xd2, 0xbc, 0x92, 0xc4, 0xac, 0x54, 0xa0, 0xb8, 0xa1, 0x51, 0x6d, 0xac,
+        0x52, 0x2d, 0x00, 0xea, 0x58, 0x97, 0xbf, 0x5f, 0x00, 0x00, 0x00};
+    server_.ReplyTo(std::string(PATH) + "UsuarioServices.svc/GetUsuariosxFacebook",
+                    {200,
+                     std::string(std::begin(GZIPPED), std::end(GZIPPED)),
+                     0,
+                     {{"Content-Encoding", "gzip"}}});
+    Outcome<std::optional<std::vector<game::User>>> found;
+    const RecordedRequest request =
+        Sent(WebService::ObtenerUsuariosPorFacebook({"fb7"}, found.Callback()));
+    EXPECT_NE(request.Header("Accept-Encoding").find("gzip"), std::string::npos)
+        << request.Header("Accept-Encoding");
+    ASSERT_TRUE(found.result) << found.error.value_or("");
+    ASSERT_EQ(found.result->size(), 1u);
+    EXPECT_EQ((*found.result)[0].userFacebookId, "fb7");
+    EXPECT_EQ((*found.result)[0].userPuntaje, 12);
 }
 
 TEST_F(Operations, ATaskNeverStartedSendsNothing) {
