@@ -55,7 +55,7 @@ endif()
 set(nlohmann_json_FOUND TRUE)
 ")
 # The page has no OpenSSL: the social login, its only user, makes its secrets with the
-# browser's random source and its own SHA-256 there (engine/platform/facebook_client.cpp).
+# browser's random source and its own SHA-256 there (engine/base/sha256.cpp).
 arbolada_web_redirect(openssl "
 if(NOT TARGET OpenSSL::Crypto)
     add_library(OpenSSL::Crypto INTERFACE IMPORTED)

@@ -17,11 +17,12 @@
 
 #include "engine/base/assert.h"
 #include "engine/base/log.h"
+#include "engine/base/sha256.h"
+#include "engine/base/url_coding.h"
 #include "engine/core/clock.h"
 #include "engine/core/runtime.h"
 #include "engine/net/http_client.h"
 #include "engine/net/http_request.h"
-#include "engine/net/url.h"
 #ifdef __EMSCRIPTEN__
 #include "engine/platform/facebook_page_web.h"
 #endif
@@ -30,25 +31,6 @@
 
 namespace engine {
 namespace {
-
-using Query = std::map<std::string, std::string>;
-
-std::string Base64Url(const unsigned char* data, std::size_t size) {
-    static const char* B64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    unsigned value = 0;
-    int bits = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        value = (value << 8) | data[i];
-        bits += 8;
-        while (bits >= 6) {
-            out += B64[(value >> (bits - 6)) & 63];
-            bits -= 6;
-        }
-    }
-    if (bits > 0) out += B64[(value << (6 - bits)) & 63];
-    return out;
-}
 
 // `bytes` random bytes from the system's secure source (getentropy; in the browser it reads
 // crypto.getRandomValues), base64url-encoded.
@@ -59,67 +41,8 @@ std::string RandomText(int bytes) {
     return Base64Url(raw.data(), raw.size());
 }
 
-// SHA-256 (FIPS 180-4), ours on every build: the page has no OpenSSL, and the browser's own
-// digest (crypto.subtle) answers only later, while the dialog must open within the touch that
-// asked for it; natively it spares loading libcrypto for one digest a log-in.
-std::array<unsigned char, 32> Sha256(std::string_view text) {
-    static constexpr std::uint32_t K[64] = {
-        0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4,
-        0xab1c5ed5, 0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe,
-        0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f,
-        0x4a7484aa, 0x5cb0a9dc, 0x76f988da, 0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7,
-        0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967, 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc,
-        0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85, 0xa2bfe8a1, 0xa81a664b,
-        0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070, 0x19a4c116,
-        0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-        0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7,
-        0xc67178f2};
-    std::uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                          0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    std::string data(text);
-    const std::uint64_t bits = static_cast<std::uint64_t>(text.size()) * 8;
-    data += static_cast<char>(0x80);
-    while (data.size() % 64 != 56)
-        data += '\0';
-    for (int i = 7; i >= 0; --i)
-        data += static_cast<char>((bits >> (i * 8)) & 0xff);
-    auto rotr = [](std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); };
-    for (std::size_t block = 0; block < data.size(); block += 64) {
-        std::uint32_t w[64];
-        for (int i = 0; i < 16; ++i) {
-            const auto* b = reinterpret_cast<const unsigned char*>(data.data() + block + i * 4);
-            w[i] = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
-                   (std::uint32_t{b[2]} << 8) | b[3];
-        }
-        for (int i = 16; i < 64; ++i) {
-            const std::uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-            const std::uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-        }
-        std::uint32_t v[8];
-        std::copy(h, h + 8, v);
-        for (int i = 0; i < 64; ++i) {
-            const std::uint32_t s1 = rotr(v[4], 6) ^ rotr(v[4], 11) ^ rotr(v[4], 25);
-            const std::uint32_t ch = (v[4] & v[5]) ^ (~v[4] & v[6]);
-            const std::uint32_t t1 = v[7] + s1 + ch + K[i] + w[i];
-            const std::uint32_t s0 = rotr(v[0], 2) ^ rotr(v[0], 13) ^ rotr(v[0], 22);
-            const std::uint32_t maj = (v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]);
-            std::copy_backward(v, v + 7, v + 8);
-            v[4] += t1;
-            v[0] = t1 + s0 + maj;
-        }
-        for (int i = 0; i < 8; ++i)
-            h[i] += v[i];
-    }
-    std::array<unsigned char, 32> digest{};
-    for (int i = 0; i < 32; ++i)
-        digest[static_cast<std::size_t>(i)] =
-            static_cast<unsigned char>(h[i / 4] >> (24 - 8 * (i % 4)));
-    return digest;
-}
-
 std::string S256Challenge(const std::string& verifier) {
-    const std::array<unsigned char, 32> digest = Sha256(verifier);
+    const Sha256Digest digest = Sha256(verifier);
     return Base64Url(digest.data(), digest.size());
 }
 
@@ -136,43 +59,6 @@ std::string FormEncode(const std::vector<std::pair<std::string, std::string>>& f
 std::string WithQuery(const std::string& address, const std::string& query) {
     if (query.empty()) return address;
     return address + (address.find('?') == std::string::npos ? "?" : "&") + query;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string PercentDecode(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-                   HexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-Query ParseQuery(std::string_view text) {
-    Query out;
-    while (!text.empty()) {
-        auto amp = text.find('&');
-        std::string_view pair = text.substr(0, amp);
-        text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
-        auto eq = pair.find('=');
-        if (pair.empty()) continue;
-        out[PercentDecode(pair.substr(0, eq))] =
-            eq == std::string_view::npos ? std::string() : PercentDecode(pair.substr(eq + 1));
-    }
-    return out;
 }
 
 std::string Join(const std::vector<std::string>& items, const char* separator) {
@@ -656,7 +542,7 @@ void FacebookClient::FinishLogIn(std::optional<std::string> rawQuery, const std:
                                  std::function<void(const FacebookResult&)> end) {
     Query q = rawQuery ? ParseQuery(*rawQuery) : Query{};
     if (!rawQuery || q.count("error") || !q.count("code")) return end(Cancelled());
-    if (q["state"] != state) {
+    if (QueryValue(q, "state") != state) {
         FacebookResult r;
         r.error = "the login answer did not belong to this login (state mismatch)";
         Log::Warning("a social network login answer was refused: " + *r.error);
@@ -665,7 +551,7 @@ void FacebookClient::FinishLogIn(std::optional<std::string> rawQuery, const std:
     std::string body = FormEncode({{"grant_type", "authorization_code"},
                                    {"client_id", settings_.appId},
                                    {"redirect_uri", redirect},
-                                   {"code", q["code"]},
+                                   {"code", QueryValue(q, "code")},
                                    {"code_verifier", verifier}});
     impl_->Send(
         HttpRequest::Post(settings_.tokenUrl, body, "Content-Type",
@@ -792,7 +678,7 @@ void FacebookClient::FeedShare(const FeedShareContent& content, FacebookHandler 
         Query q = rawQuery ? ParseQuery(*rawQuery) : Query{};
         FacebookResult r;
         if (q.count("post_id"))
-            r.resultDictionary = {{"post_id", q["post_id"]}};
+            r.resultDictionary = {{"post_id", QueryValue(q, "post_id")}};
         else
             r.resultDictionary = {{"cancelled", true}};
         r.rawResult = r.resultDictionary.dump();
@@ -836,7 +722,7 @@ Result<void> AnswerBrowserPage(const std::string& url, const std::string& userId
     } else {
         form.emplace_back("action", "continue");
         form.emplace_back("user_id", userId);
-        std::string scope = query["scope"];
+        std::string scope = QueryValue(query, "scope");
         std::size_t start = 0;
         while (start < scope.size()) {
             std::size_t comma = std::min(scope.find(',', start), scope.size());

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "engine/base/assert.h"
+#include "engine/base/url_coding.h"
 #include "engine/core/runtime.h"
-#include "engine/net/url.h"
 #include "game/service/json_helper.h"
 #include "game/service/protocol.h"
 #include "game/service/web_service.h"

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/base/url_coding.h"
 #include "engine/base/utf8.h"
 
 namespace server {
@@ -53,7 +54,7 @@ Router::Match Router::Find(std::string_view method, std::string_view path) const
         match.allow.clear();
         match.routeName = route.hasParam ? route.path + "/{param}" : route.path;
         if (route.hasParam) {
-            std::optional<std::string> decoded = PercentDecode(rest);
+            std::optional<std::string> decoded = engine::PercentDecode(rest);
             if (!decoded || !engine::Utf8::IsValid(*decoded)) {
                 match.badParam = true;
                 return match;
@@ -73,30 +74,6 @@ Router::Match Router::Find(std::string_view method, std::string_view path) const
         match.lane = &fallbackLane_;
     }
     return match;
-}
-
-std::optional<std::string> PercentDecode(std::string_view segment) {
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    out.reserve(segment.size());
-    for (size_t i = 0; i < segment.size(); ++i) {
-        if (segment[i] != '%') {
-            out.push_back(segment[i]);
-            continue;
-        }
-        if (i + 2 >= segment.size()) return std::nullopt;
-        int hi = hex(segment[i + 1]);
-        int lo = hex(segment[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-    }
-    return out;
 }
 
 }  // namespace server

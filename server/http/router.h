@@ -106,7 +106,4 @@ private:
     RouteLane fallbackLane_;
 };
 
-// Decodes %XX escapes of one path segment; empty when the escapes are malformed.
-std::optional<std::string> PercentDecode(std::string_view segment);
-
 }  // namespace server

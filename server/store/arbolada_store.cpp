@@ -1,11 +1,11 @@
 #include "server/store/arbolada_store.h"
 
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <algorithm>
 #include <ctime>
 #include <limits>
 
+#include "engine/base/sha256.h"
 #include "game/service/json_helper.h"
 #include "server/store/name_key.h"
 #include "server/store/service_messages.h"
@@ -163,10 +163,7 @@ engine::Result<int64_t> OwnerFrom(std::optional<int64_t> owner) {
 }  // namespace
 
 std::string SessionTokenHash(const std::string& token) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(token.data(), token.size(), digest, &size, EVP_sha256(), nullptr);
-    return Hex(digest, size);
+    return engine::Sha256Hex(token);
 }
 
 SessionFound FindSession(Transaction& tx, const std::string& tokenHash, int64_t now,

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/base/url_coding.h"
 #include "server/http/content_coding.h"
 
 namespace server {
@@ -42,13 +43,6 @@ std::string_view ContentType(const std::string& name) {
     return "application/octet-stream";
 }
 
-int Hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The path's segments decoded, or nothing when one is not a plain file or folder name.
 std::optional<std::vector<std::string>> Segments(std::string_view path) {
     if (!path.starts_with('/')) return std::nullopt;
@@ -57,19 +51,9 @@ std::optional<std::vector<std::string>> Segments(std::string_view path) {
     while (true) {
         const size_t slash = path.find('/');
         std::string_view raw = path.substr(0, slash);
-        std::string segment;
-        for (size_t i = 0; i < raw.size(); ++i) {
-            if (raw[i] != '%') {
-                segment.push_back(raw[i]);
-                continue;
-            }
-            if (i + 2 >= raw.size()) return std::nullopt;
-            const int hi = Hex(raw[i + 1]);
-            const int lo = Hex(raw[i + 2]);
-            if (hi < 0 || lo < 0) return std::nullopt;
-            segment.push_back(static_cast<char>(hi * 16 + lo));
-            i += 2;
-        }
+        std::optional<std::string> decoded = engine::PercentDecode(raw);
+        if (!decoded) return std::nullopt;
+        std::string segment = std::move(*decoded);
         // "." and "..", and the dotfiles and dot-folders a folder may hold beside the page
         // (".env", ".git"), name nothing that is served.
         if (segment.starts_with('.') ||
@@ -108,7 +92,7 @@ bool ContentHashed(std::string_view name) {
         std::string_view part = name.substr(start + 1, end - start - 1);
         bool hex = part.size() >= 8;
         for (char c : part)
-            hex = hex && Hex(c) >= 0;
+            hex = hex && std::isxdigit(static_cast<unsigned char>(c));
         if (hex) return true;
         start = end;
     }

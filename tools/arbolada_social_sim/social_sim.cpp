@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <openssl/rand.h>
-#include <openssl/sha.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -18,54 +17,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/sha256.h"
+#include "engine/base/url_coding.h"
 #include "server/http/http_server.h"
 
 namespace tools {
 namespace {
 
 using nlohmann::json;
-using Params = std::multimap<std::string, std::string>;
-
-// Decodes a query string or a form body ("a=1&b=x%20y", '+' is a blank).
-Params ParseForm(std::string_view text) {
-    Params out;
-    while (!text.empty()) {
-        auto amp = text.find('&');
-        std::string_view pair = text.substr(0, amp);
-        text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
-        if (pair.empty()) continue;
-        auto eq = pair.find('=');
-        std::string key(pair.substr(0, eq));
-        std::string value(eq == std::string_view::npos ? "" : pair.substr(eq + 1));
-        std::replace(key.begin(), key.end(), '+', ' ');
-        std::replace(value.begin(), value.end(), '+', ' ');
-        auto k = server::PercentDecode(key);
-        auto v = server::PercentDecode(value);
-        if (k && v) out.emplace(*k, *v);
-    }
-    return out;
-}
-
-std::string Get(const Params& p, const std::string& key) {
-    auto it = p.find(key);
-    return it == p.end() ? std::string() : it->second;
-}
-
-std::string Escape(std::string_view text) {
-    static const char* HEX = "0123456789ABCDEF";
-    std::string out;
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += HEX[c >> 4];
-            out += HEX[c & 15];
-        }
-    }
-    return out;
-}
+using Params = engine::Query;
 
 std::string Html(std::string_view text) {
     std::string out;
@@ -104,21 +64,8 @@ std::string RandomToken(int bytes) {
 
 // base64url without padding of SHA-256(text): the S256 code challenge.
 std::string S256(std::string_view text) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
-    static const char* B64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    int bits = 0, value = 0;
-    for (unsigned char c : digest) {
-        value = (value << 8) | c;
-        bits += 8;
-        while (bits >= 6) {
-            out += B64[(value >> (bits - 6)) & 63];
-            bits -= 6;
-        }
-    }
-    if (bits > 0) out += B64[(value << (6 - bits)) & 63];
-    return out;
+    const engine::Sha256Digest digest = engine::Sha256(text);
+    return engine::Base64Url(digest.data(), digest.size());
 }
 
 server::HttpResponse JsonReply(const json& body, int status = 200) {
@@ -353,7 +300,7 @@ private:
         const std::string_view BEARER = "Bearer ";
         std::string token = req.authorization.starts_with(BEARER)
                                 ? req.authorization.substr(BEARER.size())
-                                : Get(p, "access_token");
+                                : engine::QueryValue(p, "access_token");
         auto it = tokens.find(token);
         if (token.empty() || it == tokens.end()) {
             *error = GraphError(400, 190, "Invalid OAuth access token.");
@@ -444,15 +391,15 @@ private:
     }
 
     std::optional<server::HttpResponse> CheckDialog(const Params& q, bool needsChallenge) {
-        if (Get(q, needsChallenge ? "client_id" : "app_id") != settings.appId)
+        if (engine::QueryValue(q, needsChallenge ? "client_id" : "app_id") != settings.appId)
             return Page("<p>Unknown application.</p>");
-        const std::string redirect = Get(q, "redirect_uri");
+        const std::string redirect = engine::QueryValue(q, "redirect_uri");
         if (!IsLoopbackReceiver(redirect) &&
             std::find(settings.redirects.begin(), settings.redirects.end(), redirect) ==
                 settings.redirects.end())
             return Page("<p>The redirect address is not allowed.</p>");
-        if (needsChallenge &&
-            (Get(q, "code_challenge").empty() || Get(q, "code_challenge_method") != "S256"))
+        if (needsChallenge && (engine::QueryValue(q, "code_challenge").empty() ||
+                               engine::QueryValue(q, "code_challenge_method") != "S256"))
             return Page("<p>The login needs a PKCE S256 challenge.</p>");
         return std::nullopt;
     }
@@ -465,13 +412,13 @@ private:
     }
 
     server::HttpResponse LoginPage(const server::HttpRequest& req) {
-        Params q = ParseForm(req.query);
+        Params q = engine::ParseQuery(req.query);
         if (auto bad = CheckDialog(q, true)) return *bad;
         std::string html =
             "<h1>Arbolada quiere acceder a tu cuenta</h1><form method=\"post\" "
             "action=\"/dialog/oauth?" +
             Html(req.query) + "\">" + UserChoice();
-        for (const std::string& p : SplitScope(Get(q, "scope")))
+        for (const std::string& p : SplitScope(engine::QueryValue(q, "scope")))
             html += "<p><label><input type=\"checkbox\" name=\"perm\" value=\"" + Html(p) +
                     "\" checked> " + Html(p) + "</label></p>";
         html +=
@@ -481,17 +428,17 @@ private:
     }
 
     server::HttpResponse LoginAnswer(const server::HttpRequest& req) {
-        Params q = ParseForm(req.query);
+        Params q = engine::ParseQuery(req.query);
         if (auto bad = CheckDialog(q, true)) return *bad;
-        Params form = ParseForm(req.body);
-        std::string redirect = Get(q, "redirect_uri");
-        std::string state = "state=" + Escape(Get(q, "state"));
-        std::string user = Get(form, "user_id");
-        if (Get(form, "action") != "continue" || !users.count(user))
+        Params form = engine::ParseQuery(req.body);
+        std::string redirect = engine::QueryValue(q, "redirect_uri");
+        std::string state = "state=" + engine::EscapeUrlPathSegment(engine::QueryValue(q, "state"));
+        std::string user = engine::QueryValue(form, "user_id");
+        if (engine::QueryValue(form, "action") != "continue" || !users.count(user))
             return Redirect(
                 WithQuery(redirect, "error=access_denied&error_reason=user_denied&" + state));
         // Only what was asked can be granted; what the person ticks adds to earlier grants.
-        std::vector<std::string> asked = SplitScope(Get(q, "scope"));
+        std::vector<std::string> asked = SplitScope(engine::QueryValue(q, "scope"));
         auto [from, to] = form.equal_range("perm");
         for (auto it = from; it != to; ++it)
             if (std::find(asked.begin(), asked.end(), it->second) != asked.end())
@@ -499,19 +446,21 @@ private:
                     Exec("INSERT OR IGNORE INTO grants (user_id, permission) VALUES (?, ?)",
                          {user, it->second});
         std::string code = RandomToken(16);
-        codes[code] = Code{Get(q, "client_id"), redirect, Get(q, "code_challenge"), user};
+        codes[code] = Code{engine::QueryValue(q, "client_id"), redirect,
+                           engine::QueryValue(q, "code_challenge"), user};
         return Redirect(WithQuery(redirect, "code=" + code + "&" + state));
     }
 
     server::HttpResponse AccessToken(const server::HttpRequest& req) {
-        Params form = ParseForm(req.body);
-        auto it = codes.find(Get(form, "code"));
+        Params form = engine::ParseQuery(req.body);
+        auto it = codes.find(engine::QueryValue(form, "code"));
         if (it == codes.end() || it->second.used)
             return GraphError(400, 100, "Invalid verification code format.");
         Code& c = it->second;
-        if (Get(form, "client_id") != c.clientId || Get(form, "redirect_uri") != c.redirectUri)
+        if (engine::QueryValue(form, "client_id") != c.clientId ||
+            engine::QueryValue(form, "redirect_uri") != c.redirectUri)
             return GraphError(400, 100, "Error validating verification code.");
-        if (S256(Get(form, "code_verifier")) != c.challenge)
+        if (S256(engine::QueryValue(form, "code_verifier")) != c.challenge)
             return GraphError(400, 100, "Invalid code verifier.");
         c.used = true;
         std::string token = "EAA" + RandomToken(24);
@@ -522,7 +471,7 @@ private:
     }
 
     server::HttpResponse Me(const server::HttpRequest& req) {
-        Params q = ParseForm(req.query);
+        Params q = engine::ParseQuery(req.query);
         server::HttpResponse error;
         auto user = TokenUser(req, q, &error);
         if (!user) return error;
@@ -531,7 +480,7 @@ private:
         static const std::map<std::string, std::string> NEEDS = {
             {"email", "email"}, {"birthday", "user_birthday"}, {"location", "user_location"}};
         json out = {{"id", *user}};
-        for (const std::string& f : SplitScope(Get(q, "fields"))) {
+        for (const std::string& f : SplitScope(engine::QueryValue(q, "fields"))) {
             if (f == "name") out[f] = FullName(u);
             if (f == "id" || !u.contains(f) || f == "friends" || f == "score") continue;
             auto need = NEEDS.find(f);
@@ -543,14 +492,14 @@ private:
 
     // The app's own question about a token: only with the app's token (its id and secret).
     server::HttpResponse DebugToken(const server::HttpRequest& req) {
-        Params q = ParseForm(req.query);
+        Params q = engine::ParseQuery(req.query);
         const std::string_view BEARER = "Bearer ";
         const std::string appToken = req.authorization.starts_with(BEARER)
                                          ? req.authorization.substr(BEARER.size())
-                                         : Get(q, "access_token");
+                                         : engine::QueryValue(q, "access_token");
         if (appToken != settings.appId + "|" + settings.appSecret)
             return GraphError(400, 190, "Invalid OAuth access token.");
-        auto it = tokens.find(Get(q, "input_token"));
+        auto it = tokens.find(engine::QueryValue(q, "input_token"));
         if (it == tokens.end()) {
             return JsonReply({{"data",
                                {{"is_valid", false},
@@ -570,7 +519,7 @@ private:
 
     server::HttpResponse Permissions(const server::HttpRequest& req) {
         server::HttpResponse error;
-        auto user = TokenUser(req, ParseForm(req.query), &error);
+        auto user = TokenUser(req, engine::ParseQuery(req.query), &error);
         if (!user) return error;
         json data = json::array();
         for (const std::string& p : grants[*user])
@@ -579,8 +528,8 @@ private:
     }
 
     server::HttpResponse Revoke(const server::HttpRequest& req) {
-        Params form = ParseForm(req.body);
-        if (Get(form, "method") != "delete")
+        Params form = engine::ParseQuery(req.body);
+        if (engine::QueryValue(form, "method") != "delete")
             return GraphError(400, 100, "Unsupported post request.");
         server::HttpResponse error;
         auto user = TokenUser(req, form, &error);
@@ -595,7 +544,7 @@ private:
 
     server::HttpResponse MyScore(const server::HttpRequest& req) {
         server::HttpResponse error;
-        auto user = TokenUser(req, ParseForm(req.query), &error);
+        auto user = TokenUser(req, engine::ParseQuery(req.query), &error);
         if (!user) return error;
         json data = json::array();
         if (auto s = ReadScore(*user)) data.push_back(ScoreEntry(*user, *s));
@@ -603,13 +552,13 @@ private:
     }
 
     server::HttpResponse WriteMyScore(const server::HttpRequest& req) {
-        Params form = ParseForm(req.body);
+        Params form = engine::ParseQuery(req.body);
         server::HttpResponse error;
         auto user = TokenUser(req, form, &error);
         if (!user) return error;
         if (!Granted(*user, "publish_actions"))
             return GraphError(403, 200, "(#200) Requires extended permission: publish_actions");
-        std::string text = Get(form, "score");
+        std::string text = engine::QueryValue(form, "score");
         std::int64_t score = 0;
         try {
             std::size_t used = 0;
@@ -626,7 +575,7 @@ private:
 
     server::HttpResponse AppScores(const server::HttpRequest& req) {
         server::HttpResponse error;
-        auto user = TokenUser(req, ParseForm(req.query), &error);
+        auto user = TokenUser(req, engine::ParseQuery(req.query), &error);
         if (!user) return error;
         std::vector<std::pair<std::int64_t, std::string>> rows;
         if (auto s = ReadScore(*user)) rows.emplace_back(*s, *user);
@@ -644,7 +593,7 @@ private:
     server::HttpResponse PictureAddress(const server::HttpRequest& req) {
         std::string id = req.path.substr(1, req.path.find('/', 1) - 1);
         std::string address = BaseUrl() + "pictures/" + id + ".png";
-        if (Get(ParseForm(req.query), "redirect") == "false")
+        if (engine::QueryValue(engine::ParseQuery(req.query), "redirect") == "false")
             return JsonReply(
                 {{"data",
                   {{"url", address}, {"width", 50}, {"height", 50}, {"is_silhouette", false}}}});
@@ -685,14 +634,16 @@ private:
     }
 
     server::HttpResponse FeedPage(const server::HttpRequest& req) {
-        Params q = ParseForm(req.query);
+        Params q = engine::ParseQuery(req.query);
         if (auto bad = CheckDialog(q, false)) return *bad;
         std::string html =
             "<h1>Compartir en tu biografía</h1><form method=\"post\" "
             "action=\"/dialog/feed?" +
             Html(req.query) + "\">" + UserChoice();
-        html += "<p><a href=\"" + Html(Get(q, "link")) + "\">" + Html(Get(q, "name")) + "</a></p>";
-        html += "<p>" + Html(Get(q, "caption")) + "</p><p>" + Html(Get(q, "description")) + "</p>";
+        html += "<p><a href=\"" + Html(engine::QueryValue(q, "link")) + "\">" +
+                Html(engine::QueryValue(q, "name")) + "</a></p>";
+        html += "<p>" + Html(engine::QueryValue(q, "caption")) + "</p><p>" +
+                Html(engine::QueryValue(q, "description")) + "</p>";
         html +=
             "<button name=\"action\" value=\"continue\">Publicar</button> "
             "<button name=\"action\" value=\"cancel\">Cancelar</button></form>";
@@ -700,12 +651,12 @@ private:
     }
 
     server::HttpResponse FeedAnswer(const server::HttpRequest& req) {
-        Params q = ParseForm(req.query);
+        Params q = engine::ParseQuery(req.query);
         if (auto bad = CheckDialog(q, false)) return *bad;
-        Params form = ParseForm(req.body);
-        std::string user = Get(form, "user_id");
-        std::string redirect = Get(q, "redirect_uri");
-        if (Get(form, "action") != "continue" || !users.count(user))
+        Params form = engine::ParseQuery(req.body);
+        std::string user = engine::QueryValue(form, "user_id");
+        std::string redirect = engine::QueryValue(q, "redirect_uri");
+        if (engine::QueryValue(form, "action") != "continue" || !users.count(user))
             return Redirect(WithQuery(redirect,
                                       "error_code=4201&error_message=User%20canceled"
                                       "%20the%20Dialog%20flow"));
@@ -713,9 +664,9 @@ private:
         json share = {{"post_id", postId}, {"user_id", user}};
         for (const char* key :
              {"to", "link", "name", "caption", "description", "picture", "source"})
-            share[key] = Get(q, key);
+            share[key] = engine::QueryValue(q, key);
         shares.push_back(share);
-        return Redirect(WithQuery(redirect, "post_id=" + Escape(postId)));
+        return Redirect(WithQuery(redirect, "post_id=" + engine::EscapeUrlPathSegment(postId)));
     }
 
     server::HttpResponse Shares(const server::HttpRequest&) {

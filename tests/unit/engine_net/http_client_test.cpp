@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/net/url.h"
+#include "engine/base/url_coding.h"
 #include "tests/unit/engine_net/loopback_server.h"
 
 namespace {
