@@ -7,10 +7,16 @@
 #   - score reports (actualizarPuntaje for random players) at 64 connections;
 # next to the same load sent straight to one service host with no balancer (plain HTTP; the
 # balancer's leg is HTTPS, as players reach it), and the ranking's bytes from nginx on that host
-# at 1,000 connections. Each service host has SVC_CPUS cores of its own where the machine has
-# enough (default 1), so the figures per service core are printed too; HAProxy has LB_CPUS
-# (default 1), which bounds the rankings through it. The service runs with
-# auth=open here (wrk sends no sessions). About three minutes.
+# at 1,000 connections. The same hosts are also measured through a plain-HTTP frontend of the
+# same HAProxy (a benchmark's own, never the players'), which tells the balancer's TLS apart from
+# what the service hosts add. Each host is pinned to cores of its own: SVC_CPUS per service host
+# (default 1), LB_CPUS for HAProxy (default 4, a thread on each), DB_CPUS per database node
+# (default 1) and CLIENT_CPUS for wrk (default 4, a wrk thread on each): 15 cores. Each row also
+# gives what a core does, from the CPU time the service hosts, the balancer and the primary's
+# node used during the run (requests per core-second: on a machine shared with other work, whose
+# threads run on the same cores, these hold where requests per second do not), the requests per
+# second per service core, and the machine's load average as the row began. The service runs with auth=open here
+# (wrk sends no sessions). About five minutes.
 case "${1:-}" in -h | --help) exec "$(dirname "$0")/../../scripts/header-help" "$0" ;; esac
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -19,6 +25,7 @@ duration=${DURATION:-10}
 export ARBOLADA_CLUSTER=${ARBOLADA_CLUSTER:-arbs$$}
 export ARBOLADA_BUILD_DIR=$build
 export SERVICE_SETTINGS="auth=open ${SERVICE_SETTINGS:-}"
+export SVC_CPUS=${SVC_CPUS:-1} LB_CPUS=${LB_CPUS:-4} DB_CPUS=${DB_CPUS:-1} CLIENT_CPUS=${CLIENT_CPUS:-4}
 seed_bin=$build/bench/server/server-bench-seed
 [ -x "$seed_bin" ] || { echo "scale: $seed_bin is missing (scripts/build release)" >&2; exit 1; }
 command -v wrk >/dev/null || { echo "scale: wrk is missing (scripts/install-deps)" >&2; exit 1; }
@@ -32,6 +39,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The benchmark's plain frontend on the balancer, beside the players' TLS one.
+cat >"$tmp/plain.cfg" <<CFG
+frontend bench_plain
+    bind 10.236.1.2:8080
+    default_backend arbolada
+CFG
+chmod 644 "$tmp/plain.cfg"
+export BALANCER_EXTRA_CFG=$tmp/plain.cfg
 cluster up --hosts 4
 eval "$(cluster env)"
 client() { cluster exec client "$@"; }
@@ -59,16 +74,37 @@ end
 LUA
 chmod 644 "$tmp"/*.lua
 
-# One wrk run from the client host: prints "requests/s p50 p99 errors" (latencies in ms).
+# CPU time (in clock ticks) the processes of HOSTS' namespaces have used so far.
+ticks() { # HOST…
+    local total=0 host pid
+    for host in "$@"; do
+        for pid in $(ip netns pids "$ARBOLADA_CLUSTER-$host" 2>/dev/null); do
+            # utime and stime, the 14th and 15th fields (after the command's parenthesis).
+            total=$((total + $(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | awk '{print $12 + $13}' || echo 0)))
+        done
+    done
+    echo "$total"
+}
+hz=$(getconf CLK_TCK)
+
+# One wrk run from the client host: prints "requests/s p50 p99 errors requests service_s
+# balancer_s primary_s" (latencies in ms; the last three the CPU seconds the service hosts, the
+# balancer and the primary's node used during the run).
 run() { # URL CONNECTIONS [SCRIPT]
-    local out threads=3
+    local out threads=$CLIENT_CPUS primary svc=() s0 l0 p0
     [ "$2" -lt "$threads" ] && threads=$2
+    primary=$(cluster primary)
+    for ((i = 1; i <= 4; i++)); do svc+=("svc$i"); done
+    s0=$(ticks "${svc[@]}") l0=$(ticks lb) p0=$(ticks "$primary")
     out=$(client wrk -t"$threads" -c"$2" -d"${duration}s" --timeout 10s -s "${3:-$tmp/latency.lua}" "$1" 2>&1)
-    local rps pct errors
+    local rps pct errors total
     rps=$(awk '/^Requests\/sec:/ {printf "%.0f", $2}' <<<"$out")
     pct=$(awk '$1 == "PCT" {printf "%.2f %.2f", $2 / 1000, $3 / 1000}' <<<"$out")
     errors=$(awk '/Socket errors:|Non-2xx/ {gsub(",", ""); for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+$/) n += $i} END {print n + 0}' <<<"$out")
-    echo "${rps:-0} ${pct:-? ?} ${errors:-0}"
+    total=$(awk '/ requests in / {print $1}' <<<"$out")
+    echo "${rps:-0} ${pct:-? ?} ${errors:-0} ${total:-0}" \
+        "$(bc -l <<<"($(ticks "${svc[@]}") - $s0) / $hz")" "$(bc -l <<<"($(ticks lb) - $l0) / $hz")" \
+        "$(bc -l <<<"($(ticks "$primary") - $p0) / $hz")"
 }
 
 # The ranking's bytes from nginx on svc1 (same host, plain HTTP), for the tail at 1,000.
@@ -103,27 +139,40 @@ cluster exec svc1 "${pin[@]}" nginx -e "$tmp/nginx/error.log" -p "$tmp/nginx" -c
 nginx_pid=$!
 for _ in $(seq 1 50); do client curl -sf -o /dev/null "http://${services[0]%:*}:8081$ranking" && break; sleep 0.1; done
 
-cores_per_host=${SVC_CPUS:-1}
-pinned=$([ -s "/tmp/arbolada-cluster-$ARBOLADA_CLUSTER/cpus" ] && echo "pinned, $cores_per_host core(s) per service host" || echo "not pinned")
-echo "load average $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores ($pinned); ${duration} s a run, wrk with 3 threads"
-printf "\n%-26s | %-27s | %-27s | %-27s | %s\n" "" "ranking, 256 connections" "ranking, 1,000 connections" "score reports, 64 conns" "per service core"
-printf "%-26s | %9s %8s %8s | %9s %8s %8s | %9s %8s %8s | %9s %9s\n" "setup" "req/s" "p50 ms" "p99 ms" \
-    "req/s" "p50 ms" "p99 ms" "req/s" "p50 ms" "p99 ms" "rankings" "reports"
-row() { # LABEL HOSTS URL
-    local label=$1 hosts=$2 url=$3 a b c
-    read -r a1 a2 a3 _ <<<"$(run "$url$ranking" 256)"
-    read -r b1 b2 b3 _ <<<"$(run "$url$ranking" 1000)"
-    read -r c1 c2 c3 _ <<<"$(run "$url$report" 64 "$tmp/report.lua")"
-    printf "%-26s | %9s %8s %8s | %9s %8s %8s | %9s %8s %8s | %9.0f %9.0f\n" "$label" "$a1" "$a2" "$a3" \
-        "$b1" "$b2" "$b3" "$c1" "$c2" "$c3" "$(bc -l <<<"$a1 / ($hosts * $cores_per_host)")" \
-        "$(bc -l <<<"$c1 / ($hosts * $cores_per_host)")"
-    last_rank=$a1
-    last_report=$c1
+cores_per_host=$SVC_CPUS
+pinned=$([ -s "/tmp/arbolada-cluster-$ARBOLADA_CLUSTER/cpus" ] && echo "pinned: $SVC_CPUS core(s) per service host, $LB_CPUS for HAProxy, $DB_CPUS per database node, $CLIENT_CPUS for wrk" || echo "not pinned (too few cores)")
+echo "$(nproc) cores, $pinned; ${duration} s a run, wrk with $CLIENT_CPUS threads"
+echo "per core-second: requests for each CPU second the service hosts, the balancer, the primary used"
+echo "req/s/c: requests per second per service core; load: the machine's 1-minute load average as"
+echo "the row began (other work shares the cores)"
+printf "\n%-30s | %-27s | %-27s | %-27s | %-26s | %-19s | %s\n" "" "ranking, 256 connections" \
+    "ranking, 1,000 connections" "score reports, 64 conns" "rankings per core-second" \
+    "reports per core-s" ""
+printf "%-30s | %9s %8s %8s | %9s %8s %8s | %9s %8s %8s | %8s %8s %8s | %9s %9s | %s\n" "setup" \
+    "req/s" "p50 ms" "p99 ms" "req/s" "p50 ms" "p99 ms" "req/s" "p50 ms" "p99 ms" "service" \
+    "balancer" "req/s/c" "service" "primary" "load"
+# per REQUESTS SECONDS: requests per CPU second ("" when none was used).
+per() { if [ "$(bc <<<"$2 > 0.05")" = 1 ]; then printf "%.0f" "$(bc -l <<<"$1 / $2")"; fi; }
+row() { # LABEL HOSTS URL REPORTS(yes|no)
+    local label=$1 hosts=$2 url=$3 load a b c=("" "" "" "" "" "" "" "")
+    load=$(cut -d' ' -f1 /proc/loadavg)
+    read -r -a a <<<"$(run "$url$ranking" 256)"
+    read -r -a b <<<"$(run "$url$ranking" 1000)"
+    [ "$4" = yes ] && read -r -a c <<<"$(run "$url$report" 64 "$tmp/report.lua")"
+    printf "%-30s | %9s %8s %8s | %9s %8s %8s | %9s %8s %8s | %8s %8s %8.0f | %9s %9s | %s\n" \
+        "$label" "${a[0]}" "${a[1]}" "${a[2]}" "${b[0]}" "${b[1]}" "${b[2]}" "${c[0]}" "${c[1]}" \
+        "${c[2]}" "$(per "${a[4]}" "${a[5]}")" "$(per "${a[4]}" "${a[6]}")" \
+        "$(bc -l <<<"${a[0]} / ($hosts * $cores_per_host)")" "$(per "${c[4]:-0}" "${c[5]:-0}")" \
+        "$(per "${c[4]:-0}" "${c[7]:-0}")" "$load"
+    last_rank=${a[0]}
+    last_report=${c[0]}
 }
+load=$(cut -d' ' -f1 /proc/loadavg)
 read -r n1 n2 n3 _ <<<"$(run "http://${services[0]%:*}:8081$ranking" 1000)"
-printf "%-26s | %9s %8s %8s | %9s %8s %8s |\n" "nginx on svc1, same bytes" "" "" "" "$n1" "$n2" "$n3"
-row "svc1 alone, no balancer" 1 "http://${services[0]}"
-declare -A rank report
+printf "%-30s | %9s %8s %8s | %9s %8s %8s | %9s %8s %8s | %8s %8s %8s | %9s %9s | %s\n" \
+    "nginx on svc1, same bytes" "" "" "" "$n1" "$n2" "$n3" "" "" "" "" "" "" "" "" "$load"
+row "svc1 alone, no balancer" 1 "http://${services[0]}" yes
+declare -A rank report plain
 for hosts in 1 2 4; do
     for ((i = 1; i <= 4; i++)); do
         state=ready
@@ -134,13 +183,16 @@ s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); s.sendall(sys.argv[2]
 ' "/tmp/arbolada-cluster-$ARBOLADA_CLUSTER/lb/haproxy.sock" "set server arbolada/svc$i state $state"$'\n'
     done
     sleep 3
-    row "$hosts host(s) behind HAProxy" "$hosts" "$CLUSTER_BALANCER"
+    row "$hosts host(s) behind HAProxy, TLS" "$hosts" "$CLUSTER_BALANCER" yes
     rank[$hosts]=$last_rank
     report[$hosts]=$last_report
+    row "$hosts host(s) behind HAProxy, plain" "$hosts" "http://10.236.1.2:8080" no
+    plain[$hosts]=$last_rank
 done
 echo
 for hosts in 2 4; do
-    printf "%d hosts: rankings %.2f of linear (%d × one host's), score reports %.2f of linear\n" \
-        "$hosts" "$(bc -l <<<"${rank[$hosts]} / ($hosts * ${rank[1]})")" "$hosts" \
+    printf "%d hosts: rankings %.2f of linear through TLS, %.2f through plain HTTP (%d × one host's); score reports %.2f of linear\n" \
+        "$hosts" "$(bc -l <<<"${rank[$hosts]} / ($hosts * ${rank[1]})")" \
+        "$(bc -l <<<"${plain[$hosts]} / ($hosts * ${plain[1]})")" "$hosts" \
         "$(bc -l <<<"${report[$hosts]} / ($hosts * ${report[1]})")"
 done
