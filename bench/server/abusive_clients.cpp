@@ -138,6 +138,9 @@ int main(int argc, char** argv) {
     if (useTls) {
         tls = SSL_CTX_new(TLS_client_method());
         SSL_CTX_set_verify(tls, SSL_VERIFY_NONE, nullptr);
+        // TLS 1.2: a TLS 1.3 server sends its session tickets after the handshake, which would
+        // read as the server's answer to a client that only looks whether anything came.
+        SSL_CTX_set_max_proto_version(tls, TLS1_2_VERSION);
     }
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
