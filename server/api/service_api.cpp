@@ -472,7 +472,8 @@ std::vector<WorkerLane> ServiceLanes(const ServiceLaneSettings& s) {
 }
 
 void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLog,
-                      ServiceCounters* counters, AuthSettings auth) {
+                      ServiceCounters* counters, AuthSettings auth,
+                      std::chrono::milliseconds healthTimeout) {
     auto api = std::make_shared<Api>(store, std::move(failureLog), counters, auth);
     // libcurl's global set-up, once and before the workers may ask the social network.
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -488,7 +489,7 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
 
     // The lane of an operation; when it cannot wait there, the player reads the error message.
     auto lane = [](size_t which, const Operation& op) {
-        return RouteLane{which, Message(op.name, messages::SERVER_ERROR)};
+        return RouteLane{which, [busy = Message(op.name, messages::SERVER_ERROR)] { return busy; }};
     };
     // The log-in writes only to open a session.
     const size_t sessionLane = auth.mode == AuthMode::REQUIRED ? WRITES_LANE : READS_LANE;
@@ -733,15 +734,26 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
              return a.Confirmation(op.name, a.store_.DeleteClan(clan));
          });
 
-    // The health check runs off the operations' queues, with its own short time limit.
+    AddHealthRoute(router, store, HEALTH_LANE, healthTimeout);
+}
+
+void AddHealthRoute(Router& router, ArboladaStore& store, size_t lane,
+                    std::chrono::milliseconds healthTimeout) {
+    const HttpResponse ok{200, "{\"status\":\"ok\"}"};
     const HttpResponse unavailable{503, "{\"status\":\"unavailable\"}"};
+    // A check that cannot wait its turn (a flood of them, or a probe that takes its whole time)
+    // gets the last probe's answer while that is fresh: a flood does not make the service look
+    // down, nor a hung database look up for longer than the time limit.
+    auto recent = [&store, ok, unavailable, healthTimeout] {
+        std::optional<bool> last = store.RecentHealth(healthTimeout);
+        return last && *last ? ok : unavailable;
+    };
     router.Add(
         "GET", "/health",
-        [api, unavailable](const HttpRequest&) {
-            if (api->store_.Healthy()) return HttpResponse{200, "{\"status\":\"ok\"}"};
-            return unavailable;
+        [&store, ok, unavailable](const HttpRequest&) {
+            return store.Healthy() ? ok : unavailable;
         },
-        {}, RouteLane{HEALTH_LANE, unavailable});
+        {}, RouteLane{lane, recent});
 }
 
 }  // namespace server

@@ -74,6 +74,16 @@ struct ServiceCounters {
 // outlive it. An operation that cannot wait in its lane's queue answers the service's error
 // message at once; the health check answers 503.
 void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLog,
-                      ServiceCounters* counters = nullptr, AuthSettings auth = {});
+                      ServiceCounters* counters = nullptr, AuthSettings auth = {},
+                      std::chrono::milliseconds healthTimeout = std::chrono::milliseconds(1000));
+
+// GET /health on worker lane LANE of ROUTER: 200 {"status":"ok"} when the store's health probe
+// passes, else 503 {"status":"unavailable"}. One that cannot wait in the lane (its queue full,
+// or queued past HEALTH_TIMEOUT) gets the last probe's answer when that is younger than
+// HEALTH_TIMEOUT, else 503. STORE must outlive ROUTER. AddServiceRoutes adds it on HEALTH_LANE;
+// the metrics' listener has it too, where a balancer may ask it on a listener players cannot
+// reach.
+void AddHealthRoute(Router& router, ArboladaStore& store, size_t lane,
+                    std::chrono::milliseconds healthTimeout);
 
 }  // namespace server

@@ -132,19 +132,23 @@ int Sessions(const std::vector<std::string>& args) {
     return 0;
 }
 
-// The metrics' own listener: plain HTTP, GET /metrics only, one thread.
+// The metrics' own listener: plain HTTP, GET /metrics, and GET /health for a balancer on a
+// listener players cannot reach; one I/O thread, and a worker lane each.
 std::unique_ptr<server::HttpServer> MetricsServer(const server::ServerOptions& options,
-                                                  const server::Metrics& metrics) {
+                                                  const server::Metrics& metrics,
+                                                  server::ArboladaStore& store) {
+    enum : size_t { METRICS_LANE = 0, HEALTH_LANE = 1 };
     server::Router router;
     router.Add("GET", "/metrics", [&metrics](const server::HttpRequest&) {
         return server::HttpResponse{200, metrics.Text(),
                                     "text/plain; version=0.0.4; charset=utf-8"};
     });
+    server::AddHealthRoute(router, store, HEALTH_LANE, options.database.healthTimeout);
     server::HttpServerSettings settings;
     settings.address = options.metricsAddress;
     settings.port = options.metricsPort;
     settings.ioThreads = 1;
-    settings.workerThreads = 1;
+    settings.lanes = {{1, 64, {}}, {2, 16, options.database.healthTimeout}};
     settings.maxConnections = 64;
     return std::make_unique<server::HttpServer>(settings, std::move(router));
 }
@@ -238,7 +242,7 @@ int main(int argc, char** argv) {
             metrics.CountStorageError();
             spdlog::error("{}: storage failure: {}", operation, e);
         },
-        &counters, options.auth);
+        &counters, options.auth, options.database.healthTimeout);
     if (!options.webDir.empty()) {
         std::error_code missing;
         if (!std::filesystem::is_directory(options.webDir, missing)) {
@@ -373,7 +377,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<server::HttpServer> metricsHttp;
     std::thread metricsThread;
     if (metricsOn) {
-        metricsHttp = MetricsServer(options, metrics);
+        metricsHttp = MetricsServer(options, metrics, store);
         if (engine::Result<void> started = metricsHttp->Start(); !started) {
             spdlog::error("metrics: {}", started.error);
             return 1;

@@ -122,6 +122,9 @@ public:
     explicit LanePool(const WorkerLane& settings) : settings_(settings) {
         for (int i = 0; i < std::max(1, settings.threads); ++i)
             threads_.emplace_back([this] { Work(); });
+        // With a time limit, a request still queued at its limit is answered then, not when a
+        // worker comes free: workers that all wait on a hung database may never.
+        if (settings.queueTimeout.count() > 0) threads_.emplace_back([this] { Expire(); });
     }
     ~LanePool() { Join(); }
 
@@ -135,6 +138,7 @@ public:
             queue_.push_back({std::move(job), Clock::now()});
         }
         ready_.notify_one();
+        queued_.notify_one();
         return true;
     }
 
@@ -146,6 +150,7 @@ public:
             abandoned_ = true;
         }
         ready_.notify_all();
+        queued_.notify_all();
     }
 
     // Runs what is queued, then ends the threads.
@@ -155,6 +160,7 @@ public:
             joining_ = true;
         }
         ready_.notify_all();
+        queued_.notify_all();
         for (auto& thread : threads_) {
             if (thread.joinable()) thread.join();
         }
@@ -184,9 +190,33 @@ private:
         }
     }
 
+    // Answers, as late, each request that is still queued when its time limit passes.
+    void Expire() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            // Once joining, the workers run what is left (late or not) and end.
+            if (joining_) return;
+            if (queue_.empty()) {
+                queued_.wait(lock);
+                continue;
+            }
+            const Clock::time_point limit = queue_.front().since + settings_.queueTimeout;
+            if (Clock::now() < limit) {
+                queued_.wait_until(lock, limit);
+                continue;
+            }
+            Queued late = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            late.job(true);
+            lock.lock();
+        }
+    }
+
     WorkerLane settings_;
     std::mutex mutex_;
-    std::condition_variable ready_;
+    std::condition_variable ready_;   // for the workers: something is queued, or the end
+    std::condition_variable queued_;  // for Expire: the same
     std::deque<Queued> queue_;
     bool joining_ = false;
     bool abandoned_ = false;
@@ -711,7 +741,7 @@ private:
         const RouteLane& lane = *match.lane;
         auto busy = [&lane] {
             return lane.busy
-                       ? *lane.busy
+                       ? lane.busy()
                        : ErrorReply(503, "El servidor está ocupado; intenta de nuevo más tarde.");
         };
         LanePool& pool = *server_.lanes.at(std::min(lane.lane, server_.lanes.size() - 1));

@@ -59,7 +59,8 @@ using HttpQuickAnswer = std::function<std::shared_ptr<const HttpResponse>(const 
 // when the lane's queue is full or the request waited in it too long.
 struct RouteLane {
     size_t lane = 0;
-    std::optional<HttpResponse> busy = {};  // empty: 503 with a message
+    // The answer then (on any thread; it must not block); empty: 503 with a message.
+    std::function<HttpResponse()> busy = {};
 };
 
 class Router {

@@ -451,6 +451,7 @@ engine::Result<void> Database::Transact(TransactionKind kind,
         mended = mend.runAgain;
         return mend.runAgain;
     };
+    bool storageFailed = false;  // the last failure was the storage's own
     for (int attempt = 1;; ++attempt) {
         if (attempt > 1) {
             retries_.fetch_add(1, std::memory_order_relaxed);
@@ -460,6 +461,7 @@ engine::Result<void> Database::Transact(TransactionKind kind,
         if (!begun.ok) {
             if (again(begun, attempt)) continue;
             result = engine::Failure(begun.error);
+            storageFailed = begun.storage;
             break;
         }
         Transaction transaction(*connection, engine_);
@@ -468,6 +470,7 @@ engine::Result<void> Database::Transact(TransactionKind kind,
             connection->Rollback();
             if (again(transaction.Outcome(), attempt)) continue;
             result = engine::Failure(transaction.Outcome().error);
+            storageFailed = transaction.Outcome().storage;
             break;
         }
         SqlConnection::Outcome committed = connection->Commit();
@@ -475,12 +478,37 @@ engine::Result<void> Database::Transact(TransactionKind kind,
             connection->Rollback();
             if (again(committed, attempt)) continue;
             result = engine::Failure(committed.error);
+            storageFailed = committed.storage;
         }
         break;
     }
     if (writer) pool.ReleaseWriter();
     pool.Release(connection);
+    if (kind != TransactionKind::READ) NoteWrite(result, storageFailed);
     return result;
+}
+
+void Database::NoteWrite(const engine::Result<void>& result, bool storageFailed) {
+    const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (result) {
+        lastWriteCommitted_.store(now, std::memory_order_relaxed);
+    } else if (storageFailed) {
+        std::lock_guard lock(storageErrorMutex_);
+        lastStorageError_ = result.error;
+        lastStorageFailure_.store(now, std::memory_order_relaxed);
+    }
+}
+
+std::optional<std::string> Database::FailingWrites() const {
+    const int64_t failed = lastStorageFailure_.load(std::memory_order_relaxed);
+    if (failed == 0 || lastWriteCommitted_.load(std::memory_order_relaxed) > failed) {
+        return std::nullopt;
+    }
+    const auto since = std::chrono::steady_clock::now().time_since_epoch() -
+                       std::chrono::steady_clock::duration(failed);
+    if (since >= FAILED_WRITE_HOLD) return std::nullopt;
+    std::lock_guard lock(storageErrorMutex_);
+    return lastStorageError_;
 }
 
 engine::Result<void> Database::Probe(const std::function<void(Transaction&)>& body) {
@@ -489,6 +517,8 @@ engine::Result<void> Database::Probe(const std::function<void(Transaction&)>& bo
         return engine::Failure("another probe is still waiting for the database");
     }
     engine::Result<void> result;
+    // The whole probe, a reconnect included, within its time: a hung database cannot hold it.
+    connection->LimitUntil(std::chrono::steady_clock::now() + settings_.probeTimeout);
     SqlConnection::Outcome begun = connection->Begin(TransactionKind::WRITE);
     if (!begun.ok) {
         result = engine::Failure(begun.error);
@@ -498,7 +528,13 @@ engine::Result<void> Database::Probe(const std::function<void(Transaction&)>& bo
         if (transaction.Failed()) result = engine::Failure(transaction.Outcome().error);
         connection->Rollback();
     }
+    connection->LimitUntil(std::chrono::steady_clock::time_point::max());
     probe_->Release(connection);
+    if (result) {
+        if (std::optional<std::string> failing = FailingWrites()) {
+            result = engine::Failure("the last write failed in the storage: " + *failing);
+        }
+    }
     return result;
 }
 
@@ -523,8 +559,10 @@ engine::Result<void> Database::Migrate(const std::vector<Migration>& unsorted,
               [](const Migration& a, const Migration& b) { return a.version < b.version; });
     int latest = migrations.empty() ? 0 : migrations.back().version;
 
-    // Migrations run before the server serves: no other work waits for the connection.
+    // Migrations run before the server serves: no other work waits for the connection, and
+    // they take as long as they need.
     SqlConnection* connection = writes_->Acquire(std::chrono::hours(1));
+    connection->TimeLimit(false);
     std::optional<std::string> error;  // the first failure; the rest of the steps are skipped
     bool postgres = engine_ == SqlEngine::POSTGRES;
     // Several server processes may start at once against one PostgreSQL: one migrates at a time.
@@ -588,6 +626,7 @@ engine::Result<void> Database::Migrate(const std::vector<Migration>& unsorted,
         connection->RunScript("SET statement_timeout = " +
                               std::to_string(settings_.statementTimeout.count()));
     }
+    connection->TimeLimit(true);
     writes_->Release(connection);
     if (error) return engine::Failure(*error);
     return {};

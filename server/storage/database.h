@@ -20,6 +20,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,9 @@ public:
         bool ok = true;
         bool retry = false;  // a conflict with another transaction: run the body again
         std::string error;
+        // The storage itself failed (full, out of resources, read-only, an I/O error, a file
+        // size limit), not the statement: writes cannot go on until that changes.
+        bool storage = false;
     };
     virtual Outcome Begin(TransactionKind kind) = 0;
     virtual Outcome Commit() = 0;
@@ -91,6 +95,13 @@ public:
     // True when the connection is known to be lost (its server went away): the next Begin
     // reconnects, which may take the URL's connect time-out.
     virtual bool Lost() const { return false; }
+    // Until called again (with time_point::max() for none), every statement, and a reconnect,
+    // gives up at DEADLINE at the latest, whatever its own limit (the health check's whole time).
+    virtual void LimitUntil(std::chrono::steady_clock::time_point deadline) = 0;
+    // On (the default), a statement whose answer has not come within its time limit (and a
+    // moment more) is given up on this side too; off while a migration runs, which may take
+    // as long as it needs.
+    virtual void TimeLimit(bool on) = 0;
 };
 
 // What a transaction body talks to. Statements after a failure do nothing (see the top).
@@ -171,10 +182,15 @@ public:
     engine::Result<void> Transact(TransactionKind kind,
                                   const std::function<void(Transaction&)>& body);
 
-    // Runs BODY in a write transaction on the probe's own connection, within probeTimeout, and
-    // rolls it back: tells whether a write could run now (the health check); the error says
-    // why not. One probe runs at a time; another waits at most probeTimeout.
+    // Runs BODY in a write transaction on the probe's own connection, within probeTimeout
+    // however the database hangs, and rolls it back: tells whether a write could run now (the
+    // health check); the error says why not. One probe runs at a time; another waits at most
+    // probeTimeout. A probe also fails while the last write transaction failed in the storage
+    // itself (a full disk, a file size limit, a read-only file) less than
+    // FAILED_WRITE_HOLD ago and none has succeeded since: a probe that writes nothing would not
+    // see that.
     engine::Result<void> Probe(const std::function<void(Transaction&)>& body);
+    static constexpr std::chrono::seconds FAILED_WRITE_HOLD{30};
 
     // Brings the schema to the last of MIGRATIONS (sorted by version), one transaction each,
     // guarded against other server processes starting at the same time. Refuses a database whose
@@ -204,10 +220,15 @@ public:
     // stop that will not wait for a stalled database.
     void Interrupt();
 
+    // The error of the last write transaction when it failed in the storage itself less than
+    // FAILED_WRITE_HOLD ago and no write has committed since; nothing otherwise.
+    std::optional<std::string> FailingWrites() const;
+
 private:
     class Pool;
     class Replicas;
     Database(SqlEngine engine, DatabaseSettings settings);
+    void NoteWrite(const engine::Result<void>& result, bool storageFailed);
     SqlEngine engine_;
     DatabaseSettings settings_;
     std::unique_ptr<Pool> reads_;
@@ -216,6 +237,12 @@ private:
     std::unique_ptr<Replicas> replicas_;  // null without DatabaseSettings::replicaUrl
     std::atomic<uint64_t> retries_{0};
     std::atomic<uint64_t> laggingOnPrimary_{0};
+    // The last write transaction that failed in the storage itself, and the last that
+    // committed (steady clock ticks; 0 for none yet).
+    std::atomic<int64_t> lastStorageFailure_{0};
+    std::atomic<int64_t> lastWriteCommitted_{0};
+    std::string lastStorageError_;  // under storageErrorMutex_
+    mutable std::mutex storageErrorMutex_;
 };
 
 // Engine factories used by Database::Open (one per engine source file).

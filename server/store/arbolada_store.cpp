@@ -708,9 +708,18 @@ bool ArboladaStore::Healthy() {
     lock.lock();
     probing_ = false;
     lastHealthy_ = healthy;
+    lastProbeEnded_ = std::chrono::steady_clock::now();
     ++probeRound_;
     probeDone_.notify_all();
     return healthy;
+}
+
+std::optional<bool> ArboladaStore::RecentHealth(std::chrono::milliseconds freshness) {
+    std::lock_guard lock(healthMutex_);
+    if (probeRound_ == 0 || std::chrono::steady_clock::now() - lastProbeEnded_ >= freshness) {
+        return std::nullopt;
+    }
+    return lastHealthy_;
 }
 
 }  // namespace server

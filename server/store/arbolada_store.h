@@ -145,8 +145,12 @@ public:
     engine::Result<int64_t> MemberClanOwner(int64_t userId);
 
     // True when the database would take a write now, answered within the probe's time limit
-    // on a connection of its own (the health check).
+    // on a connection of its own (the health check), and the last write did not fail in the
+    // storage itself (Database::Probe).
     bool Healthy();
+    // The last health check's answer, when it ended less than FRESHNESS ago; nothing when none
+    // did (for a check that cannot wait its turn).
+    std::optional<bool> RecentHealth(std::chrono::milliseconds freshness);
 
     // Counts the write transactions this store has committed; a cached reply made at one count
     // is still right while the count stays the same.
@@ -168,6 +172,7 @@ private:
     bool probing_ = false;
     bool lastHealthy_ = false;
     uint64_t probeRound_ = 0;
+    std::chrono::steady_clock::time_point lastProbeEnded_;
 };
 
 }  // namespace server

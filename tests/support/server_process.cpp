@@ -138,7 +138,10 @@ ServerProcess::ServerProcess(const std::string& databaseUrl, std::vector<std::st
             if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
         }
         if (fileSizeLimit > 0) {
-            rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+            // The soft limit only: a test may raise it again while the server runs.
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
         }
         dup2(pipeFds[1], STDOUT_FILENO);

@@ -49,7 +49,7 @@ public:
     // (HTTPS, or plain HTTP when they hold "--plain"), with auth=open unless EXTRA sets auth.
     // SOFT_DESCRIPTORS > 0 starts it with that descriptor limit (and HARD_DESCRIPTORS, else the
     // same, as the hard one), as a small machine would. FILE_SIZE_LIMIT > 0 starts it with that
-    // RLIMIT_FSIZE in bytes.
+    // soft RLIMIT_FSIZE in bytes (the hard one stays, so a test may raise it with prlimit).
     ServerProcess(const std::string& databaseUrl, std::vector<std::string> extra = {},
                   int softDescriptors = 0, int hardDescriptors = 0, long long fileSizeLimit = 0);
     ~ServerProcess();  // SIGTERM and wait

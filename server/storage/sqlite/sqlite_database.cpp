@@ -113,7 +113,7 @@ public:
             }
         }
         int rc;
-        deadline_ = std::chrono::steady_clock::now() + timeout_;
+        deadline_ = std::min(std::chrono::steady_clock::now() + timeout_, limit_);
         running_ = true;
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
             SqlRow row;
@@ -150,13 +150,18 @@ public:
         interrupted_ = true;
         sqlite3_interrupt(db_);
     }
+    void LimitUntil(std::chrono::steady_clock::time_point deadline) override { limit_ = deadline; }
+    // SQLite's limits are its own (the progress handler, the busy handler): nothing waits on
+    // this side without them.
+    void TimeLimit(bool) override {}
 
     Outcome RunScript(std::string_view script) override {
         if (interrupted_) return Interrupted();
         std::string text(script);
         char* message = nullptr;
         if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-            Outcome outcome{false, false, message ? message : sqlite3_errmsg(db_)};
+            Outcome outcome = Failure();
+            if (message) outcome.error = message;
             sqlite3_free(message);
             return outcome;
         }
@@ -190,7 +195,22 @@ private:
         const int code = sqlite3_extended_errcode(db_);
         noRoom_ = (code & 0xFF) == SQLITE_FULL ||
                   (code == SQLITE_IOERR_WRITE && WriteAheadLogAtTheFileSizeLimit());
-        return {false, false, sqlite3_errmsg(db_)};
+        Outcome outcome{false, false, sqlite3_errmsg(db_)};
+        // No room, an I/O error, a file that became read-only, unreadable or damaged: the
+        // storage fails, whatever the statement.
+        switch (code & 0xFF) {
+            case SQLITE_FULL:
+            case SQLITE_IOERR:
+            case SQLITE_READONLY:
+            case SQLITE_CANTOPEN:
+            case SQLITE_CORRUPT:
+            case SQLITE_NOTADB:
+                outcome.storage = true;
+                break;
+            default:
+                break;
+        }
+        return outcome;
     }
     static Outcome Interrupted() { return {false, false, "the server is stopping"}; }
 
@@ -234,7 +254,8 @@ private:
     std::chrono::steady_clock::time_point deadline_;
     bool running_ = false;  // a statement of Run is stepping (scripts run without a limit)
     std::chrono::steady_clock::time_point busySince_;  // when the last wait for a lock began
-    std::atomic<bool> interrupted_{false};             // Interrupt was called (any thread)
+    std::chrono::steady_clock::time_point limit_ = std::chrono::steady_clock::time_point::max();
+    std::atomic<bool> interrupted_{false};  // Interrupt was called (any thread)
     bool inTransaction_ = false;
     bool noRoom_ = false;  // the last failure was a write that found no room
     std::unordered_map<std::string, sqlite3_stmt*> statements_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <signal.h>
 #include <sqlite3.h>
 
 namespace server_test {
@@ -49,6 +50,34 @@ void DatabaseStall::Release() {
         PQfinish(static_cast<PGconn*>(postgres_));
         postgres_ = nullptr;
     }
+}
+
+StoppedBackends::StoppedBackends(const std::string& url) {
+    PGconn* conn = PQconnectdb(url.c_str());
+    PGresult* result = PQexec(conn,
+                              "SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
+                              "AND pid <> pg_backend_pid()");
+    if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+        ADD_FAILURE() << "cannot list the backends: " << PQerrorMessage(conn);
+    } else {
+        for (int row = 0; row < PQntuples(result); ++row)
+            pids_.push_back(std::atoi(PQgetvalue(result, row, 0)));
+    }
+    PQclear(result);
+    PQfinish(conn);
+    for (int pid : pids_) {
+        if (kill(pid, SIGSTOP) != 0) ADD_FAILURE() << "cannot stop backend " << pid;
+    }
+}
+
+StoppedBackends::~StoppedBackends() {
+    Release();
+}
+
+void StoppedBackends::Release() {
+    for (int pid : pids_)
+        kill(pid, SIGCONT);
+    pids_.clear();
 }
 
 }  // namespace server_test

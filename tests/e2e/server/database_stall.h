@@ -3,6 +3,7 @@
 // would hold it.
 
 #include <string>
+#include <vector>
 
 #include "tests/support/server_process.h"
 
@@ -24,6 +25,22 @@ private:
     void* sqlite_ = nullptr;    // sqlite3*
     void* postgres_ = nullptr;  // PGconn*
     bool held_ = false;
+};
+
+// A PostgreSQL host that hangs, as the server sees it: every backend process that serves a
+// connection to the test database is stopped (SIGSTOP) until Release (or the end of the
+// object), which lets them go on (SIGCONT). New connections get new backends that run.
+class StoppedBackends {
+public:
+    explicit StoppedBackends(const std::string& url);
+    ~StoppedBackends();
+    StoppedBackends(const StoppedBackends&) = delete;
+    StoppedBackends& operator=(const StoppedBackends&) = delete;
+    size_t Count() const { return pids_.size(); }
+    void Release();
+
+private:
+    std::vector<int> pids_;
 };
 
 }  // namespace server_test

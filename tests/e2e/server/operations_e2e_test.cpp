@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,6 +177,17 @@ TEST_P(OperationsTest, AFileSizeLimitFailsTheWriteAndTheServerGoesOn) {
     // Reads go on, and what was acknowledged is there.
     EXPECT_EQ(client_->User("GetUsuario", "", std::to_string(first))["userNombre"], "Ana");
     EXPECT_EQ(client_->User("GetAllUsuarios").size(), static_cast<size_t>(registered + 1));
+    // The health check says writes fail (its probe writes nothing, so it looks at the last
+    // write too), until the limit is raised and a write goes through again.
+    EXPECT_EQ(client_->Get("/health").status, 503);
+    rlimit raised{};
+    ASSERT_EQ(prlimit(server_->Pid(), RLIMIT_FSIZE, nullptr, &raised), 0);
+    raised.rlim_cur = raised.rlim_max;
+    ASSERT_EQ(prlimit(server_->Pid(), RLIMIT_FSIZE, &raised, nullptr), 0);
+    json body = {{"userNombre", "Después"}, {"userApellido", "x"}, {"userCorreo", "d@example.org"}};
+    EXPECT_NE(Mensaje(client_->User("addUser", body.dump())).find(" correctamente"),
+              std::string::npos);
+    EXPECT_EQ(client_->Get("/health").status, 200);
     EXPECT_EQ(server_->StopWith(SIGTERM), 0);
 }
 

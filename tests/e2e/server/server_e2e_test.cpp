@@ -1176,6 +1176,111 @@ TEST_P(ServerTest, AStopClosesWhatOutlivesTheDrainAndExits) {
     }
 }
 
+// A flood of health checks (more than their lane holds) does not make a healthy service look
+// down: a check that cannot wait gets the last probe's answer while it is fresh. The metrics'
+// listener answers /health too, for a balancer on a network players cannot reach, and both say
+// 503 while the database stalls.
+TEST_P(ServerTest, HealthChecksTellTheTruthUnderAFloodAndOnTheMetricsListener) {
+    if (HttpLayerOnly()) GTEST_SKIP() << "the HTTP layer is the same on both engines";
+    Start({"--set", "metrics_listen=127.0.0.1:0", "--set", "health_timeout_ms=1000"});
+    const std::string marker = "metrics on http://127.0.0.1:";
+    const std::string output = server_->Output();
+    ASSERT_NE(output.find(marker), std::string::npos) << output;
+    const int metricsPort = std::atoi(output.c_str() + output.find(marker) + marker.size());
+    std::atomic<int> ok{0}, other{0};
+    std::vector<std::thread> flood;
+    for (int t = 0; t < 64; ++t) {
+        flood.emplace_back([&] {
+            Client client(server_->Port());
+            for (int i = 0; i < 20; ++i)
+                (client.Get("/health").status == 200 ? ok : other)++;
+        });
+    }
+    for (auto& thread : flood)
+        thread.join();
+    EXPECT_EQ(other.load(), 0) << ok.load() << " answered 200";
+
+    Client metrics(metricsPort, Transport::PLAIN);
+    EXPECT_EQ(metrics.Get("/health").status, 200);
+    DatabaseStall stall(GetParam(), database_->Url());
+    ASSERT_TRUE(stall.Held());
+    EXPECT_EQ(metrics.Get("/health").status, 503);
+    EXPECT_EQ(client_->Get("/health").status, 503);
+    stall.Release();
+    EXPECT_EQ(metrics.Get("/health").status, 200);
+}
+
+// A database host that hangs (every backend serving the server stopped) holds nothing up for
+// long: /health answers 503 and reads and writes get an answer within their time limits (a
+// connection that gives no answer is dropped, and the next request opens another), and once
+// the host runs again the server serves without a restart, every acknowledged write kept.
+TEST_P(ServerTest, AHungDatabaseHostHoldsNothingUpAndTheServerRecovers) {
+    if (GetParam() != Engine::POSTGRES) GTEST_SKIP() << "a backend process to stop: PostgreSQL";
+    Start({"--set", "statement_timeout_ms=1000", "--set", "health_timeout_ms=500", "--set",
+           "db_threads=2", "--set", "queue_limit=8"});
+    int ana = NewPlayer("Ana");
+    std::atomic<int> acknowledged{0};
+    for (int i = 0; i < 5; ++i)
+        acknowledged += Mensaje(Score(ana, "100")) == "1";
+    ASSERT_EQ(acknowledged.load(), 5);
+    ASSERT_EQ(client_->Get("/health").status, 200);
+
+    // Answers within a few seconds, whatever they say: before, they hung for good.
+    auto answeredIn = [](auto ask) {
+        const auto start = std::chrono::steady_clock::now();
+        ask();
+        return std::chrono::steady_clock::now() - start;
+    };
+    std::atomic<int> unacknowledged{0};
+    {
+        StoppedBackends stopped(database_->Url());
+        ASSERT_GE(stopped.Count(), 3u);  // reads', writes' and the probe's connections
+        Client health(server_->Port());
+        RawReply first;
+        EXPECT_LT(answeredIn([&] { first = health.Get("/health"); }), std::chrono::seconds(3));
+        EXPECT_EQ(first.status, 503) << first.body;
+        std::vector<std::thread> askers;
+        std::vector<std::chrono::steady_clock::duration> took(12);
+        for (size_t i = 0; i < took.size(); ++i) {
+            askers.emplace_back([&, i] {
+                Client client(server_->Port());
+                took[i] = answeredIn([&] {
+                    if (i % 3 == 0) {
+                        RawReply reply = client.Get("/health");
+                        EXPECT_TRUE(reply.status == 200 || reply.status == 503) << reply.status;
+                    } else if (i % 3 == 1) {
+                        client.User("GetUsuario", "", std::to_string(ana));
+                    } else if (Mensaje(client.User(
+                                   "actualizarPuntaje",
+                                   json{{"id", std::to_string(ana)}, {"puntaje", "100"}}.dump())) ==
+                               "1") {
+                        ++acknowledged;
+                    } else {
+                        ++unacknowledged;
+                    }
+                });
+            });
+        }
+        for (auto& asker : askers)
+            asker.join();
+        for (size_t i = 0; i < took.size(); ++i)
+            EXPECT_LT(took[i], std::chrono::seconds(5)) << "request " << i;
+    }  // the backends run again
+
+    bool healthy = false;
+    for (int attempt = 0; attempt < 100 && !healthy; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        healthy = client_->Get("/health").status == 200;
+    }
+    EXPECT_TRUE(healthy);
+    EXPECT_EQ(Mensaje(Score(ana, "100")), "1");
+    ++acknowledged;
+    // Every acknowledged report is there; one given up on may have landed all the same.
+    const int64_t medals = UserById(ana)["userPuntaje"].get<int64_t>();
+    EXPECT_GE(medals, acknowledged.load());
+    EXPECT_LE(medals, acknowledged.load() + unacknowledged.load());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ServerTest, ::testing::Values(Engine::SQLITE, Engine::POSTGRES),
                          [](const ::testing::TestParamInfo<Engine>& param) {
                              return param.param == Engine::SQLITE ? "Sqlite" : "Postgres";
