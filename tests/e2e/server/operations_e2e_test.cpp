@@ -388,11 +388,15 @@ TEST_P(OperationsTest, MetricsCountRequestsOnTheirOwnListenerAndTheLogIsJson) {
         "arbolada_http_refusals_total{cause=\"queue_full\"} 0\n",
         "# TYPE arbolada_http_refusals_total counter\n",
     };
-    // A request is counted once its reply is written: the last may lag its reply a moment.
+    // A request is counted once its reply is written, and a closed connection once the server
+    // has let it go: the last of each may lag a moment.
     RawReply page;
     for (int attempt = 0; attempt < 100; ++attempt) {
         page = metrics.Get("/metrics");
-        if (page.body.find(expected[2]) != std::string::npos) break;
+        bool whole = true;
+        for (const std::string& line : expected)
+            whole = whole && page.body.find(line) != std::string::npos;
+        if (whole) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_EQ(page.status, 200);
