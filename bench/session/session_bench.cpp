@@ -24,9 +24,9 @@ void BM_WholeGame(benchmark::State& state) {
     std::int64_t frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        SessionHarness h({{"A", "Juego A", "toca", false, false},
-                          {"B", "Juego B", "arrastra", true, false},
-                          {"C", "Juego C", "gira", false, false}});
+        SessionHarness h({{"A", "Juego A", "toca", false, false, "¡Ya!"},
+                          {"B", "Juego B", "arrastra", true, false, "¡Ya!"},
+                          {"C", "Juego C", "gira", false, false, "¡Ya!"}});
         // The game over saves the player record; it goes to a scratch folder.
         h.AddShell(dir);
         h.Enter();

@@ -339,7 +339,7 @@ engine::Template SuciedadTemplate(std::string sprite) {
 void BuildTouchGame(engine::GameObject& juegos) {
     engine::GameObject& game = AddMicroGame(
         juegos, {TOUCH_GAME_NAME, "¡Aplasta los bichos!", "Tócalos antes de que lleguen al árbol",
-                 /*hasEnergy=*/true, /*endTimeWin=*/false});
+                 /*hasEnergy=*/true, /*endTimeWin=*/false, "¡Aplasta!"});
     // The enemies walk to the tree from the lower sides.
     engine::GameObject& arbol = game.CreateChild("arbol");
     arbol.transform().SetLocalPosition({0.0f, 1.5f, 0.0f});
@@ -355,9 +355,10 @@ void BuildTouchGame(engine::GameObject& juegos) {
 }
 
 void BuildDragOutGame(engine::GameObject& juegos) {
-    engine::GameObject& game = AddMicroGame(juegos, {DRAG_OUT_GAME_NAME, "¡Limpia la pantalla!",
-                                                     "Arrastra la basura fuera de la pantalla",
-                                                     /*hasEnergy=*/true, /*endTimeWin=*/false});
+    engine::GameObject& game =
+        AddMicroGame(juegos, {DRAG_OUT_GAME_NAME, "¡Limpia la pantalla!",
+                              "Arrastra la basura fuera de la pantalla",
+                              /*hasEnergy=*/true, /*endTimeWin=*/false, "¡Limpia!"});
     // The play area: the middle of the screen, drawn invisibly (only its bounds count).
     engine::GameObject& area = game.CreateChild("areaLimpieza");
     auto& areaRenderer = AddSprite(area, "ui_solid", 0);
@@ -377,7 +378,7 @@ void BuildDragOutGame(engine::GameObject& juegos) {
 void BuildAeolianGame(engine::GameObject& juegos) {
     engine::GameObject& game = AddMicroGame(
         juegos, {AEOLIAN_GAME_NAME, "¡Haz girar el molino!", "Desliza el dedo sobre las aspas",
-                 /*hasEnergy=*/true, /*endTimeWin=*/false});
+                 /*hasEnergy=*/true, /*endTimeWin=*/false, "¡Gira!"});
     engine::GameObject& torre = game.CreateChild("torre");
     torre.transform().SetLocalPosition({0.0f, -2.4f, 0.0f});
     AddSprite(torre, "turbine_tower", 1);
@@ -401,7 +402,7 @@ void BuildAeolianGame(engine::GameObject& juegos) {
 void BuildDontTouchGame(engine::GameObject& juegos) {
     engine::GameObject& game = AddMicroGame(
         juegos, {DONT_TOUCH_GAME_NAME, "¡No toques nada!", "Ni el cable ni el teléfono",
-                 /*hasEnergy=*/false, /*endTimeWin=*/true});
+                 /*hasEnergy=*/false, /*endTimeWin=*/true, "¡Quieto!"});
     engine::GameObject& bateria = game.CreateChild("bateria");
     AddSprite(bateria, "battery", 2);
     auto& collider = bateria.AddComponent<engine::BoxCollider2D>();

@@ -52,6 +52,44 @@ void SessionFeedback::EnergyAdded(float /*value*/) {
     pulseAge_ = 0;
 }
 
+void SessionFeedback::PlayStarted(const std::string& verb) {
+    hurrying_ = false;
+    lastTick_ = 0;
+    if (verbo == nullptr || verb.empty()) return;
+    verbo->text = verb;
+    verbAge_ = 0;
+    engine::SetActiveSafe(&verbo->gameObject(), true);
+}
+
+void SessionFeedback::TimeLeft(float seconds) {
+    hurrying_ = seconds > 0 && seconds <= lastSeconds;
+    if (!hurrying_) {
+        lastTick_ = 0;
+        if (timeMeter != nullptr) timeMeter->transform().SetLocalScale({1, 1, 1});
+        return;
+    }
+    // a soft tick at each whole second left (2, 1): heard, not loud
+    const int whole = static_cast<int>(std::ceil(seconds));
+    if (whole != lastTick_) {
+        lastTick_ = whole;
+        if (SoundManager::inst != nullptr) SoundManager::inst->PlayEffectSecondary(Sonidos::conteo);
+    }
+    if (timeMeter != nullptr) {
+        // it beats twice a second, in height mostly
+        const float beat = std::fabs(std::sin(seconds * 2 * PI));
+        timeMeter->transform().SetLocalScale({1 + 0.02f * beat, 1 + 0.35f * beat, 1});
+    }
+}
+
+void SessionFeedback::ScoreShown(int total) {
+    const int before = shownTotal_;
+    shownTotal_ = total;
+    if (masPuntosBarra == nullptr || before < 0 || total <= before) return;
+    // it pops once the bar is up (after a banner or an explanation, which hide it)
+    masPuntosBarra->text = "+" + std::to_string(total - before);
+    popPending_ = true;
+}
+
 void SessionFeedback::Update() {
     const float dt = engine::Time::DeltaTime();
     for (int i = 0; i < BURSTS; ++i) {
@@ -104,6 +142,39 @@ void SessionFeedback::Update() {
         }
     }
 
+    if (verbAge_ >= 0 && verbo != nullptr) {
+        verbAge_ += dt;
+        const float f = verbAge_ / verbTime;
+        if (f >= 1) {
+            verbAge_ = -1;
+            engine::SetActiveSafe(&verbo->gameObject(), false);
+        } else {
+            // it pops in, holds, and fades
+            const float size = f < 0.2f ? 0.6f + 2.0f * f : 1.0f;
+            verbo->transform().SetLocalScale({size, size, 1});
+            verbo->color.a = f < 0.7f ? 1.0f : (1 - f) / 0.3f;
+        }
+    }
+
+    if (popPending_ && masPuntosBarra != nullptr && masPuntosBarra->gameObject().Parent() &&
+        masPuntosBarra->gameObject().Parent()->ActiveInHierarchy()) {
+        popPending_ = false;
+        popAge_ = 0;
+        engine::SetActiveSafe(&masPuntosBarra->gameObject(), true);
+    }
+    if (popAge_ >= 0 && masPuntosBarra != nullptr) {
+        popAge_ += dt;
+        const float f = popAge_ / risingTime;
+        if (f >= 1) {
+            popAge_ = -1;
+            engine::SetActiveSafe(&masPuntosBarra->gameObject(), false);
+        } else {
+            const float size = f < 0.15f ? 0.5f + 3.3f * f : 1.0f;
+            masPuntosBarra->transform().SetLocalScale({size, size, 1});
+            masPuntosBarra->color.a = f < 0.6f ? 1.0f : (1 - f) / 0.4f;
+        }
+    }
+
     if (pulseAge_ >= 0 && meter != nullptr) {
         pulseAge_ += dt;
         const float f = pulseAge_ / pulseTime;
@@ -127,6 +198,16 @@ void SessionFeedback::OnDisable() {
     risingAge_ = -1;
     pulseAge_ = -1;
     if (meter != nullptr) meter->transform().SetLocalScale({1, 1, 1});
+    for (engine::Text* label : {verbo, masPuntosBarra})
+        if (label != nullptr) engine::SetActiveSafe(&label->gameObject(), false);
+    verbAge_ = -1;
+    popAge_ = -1;
+    popPending_ = false;
+    hurrying_ = false;
+    lastTick_ = 0;
+    // the next showing is a new game: its first score is not a rise
+    shownTotal_ = -1;
+    if (timeMeter != nullptr) timeMeter->transform().SetLocalScale({1, 1, 1});
 }
 
 SessionFeedback& AddSessionFeedback(SessionScene& session) {
@@ -158,6 +239,23 @@ SessionFeedback& AddSessionFeedback(SessionScene& session) {
     label.gameObject().SetActive(false);
     feedback.masPuntos = &label;
     feedback.meter = session.games->sliderEnergia;
+    feedback.timeMeter = session.games->sliderTiempo;
+    // the verb in the middle of the play, over everything of it
+    engine::Text& verb =
+        ui::MakeLabel(panels, "verbo", "", {0.5f, 0.5f}, {640, 140}, {0, 120}, 96, ui::SUN,
+                      engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
+    verb.wrap = false;
+    verb.gameObject().SetActive(false);
+    feedback.verbo = &verb;
+    // the bar's "+N", beside its score
+    if (engine::GameObject* bar = session.games->generalPanel) {
+        engine::Text& pop =
+            ui::MakeLabel(*bar, "masPuntosBarra", "", {0, 1}, {90, 44}, {290, -66}, 30, ui::LEAF,
+                          engine::TextAnchor::MiddleLeft, engine::FontStyle::Bold);
+        pop.wrap = false;
+        pop.gameObject().SetActive(false);
+        feedback.masPuntosBarra = &pop;
+    }
     session.games->feedback = &feedback;
     return feedback;
 }

@@ -272,12 +272,17 @@ void DressBar(GameObject& panels) {
     pace.alignment = engine::TextAnchor::MiddleLeft;
     // a long number ("1.2733874" from the fifth round) shrinks on its line under its title
     pace.wrap = false;
-    // the round beside the pace number, and the lives left as small lamps
-    auto& round = StyleLabel(Child(bar, "tRonda"), TOP_LEFT, {190, 44}, {190, -66}, 30, ui::CREAM);
-    round.alignment = engine::TextAnchor::MiddleLeft;
+    // the game's score beside the pace, the round under the lives left (small lamps)
+    ui::MakeLabel(bar, "puntosTitulo", "Puntos", TOP_LEFT, {190, 40}, {190, -24}, 26, ui::SUN,
+                  engine::TextAnchor::MiddleLeft);
+    auto& score = StyleLabel(Child(bar, "tPuntos"), TOP_LEFT, {100, 44}, {190, -66}, 34, ui::CREAM);
+    score.alignment = engine::TextAnchor::MiddleLeft;
+    score.wrap = false;
+    auto& round = StyleLabel(Child(bar, "tRonda"), TOP_LEFT, {180, 32}, {400, -88}, 24, ui::CREAM,
+                             engine::FontStyle::Normal);
     round.wrap = false;
     GameObject& lives = Child(bar, "vidas");
-    Place(lives, TOP_LEFT, {180, 64}, {400, -40});
+    Place(lives, TOP_LEFT, {180, 64}, {400, -20});
     for (int i = 0; i < 3; ++i) {
         // a grey bulb stays where a lamp went out
         ui::MakeImage(lives, "apagada" + std::to_string(i), "lamp_off", {0, 0.5f}, {52, 60},
@@ -335,9 +340,16 @@ void DressPause(GameObject& panels) {
                 ui::FOREST);
 }
 
+// A panel that a tap may end early: an invisible picture over the whole screen takes the tap.
+void TapAnywhere(GameObject& panel) {
+    auto& area = panel.AddComponent<engine::Image>();
+    area.color = Color(0, 0, 0, 0);
+}
+
 void DressResults(GameObject& panels) {
     DressWonBackgrounds(Child(panels, "gameResultWinBG"));
     GameObject& win = Child(panels, "gameResultWin");
+    TapAnywhere(win);
     ui::MakeLabel(win, "titulo", "¡Bien hecho!", CENTRE, {640, 100}, {0, 260}, ui::TITLE_SIZE,
                   ui::SUN, engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
     ui::MakeLabel(win, "mas", "Puntos de este juego", CENTRE, {600, 50}, {0, 150}, ui::BODY_SIZE,
@@ -388,6 +400,7 @@ void DressResults(GameObject& panels) {
 void DressNewRound(GameObject& panels) {
     Fill(Child(panels, "newRoundPanelBG"), "bg_won_rays", Color(1, 1, 1, 0.9f));
     GameObject& banner = Child(panels, "newRoundPanel");
+    TapAnywhere(banner);
     ui::MakeCard(banner, "cinta", CENTRE, {720, 220}, {0, 0}, ui::BRICK);
     ui::MakeLabel(banner, "titulo", "¡Nueva ronda!", CENTRE, {700, 100}, {0, 30}, ui::TITLE_SIZE,
                   ui::CREAM, engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);

@@ -77,6 +77,7 @@ engine::GameObject& AddMicroGame(engine::GameObject& juegos, const MicroGameSett
     ExplanationShow& explanation = microGame.AddComponent<ExplanationShow>();
     explanation.tituloExplicacion = settings.tituloExplicacion;
     explanation.subtituloExplicacion = settings.subtituloExplicacion;
+    explanation.verbo = settings.verbo;
     BaseGame& base = microGame.AddComponent<BaseGame>();
     base.hasEnergy = settings.hasEnergy;
     base.endTimeWin = settings.endTimeWin;
@@ -108,6 +109,7 @@ SessionScene BuildSessionScene(engine::Scene& scene,
     games.tVelocidad = &Label(generalPanel, "tVelocidad", "-1");
     games.tDificultad = &Label(generalPanel, "tDificultad", "1");
     games.tRonda = &Label(generalPanel, "tRonda", "Ronda 1");
+    games.tPuntos = &Label(generalPanel, "tPuntos", "0");
     engine::GameObject& vidas = Widget(generalPanel, "vidas");
     for (int i = 0; i < LAMP_COUNT; ++i)
         games.vidasBarra.push_back(&Widget(vidas, "vida" + std::to_string(i)));
@@ -140,6 +142,8 @@ SessionScene BuildSessionScene(engine::Scene& scene,
     engine::GameObject& winObject = Panel(panels, "gameResultWin");
     winObject.SetActive(false);
     Win& win = winObject.AddComponent<Win>();
+    // a tap on the panel goes on once it has been up a moment
+    ButtonOn(winObject, [&games] { games.SkipFeedback(); });
     win.parcial = &Label(winObject, "parcial");
     win.total = &Label(winObject, "total");
     games.gameResultWin = &win;
@@ -172,6 +176,7 @@ SessionScene BuildSessionScene(engine::Scene& scene,
 
     games.newRoundPanel = &Panel(panels, "newRoundPanel");
     games.newRoundPanel->SetActive(false);
+    ButtonOn(*games.newRoundPanel, [&games] { games.SkipFeedback(); });
     games.newRoundPanelBG = &Panel(panels, "newRoundPanelBG");
     games.newRoundPanelBG->SetActive(false);
 

@@ -31,6 +31,9 @@ struct MicroGameSettings {
     bool hasEnergy = false;
     // Won, not lost, when its time runs out.
     bool endTimeWin = false;
+    // The verb flashed as it starts from the second round on ("¡Aplasta!"), when there is no
+    // explanation to say what to do.
+    std::string verbo;
 };
 
 // Builds one micro-game under the session object (called before the session is first shown).

@@ -31,9 +31,11 @@ public:
     // The player tapped the explanation: play starts at once.
     void Click();
 
-    // Scene settings: the texts of this micro-game's explanation.
+    // Scene settings: the texts of this micro-game's explanation, and its verb, flashed as it
+    // starts in the rounds that explain nothing.
     std::string tituloExplicacion;
     std::string subtituloExplicacion;
+    std::string verbo;
     // The gesture played over the play area while this micro-game is explained; may be absent.
     engine::GameObject* pista = nullptr;
 

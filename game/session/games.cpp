@@ -4,6 +4,7 @@
 #include <limits>
 #include "engine/base/charconv.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/base/assert.h"
@@ -149,6 +150,7 @@ void Games::StartNewGame() {
 }
 
 engine::Task Games::Started() {
+    StopTask(ratePromptTask);  // the last game's prompt, if it still waited, is not for this one
     if (Sound()) Sound()->PlayGameBG();
     if (!gamesHelper) {
         gamesHelper =
@@ -195,6 +197,8 @@ void Games::ShowRoundAndLives() {
     if (tRonda != nullptr) tRonda->text = "Ronda " + std::to_string(gamesHelper->Round());
     for (std::size_t i = 0; i < vidasBarra.size(); ++i)
         Show(vidasBarra[i], static_cast<int>(i) < gamesHelper->CurrentNumLifes());
+    if (tPuntos != nullptr) tPuntos->text = std::to_string(gamesHelper->PuntosJuego());
+    if (feedback != nullptr) feedback->ScoreShown(gamesHelper->PuntosJuego());
 }
 
 void Games::NextGame() {
@@ -267,6 +271,9 @@ void Games::StartPlay(bool withEnergy) {
     const auto c = static_cast<std::size_t>(Current());
     gamesCollEnabler[c]->EnableColliders(true);
     gamesGeneral[c]->RoundTime(roundTime);
+    // no explanation said what to do: the listener flashes the micro-game's verb
+    if (feedback != nullptr && !gamesHelper->isFirstRound())
+        feedback->PlayStarted(gamesExpShow[c]->verbo);
 }
 
 void Games::GameIsWonNotDoingAnything() {
@@ -279,6 +286,8 @@ void Games::Update() {
         sliderTCurrentValue -= avanceMedidorTiempoInicialPorUpdate *
                                gamesHelper->GetCurrentDifficulty() * engine::Time::DeltaTime();
         sliderT->SetNormalizedValue(sliderTCurrentValue);
+        if (feedback != nullptr)
+            feedback->TimeLeft(std::max(0.0f, sliderTCurrentValue) * roundTime);
     } else if (!gameEnd) {
         // The time ran out: won only when the micro-game was marked as won by lasting.
         gameEnd = true;
@@ -416,8 +425,9 @@ engine::Task Games::InterGameStates(bool didWin) {
                 animDelay, winAnimDuration));
         }
         if (Sound()) Sound()->PlayEffect(Sonidos::victoria);
-        co_await engine::Wait(feedbackWait);
+        co_await FeedbackWait();
         Show(generalPanel, true);
+        ShowRoundAndLives();
     } else {
         gamesHelper->LooseLife();
         const float duration = gamesLoseAnim[static_cast<std::size_t>(c)]->DisplayAnimation();
@@ -449,7 +459,7 @@ engine::Task Games::InterGameStates(bool didWin) {
         InterGameStateShowOnly({newRoundPanel, newRoundPanelBG});
         Show(generalPanel, false);
         if (Sound()) Sound()->PlayEffect(Sonidos::vfxAceleracion);
-        co_await engine::Wait(feedbackWait);
+        co_await FeedbackWait();
         Show(generalPanel, true);
         InterGameStateShowOnly({});
         NextGame();
@@ -458,6 +468,37 @@ engine::Task Games::InterGameStates(bool didWin) {
         InterGameStateShowOnly({});
         NextGame();
     }
+}
+
+engine::Task Games::FeedbackWait() {
+    skipRequested = false;
+    skipAllowed = false;
+    const double end = engine::Time::Now() + static_cast<double>(feedbackWait.seconds);
+    if (segundosParaSaltar >= feedbackWait.seconds) {
+        co_await engine::Wait(feedbackWait);
+        co_return;
+    }
+    co_await engine::Wait(segundosParaSaltar);
+    skipAllowed = true;
+    co_await engine::WaitUntil(
+        [this, end] { return skipRequested || engine::Time::Now() >= end - 1e-9; });
+    skipAllowed = false;
+}
+
+void Games::SkipFeedback() {
+    // the pause lies over the panel: nothing under it may go on
+    if (skipAllowed && engine::Time::TimeScale() > 0) skipRequested = true;
+}
+
+engine::Task Games::RatePromptAfterRecord() {
+    co_await engine::Wait(esperaRecord);
+    ShowRatePrompt();
+}
+
+void Games::ShowRatePrompt() {
+    DataManager* record = DataManager::dataControl;
+    if (record->gamesPlayed >= DataManager::numGamesForRateUs && !record->seemsToHaveRated)
+        rateUs->ShowRatePopup();
 }
 
 void Games::GameOver() {
@@ -496,8 +537,11 @@ void Games::GameOver() {
     }
     if (gameController != nullptr) gameController->PublicGameScore();
 
-    if (record->gamesPlayed >= DataManager::numGamesForRateUs && !record->seemsToHaveRated) {
-        rateUs->ShowRatePopup();
+    // a new best score is seen first: the prompt would cover its ribbon
+    if (newRecord && esperaRecord > 0) {
+        ratePromptTask = StartTask(RatePromptAfterRecord());
+    } else {
+        ShowRatePrompt();
     }
 }
 

@@ -18,7 +18,14 @@
 // The game over writes `actualScore`, `bestScore` and `gamesPlayed` to the player record and
 // saves it, tells its score listener (`GameController`) about a new best score and the game's
 // score, fills the game-over panel and asks for the rate prompt until the player has rated or
-// declined.
+// declined; after a new best score the prompt waits `esperaRecord` seconds, so the record is
+// seen before the prompt covers it.
+//
+// The pace a player is given on top of those timings: a tap on the won panel or the new round's
+// banner (`SkipFeedback`) once it has been up `segundosParaSaltar` seconds ends its wait at once;
+// a player who waits sees the full wait. The feedback listener is told when play starts without
+// an explanation (the micro-game's verb), the seconds left on the time meter and the score the
+// bar shows.
 //
 // Every wait runs in game time: a time scale of 0 (pause) freezes meters, waits and the
 // scheduled explanation end. Hiding the session object stops every timed task and scheduled call
@@ -97,6 +104,9 @@ public:
     void StartNewGame();
     // The game-over panel is shown: the game has ended and there is nothing to pause.
     bool AtGameOver() const;
+    // A tap on the won panel or the new round's banner: once it has been up
+    // `segundosParaSaltar` seconds, its wait ends at once (nothing else changes).
+    void SkipFeedback();
 
     // The backend's answer to the game's score: fills the game-over panel's tree line, if the
     // panel is still shown.
@@ -118,6 +128,8 @@ public:
     // while playing; either may be absent.
     engine::Text* tRonda = nullptr;
     std::vector<engine::GameObject*> vidasBarra;
+    // The game's score in the bar; may be absent.
+    engine::Text* tPuntos = nullptr;
     engine::GameObject* generalPanel = nullptr;
     Win* gameResultWin = nullptr;
     Fin_Juego_Win_Anim* gameResultWinBG = nullptr;
@@ -151,6 +163,10 @@ public:
     // without a motor, or the effects switched off, stays still).
     int vibracionPerdida = 120;
     int vibracionFinJuego = 400;
+    // Seconds the won panel and the banner stay before a tap may end them.
+    float segundosParaSaltar = 1.0f;
+    // Seconds a new best score is seen at the game over before the rate prompt comes.
+    float esperaRecord = 2.5f;
 
     // Set-up has finished (read by the main menu).
     bool awoke = false;
@@ -168,6 +184,12 @@ private:
     engine::Task CheckForStart();
     engine::Task Started();
     engine::Task InterGameStates(bool didWin);
+    // The won panel's and the banner's wait (`feedbackWait`), cut short by SkipFeedback once
+    // `segundosParaSaltar` have passed.
+    engine::Task FeedbackWait();
+    // The rate prompt once a new best score has been seen for `esperaRecord` seconds.
+    engine::Task RatePromptAfterRecord();
+    void ShowRatePrompt();
     void GameEnded(bool didWin);
     // The two forms of play's start: the energy meter shown or hidden.
     void StartPlay(bool withEnergy);
@@ -197,6 +219,11 @@ private:
     float roundTime = 0.0f;
     // Whether the play's bar was up when the game was paused.
     bool generalPanelBeforePause = true;
+    // A tap may end the feedback's wait now; one did.
+    bool skipAllowed = false;
+    bool skipRequested = false;
+    // The rate prompt waiting behind a new best score; a new game drops it.
+    engine::TaskHandle ratePromptTask;
     std::unique_ptr<RateUs> rateUs;
     // The three feedback waits, fixed at the end of set-up with the values of that moment.
     engine::Wait feedbackWait{0.0f};

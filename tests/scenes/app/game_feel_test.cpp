@@ -8,13 +8,17 @@
 #include <string>
 
 #include "engine/app/sdl_app_host.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
+#include "game/assets/game_content.h"
 #include "game/scenes/session_feedback.h"
 #include "game/session/games.h"
+#include "game/shell/sonidos.h"
 #include "tests/support/headless_game.h"
 
 namespace game {
@@ -132,6 +136,61 @@ TEST_P(GameFeel, ATappedBugBurstsShakesThePictureAndTheMeterBeats) {
     EXPECT_FALSE(Shown("estallido0"));
     EXPECT_EQ(games.sliderEnergia->transform().LocalScale().y, 1.0f);
 }
+
+// The pace a game gives on top of its timings, on the real game: the last two seconds of the
+// time meter beat and tick; a tap ends the won panel and the banner after their first second;
+// from the second round each micro-game flashes its verb as it starts; the bar shows the score
+// and pops the points it gained; a first best score is seen before the rate prompt comes.
+class Pace : public test_support::GameAtScreenSize {};
+
+TEST_P(Pace, LastSecondsTapsVerbsScoreAndARecordBeforeTheRatePrompt) {
+    engine::Runtime& runtime = host->GetRuntime();
+    Play(
+        "wait-until-shown mainMenu 15\n"
+        "wait-until-shown popupBienvenida 5\n"
+        "click CerrarBienvenida\n");
+    Games& games = *runtime.Find("juegos")->GetComponent<Games>();
+    games.maxLifes = 5;  // nobody's touches lose three, win the fourth by keeping still
+    Play("click StartGame\nwait-until-shown noTocar 200\n");
+    auto* tick = runtime.Find("audioFxSecondary")->GetComponent<engine::AudioSource>();
+    const engine::AudioClipPtr conteo =
+        GameContent::Get().Effect(static_cast<int>(Sonidos::conteo));
+    engine::GameObject& meter = *games.sliderTiempo;
+    bool beat = false, ticked = false;
+    for (int frame = 0; frame < 60 * 20 && !games.GameEnd(); ++frame) {
+        host->StepFrame();
+        if (!games.CorriendoTiempo()) continue;
+        const float left = games.SliderTCurrentValue() * games.RoundTimeSeconds();
+        if (left > 2.2f) {
+            ASSERT_EQ(meter.transform().LocalScale().y, 1.0f) << left << " s left";
+            ASSERT_NE(tick->clip, conteo) << left << " s left";
+        } else if (left > 0.1f) {
+            beat = beat || meter.transform().LocalScale().y > 1.05f;
+            ticked = ticked || (tick->clip == conteo && tick->IsPlaying());
+        }
+    }
+    EXPECT_TRUE(beat) << "the time meter beats through its last two seconds";
+    EXPECT_TRUE(ticked) << "and ticks";
+    Play(
+        "wait-until-shown gameResultWin 5\nwait 0.5\ntap-object gameResultWin\nframes 2\n"
+        "expect-shown gameResultWin\nwait 0.7\ntap-object gameResultWin\nframes 2\n"
+        "expect-hidden gameResultWin\n"
+        "wait-until-shown newRoundPanel 2\nwait 1.2\ntap-object newRoundPanel\nframes 2\n"
+        "expect-hidden newRoundPanel\n"
+        "wait-until-shown verbo 2\n"
+        "expect-text tPuntos 30\nexpect-shown masPuntosBarra\nexpect-text masPuntosBarra +30\n"
+        "check-layout\n");
+    const std::string verb = runtime.Find("verbo")->GetComponent<engine::Text>()->text;
+    EXPECT_TRUE(verb == "¡Aplasta!" || verb == "¡Limpia!" || verb == "¡Gira!" || verb == "¡Quieto!")
+        << verb;
+    Play(
+        "wait 1\nexpect-hidden verbo\n"
+        "wait-until-shown gameOver 200\nexpect-shown nuevoRecord\nexpect-hidden dialogoAlerta\n"
+        "wait 2\nexpect-hidden dialogoAlerta\nwait-until-shown dialogoAlerta 2\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(OnePhone, Pace, testing::Values(test_support::ScreenSize{720, 1280}),
+                         test_support::SizeParamName);
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GameFeel, testing::ValuesIn(test_support::SCREEN_SIZES),
                          test_support::SizeParamName);

@@ -259,7 +259,8 @@ TEST_P(EveryScreenShape, AGameFromItsLoadingScreenToTheGameOver) {
               engine::FontMetrics::Current().LineWidth(" ", wordSize, false))
         << "the number (right-aligned) and the word (left-aligned) keep a space between them";
     // Nobody touching wins nothing: the won panel and the new round's banner are shown by hand,
-    // each alone over the play.
+    // each alone over the play (the rate prompt answered first).
+    Play("dialog neutral\nframes 2\n");
     runtime.Find("gameOver")->SetActive(false);
     runtime.Find("gameOverBG")->SetActive(false);
     for (const char* panel : {"gameResultWin", "newRoundPanel"}) {

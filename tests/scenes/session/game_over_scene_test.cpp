@@ -51,7 +51,7 @@ protected:
     // A fresh run of the application: the record read from the file, a new session.
     void Start(int bestScore = -1) {
         h = std::make_unique<SessionHarness>(std::vector<MicroGameSettings>{
-            {"A", "", "", false, false}, {"B", "", "", false, false}});
+            {"A", "", "", false, false, "¡Ya!"}, {"B", "", "", false, false, "¡Ya!"}});
         h->AddShell(dir);
         if (bestScore >= 0) DataManager::dataControl->bestScore = bestScore;
     }

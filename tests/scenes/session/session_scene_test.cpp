@@ -22,9 +22,9 @@ namespace game::testing {
 namespace {
 
 std::vector<MicroGameSettings> ThreeGames() {
-    return {{"A", "Juego A", "toca a", false, false},
-            {"B", "Juego B", "sacúdelo", false, false},
-            {"C", "Juego C", "gira", false, false}};
+    return {{"A", "Juego A", "toca a", false, false, "¡Ya!"},
+            {"B", "Juego B", "sacúdelo", false, false, "¡Ya!"},
+            {"C", "Juego C", "gira", false, false, "¡Ya!"}};
 }
 
 // Set-up (7 frames per micro-game) + 0.2 s + 0.1 s, then the first micro-game is active.
@@ -122,8 +122,8 @@ TEST(SessionSceneTest, RoundsPlayInOrderThenShuffledFasterAndUnexplained) {
 }
 
 TEST(SessionSceneTest, TimeMeterRunsOutAfterTenSecondsLostOrWonByLasting) {
-    std::vector<MicroGameSettings> games = {{"lasting", "", "", false, true},
-                                            {"plain", "", "", false, false}};
+    std::vector<MicroGameSettings> games = {{"lasting", "", "", false, true, "¡Ya!"},
+                                            {"plain", "", "", false, false, "¡Ya!"}};
     SessionHarness h(games);
     h.games->maxLifes = 5;
     EnterAndReachFirstGame(h);
@@ -170,8 +170,8 @@ TEST(SessionSceneTest, TimeMeterShowsTheComingMicroGamesFullTimeFromItsExplanati
     }
 }
 TEST(SessionSceneTest, EnergyMeterWinsAtTheTenthReportOrAfterTotalReports) {
-    std::vector<MicroGameSettings> games = {{"energia", "", "", true, false},
-                                            {"total", "", "", true, false}};
+    std::vector<MicroGameSettings> games = {{"energia", "", "", true, false, "¡Ya!"},
+                                            {"total", "", "", true, false, "¡Ya!"}};
     SessionHarness h(games);
     EnterAndReachFirstGame(h);
     TapExplanation(h);
@@ -264,7 +264,7 @@ TEST(SessionSceneTest, LostFeedbackWaitsTheAnimationAFrameAndTwoPointOneSeconds)
 }
 
 TEST(SessionSceneTest, NewRoundBannerStaysFiveSecondsAfterTheLastMicroGame) {
-    SessionHarness h({{"solo", "", "", false, false}});
+    SessionHarness h({{"solo", "", "", false, false, "¡Ya!"}});
     EnterAndReachFirstGame(h);
     TapExplanation(h);
     h.MicroGame(0).ReportWon();
@@ -281,6 +281,36 @@ TEST(SessionSceneTest, NewRoundBannerStaysFiveSecondsAfterTheLastMicroGame) {
     EXPECT_EQ(h.Text("tDificultad"), "1.1");
     EXPECT_FALSE(h.Shown("areaExplicacion"));
     EXPECT_EQ(h.MicroGame(0).roundTimes, 2) << "later rounds start play at once";
+}
+
+// A tap on the won panel or on the banner goes on at once once the panel has been up a second;
+// a tap in its first second changes nothing (and is not kept for later), nor does one while
+// paused.
+TEST(SessionSceneTest, ATapEndsTheWonPanelAndTheBannerAfterTheirFirstSecond) {
+    SessionHarness h({{"solo", "", "", false, false, "¡Ya!"}});
+    EnterAndReachFirstGame(h);
+    TapExplanation(h);
+    h.MicroGame(0).ReportWon();
+    for (const char* panel : {"gameResultWin", "newRoundPanel"}) {
+        SCOPED_TRACE(panel);
+        ASSERT_TRUE(h.RunUntil([&] { return h.Shown(panel); }, 6));
+        h.Seconds(0.5);
+        h.Click(panel);
+        h.Seconds(0.7);
+        EXPECT_TRUE(h.Shown(panel)) << "a tap in the first second";
+        h.games->ClickPause();
+        h.games->SkipFeedback();  // as a tap would, were the pause not over it
+        h.Seconds(0.5);
+        h.Click("BackToGame");
+        h.Frames(2);
+        EXPECT_TRUE(h.Shown(panel)) << "a tap while paused";
+        h.Click(panel);
+        h.Frames(2);
+        EXPECT_FALSE(h.Shown(panel)) << "a tap after its first second";
+    }
+    EXPECT_EQ(h.PlayingIndex(), 0);
+    EXPECT_EQ(h.Text("tDificultad"), "1.1") << "the next round";
+    EXPECT_EQ(h.MicroGame(0).roundTimes, 2);
 }
 
 TEST(SessionSceneTest, PauseFreezesTheMeterAndResumeShowsTheGamesPanelOnlyDuringPlay) {
@@ -352,7 +382,7 @@ TEST(SessionSceneTest, LeavingDuringSetUpStillLetsTheNextEntryStart) {
 std::vector<std::string> PlayTracedGame(bool withFeedback, bool* sawShake = nullptr,
                                         bool* sawPoints = nullptr) {
     engine::Random::Seed(21);
-    SessionHarness h({{"A", "", "", true, false}, {"B", "", "", true, false}});
+    SessionHarness h({{"A", "", "", true, false, "¡Ya!"}, {"B", "", "", true, false, "¡Ya!"}});
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                       ("arbolada-feedback-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
