@@ -4,7 +4,7 @@ downloads cold and on a reload (bytes over the wire, the browser's HTTP cache ke
 start-up to the main menu both times, and one service operation from the page next to the same
 operation from the desktop client, against the same server in the same run.
 
-    bench/web/online_bench.py [--page build/web/page] [--server build/release/.../arbolada-server]
+    bench/web/online_bench.py [--page build/web/test-page] [--server build/release/.../arbolada-server]
                               [--client build/release/tools/arbolada_client/arbolada-client]
                               [--requests 200]
 
@@ -63,7 +63,7 @@ def to_menu(page, url=None):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--page", default=os.path.join(ROOT, "build", "web", "page"))
+    parser.add_argument("--page", default=os.path.join(ROOT, "build", "web", "test-page"))
     parser.add_argument("--server", default=os.path.join(ROOT, "build", "release", "server", "app",
                                                          "arbolada-server"))
     parser.add_argument("--client", default=os.path.join(ROOT, "build", "release", "tools",

@@ -3,8 +3,12 @@
 headless Chromium takes to the main menu next to the desktop program, the frame time of the
 busiest screen next to the desktop's software frame, and the page's memory after a whole game.
 
-    bench/web/page_bench.py [--page build/web/page] [--desktop build/release/game/app/arbolada]
+    bench/web/page_bench.py [--page build/web/test-page] [--desktop build/release/game/app/arbolada]
                             [--runs 3] [--no-whole-game]
+
+The download is the players' page's (page/ beside the tests' page, the same game without the
+tests' questions to it); the times are the tests' page's, whose questions cost nothing until
+asked.
 
 The browser is Debian's Chromium, headless, at 412x915 CSS pixels and 2.625 device pixels per
 CSS pixel (1081x2401 drawn), WebGL on SwiftShader (no GPU here); the desktop program runs
@@ -74,6 +78,30 @@ def browser_startup(page, runs):
     return statistics.median(times)
 
 
+def cached_reload(page, runs):
+    """Seconds from a reload's start to the main menu on screen, the page's files in the
+    browser's cache as arbolada-server gives them out (the hashed files kept for good, the page
+    itself asked again): the first visit fills the cache, each run is one reload."""
+    s = run_tests.Session(page, online=True)
+    try:
+        s.play("startup.txt")
+        times = []
+        first_frames = []
+        for _ in range(runs):
+            s.page.evaluate("window.arboladaEarlierPage = true")
+            s.page.send("Page.reload")
+            report = s.page.wait_for(
+                "!window.arboladaEarlierPage && typeof Module !== 'undefined' && "
+                "Module.arboladaScript && Module.arboladaScript.done && Module.arboladaScript",
+                120, "the reloaded page's script to end")
+            times.append(report["lines"][0]["time"] / 1000.0)
+            first_frames.append(s.page.evaluate("Module.arboladaFrames.started[0]") / 1000.0)
+        return (statistics.median(times), min(times), max(times),
+                statistics.median(first_frames))
+    finally:
+        s.close()
+
+
 def busiest_frame(page):
     s = run_tests.Session(page)
     try:
@@ -103,18 +131,22 @@ def memory_after_whole_game(page):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--page", default=os.path.join(ROOT, "build", "web", "page"))
+    parser.add_argument("--page", default=os.path.join(ROOT, "build", "web", "test-page"))
     parser.add_argument("--desktop", default=os.path.join(ROOT, "build", "release", "game", "app",
                                                           "arbolada"))
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--no-whole-game", action="store_true")
     args = parser.parse_args()
 
-    download(args.page)
+    download(os.path.join(os.path.dirname(os.path.abspath(args.page)), "page"))
     desktop = desktop_startup(args.desktop, args.runs)
     browser = browser_startup(args.page, args.runs)
     print("start-up to the main menu: desktop (headless) %.2f s, page in Chromium %.2f s "
           "(%.2fx; target <= 2x)" % (desktop, browser, browser / desktop))
+    reload, fastest, slowest, first_frame = cached_reload(args.page, args.runs)
+    print("cached reload to the main menu at 412x915 x2.625: %.2f s (%.2f-%.2f s over %d "
+          "reloads; target <= 3 s), its first frame at %.2f s (the rest is the opening's "
+          "logo and jingle)" % (reload, fastest, slowest, args.runs, first_frame))
     took, gap = busiest_frame(args.page)
     print("credits screen at 1081x2401 in Chromium: %.1f ms a frame in the module, %.1f ms "
           "between frames (compare app_bench BM_SoftwareFrame credits at 1080x2400; "

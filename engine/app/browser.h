@@ -3,9 +3,9 @@
 // The browser owns the frame loop: RunInBrowser hands the host to it and returns at once, and
 // from then on every animation frame runs one frame of the game (SdlAppHost::StepFrame) and,
 // when the page was given a script, moves the script driver on to its next wait. Nothing waits
-// on the main thread. The page reads how the script went from `Module.arboladaScript` (one
-// entry a line: its number, its text, whether it passed; then the exit code), and the same
-// lines go to the console.
+// on the main thread. The tests' page (test_page.js) gives the script and reads how it went
+// from `Module.arboladaScript` (one entry a line: its number, its text, whether it passed; then
+// the exit code), and the same lines go to the console; the players' page gives none.
 //
 // The platform services of the page: the device's motion as the acceleration, and the save
 // folder in the browser's storage, written back after every change (storage.cpp asks the page
@@ -25,6 +25,9 @@ class SdlAppHost;
 // Plays `script` (or, when empty, lets a person play) under the browser's frame loop; keeps the
 // host until the game quits. Returns immediately.
 void RunInBrowser(std::unique_ptr<SdlAppHost> host, std::vector<ScriptCommand> script);
+
+// The host RunInBrowser runs, for the tests' page's questions to the game (nullptr before).
+SdlAppHost* BrowserHost();
 
 // The device's last motion reading in g (the game's axes), when the page has had one.
 bool BrowserAcceleration(float* x, float* y, float* z);

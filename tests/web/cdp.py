@@ -189,13 +189,13 @@ class ServicePage(LoggedProgram):
 
 class PlayWeb(LoggedProgram):
     """scripts/play --web on a free port, the trees already built (`build_dir` the release
-    tree, `web_build_dir` the web build tree), its data in a temporary folder: the page and the
+    tree, `page_dir` the page it serves), its data in a temporary folder: the page and the
     service, and the social network's emulation, as a person starts them."""
 
-    def __init__(self, script, build_dir, web_build_dir, lan=False):
+    def __init__(self, script, build_dir, page_dir, lan=False):
         super().__init__("arbolada-play-web-")
         env = dict(os.environ, ARBOLADA_PLAY_NO_BUILD="1", ARBOLADA_BUILD_DIR=build_dir,
-                   ARBOLADA_WEB_BUILD_DIR=web_build_dir, XDG_DATA_HOME=self.dir)
+                   ARBOLADA_WEB_PAGE_DIR=page_dir, XDG_DATA_HOME=self.dir)
         printed = (r"(?m)^Open (http://[0-9.]+:\d+/) \(on a phone on the same network\)$" if lan
                    else r"(?m)^Open (http://127\.0\.0\.1:\d+/)$")
 

@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """The game's page in a real browser: Debian's Chromium, headless, phone-sized, touch on.
 
-    tests/web/run_tests.py --page build/web/page [--server PATH] [CASE...]
+    tests/web/run_tests.py --page build/web/test-page [--server PATH] [CASE...]
 
-Each case starts its own browser on a fresh profile (so the browser's storage starts empty),
+The page is the tests' page of the web build (test-page/: the game with the questions the cases
+ask it, Module.ccall('arbolada_is_shown', ...), and scripts played from its address); the
+players' page beside it (page/) has none of them, which a case checks. Each case starts its own browser on a fresh profile (so the browser's storage starts empty),
 serves the page and the scripts of tests/web/scripts on 127.0.0.1, and drives the page through
 the DevTools protocol (cdp.py). A page given ?script=NAME plays that script of the script
 driver and reports each line in Module.arboladaScript; the cases read it there, and touch the
@@ -14,7 +16,7 @@ line per case and "N passed, N failed, N skipped" at the end; exits 1 when any c
 The online cases have the real arbolada-server (--server, build/release's by default) serve
 the page beside the service, on a temporary SQLite file, so page and service share one origin.
 client-unit-tests-on-fetch runs the client's unit tests built for the browser (tests/web/unit,
-unit-tests/ of the web build tree, beside page/) in a page that build/release's
+unit-tests/ of the web build tree, beside test-page/) in a page that build/release's
 arbolada-loopback-peer serves.
 """
 
@@ -86,14 +88,14 @@ class Elsewhere:
 
 class Session:
     """A browser with one phone-sized tab, and the page server (with `play`, scripts/play
-    --web's, on the web build tree of `page_dir`; with play="lan", scripts/play --web --lan's)."""
+    --web's, serving `page_dir`; with play="lan", scripts/play --web --lan's)."""
 
     def __init__(self, page_dir, phone=PIXEL_7, online=False, server_extra=(), social=False,
                  play=False):
         self.social = None
         if play:
             build = os.path.dirname(os.path.dirname(os.path.dirname(SERVER[0])))
-            self.server = cdp.PlayWeb(PLAY, build, os.path.dirname(page_dir), play == "lan")
+            self.server = cdp.PlayWeb(PLAY, build, page_dir, play == "lan")
             with urllib.request.urlopen(self.server.url("page-settings.json")) as reply:
                 self.social = Elsewhere(json.load(reply)["social"])
         elif social:
@@ -264,6 +266,46 @@ def case_micro_game_by_touch(page_dir):
         check(taps >= 10, "won after %d touches; the energy fills after ten bugs" % taps)
         s.page.wait_for("Module.ccall('arbolada_text', 'string', ['string'], ['total']) === '30'",
                         15, "the total to show 30")
+    finally:
+        s.close()
+
+
+# The questions the tests' page answers (engine/app/sdl_browser_test_hooks_web.cpp), and the
+# page's own calls into the game, which every page has.
+TEST_HOOKS = ["arbolada_is_shown", "arbolada_screen_position", "arbolada_acceleration",
+              "arbolada_text", "arbolada_time_scale", "arbolada_image", "arbolada_shown_children"]
+PAGE_CALLS = ["arbolada_page_visible", "arbolada_back", "arbolada_keyboard_edit",
+              "arbolada_keyboard_done"]
+
+
+def case_players_page_has_no_test_hooks(page_dir):
+    """The players' page (page/ beside the tests' page) starts the game to its main menu and
+    answers none of the tests' questions (which hand out exact target positions): its module
+    exports only the page's own calls, an address's ?script= plays nothing, no frame times are
+    kept."""
+    players = os.path.join(os.path.dirname(page_dir), "page")
+    s = Session(players)
+    try:
+        s.page.navigate(s.server.url("index.html?script=startup.txt"))
+        s.page.wait_for("typeof Module !== 'undefined' && Module.calledRun === true", 60,
+                        "the players' page to start")
+        # the game runs to its main menu: there the browser's back, given to the game as its
+        # back key, makes it say that one more back leaves (before, a back does nothing or
+        # closes the welcome)
+        deadline = time.monotonic() + 60
+        while s.page.evaluate("document.getElementById('aviso').hidden"):
+            check(time.monotonic() < deadline, "the game never said that one more back leaves")
+            s.page.touch([(4, 4)])
+            browser_back(s)
+            time.sleep(1)
+        exported = s.page.evaluate(
+            "Object.keys(Module).filter(k => k.startsWith('_arbolada_')).map(k => k.slice(1))")
+        check(set(PAGE_CALLS) <= set(exported) and not set(TEST_HOOKS) & set(exported),
+              "the players' page exports %s" % sorted(exported))
+        check(s.page.evaluate("Module.arboladaScript === undefined && "
+                              "Module.arboladaFrames === undefined"),
+              "the players' page played a script or kept frame times")
+        check(not s.page.exceptions, "page exceptions: %s" % s.page.exceptions)
     finally:
         s.close()
 
@@ -1453,6 +1495,7 @@ def logs_in_with_facebook(s):
 
 CASES = {
     "startup": case_startup,
+    "players-page-has-no-test-hooks": case_players_page_has_no_test_hooks,
     "micro-game-by-touch": case_micro_game_by_touch,
     "music-setting-survives-reload": case_music_setting_survives_reload,
     "a-change-survives-a-reload-right-after-it": case_a_change_survives_a_reload_right_after_it,
@@ -1490,7 +1533,7 @@ CASES = {
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--page", help="the built page's folder (build/web/page)")
+    parser.add_argument("--page", help="the built tests' page's folder (build/web/test-page)")
     parser.add_argument("--list", action="store_true", help="print the cases' names")
     parser.add_argument("--server", help="arbolada-server for the online cases")
     parser.add_argument("cases", nargs="*")
@@ -1508,8 +1551,8 @@ def main():
     if args.server:
         SERVER[0] = os.path.abspath(args.server)
     if os.path.exists(os.path.join(page_dir, "CMakeCache.txt")):
-        parser.error("%s is the web build tree; its page is in %s" % (
-            page_dir, os.path.join(page_dir, "page")))
+        parser.error("%s is the web build tree; the tests' page is in %s" % (
+            page_dir, os.path.join(page_dir, "test-page")))
     if not os.path.exists(os.path.join(page_dir, "index.html")):
         parser.error("no built page in %s (scripts/build web)" % page_dir)
     passed = failed = skipped = 0

@@ -3,15 +3,14 @@
 // asks for the device's motion.
 //
 //   index.html                 the game
-//   index.html?script=NAME     plays scripts/NAME (a script of the script driver) and reports
-//                              each line in Module.arboladaScript
 //   index.html?seed=N          fixes the random source
 //   index.html?service=URL     the service's base (default: this origin's, as arbolada-server
 //                              --web serves page and service together)
 //
 // The installation's settings for the page come from the server that serves it
 // (page-settings.json, arbolada-server's web.social_url): the social network's address. The
-// social network's dialogs come back to dialog_done.html beside this page.
+// social network's dialogs come back to dialog_done.html beside this page. The tests' page adds
+// its own parts after this one (test_page.js).
 (function () {
   "use strict";
   var params = new URLSearchParams(window.location.search);
@@ -37,8 +36,6 @@
   }
 
   var DATA_DIR = "/datos";
-  var SCRIPT_FILE = "/guion.txt";
-  var script = params.get("script");
   Module.canvas = document.getElementById("canvas");
   // No page menu over the game (a long press on a phone).
   Module.canvas.addEventListener("contextmenu", function (event) {
@@ -54,13 +51,6 @@
   Module.arguments.push("--set", "service.url=" + service);
   var seed = params.get("seed");
   if (seed && /^[0-9]+$/.test(seed)) Module.arguments.push("--seed", seed);
-  if (script !== null) {
-    if (!/^[A-Za-z0-9_.-]+$/.test(script) || script.charAt(0) === ".") {
-      say("El guion pedido no tiene un nombre válido.");
-      throw new Error("bad script name: " + script);
-    }
-    Module.arguments.push("--script", SCRIPT_FILE);
-  }
 
   // The save folder: read from IndexedDB before the game starts, written back after every change
   // the game makes (engine/platform/storage.cpp calls arboladaPersist), and again when the page
@@ -450,22 +440,6 @@
         }
         removeRunDependency("ajustes");
       });
-    if (script !== null) {
-      addRunDependency("guion");
-      fetch("scripts/" + script, { cache: "no-store" })
-        .then(function (reply) {
-          if (!reply.ok) throw new Error("HTTP " + reply.status);
-          return reply.text();
-        })
-        .then(function (text) {
-          FS.writeFile(SCRIPT_FILE, text);
-          removeRunDependency("guion");
-        })
-        .catch(function (error) {
-          say("No se pudo cargar el guion " + script + ".");
-          Module.arboladaScript = { lines: [], output: String(error), done: true, code: 2 };
-        });
-    }
   });
 
   Module.onRuntimeInitialized = function () {
