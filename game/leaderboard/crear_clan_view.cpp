@@ -31,8 +31,14 @@ void CrearClanView::OnEnable() {
 }
 
 void CrearClanView::PermitirCrear(bool conCuenta) {
-    for (engine::InputField* field : {nombreClan, descripcion, tagClan})
-        if (field) field->interactable = conCuenta;
+    // without an account the form is put away (locked too, should anything reach it): only the
+    // box says what it needs
+    for (engine::InputField* field : {nombreClan, descripcion, tagClan}) {
+        if (!field) continue;
+        field->interactable = conCuenta;
+        engine::SetActiveSafe(&field->gameObject(), conCuenta);
+    }
+    if (listoBtn) engine::SetActiveSafe(&listoBtn->gameObject(), conCuenta);
     if (conCuenta) {
         CheckErrors();
         return;

@@ -43,8 +43,8 @@ public:
     // The box's text on a form locked for want of an account.
     static constexpr const char* SIN_CUENTA = "Ingresa con tu cuenta para crear un clan.";
 
-    // With an account: the fields take typing and the checks run (CheckErrors); without one:
-    // every field and the ready button are locked and the box shows SIN_CUENTA.
+    // With an account: the fields and the ready button are shown, take input, and the checks
+    // run (CheckErrors); without one they are hidden and locked, and the box shows SIN_CUENTA.
     void PermitirCrear(bool conCuenta);
     // Runs the three field checks on the form as it stands (the tag with its "#").
     void CheckErrors();
