@@ -94,8 +94,13 @@ const char* arbolada_shown_children(const char* parent, const char* name) {
                 sprite ? sprite->GetBounds().center : child->transform().Position();
             engine::Vector3 screen = camera->WorldToScreenPoint(at);
             if (json.size() > 1) json += ",";
-            json += "[" + std::to_string(screen.x) + "," +
-                    std::to_string(static_cast<float>(engine::Screen::Height()) - screen.y) + "]";
+            // window pixels from the top left, as the page's touches are (the stage sits in
+            // the middle of a landscape window)
+            json += "[" + std::to_string(screen.x + static_cast<float>(engine::Screen::StageX())) +
+                    "," +
+                    std::to_string(static_cast<float>(engine::Screen::Height()) - screen.y +
+                                   static_cast<float>(engine::Screen::StageY())) +
+                    "]";
         }
     }
     json += "]";
