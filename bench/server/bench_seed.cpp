@@ -14,12 +14,10 @@ engine::Result<void> SeedDatabase(const std::string& url, int64_t players, int64
     // A bulk load: no statement of it should meet the server's time limit.
     server::DatabaseSettings settings;
     settings.statementTimeout = std::chrono::hours(1);
-    auto opened = server::Database::Open(url, settings);
-    if (!opened) return opened.AsError();
-    std::unique_ptr<server::Database> database = std::move(opened.value);
-    if (auto migrated = database->Migrate(server::ArboladaMigrations()); !migrated) return migrated;
+    std::unique_ptr<server::Database> database = ENGINE_TRY(server::Database::Open(url, settings));
+    ENGINE_TRY(database->Migrate(server::ArboladaMigrations()));
     clans = std::min(clans, players / 10);
-    auto loaded = database->Transact(server::TransactionKind::WRITE, [&](server::Transaction& tx) {
+    ENGINE_TRY(database->Transact(server::TransactionKind::WRITE, [&](server::Transaction& tx) {
         std::vector<int64_t> clanSums(static_cast<size_t>(clans) + 1, 0);
         uint64_t random = 88172645463325252ull;  // xorshift: the same database every run
         for (int64_t i = 0; i < players; ++i) {
@@ -50,8 +48,7 @@ engine::Result<void> SeedDatabase(const std::string& url, int64_t players, int64
             if (clans > 0)
                 tx.Query("SELECT setval(pg_get_serial_sequence('clans', 'id'), $1)", {clans});
         }
-    });
-    if (!loaded) return loaded;
+    }));
     // Fold the bulk insert's journal into the file, as a server that ran a while would have.
     if (database->Engine() == server::SqlEngine::SQLITE) {
         return database->Transact(server::TransactionKind::READ, [](server::Transaction& tx) {

@@ -329,9 +329,7 @@ Result<GameObject*> SdlAppHost::FindUnique(const std::string& name) {
 }
 
 Result<bool> SdlAppHost::IsShown(const std::string& name) {
-    Result<GameObject*> o = FindUnique(name);
-    if (!o) return o.AsError();
-    return o.value->ActiveInHierarchy();
+    return ENGINE_TRY(FindUnique(name))->ActiveInHierarchy();
 }
 
 Result<std::string> SdlAppHost::Text(const std::string& name) {

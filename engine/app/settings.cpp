@@ -193,10 +193,10 @@ Result<void> Settings::TakeFromCommandLine(std::vector<std::string>& args) {
     }
     Settings updated = *this;
     if (file) {
-        if (auto loaded = updated.LoadFile(*file); !loaded) return loaded;
+        ENGINE_TRY(updated.LoadFile(*file));
     }
     for (const std::string& assignment : assignments) {
-        if (auto set = updated.Set(assignment); !set) return set;
+        ENGINE_TRY(updated.Set(assignment));
     }
     *this = std::move(updated);
     args = std::move(rest);

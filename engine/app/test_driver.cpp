@@ -151,8 +151,7 @@ namespace {
 // The widget `T` on a shown object that a finger could operate.
 template <typename T>
 Result<T*> Operable(const Result<GameObject*>& object, std::string_view path, const char* kind) {
-    if (!object) return object.AsError();
-    T* widget = object.value->GetComponent<T>();
+    T* widget = ENGINE_TRY(object)->GetComponent<T>();
     if (widget == nullptr) return Failure(std::string(path) + " is not " + kind);
     if (!object.value->ActiveInHierarchy()) return Failure(std::string(path) + " is not shown");
     if (!widget->IsInteractable()) return Failure(std::string(path) + " is not interactable");
@@ -162,38 +161,29 @@ Result<T*> Operable(const Result<GameObject*>& object, std::string_view path, co
 }  // namespace
 
 Result<void> TestDriver::Click(std::string_view path) {
-    Result<Button*> button = Operable<Button>(Resolve(path), path, "a button");
-    if (!button) return button.AsError();
-    button.value->onClick.Invoke();
+    ENGINE_TRY(Operable<Button>(Resolve(path), path, "a button"))->onClick.Invoke();
     return {};
 }
 
 Result<void> TestDriver::Type(std::string_view path, std::string_view text) {
-    Result<InputField*> field = Operable<InputField>(Resolve(path), path, "an input field");
-    if (!field) return field.AsError();
-    field.value->Type(text);
+    ENGINE_TRY(Operable<InputField>(Resolve(path), path, "an input field"))->Type(text);
     return {};
 }
 
 Result<void> TestDriver::SetToggle(std::string_view path, bool on) {
-    Result<Toggle*> toggle = Operable<Toggle>(Resolve(path), path, "a toggle");
-    if (!toggle) return toggle.AsError();
-    toggle.value->SetIsOn(on);
+    ENGINE_TRY(Operable<Toggle>(Resolve(path), path, "a toggle"))->SetIsOn(on);
     return {};
 }
 
 Result<std::string> TestDriver::ReadText(std::string_view path) {
-    Result<GameObject*> object = Resolve(path);
-    if (!object) return object.AsError();
-    if (const auto* field = object.value->GetComponent<InputField>()) return field->GetText();
-    if (const auto* label = object.value->GetComponent<Text>()) return label->text;
+    GameObject* object = ENGINE_TRY(Resolve(path));
+    if (const auto* field = object->GetComponent<InputField>()) return field->GetText();
+    if (const auto* label = object->GetComponent<Text>()) return label->text;
     return Failure(std::string(path) + " is neither a label nor an input field");
 }
 
 Result<Vector2> TestDriver::ScreenPosition(std::string_view path) {
-    Result<GameObject*> found = Resolve(path);
-    if (!found) return found.AsError();
-    GameObject* object = found.value;
+    GameObject* object = ENGINE_TRY(Resolve(path));
     Vector2 point;
     if (const auto* rt = object->GetComponent<RectTransform>()) {
         point = rt->ScreenRect().Center();
@@ -211,9 +201,8 @@ Result<Vector2> TestDriver::ScreenPosition(std::string_view path) {
 }
 
 Result<void> TestDriver::TapObject(std::string_view path) {
-    Result<Vector2> at = ScreenPosition(path);
-    if (!at) return at.AsError();
-    Tap(at.value.x, at.value.y);
+    const Vector2 at = ENGINE_TRY(ScreenPosition(path));
+    Tap(at.x, at.y);
     return {};
 }
 

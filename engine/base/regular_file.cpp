@@ -122,9 +122,7 @@ Result<std::string> RegularFile::ReadRest(FileTrouble* trouble) {
 
 Result<std::string> ReadRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes,
                                     FileTrouble* trouble) {
-    Result<RegularFile> file = RegularFile::Open(path, maxBytes, trouble);
-    if (!file) return file.AsError();
-    return file.value.ReadRest(trouble);
+    return ENGINE_TRY(RegularFile::Open(path, maxBytes, trouble)).ReadRest(trouble);
 }
 
 }  // namespace engine

@@ -20,6 +20,10 @@
 //     return engine::NoRoom("disk full writing " + p); // not done: no room on the disk
 //     return other.AsError();                          // pass on another result's error
 //
+// Passing one on (the caller fails the way the callee did, with its text and kind):
+//     Graph graph = ENGINE_TRY(ReadGraph(bytes));      // the value, or return the error
+//     ENGINE_TRY(file.Close());                        // a Result<void>: nothing to keep
+//
 // A default-made Result is a success holding the value's defaults; a failed one holds the
 // value's defaults too, so code that reads `value` regardless reads defaults, never garbage.
 #pragma once
@@ -108,4 +112,23 @@ struct [[nodiscard]] Result<void> : ResultStatus {
     Result(Error e) : ResultStatus(std::move(e)) {}  // NOLINT: `return Failure(…);`
 };
 
+namespace detail {
+// What ENGINE_TRY hands on from a success: the value, or nothing for a Result<void>.
+template <typename T>
+T TakeValue(Result<T>& result) {
+    return std::move(result.value);
+}
+inline void TakeValue(Result<void>&) {}
+}  // namespace detail
+
 }  // namespace engine
+
+// ENGINE_TRY(expression): evaluates a Result; on failure returns its error from the enclosing
+// function (whose Result may hold another type), on success gives its value. A statement
+// expression, as SerenityOS's TRY is (GCC and clang; `__extension__` keeps -Wpedantic quiet).
+#define ENGINE_TRY(...)                                           \
+    __extension__({                                               \
+        auto engineTryResult_ = (__VA_ARGS__);                    \
+        if (!engineTryResult_) return engineTryResult_.AsError(); \
+        ::engine::detail::TakeValue(engineTryResult_);            \
+    })

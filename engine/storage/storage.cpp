@@ -242,10 +242,9 @@ Result<std::string> Storage::ReadAll(const std::filesystem::path& path, std::uin
 }
 
 Result<void> Storage::WriteAll(const std::filesystem::path& path, std::string_view bytes) {
-    auto file = Open(path, OpenMode::Write);
-    if (!file) return file.AsError();
-    if (auto s = file.value.Write(bytes); !s) return s;
-    return file.value.Close();
+    StorageFile file = ENGINE_TRY(Open(path, OpenMode::Write));
+    ENGINE_TRY(file.Write(bytes));
+    return file.Close();
 }
 
 Result<void> Storage::Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -280,7 +279,7 @@ Result<Storage::Renamed> Storage::RenameUnlessTaken(const std::filesystem::path&
     if (errno != ENOENT) return failed(errno);
     if (::rename(from.c_str(), to.c_str()) != 0) return failed(errno);
 #ifdef __EMSCRIPTEN__
-    if (Result<void> synced = SyncDirectory(to.parent_path()); !synced) return synced.AsError();
+    ENGINE_TRY(SyncDirectory(to.parent_path()));
 #endif
     return Renamed::DONE;
 }

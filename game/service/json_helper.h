@@ -36,9 +36,7 @@ public:
     static engine::Result<std::vector<T>> GetFromJson(std::string_view jsonTitle,
                                                       std::string_view json) {
         (void)jsonTitle;
-        engine::Result<Json> parsed = Parse(json);
-        if (!parsed) return parsed.AsError();
-        return ListFromValue<T>(parsed.value);
+        return ListFromValue<T>(ENGINE_TRY(Parse(json)));
     }
 
     // The same as GetFromJson; the list the service client hands its callers.
@@ -65,16 +63,14 @@ public:
     // Reads one record from its JSON object text.
     template <typename T>
     static engine::Result<T> RecordFromJson(std::string_view json) {
-        engine::Result<Json> parsed = Parse(json);
-        if (!parsed) return parsed.AsError();
-        return RecordFromValue<T>(parsed.value);
+        return RecordFromValue<T>(ENGINE_TRY(Parse(json)));
     }
 
     // Reads one record from a parsed JSON value (a reply already unwrapped by its envelope).
     template <typename T>
     static engine::Result<T> RecordFromValue(const Json& value) {
         T record{};
-        if (engine::Result<void> read = ReadJson(value, record); !read) return read.AsError();
+        ENGINE_TRY(ReadJson(value, record));
         return record;
     }
 

@@ -217,9 +217,7 @@ std::string EncodePlayerData(const PlayerData& data) {
 }
 
 engine::Result<PlayerData> DecodePlayerData(std::span<const std::uint8_t> bytes) {
-    engine::Result<engine::nrbf::Graph> read = engine::nrbf::ReadGraph(bytes);
-    if (!read) return read.AsError();
-    const engine::nrbf::Graph& graph = read.value;
+    const engine::nrbf::Graph graph = ENGINE_TRY(engine::nrbf::ReadGraph(bytes));
     const engine::nrbf::Object* root = graph.Root();
     if (root->kind != engine::nrbf::Object::Kind::Class || root->className != "PlayerData") {
         return engine::Failure("the root object is not a PlayerData");
@@ -246,10 +244,10 @@ engine::Result<PlayerData> DecodePlayerData(std::span<const std::uint8_t> bytes)
         ur.Text("userLocation", u.userLocation);
         ur.Int64("userPuntaje", u.userPuntaje);
         ur.Int32("userClanId", u.userClanId);
-        if (engine::Result<void> user = ur.Outcome(); !user) return user.AsError();
+        ENGINE_TRY(ur.Outcome());
         data.bdUser = std::move(u);
     }
-    if (engine::Result<void> members = r.Outcome(); !members) return members.AsError();
+    ENGINE_TRY(r.Outcome());
     return data;
 }
 
@@ -295,13 +293,11 @@ engine::Result<void> ReadJson(const nlohmann::ordered_json& in, PlayerData& data
     r.Int("gamesPlayed", data.gamesPlayed);
     r.Bool("seemsToHaveRated", data.seemsToHaveRated);
     r.Bool("termsAccepted", data.termsAccepted);
-    if (engine::Result<void> read = r.Outcome(); !read) return read;
-    engine::Result<void> known =
-        UnknownKey(in,
-                   {"actualScore", "bestScore", "idUserLogueado", "fxOff", "musicOff",
-                    "gamesPlayed", "seemsToHaveRated", "bdUser", "termsAccepted"},
-                   "PlayerData");
-    if (!known) return known;
+    ENGINE_TRY(r.Outcome());
+    ENGINE_TRY(UnknownKey(in,
+                          {"actualScore", "bestScore", "idUserLogueado", "fxOff", "musicOff",
+                           "gamesPlayed", "seemsToHaveRated", "bdUser", "termsAccepted"},
+                          "PlayerData"));
     auto user = in.find("bdUser");
     if (user == in.end()) return {};
     if (user->is_null()) {
@@ -310,13 +306,12 @@ engine::Result<void> ReadJson(const nlohmann::ordered_json& in, PlayerData& data
     }
     if (!user->is_object())
         return engine::Failure("PlayerData.bdUser: expected a User object or null");
-    known = UnknownKey(*user,
-                       {"userId", "userFacebookId", "userNombre", "userApellido", "userCorreo",
-                        "userFechaN", "userLocation", "userPuntaje", "userClanId"},
-                       "User");
-    if (!known) return known;
+    ENGINE_TRY(UnknownKey(*user,
+                          {"userId", "userFacebookId", "userNombre", "userApellido", "userCorreo",
+                           "userFechaN", "userLocation", "userPuntaje", "userClanId"},
+                          "User"));
     User u;
-    if (engine::Result<void> read = ReadJson(*user, u); !read) return read;
+    ENGINE_TRY(ReadJson(*user, u));
     data.bdUser = std::move(u);
     return {};
 }

@@ -98,10 +98,9 @@ engine::Result<std::filesystem::path> SaveFile::KeepDamaged(
     for (int tries = 0;; ++tries) {
         bad = file;
         bad += std::string(BAD_SUFFIX) + "." + std::to_string(next);
-        engine::Result<engine::Storage::Renamed> moved =
-            engine::Storage::RenameUnlessTaken(file, bad);
-        if (!moved) return moved.AsError();
-        if (moved.value == engine::Storage::Renamed::DONE) break;
+        if (ENGINE_TRY(engine::Storage::RenameUnlessTaken(file, bad)) ==
+            engine::Storage::Renamed::DONE)
+            break;
         if (tries == 100 || next == std::numeric_limits<unsigned long>::max())
             return engine::Failure("every name up to " + bad.string() + " is taken");
         ++next;

@@ -391,8 +391,7 @@ engine::Result<ServerOptions> ParseServerOptions(const std::vector<std::string>&
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] != "--config") continue;
         if (i + 1 >= args.size()) return engine::Failure("--config needs a value");
-        if (engine::Result<void> loaded = LoadConfig(args[i + 1], o); !loaded)
-            return loaded.AsError();
+        ENGINE_TRY(LoadConfig(args[i + 1], o));
         o.configFile = args[i + 1];
     }
     for (size_t i = 0; i < args.size(); ++i) {

@@ -970,10 +970,7 @@ void HttpServerImpl::WaitForSignal() {
 
 engine::Result<void> HttpServerImpl::Start() {
     if (!settings.certFile.empty() || !settings.keyFile.empty()) {
-        engine::Result<std::shared_ptr<ssl::context>> loaded =
-            LoadTls(settings.certFile, settings.keyFile);
-        if (!loaded) return loaded.AsError();
-        tls = std::move(loaded.value);
+        tls = ENGINE_TRY(LoadTls(settings.certFile, settings.keyFile));
     }
     try {
         // One socket is bound, without SO_REUSEPORT, so that a second server on the same
@@ -1179,11 +1176,9 @@ void HttpServer::Run() {
 engine::Result<void> HttpServer::ReloadCertificate(const std::string& certFile,
                                                    const std::string& keyFile) {
     if (!impl_->CurrentTls()) return engine::Failure("plain HTTP has no certificate to reload");
-    engine::Result<std::shared_ptr<ssl::context>> loaded =
-        HttpServerImpl::LoadTls(certFile, keyFile);
-    if (!loaded) return loaded.AsError();
+    std::shared_ptr<ssl::context> loaded = ENGINE_TRY(HttpServerImpl::LoadTls(certFile, keyFile));
     std::lock_guard lock(impl_->tlsMutex);
-    impl_->tls = std::move(loaded.value);
+    impl_->tls = std::move(loaded);
     return {};
 }
 

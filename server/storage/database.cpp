@@ -389,11 +389,9 @@ engine::Result<std::unique_ptr<Database>> Database::Open(const std::string& url,
         }
         return {};
     };
-    if (auto r = fill(*database->reads_, settings.readConnections, settings.statementTimeout); !r)
-        return r.AsError();
-    if (auto w = fill(*database->writes_, settings.writeConnections, settings.statementTimeout); !w)
-        return w.AsError();
-    if (auto p = fill(*database->probe_, 1, settings.probeTimeout); !p) return p.AsError();
+    ENGINE_TRY(fill(*database->reads_, settings.readConnections, settings.statementTimeout));
+    ENGINE_TRY(fill(*database->writes_, settings.writeConnections, settings.statementTimeout));
+    ENGINE_TRY(fill(*database->probe_, 1, settings.probeTimeout));
     if (!settings.replicaUrl.empty()) {
         if (engine != SqlEngine::POSTGRES) {
             return engine::Failure("replicas for the reads that may lag need PostgreSQL");
@@ -642,10 +640,9 @@ void Database::Interrupt() {
 
 engine::Result<int> Database::SchemaVersion() {
     int version = 0;
-    engine::Result<void> read = Transact(TransactionKind::READ, [&](Transaction& tx) {
+    ENGINE_TRY(Transact(TransactionKind::READ, [&](Transaction& tx) {
         version = static_cast<int>(tx.QueryInt("SELECT version FROM schema_version").value_or(0));
-    });
-    if (!read) return read.AsError();
+    }));
     return version;
 }
 

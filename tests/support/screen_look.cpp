@@ -46,10 +46,8 @@ void AllButtons(engine::Runtime& runtime, std::vector<engine::Button*>& out) {
 }  // namespace
 
 engine::Result<Frame> DrawFrame() {
-    auto opened = engine::SdlRenderer::OpenOffscreen(engine::Screen::WindowWidth(),
-                                                     engine::Screen::WindowHeight());
-    if (!opened) return opened.AsError();
-    const auto& renderer = opened.value;
+    const auto renderer = ENGINE_TRY(engine::SdlRenderer::OpenOffscreen(
+        engine::Screen::WindowWidth(), engine::Screen::WindowHeight()));
     Frame frame;
     engine::SdlText text(*renderer);
     engine::SdlSceneDrawer drawer;

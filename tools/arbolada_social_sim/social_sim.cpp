@@ -153,8 +153,8 @@ public:
         for (const std::string& redirect : settings.redirects)
             if (std::string origin = OriginOf(redirect); !origin.empty())
                 pageOrigins.insert(origin);
-        if (engine::Result<void> loaded = LoadUsers(); !loaded) return loaded;
-        if (engine::Result<void> opened = OpenScores(); !opened) return opened;
+        ENGINE_TRY(LoadUsers());
+        ENGINE_TRY(OpenScores());
         server::HttpServerSettings hs;
         hs.address = settings.address;
         hs.port = settings.port;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -50,6 +51,33 @@ TEST(Result, FailuresKeepTheirKindThroughEveryTypeAndNeverReadAsSuccess) {
     EXPECT_TRUE(Result<void>{});
     Result<std::string> text = "made from a C string";
     EXPECT_TRUE(text);
+}
+
+Result<std::unique_ptr<int>> Boxed(Result<int> in) {
+    const int v = ENGINE_TRY(in);
+    return std::make_unique<int>(v);
+}
+Result<int> Unboxed(Result<std::unique_ptr<int>> in) {
+    std::unique_ptr<int> box = ENGINE_TRY(std::move(in));
+    return *box + 1;
+}
+Result<int> Counted(Result<void> in, int& reached) {
+    ENGINE_TRY(in);
+    return ++reached;
+}
+
+TEST(Result, TryPassesTheErrorOnAndGivesTheValue) {
+    Result<int> ok = Unboxed(Boxed(41));
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok.value, 42);  // a move-only value goes through
+    Result<int> refused = Unboxed(Boxed(engine::Refusal("El clan está completo.")));
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.error, "El clan está completo.");
+    EXPECT_TRUE(refused.Refused());
+    int reached = 0;
+    EXPECT_FALSE(Counted(engine::NoRoom("disk full"), reached).Ok());
+    EXPECT_EQ(reached, 0) << "the function returned at the failure";
+    EXPECT_EQ(Counted({}, reached).value, 1);
 }
 
 // A record whose first member is a text: `return "why";` in a function giving one must not
