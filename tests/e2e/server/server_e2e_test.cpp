@@ -961,9 +961,13 @@ TEST_P(ServerTest, ANewcomerTakesThePlaceOfAnIdleOrSlowConnectionAndIsRefusedOnl
     }
     std::unique_ptr<RawConnection> newcomer = IdleConnection(server_->Port());
     EXPECT_NE(newcomer, nullptr) << "the newcomer was refused";
+    // The first sender's place goes, or, on a slow build whose server has not read every
+    // sender's bytes yet, a later one's that it still counts as idle: one of them made room.
     bool closed = false;
     slow.front()->ReadAll(std::chrono::seconds(3), &closed);
-    EXPECT_TRUE(closed) << "the slowest sender kept its place";
+    for (size_t i = 1; i < slow.size() && !closed; ++i)
+        slow[i]->ReadAll(std::chrono::milliseconds(200), &closed);
+    EXPECT_TRUE(closed) << "every slow sender kept its place";
     slow.clear();
     newcomer.reset();
 

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/base/assert.h"
+#include "engine/base/url_coding.h"
 
 namespace testing_support {
 namespace {
@@ -191,10 +192,12 @@ void LoopbackServer::Control(const std::string& call, const std::string& body,
         stopping_.notify_all();
     } else if (call == "reply") {
         const json in = json::parse(body);
-        CannedReply reply{in.at("status").get<int>(),
-                          in.at("body").get<std::string>(),
-                          in.at("delay").get<double>(),
-                          {}};
+        std::string replyBody =
+            in.contains("escapedBody")
+                ? engine::PercentDecode(in.at("escapedBody").get<std::string>()).value_or("")
+                : in.at("body").get<std::string>();
+        CannedReply reply{
+            in.at("status").get<int>(), std::move(replyBody), in.at("delay").get<double>(), {}};
         for (const auto& header : in.at("headers"))
             reply.headers.emplace_back(header.at(0).get<std::string>(),
                                        header.at(1).get<std::string>());

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/base/assert.h"
+#include "engine/base/url_coding.h"
+#include "engine/base/utf8.h"
 #include "tests/unit/engine_net/loopback_server.h"
 
 // clang-format off
@@ -52,10 +54,16 @@ json ReplyJson(const CannedReply& reply) {
     json headers = json::array();
     for (const auto& [name, value] : reply.headers)
         headers.push_back({name, value});
-    return {{"status", reply.status},
-            {"body", reply.body},
-            {"delay", reply.delaySeconds},
-            {"headers", std::move(headers)}};
+    // The calls are JSON text, which holds UTF-8 only: other bytes (a gzipped body) travel
+    // percent-escaped.
+    json out = {
+        {"status", reply.status}, {"delay", reply.delaySeconds}, {"headers", std::move(headers)}};
+    if (engine::Utf8::IsValid(reply.body)) {
+        out["body"] = reply.body;
+    } else {
+        out["escapedBody"] = engine::EscapeUrlPathSegment(reply.body);
+    }
+    return out;
 }
 
 bool serverAlive = false;
