@@ -1,5 +1,6 @@
-// The twenty operations of WebService: each composes its URL and body from its entry in the
-// protocol table, sends one request, waits for it and decodes the reply into one callback.
+// The operations of WebService (protocol::OPERATIONS): each composes its URL and body from its
+// entry in the protocol table, sends one request, waits for it and decodes the reply into one
+// callback.
 #include <chrono>
 #include <condition_variable>
 #include <initializer_list>
@@ -31,28 +32,31 @@ std::string JsonText(const std::optional<std::string>& text) {
     return JsonHelper::Dump(JsonHelper::Json(text.value_or("")));
 }
 
-// A number as JSON, or as a JSON string where the operation sends its numbers as texts.
+// A number of `op`'s body: a JSON number, or a JSON string where the operation sends its
+// numbers as texts.
+std::string Number(const protocol::Operation& op, std::int64_t value) {
+    if (op.numbers == protocol::Numbers::TEXT) return "\"" + std::to_string(value) + "\"";
+    return std::to_string(value);
+}
+// A number in a path.
 std::string Number(std::int64_t value) {
     return std::to_string(value);
 }
-std::string NumberText(std::int64_t value) {
-    return "\"" + std::to_string(value) + "\"";
-}
 
-// The body of an operation with body keys: its members in the table's order, each value
+// The body of an operation with members: its members in the table's order, each value
 // already in its JSON form, without blanks.
 std::string Body(const protocol::Operation& op, std::initializer_list<std::string> values) {
     std::string body = "{";
     std::size_t i = 0;
     for (const std::string& value : values) {
-        ENGINE_ASSERT(i < op.bodyKeys.size() && op.bodyKeys[i] != nullptr,
-                      "Body: more values than the operation has body keys");
+        ENGINE_ASSERT(i < op.members.size() && op.members[i].name != nullptr,
+                      "Body: more values than the operation has body members");
         if (i > 0) body += ",";
-        body += "\"" + std::string(op.bodyKeys[i]) + "\":" + value;
+        body += "\"" + std::string(op.members[i].name) + "\":" + value;
         ++i;
     }
-    ENGINE_ASSERT(i == op.bodyKeys.size() || op.bodyKeys[i] == nullptr,
-                  "Body: fewer values than the operation has body keys");
+    ENGINE_ASSERT(i == op.members.size() || op.members[i].name == nullptr,
+                  "Body: fewer values than the operation has body members");
     return body + "}";
 }
 
@@ -279,21 +283,20 @@ engine::Task WebService::ObtenerRankingUsuarios(int idClan, UsuariosCallback cal
 
 engine::Task WebService::ActualizarPuntaje(int idUser, std::int64_t puntaje,
                                            EnteroCallback callback) {
-    // Both numbers travel as JSON strings here, unlike every other operation.
     const auto& op = protocol::ActualizarPuntaje;
-    return Exchange(Request(op, {}, Body(op, {NumberText(idUser), NumberText(puntaje)})), op.name,
+    return Exchange(Request(op, {}, Body(op, {Number(op, idUser), Number(op, puntaje)})), op.name,
                     &WebService::DevolverEntero, std::move(callback));
 }
 
 engine::Task WebService::AnadirUsuarioAClan(int idUser, int idClan, ConfirmacionCallback callback) {
     const auto& op = protocol::AddUsuarioClan;
-    return Exchange(Request(op, {}, Body(op, {Number(idUser), Number(idClan)})), op.name,
+    return Exchange(Request(op, {}, Body(op, {Number(op, idUser), Number(op, idClan)})), op.name,
                     &WebService::DevolverConfirmacion, std::move(callback));
 }
 
 engine::Task WebService::EliminarUsuarioDeClan(int idUser, ConfirmacionCallback callback) {
     const auto& op = protocol::RemoveUsuarioClan;
-    return Exchange(Request(op, {}, Body(op, {Number(idUser)})), op.name,
+    return Exchange(Request(op, {}, Body(op, {Number(op, idUser)})), op.name,
                     &WebService::DevolverConfirmacion, std::move(callback));
 }
 
@@ -321,10 +324,9 @@ engine::Task WebService::ObtenerClan(int idClan, ClanCallback callback) {
 }
 
 engine::Task WebService::CambiarAdmin(int idClan, int idNuevoUser, ConfirmacionCallback callback) {
-    // The new owner goes first, although the clan comes first among the arguments.
     const auto& op = protocol::CambiarAdmin;
-    return Exchange(Request(op, {}, Body(op, {Number(idNuevoUser), Number(idClan)})), op.name,
-                    &WebService::DevolverConfirmacion, std::move(callback));
+    return Exchange(Request(op, {}, Body(op, {Number(op, idNuevoUser), Number(op, idClan)})),
+                    op.name, &WebService::DevolverConfirmacion, std::move(callback));
 }
 
 engine::Task WebService::ObtenerRankingClanes(ClanesCallback callback) {
@@ -336,11 +338,9 @@ engine::Task WebService::CrearClan(std::optional<std::string> nombre,
                                    std::optional<std::string> descripcion,
                                    std::optional<std::string> tag, int idPropietario,
                                    EnteroCallback callback) {
-    // Arguments come as name, description, tag, owner; the body says name, owner, tag,
-    // description.
     const auto& op = protocol::CreateClan;
     return Exchange(Request(op, {},
-                            Body(op, {JsonText(nombre), Number(idPropietario), JsonText(tag),
+                            Body(op, {JsonText(nombre), Number(op, idPropietario), JsonText(tag),
                                       JsonText(descripcion)})),
                     op.name, &WebService::DevolverEntero, std::move(callback));
 }
@@ -348,7 +348,7 @@ engine::Task WebService::CrearClan(std::optional<std::string> nombre,
 engine::Task WebService::SolicitarUnionAClan(int idUsuario, int idClan,
                                              ConfirmacionCallback callback) {
     const auto& op = protocol::CreatePeticion;
-    return Exchange(Request(op, {}, Body(op, {Number(idUsuario), Number(idClan)})), op.name,
+    return Exchange(Request(op, {}, Body(op, {Number(op, idUsuario), Number(op, idClan)})), op.name,
                     &WebService::DevolverConfirmacion, std::move(callback));
 }
 
@@ -362,13 +362,13 @@ engine::Task WebService::ResponderSolicitudUnion(bool aceptar, int idPeticion,
                                                  ConfirmacionCallback callback) {
     // One operation, picked once, names both the URL and the reply's result key.
     const auto& op = aceptar ? protocol::AceptarPeticion : protocol::RechazarPeticion;
-    return Exchange(Request(op, {}, Body(op, {Number(idPeticion)})), op.name,
+    return Exchange(Request(op, {}, Body(op, {Number(op, idPeticion)})), op.name,
                     &WebService::DevolverConfirmacion, std::move(callback));
 }
 
 engine::Task WebService::EliminarClan(int idClan, ConfirmacionCallback callback) {
     const auto& op = protocol::EliminarClan;
-    return Exchange(Request(op, {}, Body(op, {Number(idClan)})), op.name,
+    return Exchange(Request(op, {}, Body(op, {Number(op, idClan)})), op.name,
                     &WebService::DevolverConfirmacion, std::move(callback));
 }
 

@@ -9,7 +9,9 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <variant>
 
+#include "engine/base/assert.h"
 #include "engine/base/result.h"
 #include "engine/base/utf8.h"
 #include "game/service/clan.h"
@@ -471,6 +473,252 @@ std::vector<WorkerLane> ServiceLanes(const ServiceLaneSettings& s) {
     return lanes;
 }
 
+namespace {
+
+namespace protocol = game::protocol;
+using Operation = protocol::Operation;
+
+// What a request to an operation carries, read by the operation's entry in the protocol table
+// before its handler runs: the id or text of its path and its body's members, each as its kind
+// says. A handler asks for a member by the name the table gives it.
+class Call {
+public:
+    Call(const Operation& op, const HttpRequest& request, BodyReader& body)
+        : op(op), request(request), body(body) {}
+
+    const Operation& op;
+    const HttpRequest& request;
+    // The body, for the operations whose body is a record (Payload, Checked).
+    BodyReader& body;
+    // The path's id (PathParam::ID).
+    int64_t pathId = 0;
+
+    int64_t Id(std::string_view member) const { return std::get<int64_t>(Value(member)); }
+    int64_t Integer(std::string_view member) const { return std::get<int64_t>(Value(member)); }
+    const std::string& Text(std::string_view member) const {
+        return std::get<std::string>(Value(member));
+    }
+    const std::vector<std::string>& Texts(std::string_view member) const {
+        return std::get<std::vector<std::string>>(Value(member));
+    }
+
+    // Reads every member of the body in the table's order; the first problem stays in `body`.
+    void ReadMembers() {
+        for (std::size_t i = 0; i < op.members.size() && op.members[i].name; ++i) {
+            const protocol::Member& m = op.members[i];
+            switch (m.kind) {
+                case protocol::Kind::ID:
+                    values_[i] = body.Id(m.name);
+                    break;
+                case protocol::Kind::INTEGER:
+                    values_[i] = body.Integer(m.name, std::numeric_limits<int64_t>::min(),
+                                              std::numeric_limits<int64_t>::max());
+                    break;
+                case protocol::Kind::TEXT:
+                    values_[i] = body.Text(m.name);
+                    break;
+                case protocol::Kind::TEXT_LINES:
+                    values_[i] = body.Text(m.name, Lines::ALLOWED);
+                    break;
+                case protocol::Kind::TEXTS:
+                    values_[i] = body.Texts(m.name, protocol::FRIENDS_PER_REQUEST);
+                    break;
+            }
+        }
+    }
+
+private:
+    using Value_ = std::variant<int64_t, std::string, std::vector<std::string>>;
+    const Value_& Value(std::string_view member) const {
+        for (std::size_t i = 0; i < op.members.size() && op.members[i].name; ++i)
+            if (member == op.members[i].name) return values_[i];
+        ENGINE_ASSERT(false, "a handler asked for a member its operation's table entry lacks");
+        return values_[0];
+    }
+    std::array<Value_, std::tuple_size_v<decltype(Operation::members)>> values_;
+};
+
+// How the server answers one operation: the worker lane it runs on, whether its reply is one of
+// the cached global rankings, and what it does with the call.
+using Run = std::function<HttpResponse(Api&, const Call&)>;
+enum class Caching { NONE, RANKING };
+struct Handling {
+    size_t lane;
+    Run run;
+    Caching caching = Caching::NONE;
+};
+
+// The server's side of every operation; the table (protocol::OPERATIONS) says how each is
+// reached and what its body holds. The members are read before a handler runs, and a handler
+// whose body is a record reads it itself and returns nothing when the body's reader failed.
+std::map<const Operation*, Handling> Handlings(size_t sessionLane) {
+    std::map<const Operation*, Handling> h;
+    h[&protocol::GetAllUsuarios] = {READS_LANE, [](Api& a, const Call& c) {
+                                        return a.PublicUsers(c.op.name, a.store_.AllUsers());
+                                    }};
+    // The friends' ranking's medals: a read, though its ids travel in a POST's body.
+    h[&protocol::GetUsuariosxFacebook] = {
+        READS_LANE, [](Api& a, const Call& c) {
+            return a.PublicUsers(c.op.name, a.store_.UsersByFacebookIds(c.Texts("ids")));
+        }};
+    h[&protocol::GetUsuarioxFacebook] = {
+        SOCIAL_LANE, [](Api& a, const Call& c) { return a.FacebookLookUp(c.op.name, c.request); }};
+    h[&protocol::GetUsuario] = {READS_LANE, [](Api& a, const Call& c) {
+                                    return a.UserLookUp(c.op.name, c.request, c.pathId);
+                                }};
+    h[&protocol::AddUser] = {WRITES_LANE, [](Api& a, const Call& c) {
+                                 game::ParcialUserConFN payload;
+                                 c.body.Payload(payload);
+                                 NewPlayer p;
+                                 p.facebookId = c.body.Checked(payload.userFacebookId);
+                                 p.nombre = c.body.Checked(payload.userNombre);
+                                 p.apellido = c.body.Checked(payload.userApellido);
+                                 p.correo = c.body.Checked(payload.userCorreo);
+                                 p.location = c.body.Checked(payload.location);
+                                 p.publicidadArboles = c.body.Checked(payload.publicidadArboles);
+                                 p.publicidadCompania = c.body.Checked(payload.publicidadCompania);
+                                 p.fechaN = c.body.Checked(payload.userfechaN);
+                                 if (!c.body.Error().empty()) return HttpResponse{};
+                                 return a.Confirmation(c.op.name, a.store_.Register(p));
+                             }};
+    h[&protocol::EditUser] = {
+        WRITES_LANE, [](Api& a, const Call& c) {
+            game::EditUser payload;
+            c.body.Payload(payload);
+            PlayerEdit e;
+            e.id = payload.userId;
+            e.facebookId = c.body.Checked(payload.userFacebookId);
+            e.nombre = c.body.Checked(payload.userNombre);
+            e.apellido = c.body.Checked(payload.userApellido);
+            e.correo = c.body.Checked(payload.userCorreo);
+            e.location = c.body.Checked(payload.location);
+            if (!c.body.Error().empty()) return HttpResponse{};
+            if (e.id <= 0)
+                return a.Confirmation(c.op.name, engine::Refusal(messages::USER_NOT_FOUND));
+            if (auto denied = a.Denied(c.op.name, c.request, e.id)) return *denied;
+            // A new e-mail ends the player's other sessions; the one this edit came with stays.
+            return a.Confirmation(
+                c.op.name,
+                a.store_.Edit(
+                    e, c.request.session.empty() ? "" : SessionTokenHash(c.request.session)));
+        }};
+    h[&protocol::GetRankingFromUser] = {
+        READS_LANE,
+        [](Api& a, const Call& c) { return a.PublicUsers(c.op.name, a.store_.UsersRanking()); },
+        Caching::RANKING};
+    h[&protocol::GetUsersRankingFromClans] = {
+        READS_LANE, [](Api& a, const Call& c) {
+            return a.PublicUsers(c.op.name, a.store_.ClanMembersRanking(c.pathId));
+        }};
+    h[&protocol::ActualizarPuntaje] = {
+        WRITES_LANE, [](Api& a, const Call& c) {
+            const int64_t id = c.Id("id");
+            if (auto denied = a.Denied(c.op.name, c.request, id)) return *denied;
+            return a.Number(c.op.name, a.store_.ReportScore(id, c.Integer("puntaje")));
+        }};
+    h[&protocol::AddUsuarioClan] = {
+        WRITES_LANE, [](Api& a, const Call& c) {
+            const int64_t user = c.Id("usuarioId");
+            const int64_t clan = c.Id("clanId");
+            // The player joins by their own session, or the clan's owner takes in a player who
+            // asked to join it; never anyone else, and never a player who did not ask.
+            if (!a.SessionsRequired())
+                return a.Confirmation(c.op.name, a.store_.AddUserToClan(user, clan));
+            if (!a.Denied(c.op.name, c.request, user)) {
+                return a.Confirmation(c.op.name, a.store_.AddUserToClan(user, clan));
+            }
+            if (auto denied = a.DeniedUnlessOwner(c.op.name, c.request,
+                                                  [&] { return a.store_.ClanOwner(clan); })) {
+                return *denied;
+            }
+            return a.Confirmation(
+                c.op.name, a.store_.AddUserToClan(user, clan, ArboladaStore::JoinConsent::ASKED));
+        }};
+    h[&protocol::RemoveUsuarioClan] = {
+        WRITES_LANE, [](Api& a, const Call& c) {
+            const int64_t user = c.Id("id");
+            // The member leaves, or the owner of their clan expels them.
+            if (a.Denied(c.op.name, c.request, user)) {
+                if (auto denied = a.DeniedUnlessOwner(
+                        c.op.name, c.request, [&] { return a.store_.MemberClanOwner(user); })) {
+                    return *denied;
+                }
+            }
+            return a.Confirmation(c.op.name, a.store_.RemoveUserFromClan(user));
+        }};
+    // The log-in writes only to open a session.
+    h[&protocol::Login] = {sessionLane, [](Api& a, const Call& c) {
+                               return a.LogIn(c.op.name, c.request, c.Text("nombre"),
+                                              c.Text("apellido"), c.Text("correo"));
+                           }};
+    // The game's log-out ends its session here too: the token is worth nothing from then on.
+    h[&protocol::Logout] = {WRITES_LANE, [](Api& a, const Call& c) {
+                                engine::Result<int64_t> ended =
+                                    a.store_.EndSession(c.request.session);
+                                if (auto refused = a.Refused(c.op.name, ended)) return *refused;
+                                return Message(c.op.name, messages::LOGGED_OUT);
+                            }};
+    h[&protocol::GetClan] = {READS_LANE, [](Api& a, const Call& c) {
+                                 return a.Record(c.op.name, a.store_.ClanById(c.pathId));
+                             }};
+    h[&protocol::CambiarAdmin] = {
+        WRITES_LANE, [](Api& a, const Call& c) {
+            const int64_t user = c.Id("userId");
+            const int64_t clan = c.Id("userClan");
+            if (auto denied = a.DeniedUnlessOwner(c.op.name, c.request,
+                                                  [&] { return a.store_.ClanOwner(clan); })) {
+                return *denied;
+            }
+            return a.Confirmation(c.op.name, a.store_.ChangeOwner(clan, user));
+        }};
+    h[&protocol::GetRankingFromClans] = {
+        READS_LANE,
+        [](Api& a, const Call& c) { return a.Record(c.op.name, a.store_.ClansRanking()); },
+        Caching::RANKING};
+    h[&protocol::CreateClan] = {
+        WRITES_LANE, [](Api& a, const Call& c) {
+            NewClan clan;
+            clan.nombre = c.Text("clanNombre");
+            clan.propietario = static_cast<int32_t>(c.Id("clanPropietario"));
+            clan.tag = c.Text("clanTag");
+            clan.descripcion = c.Text("clanDescripcion");
+            if (auto denied = a.Denied(c.op.name, c.request, clan.propietario)) return *denied;
+            return a.Number(c.op.name, a.store_.CreateClan(clan));
+        }};
+    h[&protocol::CreatePeticion] = {
+        WRITES_LANE, [](Api& a, const Call& c) {
+            const int64_t user = c.Id("idUsuario");
+            if (auto denied = a.Denied(c.op.name, c.request, user)) return *denied;
+            return a.Confirmation(c.op.name, a.store_.RequestToJoin(user, c.Id("idClan")));
+        }};
+    h[&protocol::GetPeticiones] = {READS_LANE, [](Api& a, const Call& c) {
+                                       return a.Record(c.op.name, a.store_.Requests(c.pathId));
+                                   }};
+    for (bool accept : {true, false}) {
+        h[accept ? &protocol::AceptarPeticion : &protocol::RechazarPeticion] = {
+            WRITES_LANE, [accept](Api& a, const Call& c) {
+                const int64_t request = c.Id("idPeticion");
+                if (auto denied = a.DeniedUnlessOwner(
+                        c.op.name, c.request, [&] { return a.store_.RequestClanOwner(request); })) {
+                    return *denied;
+                }
+                return a.Confirmation(c.op.name, a.store_.AnswerRequest(accept, request));
+            }};
+    }
+    h[&protocol::EliminarClan] = {
+        WRITES_LANE, [](Api& a, const Call& c) {
+            const int64_t clan = c.Id("idClan");
+            if (auto denied = a.DeniedUnlessOwner(c.op.name, c.request,
+                                                  [&] { return a.store_.ClanOwner(clan); })) {
+                return *denied;
+            }
+            return a.Confirmation(c.op.name, a.store_.DeleteClan(clan));
+        }};
+    return h;
+}
+
+}  // namespace
+
 void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLog,
                       ServiceCounters* counters, AuthSettings auth,
                       std::chrono::milliseconds healthTimeout) {
@@ -478,261 +726,64 @@ void AddServiceRoutes(Router& router, ArboladaStore& store, FailureLog failureLo
     // libcurl's global set-up, once and before the workers may ask the social network.
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const int maxText = store.Rules().maxTextLength;
-    namespace protocol = game::protocol;
-    using Operation = protocol::Operation;
-    // Every route comes from the operation's entry in the protocol table, and its handler
-    // receives the operation: names, paths and body keys are never typed twice.
-    auto path = [](const Operation& op) {
-        return std::string(protocol::SERVICE_ROOT) +
-               std::string(protocol::ServicePath(op.service)) + op.name;
-    };
-
-    // The lane of an operation; when it cannot wait there, the player reads the error message.
-    auto lane = [](size_t which, const Operation& op) {
-        return RouteLane{which, [busy = Message(op.name, messages::SERVER_ERROR)] { return busy; }};
-    };
-    // The log-in writes only to open a session.
     const size_t sessionLane = auth.mode == AuthMode::REQUIRED ? WRITES_LANE : READS_LANE;
-    // A POST operation: reads the body, answers BAD_REQUEST when it cannot, else runs RUN.
-    // Every POST writes but the log-in, which only reads unless it opens a session.
-    auto post = [&, sessionLane](const Operation& op, auto run) {
-        router.Add(
-            "POST", path(op),
-            [api, &op, maxText, run](const HttpRequest& request) {
-                BodyReader body(request.body, maxText);
-                HttpResponse response = run(*api, body, op, request);
-                if (!body.Error().empty()) return Message(op.name, body.Error());
-                return response;
-            },
-            {}, lane(&op == &protocol::Login ? sessionLane : WRITES_LANE, op));
-    };
-    // A GET operation with an id in the path.
-    auto getById = [&](const Operation& op, auto run) {
-        router.AddWithParam(
-            "GET", path(op),
-            [api, &op, run](const HttpRequest& request) {
-                int64_t id = PathId(request.param);
-                if (id == 0) return Message(op.name, messages::BAD_REQUEST);
-                return run(*api, id, op);
-            },
-            lane(READS_LANE, op));
-    };
-    // A GET operation without parameters.
-    auto get = [&](const Operation& op, auto run) {
-        router.Add(
-            "GET", path(op), [api, &op, run](const HttpRequest&) { return run(*api, op); }, {},
-            lane(READS_LANE, op));
-    };
-    // A global ranking: a cached reply is answered on the I/O thread; a miss, or the one request
-    // that refreshes an old reply, goes to the reads' lane.
-    auto ranking = [&](const Operation& op, auto make) {
-        api->PrepareCache(op.name);
-        router.Add(
-            "GET", path(op),
-            [api, &op, make](const HttpRequest& r) {
-                return api->Cached(op.name, AcceptsGzip(r.acceptEncoding),
-                                   [&] { return make(*api, op); });
-            },
-            [api, &op](const HttpRequest& r) {
-                return api->CachedReply(op.name, AcceptsGzip(r.acceptEncoding));
-            },
-            lane(READS_LANE, op));
-    };
+    std::map<const Operation*, Handling> handlings = Handlings(sessionLane);
+    ENGINE_ASSERT(handlings.size() == protocol::OPERATIONS.size(),
+                  "every operation of the server is an entry of protocol::OPERATIONS");
 
-    // The body readers run first and the store only when they succeeded: each lambda below
-    // reads every member, then checks body.Error() before it touches the store.
-    get(protocol::GetAllUsuarios,
-        [](Api& a, const Operation& op) { return a.PublicUsers(op.name, a.store_.AllUsers()); });
-    // The friends' ranking's medals: a read, though its ids travel in a POST's body.
-    router.Add(
-        "POST", path(protocol::GetUsuariosxFacebook),
-        [api, maxText](const HttpRequest& r) {
-            const Operation& op = protocol::GetUsuariosxFacebook;
-            BodyReader body(r.body, maxText);
-            std::vector<std::string> ids = body.Texts("ids", protocol::FRIENDS_PER_REQUEST);
+    // One route for each entry of the table, of the form its method and path parameter give:
+    // names, paths and members are never typed twice.
+    for (const Operation* entry : protocol::OPERATIONS) {
+        const Operation& op = *entry;
+        auto found = handlings.find(&op);
+        ENGINE_ASSERT(found != handlings.end(),
+                      "an operation of protocol::OPERATIONS has no handler in the server");
+        const Handling handling = found->second;
+        const std::string path = std::string(protocol::SERVICE_ROOT) +
+                                 std::string(protocol::ServicePath(op.service)) + op.name;
+        // When the call cannot wait in its lane, the player reads the error message.
+        const RouteLane lane{handling.lane,
+                             [busy = Message(op.name, messages::SERVER_ERROR)] { return busy; }};
+        // The call: the path's parameter checked, the body's members read, then the handler.
+        auto answer = [api, &op, maxText, run = handling.run](const HttpRequest& request) {
+            BodyReader body(op.method == protocol::Method::POST ? request.body : "{}", maxText);
+            Call call(op, request, body);
+            if (op.param == protocol::PathParam::ID) {
+                call.pathId = PathId(request.param);
+                if (call.pathId == 0) return Message(op.name, messages::BAD_REQUEST);
+            } else if (op.param == protocol::PathParam::TEXT) {
+                if (CodePoints(request.param) > static_cast<size_t>(maxText))
+                    return Message(op.name, messages::TEXT_TOO_LONG);
+                if (HasControl(request.param, Lines::REFUSED))
+                    return Message(op.name, messages::TEXT_CONTROL);
+            }
+            call.ReadMembers();
             if (!body.Error().empty()) return Message(op.name, body.Error());
-            return api->PublicUsers(op.name, api->store_.UsersByFacebookIds(ids));
-        },
-        {}, lane(READS_LANE, protocol::GetUsuariosxFacebook));
-    router.AddWithParam(
-        "GET", path(protocol::GetUsuarioxFacebook),
-        [api, maxText](const HttpRequest& r) {
-            const Operation& op = protocol::GetUsuarioxFacebook;
-            if (CodePoints(r.param) > static_cast<size_t>(maxText)) {
-                return Message(op.name, messages::TEXT_TOO_LONG);
-            }
-            if (HasControl(r.param, Lines::REFUSED)) {
-                return Message(op.name, messages::TEXT_CONTROL);
-            }
-            return api->FacebookLookUp(op.name, r);
-        },
-        lane(SOCIAL_LANE, protocol::GetUsuarioxFacebook));
-    router.AddWithParam(
-        "GET", path(protocol::GetUsuario),
-        [api](const HttpRequest& r) {
-            const Operation& op = protocol::GetUsuario;
-            int64_t id = PathId(r.param);
-            if (id == 0) return Message(op.name, messages::BAD_REQUEST);
-            return api->UserLookUp(op.name, r, id);
-        },
-        lane(READS_LANE, protocol::GetUsuario));
-    post(protocol::AddUser, [](Api& a, BodyReader& body, const Operation& op, const HttpRequest&) {
-        game::ParcialUserConFN payload;
-        body.Payload(payload);
-        NewPlayer p;
-        p.facebookId = body.Checked(payload.userFacebookId);
-        p.nombre = body.Checked(payload.userNombre);
-        p.apellido = body.Checked(payload.userApellido);
-        p.correo = body.Checked(payload.userCorreo);
-        p.location = body.Checked(payload.location);
-        p.publicidadArboles = body.Checked(payload.publicidadArboles);
-        p.publicidadCompania = body.Checked(payload.publicidadCompania);
-        p.fechaN = body.Checked(payload.userfechaN);
-        if (!body.Error().empty()) return HttpResponse{};
-        return a.Confirmation(op.name, a.store_.Register(p));
-    });
-    post(protocol::EditUser,
-         [](Api& a, BodyReader& body, const Operation& op, const HttpRequest& r) {
-             game::EditUser payload;
-             body.Payload(payload);
-             PlayerEdit e;
-             e.id = payload.userId;
-             e.facebookId = body.Checked(payload.userFacebookId);
-             e.nombre = body.Checked(payload.userNombre);
-             e.apellido = body.Checked(payload.userApellido);
-             e.correo = body.Checked(payload.userCorreo);
-             e.location = body.Checked(payload.location);
-             if (!body.Error().empty()) return HttpResponse{};
-             if (e.id <= 0)
-                 return a.Confirmation(op.name, engine::Refusal(messages::USER_NOT_FOUND));
-             if (auto denied = a.Denied(op.name, r, e.id)) return *denied;
-             // A new e-mail ends the player's other sessions; the one this edit came with stays.
-             return a.Confirmation(
-                 op.name, a.store_.Edit(e, r.session.empty() ? "" : SessionTokenHash(r.session)));
-         });
-    ranking(protocol::GetRankingFromUser, [](Api& a, const Operation& op) {
-        return a.PublicUsers(op.name, a.store_.UsersRanking());
-    });
-    getById(protocol::GetUsersRankingFromClans, [](Api& a, int64_t id, const Operation& op) {
-        return a.PublicUsers(op.name, a.store_.ClanMembersRanking(id));
-    });
-    post(protocol::ActualizarPuntaje,
-         [](Api& a, BodyReader& body, const Operation& op, const HttpRequest& r) {
-             int64_t id = body.Id(op.bodyKeys[0]);
-             int64_t score = body.Integer(op.bodyKeys[1], std::numeric_limits<int64_t>::min(),
-                                          std::numeric_limits<int64_t>::max());
-             if (!body.Error().empty()) return HttpResponse{};
-             if (auto denied = a.Denied(op.name, r, id)) return *denied;
-             return a.Number(op.name, a.store_.ReportScore(id, score));
-         });
-    post(protocol::AddUsuarioClan,
-         [](Api& a, BodyReader& body, const Operation& op, const HttpRequest& r) {
-             int64_t user = body.Id(op.bodyKeys[0]);
-             int64_t clan = body.Id(op.bodyKeys[1]);
-             if (!body.Error().empty()) return HttpResponse{};
-             // The player joins by their own session, or the clan's owner takes in a player
-             // who asked to join it; never anyone else, and never a player who did not ask.
-             if (!a.SessionsRequired())
-                 return a.Confirmation(op.name, a.store_.AddUserToClan(user, clan));
-             if (!a.Denied(op.name, r, user)) {
-                 return a.Confirmation(op.name, a.store_.AddUserToClan(user, clan));
-             }
-             if (auto denied =
-                     a.DeniedUnlessOwner(op.name, r, [&] { return a.store_.ClanOwner(clan); })) {
-                 return *denied;
-             }
-             return a.Confirmation(
-                 op.name, a.store_.AddUserToClan(user, clan, ArboladaStore::JoinConsent::ASKED));
-         });
-    post(protocol::RemoveUsuarioClan,
-         [](Api& a, BodyReader& body, const Operation& op, const HttpRequest& r) {
-             int64_t user = body.Id(op.bodyKeys[0]);
-             if (!body.Error().empty()) return HttpResponse{};
-             // The member leaves, or the owner of their clan expels them.
-             if (a.Denied(op.name, r, user)) {
-                 if (auto denied = a.DeniedUnlessOwner(
-                         op.name, r, [&] { return a.store_.MemberClanOwner(user); })) {
-                     return *denied;
-                 }
-             }
-             return a.Confirmation(op.name, a.store_.RemoveUserFromClan(user));
-         });
-    post(protocol::Login, [](Api& a, BodyReader& body, const Operation& op, const HttpRequest& r) {
-        std::string nombre = body.Text(op.bodyKeys[0]);
-        std::string apellido = body.Text(op.bodyKeys[1]);
-        std::string correo = body.Text(op.bodyKeys[2]);
-        if (!body.Error().empty()) return HttpResponse{};
-        return a.LogIn(op.name, r, nombre, apellido, correo);
-    });
-
-    // The game's log-out ends its session here too: the token is worth nothing from then on.
-    post(protocol::Logout, [](Api& a, BodyReader& body, const Operation& op, const HttpRequest& r) {
-        if (!body.Error().empty()) return HttpResponse{};
-        engine::Result<int64_t> ended = a.store_.EndSession(r.session);
-        if (auto refused = a.Refused(op.name, ended)) return *refused;
-        return Message(op.name, messages::LOGGED_OUT);
-    });
-
-    getById(protocol::GetClan, [](Api& a, int64_t id, const Operation& op) {
-        return a.Record(op.name, a.store_.ClanById(id));
-    });
-    post(protocol::CambiarAdmin,
-         [](Api& a, BodyReader& body, const Operation& op, const HttpRequest& r) {
-             int64_t user = body.Id(op.bodyKeys[0]);
-             int64_t clan = body.Id(op.bodyKeys[1]);
-             if (!body.Error().empty()) return HttpResponse{};
-             if (auto denied =
-                     a.DeniedUnlessOwner(op.name, r, [&] { return a.store_.ClanOwner(clan); })) {
-                 return *denied;
-             }
-             return a.Confirmation(op.name, a.store_.ChangeOwner(clan, user));
-         });
-    ranking(protocol::GetRankingFromClans,
-            [](Api& a, const Operation& op) { return a.Record(op.name, a.store_.ClansRanking()); });
-    post(protocol::CreateClan,
-         [](Api& a, BodyReader& body, const Operation& op, const HttpRequest& r) {
-             NewClan c;
-             c.nombre = body.Text(op.bodyKeys[0]);
-             c.propietario = static_cast<int32_t>(body.Id(op.bodyKeys[1]));
-             c.tag = body.Text(op.bodyKeys[2]);
-             c.descripcion = body.Text(op.bodyKeys[3], Lines::ALLOWED);
-             if (!body.Error().empty()) return HttpResponse{};
-             if (auto denied = a.Denied(op.name, r, c.propietario)) return *denied;
-             return a.Number(op.name, a.store_.CreateClan(c));
-         });
-    post(protocol::CreatePeticion,
-         [](Api& a, BodyReader& body, const Operation& op, const HttpRequest& r) {
-             int64_t user = body.Id(op.bodyKeys[0]);
-             int64_t clan = body.Id(op.bodyKeys[1]);
-             if (!body.Error().empty()) return HttpResponse{};
-             if (auto denied = a.Denied(op.name, r, user)) return *denied;
-             return a.Confirmation(op.name, a.store_.RequestToJoin(user, clan));
-         });
-    getById(protocol::GetPeticiones, [](Api& a, int64_t id, const Operation& op) {
-        return a.Record(op.name, a.store_.Requests(id));
-    });
-    for (bool accept : {true, false}) {
-        post(accept ? protocol::AceptarPeticion : protocol::RechazarPeticion,
-             [accept](Api& a, BodyReader& body, const Operation& op, const HttpRequest& r) {
-                 int64_t request = body.Id(op.bodyKeys[0]);
-                 if (!body.Error().empty()) return HttpResponse{};
-                 if (auto denied = a.DeniedUnlessOwner(
-                         op.name, r, [&] { return a.store_.RequestClanOwner(request); })) {
-                     return *denied;
-                 }
-                 return a.Confirmation(op.name, a.store_.AnswerRequest(accept, request));
-             });
+            HttpResponse response = run(*api, call);
+            if (!body.Error().empty()) return Message(op.name, body.Error());
+            return response;
+        };
+        const char* method = op.method == protocol::Method::GET ? "GET" : "POST";
+        if (handling.caching == Caching::RANKING) {
+            // A global ranking: a cached reply is answered on the I/O thread; a miss, or the one
+            // request that refreshes an old reply, goes to the lane.
+            api->PrepareCache(op.name);
+            router.Add(
+                method, path,
+                [api, &op, answer](const HttpRequest& r) {
+                    return api->Cached(op.name, AcceptsGzip(r.acceptEncoding),
+                                       [&] { return answer(r); });
+                },
+                [api, &op](const HttpRequest& r) {
+                    return api->CachedReply(op.name, AcceptsGzip(r.acceptEncoding));
+                },
+                lane);
+        } else if (op.param == protocol::PathParam::NONE) {
+            router.Add(method, path, answer, {}, lane);
+        } else {
+            router.AddWithParam(method, path, answer, lane);
+        }
     }
-    post(protocol::EliminarClan,
-         [](Api& a, BodyReader& body, const Operation& op, const HttpRequest& r) {
-             int64_t clan = body.Id(op.bodyKeys[0]);
-             if (!body.Error().empty()) return HttpResponse{};
-             if (auto denied =
-                     a.DeniedUnlessOwner(op.name, r, [&] { return a.store_.ClanOwner(clan); })) {
-                 return *denied;
-             }
-             return a.Confirmation(op.name, a.store_.DeleteClan(clan));
-         });
 
     AddHealthRoute(router, store, HEALTH_LANE, healthTimeout);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The user and clan services of arbolada-server on the HTTP router: the twenty operations the
-// game calls (game/service/protocol.h), each under
-// /VIVERERIDADIREDIVE/Services/<service>.svc/<operation>, the log-out beside them, and /health.
+// The user and clan services of arbolada-server on the HTTP router: one route for each entry of
+// the protocol table (game/service/protocol.h, OPERATIONS: the twenty operations the game calls
+// and ours beside them), each under /VIVERERIDADIREDIVE/Services/<service>.svc/<operation>,
+// and /health.
 //
 // A player's e-mail, birth date and location go only to that player (their own session, the
 // log-in's reply, a lookup with their own social access token); every other reply that carries

@@ -5,7 +5,9 @@
 //                   [--session FILE] OPERATION ARGS…
 //
 // OPERATION is a WebService operation's name and ARGS its arguments in the operation's order:
-// texts as they are, numbers in decimal, booleans as true/false, records as JSON text.
+// texts as they are, numbers in decimal, booleans as true/false, records as JSON text. The
+// operations, their arguments and --help come from the protocol table
+// (game/service/protocol.h, OPERATIONS).
 // --session FILE keeps the session a log-in is given in FILE (readable only by its owner) and
 // sends the one kept there with the operation, so the operations that act for a player work
 // against a service that requires sessions.
@@ -23,7 +25,9 @@
 
 #include "engine/app/settings.h"
 #include "engine/app/task_runner.h"
+#include "engine/base/assert.h"
 #include "game/service/json_helper.h"
+#include "game/service/protocol.h"
 #include "game/service/web_service.h"
 
 namespace {
@@ -31,30 +35,6 @@ namespace {
 using game::JsonHelper;
 using game::WebService;
 using Json = JsonHelper::Json;
-
-constexpr const char* USAGE =
-    "usage: arbolada-client [--settings FILE] [--set KEY=VALUE]... [--url BASE_URL] [--ca FILE]\n"
-    "                       [--session FILE] OPERATION ARGS...\n"
-    "  --session FILE  keep the session a Login gives in FILE and send it with later operations\n"
-    "operations (arguments in order):\n"
-    "  ObtenerUsuarios\n"
-    "  BuscarUsuario ID | BuscarUsuario --fb FACEBOOK_ID [ACCESS_TOKEN]\n"
-    "  RegistrarUsuario PARCIAL_USER_JSON      (ParcialUserConFN when it has userfechaN)\n"
-    "  EditarUsuario EDIT_USER_JSON\n"
-    "  ObtenerRankingUsuarios [ID_CLAN]\n"
-    "  ActualizarPuntaje ID_USER PUNTAJE\n"
-    "  AnadirUsuarioAClan ID_USER ID_CLAN\n"
-    "  EliminarUsuarioDeClan ID_USER\n"
-    "  Login NOMBRE APELLIDO CORREO\n"
-    "  CerrarSesion                             (ends the session of --session FILE)\n"
-    "  ObtenerClan ID_CLAN\n"
-    "  CambiarAdmin ID_CLAN ID_NUEVO_USER\n"
-    "  ObtenerRankingClanes\n"
-    "  CrearClan NOMBRE DESCRIPCION TAG ID_PROPIETARIO\n"
-    "  SolicitarUnionAClan ID_USUARIO ID_CLAN\n"
-    "  ObtenerPeticionesClan ID_CLAN\n"
-    "  ResponderSolicitudUnion true|false ID_PETICION\n"
-    "  EliminarClan ID_CLAN\n";
 
 // A bad command line: the reason goes to standard error and the program exits 2.
 struct BadArguments {
@@ -79,12 +59,6 @@ Integer ParseInteger(const std::string& text, const char* what) {
         throw BadArguments{std::string(what) + " must be a decimal integer, not '" + text + "'"};
     }
     return value;
-}
-
-bool ParseBoolean(const std::string& text, const char* what) {
-    if (text == "true") return true;
-    if (text == "false") return false;
-    throw BadArguments{std::string(what) + " must be true or false, not '" + text + "'"};
 }
 
 template <typename Record>
@@ -116,156 +90,261 @@ game::ServiceCallback<Value> ValueReport(Report report) {
     };
 }
 
-void ExpectCount(const std::vector<std::string>& args, std::size_t count, const std::string& name) {
-    if (args.size() != count) {
-        throw BadArguments{name + " takes " + std::to_string(count) + " argument" +
-                           (count == 1 ? "" : "s") + ", got " + std::to_string(args.size())};
+namespace protocol = game::protocol;
+using protocol::Operation;
+
+// The words of an operation's arguments as the table gives them.
+std::vector<std::string> Words(const char* arguments) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* c = arguments; *c; ++c) {
+        if (*c == ' ') {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += *c;
+        }
     }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
 }
 
-// Reads the operation's arguments now, so that a bad command line sends nothing.
-Starter Prepare(const std::string& name, const std::vector<std::string>& a) {
-    if (name == "ObtenerUsuarios") {
-        ExpectCount(a, 0, name);
-        return [](Report r) { return WebService::ObtenerUsuarios(ListReport<game::User>(r)); };
+// A word that stands for a value (in capitals, maybe "[X]" or "X..."); any other word is given
+// as it stands.
+bool IsValueWord(const std::string& word) {
+    return !word.empty() && (word[0] == '[' || (word[0] >= 'A' && word[0] <= 'Z'));
+}
+
+// The values of ARGS by the words of an operation's arguments, with the word each stands for;
+// nothing when ARGS do not have that form.
+struct Values {
+    std::vector<std::string> values;
+    std::vector<std::string> names;
+
+    const std::string& Text(std::size_t i) const { return values.at(i); }
+    template <typename Integer = int>
+    Integer Number(std::size_t i) const {
+        return ParseInteger<Integer>(values.at(i), names.at(i).c_str());
     }
-    if (name == "BuscarUsuario") {
-        if (!a.empty() && a[0] == "--fb") {
-            if (a.size() != 3) ExpectCount(a, 2, name + " --fb");
-            const std::string token = a.size() == 3 ? a[2] : "";
-            return [id = a[1], token](Report r) {
-                return WebService::BuscarUsuario(id, RecordReport<game::User>(r), token);
-            };
+};
+std::optional<Values> Match(const Operation& op, const std::vector<std::string>& args) {
+    Values out;
+    std::size_t at = 0;
+    for (const std::string& word : Words(op.arguments)) {
+        if (!IsValueWord(word)) {
+            if (at >= args.size() || args[at] != word) return std::nullopt;
+            ++at;
+        } else if (word.front() == '[') {
+            if (at < args.size()) {
+                out.values.push_back(args[at++]);
+                out.names.push_back(word.substr(1, word.size() - 2));
+            }
+        } else if (word.ends_with("...")) {
+            if (at >= args.size()) return std::nullopt;
+            for (; at < args.size(); ++at) {
+                out.values.push_back(args[at]);
+                out.names.push_back(word.substr(0, word.size() - 3));
+            }
+        } else {
+            if (at >= args.size()) return std::nullopt;
+            out.values.push_back(args[at++]);
+            out.names.push_back(word);
         }
-        ExpectCount(a, 1, name);
-        const int id = ParseInteger<int>(a[0], "ID");
-        return
-            [id](Report r) { return WebService::BuscarUsuario(id, RecordReport<game::User>(r)); };
     }
-    if (name == "RegistrarUsuario") {
-        ExpectCount(a, 1, name);
-        const JsonHelper::Json parsed = JsonHelper::Parse(a[0]).value;
+    if (at != args.size()) return std::nullopt;
+    return out;
+}
+
+// What the command line's values make of each operation: the game's call with its typed
+// arguments, reporting its result in the printed form.
+using Preparation = std::function<Starter(const Values&)>;
+std::map<const Operation*, Preparation> Preparations() {
+    using game::Clan;
+    using game::Peticion;
+    using game::User;
+    std::map<const Operation*, Preparation> p;
+    p[&protocol::GetAllUsuarios] = [](const Values&) -> Starter {
+        return [](Report r) { return WebService::ObtenerUsuarios(ListReport<User>(r)); };
+    };
+    p[&protocol::GetUsuariosxFacebook] = [](const Values& v) -> Starter {
+        return [ids = v.values](Report r) {
+            return WebService::ObtenerUsuariosPorFacebook(ids, ListReport<User>(r));
+        };
+    };
+    p[&protocol::GetUsuario] = [](const Values& v) -> Starter {
+        return [id = v.Number(0)](Report r) {
+            return WebService::BuscarUsuario(id, RecordReport<User>(r));
+        };
+    };
+    p[&protocol::GetUsuarioxFacebook] = [](const Values& v) -> Starter {
+        const std::string token = v.values.size() > 1 ? v.Text(1) : "";
+        return [id = v.Text(0), token](Report r) {
+            return WebService::BuscarUsuario(id, RecordReport<User>(r), token);
+        };
+    };
+    p[&protocol::AddUser] = [](const Values& v) -> Starter {
+        const JsonHelper::Json parsed = JsonHelper::Parse(v.Text(0)).value;
         if (parsed.is_object() && parsed.contains("userfechaN")) {
-            auto user = ParseRecord<game::ParcialUserConFN>(a[0], "PARCIAL_USER_JSON");
+            auto user = ParseRecord<game::ParcialUserConFN>(v.Text(0), v.names[0].c_str());
             return [user](Report r) {
                 return WebService::RegistrarUsuario(user, ValueReport<bool>(r));
             };
         }
-        auto user = ParseRecord<game::ParcialUser>(a[0], "PARCIAL_USER_JSON");
+        auto user = ParseRecord<game::ParcialUser>(v.Text(0), v.names[0].c_str());
         return
             [user](Report r) { return WebService::RegistrarUsuario(user, ValueReport<bool>(r)); };
-    }
-    if (name == "EditarUsuario") {
-        ExpectCount(a, 1, name);
-        auto user = ParseRecord<game::EditUser>(a[0], "EDIT_USER_JSON");
+    };
+    p[&protocol::EditUser] = [](const Values& v) -> Starter {
+        auto user = ParseRecord<game::EditUser>(v.Text(0), v.names[0].c_str());
         return [user](Report r) { return WebService::EditarUsuario(user, ValueReport<bool>(r)); };
-    }
-    if (name == "ObtenerRankingUsuarios") {
-        if (a.empty()) {
-            return [](Report r) {
-                return WebService::ObtenerRankingUsuarios(ListReport<game::User>(r));
-            };
-        }
-        ExpectCount(a, 1, name);
-        const int idClan = ParseInteger<int>(a[0], "ID_CLAN");
-        return [idClan](Report r) {
-            return WebService::ObtenerRankingUsuarios(idClan, ListReport<game::User>(r));
+    };
+    p[&protocol::GetRankingFromUser] = [](const Values&) -> Starter {
+        return [](Report r) { return WebService::ObtenerRankingUsuarios(ListReport<User>(r)); };
+    };
+    p[&protocol::GetUsersRankingFromClans] = [](const Values& v) -> Starter {
+        return [idClan = v.Number(0)](Report r) {
+            return WebService::ObtenerRankingUsuarios(idClan, ListReport<User>(r));
         };
-    }
-    if (name == "ActualizarPuntaje") {
-        ExpectCount(a, 2, name);
-        const int idUser = ParseInteger<int>(a[0], "ID_USER");
-        const auto puntaje = ParseInteger<std::int64_t>(a[1], "PUNTAJE");
-        return [=](Report r) {
+    };
+    p[&protocol::ActualizarPuntaje] = [](const Values& v) -> Starter {
+        return [idUser = v.Number(0), puntaje = v.Number<std::int64_t>(1)](Report r) {
             return WebService::ActualizarPuntaje(idUser, puntaje, ValueReport<std::int32_t>(r));
         };
-    }
-    if (name == "AnadirUsuarioAClan") {
-        ExpectCount(a, 2, name);
-        const int idUser = ParseInteger<int>(a[0], "ID_USER");
-        const int idClan = ParseInteger<int>(a[1], "ID_CLAN");
-        return [=](Report r) {
+    };
+    p[&protocol::AddUsuarioClan] = [](const Values& v) -> Starter {
+        return [idUser = v.Number(0), idClan = v.Number(1)](Report r) {
             return WebService::AnadirUsuarioAClan(idUser, idClan, ValueReport<bool>(r));
         };
-    }
-    if (name == "EliminarUsuarioDeClan") {
-        ExpectCount(a, 1, name);
-        const int idUser = ParseInteger<int>(a[0], "ID_USER");
-        return [=](Report r) {
+    };
+    p[&protocol::RemoveUsuarioClan] = [](const Values& v) -> Starter {
+        return [idUser = v.Number(0)](Report r) {
             return WebService::EliminarUsuarioDeClan(idUser, ValueReport<bool>(r));
         };
-    }
-    if (name == "Login") {
-        ExpectCount(a, 3, name);
-        return [a](Report r) {
-            return WebService::Login(a[0], a[1], a[2], RecordReport<game::User>(r));
+    };
+    p[&protocol::Login] = [](const Values& v) -> Starter {
+        return [a = v.values](Report r) {
+            return WebService::Login(a[0], a[1], a[2], RecordReport<User>(r));
         };
-    }
-    if (name == "CerrarSesion") {
-        ExpectCount(a, 0, name);
+    };
+    p[&protocol::Logout] = [](const Values&) -> Starter {
         const std::string token = WebService::SessionToken();
-        if (token.empty())
-            throw BadArguments{"CerrarSesion needs --session FILE holding a session"};
+        if (token.empty()) {
+            throw BadArguments{std::string(protocol::Logout.call) +
+                               " needs --session FILE holding a session"};
+        }
         return [token](Report r) {
             WebService::SetSessionToken({});
             return WebService::CerrarSesion(token, ValueReport<bool>(r));
         };
-    }
-    if (name == "ObtenerClan") {
-        ExpectCount(a, 1, name);
-        const int idClan = ParseInteger<int>(a[0], "ID_CLAN");
-        return
-            [=](Report r) { return WebService::ObtenerClan(idClan, RecordReport<game::Clan>(r)); };
-    }
-    if (name == "CambiarAdmin") {
-        ExpectCount(a, 2, name);
-        const int idClan = ParseInteger<int>(a[0], "ID_CLAN");
-        const int idNuevoUser = ParseInteger<int>(a[1], "ID_NUEVO_USER");
-        return [=](Report r) {
+    };
+    p[&protocol::GetClan] = [](const Values& v) -> Starter {
+        return [idClan = v.Number(0)](Report r) {
+            return WebService::ObtenerClan(idClan, RecordReport<Clan>(r));
+        };
+    };
+    p[&protocol::CambiarAdmin] = [](const Values& v) -> Starter {
+        return [idClan = v.Number(0), idNuevoUser = v.Number(1)](Report r) {
             return WebService::CambiarAdmin(idClan, idNuevoUser, ValueReport<bool>(r));
         };
-    }
-    if (name == "ObtenerRankingClanes") {
-        ExpectCount(a, 0, name);
-        return [](Report r) { return WebService::ObtenerRankingClanes(ListReport<game::Clan>(r)); };
-    }
-    if (name == "CrearClan") {
-        ExpectCount(a, 4, name);
-        const int idPropietario = ParseInteger<int>(a[3], "ID_PROPIETARIO");
-        return [a, idPropietario](Report r) {
+    };
+    p[&protocol::GetRankingFromClans] = [](const Values&) -> Starter {
+        return [](Report r) { return WebService::ObtenerRankingClanes(ListReport<Clan>(r)); };
+    };
+    p[&protocol::CreateClan] = [](const Values& v) -> Starter {
+        return [a = v.values, idPropietario = v.Number(3)](Report r) {
             return WebService::CrearClan(a[0], a[1], a[2], idPropietario,
                                          ValueReport<std::int32_t>(r));
         };
-    }
-    if (name == "SolicitarUnionAClan") {
-        ExpectCount(a, 2, name);
-        const int idUsuario = ParseInteger<int>(a[0], "ID_USUARIO");
-        const int idClan = ParseInteger<int>(a[1], "ID_CLAN");
-        return [=](Report r) {
+    };
+    p[&protocol::CreatePeticion] = [](const Values& v) -> Starter {
+        return [idUsuario = v.Number(0), idClan = v.Number(1)](Report r) {
             return WebService::SolicitarUnionAClan(idUsuario, idClan, ValueReport<bool>(r));
         };
-    }
-    if (name == "ObtenerPeticionesClan") {
-        ExpectCount(a, 1, name);
-        const int idClan = ParseInteger<int>(a[0], "ID_CLAN");
-        return [=](Report r) {
-            return WebService::ObtenerPeticionesClan(idClan, ListReport<game::Peticion>(r));
+    };
+    p[&protocol::GetPeticiones] = [](const Values& v) -> Starter {
+        return [idClan = v.Number(0)](Report r) {
+            return WebService::ObtenerPeticionesClan(idClan, ListReport<Peticion>(r));
+        };
+    };
+    for (bool aceptar : {true, false}) {
+        p[aceptar ? &protocol::AceptarPeticion : &protocol::RechazarPeticion] =
+            [aceptar](const Values& v) -> Starter {
+            return [aceptar, idPeticion = v.Number(0)](Report r) {
+                return WebService::ResponderSolicitudUnion(aceptar, idPeticion,
+                                                           ValueReport<bool>(r));
+            };
         };
     }
-    if (name == "ResponderSolicitudUnion") {
-        ExpectCount(a, 2, name);
-        const bool aceptar = ParseBoolean(a[0], "the first argument");
-        const int idPeticion = ParseInteger<int>(a[1], "ID_PETICION");
-        return [=](Report r) {
-            return WebService::ResponderSolicitudUnion(aceptar, idPeticion, ValueReport<bool>(r));
+    p[&protocol::EliminarClan] = [](const Values& v) -> Starter {
+        return [idClan = v.Number(0)](Report r) {
+            return WebService::EliminarClan(idClan, ValueReport<bool>(r));
         };
+    };
+    ENGINE_ASSERT(p.size() == protocol::OPERATIONS.size(),
+                  "arbolada-client prepares every operation of protocol::OPERATIONS");
+    return p;
+}
+
+// What --help says besides an operation's arguments.
+const char* Note(const Operation& op) {
+    if (&op == &protocol::AddUser) return "(a ParcialUserConFN when it has userfechaN)";
+    if (&op == &protocol::Logout) return "(ends the session of --session FILE)";
+    return "";
+}
+
+// The usage, with every operation of the table under its call's name.
+std::string Usage() {
+    std::string usage =
+        "usage: arbolada-client [--settings FILE] [--set KEY=VALUE]... [--url BASE_URL] "
+        "[--ca FILE]\n"
+        "                       [--session FILE] OPERATION ARGS...\n"
+        "  --session FILE  keep the session a Login gives in FILE and send it with later "
+        "operations\n"
+        "operations (arguments in order):\n";
+    std::vector<std::string> calls;
+    std::map<std::string, std::string> lines;
+    for (const Operation* op : protocol::OPERATIONS) {
+        std::string form = op->call;
+        if (*op->arguments) form += std::string(" ") + op->arguments;
+        if (*Note(*op)) form += std::string("   ") + Note(*op);
+        std::string& line = lines[op->call];
+        if (line.empty()) {
+            calls.push_back(op->call);
+            line = form;
+        } else {
+            line += " | " + form;
+        }
     }
-    if (name == "EliminarClan") {
-        ExpectCount(a, 1, name);
-        const int idClan = ParseInteger<int>(a[0], "ID_CLAN");
-        return [=](Report r) { return WebService::EliminarClan(idClan, ValueReport<bool>(r)); };
+    for (const std::string& call : calls)
+        usage += "  " + lines[call] + "\n";
+    return usage;
+}
+
+// Reads the operation's arguments now, so that a bad command line sends nothing: the table's
+// entry with that call whose arguments have the form given (one that starts with the word given
+// first, such as --fb, when there is one).
+Starter Prepare(const std::string& name, const std::vector<std::string>& args) {
+    std::vector<const Operation*> named;
+    for (const Operation* op : protocol::OPERATIONS)
+        if (name == op->call) named.push_back(op);
+    if (named.empty()) throw BadArguments{"unknown operation '" + name + "'"};
+    std::vector<const Operation*> led;
+    for (const Operation* op : named) {
+        const std::vector<std::string> words = Words(op->arguments);
+        if (!args.empty() && !words.empty() && !IsValueWord(words[0]) && words[0] == args[0])
+            led.push_back(op);
     }
-    throw BadArguments{"unknown operation '" + name + "'"};
+    const std::vector<const Operation*>& candidates = led.empty() ? named : led;
+    static const std::map<const Operation*, Preparation> PREPARATIONS = Preparations();
+    for (const Operation* op : candidates) {
+        if (std::optional<Values> values = Match(*op, args)) return PREPARATIONS.at(op)(*values);
+    }
+    std::string forms;
+    for (const Operation* op : candidates)
+        forms += std::string(forms.empty() ? "" : " | ") + name +
+                 (*op->arguments ? std::string(" ") + op->arguments : std::string());
+    throw BadArguments{"the arguments of " + name + " are: " + forms + "; got " +
+                       std::to_string(args.size())};
 }
 
 // Takes `--url X` and `--ca X` out of `args`.
@@ -288,7 +367,7 @@ int main(int argc, char** argv) {
     Starter starter;
     try {
         if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-            std::cout << USAGE;
+            std::cout << Usage();
             return 0;
         }
         // The program's own options come before OPERATION; everything after it is ARGS.

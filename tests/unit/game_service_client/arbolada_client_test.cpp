@@ -113,6 +113,9 @@ TEST_F(ArboladaClient, ArgumentsPickTheOperationsForm) {
          "/S/UsuarioServices.svc/editUser",
          R"({"userId":7,"userFacebookId":"","userNombre":"","userApellido":"","userCorreo":"",)"
          R"("location":"Lima"})"},
+        {{"ObtenerUsuariosPorFacebook", "10", "20"},
+         "/S/UsuarioServices.svc/GetUsuariosxFacebook",
+         R"({"ids":["10","20"]})"},
         {{"CrearClan", "Robles", "Plantamos", "RBL", "7"},
          "/S/ClanesService.svc/createClan",
          R"({"clanNombre":"Robles","clanPropietario":7,"clanTag":"RBL","clanDescripcion":"Plantamos"})"},
