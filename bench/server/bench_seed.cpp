@@ -50,10 +50,13 @@ engine::Result<void> SeedDatabase(const std::string& url, int64_t players, int64
         }
     }));
     // Fold the bulk insert's journal into the file, as a server that ran a while would have.
+    // On the connection that wrote it: a TRUNCATE checkpoint asked by a connection that has
+    // read nothing since the log grew waits for a reader that never comes (it hung the seed
+    // for the whole statement time, an hour). Its own statement, no transaction around it.
     if (database->Engine() == server::SqlEngine::SQLITE) {
-        return database->Transact(server::TransactionKind::READ, [](server::Transaction& tx) {
-            tx.Query("PRAGMA wal_checkpoint(TRUNCATE)");
-        });
+        return database->Transact(
+            server::TransactionKind::SINGLE_WRITE,
+            [](server::Transaction& tx) { tx.Query("PRAGMA wal_checkpoint(TRUNCATE)"); });
     }
     return {};
 }

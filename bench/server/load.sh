@@ -67,7 +67,7 @@ before_port=$((server_port + 2))
 start_server() {  # BINARY DB PORT LOG [ACCESS_LOG]
     "${served[@]}" "$1" --db "sqlite:$2" --listen "127.0.0.1:$3" \
         --cert "$tmp/cert.pem" --key "$tmp/key.pem" --threads "$server_threads" \
-        --set access_log="${5:-off}" >"$4" 2>&1 &
+        --set access_log="${5:-off}" --set rate_limit=0 >"$4" 2>&1 &
 }
 wait_health() {  # BASE
     for _ in $(seq 100); do

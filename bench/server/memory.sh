@@ -55,7 +55,8 @@ start_server() {
     if [ "$1" = plain ]; then transport=(--plain); scheme=http; fi
     rm -f "$tmp/bench.db"*
     "$server_bin" --db "sqlite:$tmp/bench.db" --listen "127.0.0.1:$port" "${transport[@]}" \
-        --web "$tmp/page" --set access_log=off "${extra[@]}" >"$tmp/server.log" 2>&1 &
+        --web "$tmp/page" --set access_log=off --set rate_limit=0 "${extra[@]}" \
+        >"$tmp/server.log" 2>&1 &
     server_pid=$!
     base=$scheme://127.0.0.1:$port
     for _ in $(seq 100); do

@@ -47,6 +47,7 @@ start_server() {
     # auth=open: the score reports during the stall are writes, as the protocol's clients send.
     (ulimit -n "$2"; exec "$server_bin" --db "sqlite:$1" --listen "127.0.0.1:$port" \
         --cert "$tmp/cert.pem" --key "$tmp/key.pem" --set access_log=off --set auth=open \
+        --set rate_limit=0 \
         "${extra[@]}") \
         >"$tmp/server.log" 2>&1 &
     server_pid=$!

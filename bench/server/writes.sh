@@ -92,6 +92,7 @@ fi
 start_server() {  # PORT DB_THREADS
     "$server_bin" --db "$url" --listen "127.0.0.1:$1" --plain --threads "${SERVER_THREADS:-4}" \
         --set access_log=off --set "db_threads=$2" --set max_score=100000000 --set auth=open \
+        --set rate_limit=0 \
         >"$tmp/server-$1.log" 2>&1 &
     pids+=($!)
     for _ in $(seq 100); do

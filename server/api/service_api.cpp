@@ -362,7 +362,8 @@ public:
         return Message(operation, std::to_string(result.value));
     }
 
-    // The global rankings are the most asked-for replies and change only with writes: one made
+    // The global rankings (and the list of all players) are the most asked-for replies and
+    // change only with writes: one made
     // is served again while no write of this process came between and it is young enough.
     // CachedReply answers on the I/O thread (no hop to the workers); Cached makes a fresh reply
     // on a worker when CachedReply had none to give. A large reply is kept gzipped too, made
@@ -430,9 +431,10 @@ private:
     enum class Outcome { HIT, MISS };
     void Count(const std::string& operation, Outcome outcome) {
         if (counters_ == nullptr) return;
-        RankingCacheCounters& counters = operation == game::protocol::GetRankingFromUser.name
-                                             ? counters_->playersRanking
-                                             : counters_->clansRanking;
+        RankingCacheCounters& counters =
+            operation == game::protocol::GetRankingFromUser.name ? counters_->playersRanking
+            : operation == game::protocol::GetAllUsuarios.name   ? counters_->allUsers
+                                                                 : counters_->clansRanking;
         (outcome == Outcome::HIT ? counters.hits : counters.misses)
             .fetch_add(1, std::memory_order_relaxed);
     }
@@ -553,9 +555,12 @@ struct Handling {
 // whose body is a record reads it itself and returns nothing when the body's reader failed.
 std::map<const Operation*, Handling> Handlings(size_t sessionLane) {
     std::map<const Operation*, Handling> h;
-    h[&protocol::GetAllUsuarios] = {READS_LANE, [](Api& a, const Call& c) {
-                                        return a.PublicUsers(c.op.name, a.store_.AllUsers());
-                                    }};
+    // Every player (2.4 MB for 10,000 of them), asked for as often as the rankings: made once
+    // and served again from the same cache, not built afresh for each request.
+    h[&protocol::GetAllUsuarios] = {
+        READS_LANE,
+        [](Api& a, const Call& c) { return a.PublicUsers(c.op.name, a.store_.AllUsers()); },
+        Caching::RANKING};
     // The friends' ranking's medals: a read, though its ids travel in a POST's body.
     h[&protocol::GetUsuariosxFacebook] = {
         READS_LANE, [](Api& a, const Call& c) {

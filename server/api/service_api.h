@@ -69,6 +69,7 @@ struct RankingCacheCounters {
 struct ServiceCounters {
     RankingCacheCounters playersRanking;
     RankingCacheCounters clansRanking;
+    RankingCacheCounters allUsers;  // GetAllUsuarios, served from the same cache
 };
 
 // Adds the operations and the health check to ROUTER; STORE (and COUNTERS, when given) must

@@ -173,6 +173,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     server::ServerOptions& options = parsed.value;
+    // Every line reaches the log at once, also when the output is a pipe (journald, a test).
+    spdlog::flush_on(spdlog::level::info);
+    if (options.accessLogFormat == server::ServerOptions::LogFormat::JSON) server::UseJsonLines();
+    for (const std::string& warning : options.warnings)
+        spdlog::warn("{}", warning);
     server::ApplyThreadDefaults(options, server::MachineCores());
     server::DatabaseSettings databaseSettings;
     databaseSettings.readConnections = options.http.workerThreads;
@@ -209,9 +214,6 @@ int main(int argc, char** argv) {
     // A write past the file-size limit (RLIMIT_FSIZE) fails with EFBIG instead of killing the
     // process: SQLite reports it, the request gets the service's error and the server goes on.
     signal(SIGXFSZ, SIG_IGN);
-    // Every line reaches the log at once, also when the output is a pipe (journald, a test).
-    spdlog::flush_on(spdlog::level::info);
-    if (options.accessLogFormat == server::ServerOptions::LogFormat::JSON) server::UseJsonLines();
 
     auto opened = server::Database::Open(options.databaseUrl, databaseSettings);
     if (!opened) {
@@ -263,7 +265,8 @@ int main(int argc, char** argv) {
             "(hit) or made anew (miss).\n"
             "# TYPE arbolada_ranking_cache_total counter\n";
         for (auto [name, c] : {std::pair{"players", &counters.playersRanking},
-                               std::pair{"clans", &counters.clansRanking}}) {
+                               std::pair{"clans", &counters.clansRanking},
+                               std::pair{"all_users", &counters.allUsers}}) {
             text += "arbolada_ranking_cache_total{ranking=\"" + std::string(name) +
                     "\",outcome=\"hit\"} " + std::to_string(c->hits.load()) + "\n";
             text += "arbolada_ranking_cache_total{ranking=\"" + std::string(name) +

@@ -363,8 +363,12 @@ engine::Result<void> LoadConfig(const std::string& path, ServerOptions& o) {
     // not hold the server at start.
     engine::Result<std::string> read = engine::ReadRegularFile(path, MAX_CONFIG_BYTES);
     if (!read) return engine::Failure("cannot read the settings file: " + read.error);
-    std::istringstream file(read.value);
+    // An editor's UTF-8 byte order mark is no part of the first key.
+    std::string_view content(read.value);
+    if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
+    std::istringstream file{std::string(content)};
     std::string line;
+    std::map<std::string, int> seen;  // each key's line
     for (int number = 1; std::getline(file, line); ++number) {
         std::string_view text = Trim(line);
         if (text.empty() || text.front() == '#') continue;
@@ -374,6 +378,13 @@ engine::Result<void> LoadConfig(const std::string& path, ServerOptions& o) {
             return engine::Failure(where + "expected 'key = value'");
         std::string name(Trim(text.substr(0, equals)));
         if (name == "config") return engine::Failure(where + "a settings file cannot name another");
+        // The later line wins, as on the command line; in one file it is most likely a slip
+        // (a line uncommented beside another), so it is said.
+        if (auto [before, first] = seen.try_emplace(name, number); !first) {
+            o.warnings.push_back(where + name + " is given again (line " +
+                                 std::to_string(before->second) + " too): this line counts");
+            before->second = number;
+        }
         if (engine::Result<void> applied =
                 ApplyOption(o, name, std::string(Trim(text.substr(equals + 1))));
             !applied) {
@@ -387,6 +398,7 @@ engine::Result<void> LoadConfig(const std::string& path, ServerOptions& o) {
 
 engine::Result<ServerOptions> ParseServerOptions(const std::vector<std::string>& args) {
     ServerOptions o;
+    o.http.rateLimit = DEFAULT_RATE_LIMIT;
     // The settings file first, wherever --config stands: the command line overrides it.
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] != "--config") continue;
@@ -433,6 +445,14 @@ engine::Result<ServerOptions> ParseServerOptions(const std::vector<std::string>&
     if (o.plainHttp) {
         o.http.certFile.clear();
         o.http.keyFile.clear();
+    }
+    const std::string& address = o.http.address;
+    const bool loopback =
+        address.starts_with("127.") || address == "::1" || address.starts_with("::ffff:127.");
+    if (o.auth.mode == AuthMode::OPEN && !loopback) {
+        o.warnings.push_back("auth=open on " + address +
+                             ": anyone who reaches this address may act for any player (use "
+                             "auth=required, or listen on a loopback address)");
     }
     return o;
 }

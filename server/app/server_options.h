@@ -45,7 +45,10 @@ struct ServerOptions {
     enum class LogFormat { TEXT, JSON };
     LogFormat accessLogFormat = LogFormat::TEXT;  // access_log_format
     std::string configFile;                       // the --config file read, "" when none
-    std::string webDir;                           // --web: the page's folder, "" when none
+    // What the operator should read at start (a key given twice in the settings file, auth=open
+    // where others may reach it); the settings stand as given.
+    std::vector<std::string> warnings;
+    std::string webDir;        // --web: the page's folder, "" when none
     std::string webSocialUrl;  // web.social_url: the page's social network (its log-in), or ""
     // --threads and db_threads as given; 0 when not given (ApplyThreadDefaults then decides).
     int ioThreads = 0;
@@ -83,6 +86,11 @@ int DefaultIoThreads(int cores);
 // thread and one connection (writers taking turns measured about a third slower than one writer,
 // ENGINE=sqlite bench/server/writes.sh).
 inline constexpr int DEFAULT_DB_THREADS = 4;
+// rate_limit when not given: requests a second from one client address. The game sends a few
+// a minute, a screen's visit a handful at once; a hundred a second leaves room for many players
+// behind one address (a carrier's NAT) and still stops one client's flood. Behind a balancer,
+// trusted_proxies makes it count the players, not the balancer.
+inline constexpr int DEFAULT_RATE_LIMIT = 100;
 // Applies the defaults above to what was not given (OPTIONS.http gets the numbers) and sets
 // OPTIONS.writeThreads.
 void ApplyThreadDefaults(ServerOptions& options, int cores);

@@ -125,6 +125,9 @@ ServerProcess::ServerProcess(const std::string& databaseUrl, std::vector<std::st
     // tests of sessions (and of the game's own client) ask for auth=required, which comes later
     // and so wins.
     args.insert(args.end(), {"--set", "auth=open"});
+    // Every test client comes from 127.0.0.1 and stands for many players: no rate limit, but
+    // where a test asks for one (which comes later and so wins).
+    args.insert(args.end(), {"--set", "rate_limit=0"});
     args.insert(args.end(), extra.begin(), extra.end());
     int pipeFds[2];
     // Close-on-exec: a server started by another thread at the same moment must not inherit

@@ -46,7 +46,8 @@ const TestCertificate& Certificate();
 class ServerProcess {
 public:
     // Starts arbolada-server on DATABASE_URL at 127.0.0.1, a free port, with EXTRA arguments
-    // (HTTPS, or plain HTTP when they hold "--plain"), with auth=open unless EXTRA sets auth.
+    // (HTTPS, or plain HTTP when they hold "--plain"), with auth=open and rate_limit=0 unless
+    // EXTRA sets them.
     // SOFT_DESCRIPTORS > 0 starts it with that descriptor limit (and HARD_DESCRIPTORS, else the
     // same, as the hard one), as a small machine would. FILE_SIZE_LIMIT > 0 starts it with that
     // soft RLIMIT_FSIZE in bytes (the hard one stays, so a test may raise it with prlimit).

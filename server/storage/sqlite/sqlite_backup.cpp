@@ -4,7 +4,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -53,6 +55,11 @@ engine::Result<void> BackupSqlite(const std::string& path, const std::string& to
     const std::string part =
         (target.parent_path() / ("." + target.filename().string() + ".part")).string();
     fs::remove(part, ec);
+    // The copy holds every player's e-mail and sessions: readable by its owner only from its
+    // first byte (SQLite keeps the mode of a file that exists, and gives it to its journal).
+    const int made = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made < 0) return engine::Failure("cannot write " + part + ": " + std::strerror(errno));
+    ::close(made);
     {
         Handle copy;
         if (sqlite3_open_v2(part.c_str(), &copy.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,

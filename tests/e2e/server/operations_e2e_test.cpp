@@ -246,6 +246,9 @@ TEST_P(OperationsTest, BackupOfALiveDatabaseHoldsEveryAcknowledgedWrite) {
         writer.join();
     ASSERT_EQ(status, 0);
     EXPECT_FALSE(std::filesystem::exists(copy + "-wal"));  // one file, no log beside it
+    // Every player's e-mail is in it: the owner's alone to read, whatever the umask says.
+    EXPECT_EQ(std::filesystem::status(copy).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     auto opened = server::Database::Open("sqlite:" + copy, 1);
     ASSERT_TRUE(opened) << opened.error;
@@ -355,8 +358,10 @@ TEST_P(OperationsTest, MetricsCountRequestsOnTheirOwnListenerAndTheLogIsJson) {
                    Transport::PLAIN);
 
     const std::string users = "/VIVERERIDADIREDIVE/Services/UsuarioServices.svc/";
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(client_->Get(users + "getRankingFromUser").status, 200);
+        EXPECT_EQ(client_->Get(users + "GetAllUsuarios").status, 200);
+    }
     EXPECT_EQ(client_->Get(users + "GetUsuario/7").status, 200);  // nobody: a refusal
     EXPECT_EQ(client_->Get("/nothing/here").status, 404);
     EXPECT_EQ(client_->Get("/metrics").status, 404);  // never on the players' listener
@@ -376,6 +381,9 @@ TEST_P(OperationsTest, MetricsCountRequestsOnTheirOwnListenerAndTheLogIsJson) {
         "arbolada_http_request_duration_seconds_count{" + ranking + "} 3\n",
         "arbolada_ranking_cache_total{ranking=\"players\",outcome=\"hit\"} 2\n",
         "arbolada_ranking_cache_total{ranking=\"players\",outcome=\"miss\"} 1\n",
+        // The list of all players comes from the same cache.
+        "arbolada_ranking_cache_total{ranking=\"all_users\",outcome=\"hit\"} 2\n",
+        "arbolada_ranking_cache_total{ranking=\"all_users\",outcome=\"miss\"} 1\n",
         // SQLite writes with one connection, PostgreSQL with db_threads (4).
         "arbolada_db_connections{pool=\"writes\",state=\"idle\"} " +
             std::string(GetParam() == Engine::SQLITE ? "1" : "4") + "\n",
@@ -525,6 +533,24 @@ TEST_P(OperationsTest, SighupLoadsARenewedCertificateWithoutDroppingConnections)
 // The listener offers what current browsers and the game's libcurl use, and nothing weaker:
 // TLS 1.2 with forward secrecy and authenticated encryption, and TLS 1.3. A certificate or key
 // that does not load stops the server with a line naming the file.
+// A slip in the settings file is read as meant and said in the log at start: a byte order
+// mark before the first key, a key given twice.
+TEST_P(OperationsTest, TheServerSaysWhatItsSettingsFileHasBySlip) {
+    if (SqliteOnly()) GTEST_SKIP() << "the settings are the same on both engines";
+    const std::string dir = database_->Url().substr(7, database_->Url().rfind('/') - 7);
+    const std::string config = dir + "/arbolada-server.conf";
+    std::ofstream(config)
+        << "\xEF\xBB\xBFmetrics_listen = 127.0.0.1:0\nrate_limit = 5\nrate_limit = 0\n";
+    ServerProcess server(database_->Url(), {"--plain", "--config", config});
+    ASSERT_TRUE(server.Running());
+    const std::string output = server.Output();
+    EXPECT_NE(output.find("metrics on http://127.0.0.1:"), std::string::npos)  // the first key
+        << output;
+    EXPECT_NE(output.find("[warning] " + config + ":3: rate_limit is given again (line 2 too)"),
+              std::string::npos)
+        << output;
+}
+
 TEST_P(OperationsTest, TlsOffersOnlyStrongCiphersAndABadFileIsNamed) {
     if (SqliteOnly()) GTEST_SKIP() << "the HTTP layer is the same on both engines";
     ServerProcess server(database_->Url(), {"--set", "access_log=off"});
@@ -610,7 +636,8 @@ TEST(Installation, InstalledTreeServesWithTheExampleSettingsAndTheUnitVerifies) 
               "/bin/arbolada-server --config /etc/arbolada/arbolada-server.conf",
           std::string("User=arbolada"), std::string("NoNewPrivileges=yes"),
           std::string("PrivateTmp=yes"), std::string("ProtectSystem=strict"),
-          std::string("StateDirectory=arbolada"), std::string("CapabilityBoundingSet=\n")}) {
+          std::string("StateDirectory=arbolada"), std::string("CapabilityBoundingSet=\n"),
+          std::string("MemoryMax=")}) {
         EXPECT_NE(unit.find(line), std::string::npos) << line << "\n" << unit;
     }
     if (std::system("command -v systemd-analyze >/dev/null 2>&1") == 0) {

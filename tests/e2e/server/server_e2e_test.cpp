@@ -463,6 +463,12 @@ TEST_P(ServerTest, BadRequestsGetMessagesAndTheServerStaysUp) {
     }
     EXPECT_NE(log.find("GetUsuarioxFacebook/{param} 200"), std::string::npos) << log;
     EXPECT_EQ(log.find("fb-secret-77"), std::string::npos) << log;
+    // The layer's own refusals are logged with the status they were sent with.
+    for (const char* refusal :
+         {"- - 413 ", "- - 431 ", "GET - 404 ",
+          "GET /VIVERERIDADIREDIVE/Services/UsuarioServices.svc/login 405 "}) {
+        EXPECT_NE(log.find(refusal), std::string::npos) << refusal << "\n" << log;
+    }
 }
 
 // A log collector that stops taking lines (standard output a full pipe) never stops the

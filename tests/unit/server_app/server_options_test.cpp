@@ -37,6 +37,7 @@ TEST(ServerOptions, ReadsEveryKindOfArgument) {
     EXPECT_EQ(o.auth.mode, AuthMode::OPEN);
     EXPECT_EQ(o.auth.logins.failedPerNameAndAddress, 0);
     EXPECT_EQ(o.rules.rankingPageSize, 100);  // untouched defaults stay
+    EXPECT_EQ(o.http.rateLimit, 100);         // on, at a rate no player reaches
     EXPECT_EQ(ServerOptions().auth.mode, AuthMode::REQUIRED);
 }
 
@@ -201,6 +202,48 @@ TEST(ServerOptions, ConfigFileHoldsEverySettingAndTheCommandLineOverridesIt) {
     EXPECT_FALSE(o.accessLog);
     EXPECT_EQ(o.rules.rankingCacheMs, 250);
     EXPECT_EQ(o.configFile, file.Path());
+    EXPECT_TRUE(o.warnings.empty());
+}
+
+// What a settings file may hold by a slip is read as meant, and said: an editor's byte order
+// mark before the first key, a key given twice (the later line counts). auth=open where others
+// may reach the server is said too.
+TEST(ServerOptions, ASlipInTheSettingsIsReadAsMeantAndSaid) {
+    ConfigFile file(
+        "\xEF\xBB\xBFplain = on\n"
+        "clan_max_members = 7\n"
+        "# clan_max_members = 8\n"
+        "clan_max_members = 9\n");
+    engine::Result<ServerOptions> parsed = ParseServerOptions({"--config", file.Path()});
+    ASSERT_TRUE(parsed) << parsed.error;
+    EXPECT_TRUE(parsed.value.plainHttp);
+    EXPECT_EQ(parsed.value.rules.clanMaxMembers, 9);
+    ASSERT_EQ(parsed.value.warnings.size(), 1u);
+    EXPECT_NE(parsed.value.warnings[0].find(file.Path() + ":4: clan_max_members is given again "
+                                                          "(line 2 too)"),
+              std::string::npos)
+        << parsed.value.warnings[0];
+
+    struct Case {
+        std::vector<std::string> args;
+        bool warned;
+    };
+    const std::vector<Case> cases = {
+        {{"--plain", "--set", "auth=open"}, true},  // 0.0.0.0, every address
+        {{"--plain", "--set", "auth=open", "--listen", "[::]:8443"}, true},
+        {{"--plain", "--set", "auth=open", "--listen", "192.168.1.5:8443"}, true},
+        {{"--plain", "--set", "auth=open", "--listen", "127.0.0.1:8443"}, false},
+        {{"--plain", "--set", "auth=open", "--listen", "[::1]:8443"}, false},
+        {{"--plain"}, false},  // auth=required
+    };
+    for (const Case& c : cases) {
+        engine::Result<ServerOptions> options = ParseServerOptions(c.args);
+        ASSERT_TRUE(options) << options.error;
+        EXPECT_EQ(!options.value.warnings.empty(), c.warned) << c.args.back();
+        if (c.warned) {
+            EXPECT_NE(options.value.warnings[0].find("auth=open on "), std::string::npos);
+        }
+    }
 }
 
 TEST(ServerOptions, ABadConfigFileNamesFileLineAndReason) {
