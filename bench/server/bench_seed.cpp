@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "server/storage/database.h"
+#include "server/store/arbolada_store.h"
 #include "server/store/name_key.h"
 #include "server/store/schema.h"
 
 namespace server_bench {
 
-engine::Result<void> SeedDatabase(const std::string& url, int64_t players, int64_t clans) {
+engine::Result<void> SeedDatabase(const std::string& url, int64_t players, int64_t clans,
+                                  int64_t sessions) {
     // A bulk load: no statement of it should meet the server's time limit.
     server::DatabaseSettings settings;
     settings.statementTimeout = std::chrono::hours(1);
@@ -41,6 +44,14 @@ engine::Result<void> SeedDatabase(const std::string& url, int64_t players, int64
                 "descripcion) "
                 "VALUES ($1, $2, $3, $1, $4, 'BN', 'Un clan de prueba')",
                 {c, "Clan " + n, server::NameKey("Clan " + n), clanSums[static_cast<size_t>(c)]});
+        }
+        const int64_t now = static_cast<int64_t>(std::time(nullptr));
+        for (int64_t id = 1; id <= std::min(sessions, players); ++id) {
+            tx.Exec(
+                "INSERT INTO sessions (token_hash, user_id, expires_at, ends_at) "
+                "VALUES ($1, $2, $3, $4)",
+                {server::SessionTokenHash(BenchSessionToken(id)), id, now + 30 * 86400,
+                 now + 90 * 86400});
         }
         if (tx.Engine() == server::SqlEngine::POSTGRES) {
             // The ids were given explicitly: move the identity sequences past them.

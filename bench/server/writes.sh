@@ -7,7 +7,9 @@
 #   - pgbench -c 64: UPDATE users SET puntaje = puntaje + 1 WHERE id = random player, and
 #     pgbench with as many connections as each db_threads gives one process's writes;
 #   - one server process (plain HTTP, loopback), wrk with 64 connections POSTing reports for
-#     random players, at db_threads 2, 4, 8 and 16 (DB_THREADS to choose);
+#     random players, at db_threads 2, 4, 8 and 16 (DB_THREADS to choose), with auth=open and
+#     with sessions (auth=required: each report carries its player's session, as the game's do),
+#     the two taking turns;
 #   - two server processes on the same database, 32 connections each.
 # Half the reports go to clan members (the clan-sum trigger runs), half to players in no clan.
 # ENGINE=sqlite measures the same on a SQLite file instead (no PostgreSQL needed), held against
@@ -50,7 +52,7 @@ trap cleanup EXIT
 
 [ "$engine" = postgres ] && psql -q "$ARBOLADA_TEST_PG_URL" -c "CREATE DATABASE $name" >/dev/null
 echo "seeding 100000 players and 5000 clans..."
-"$seed_bin" --db "$url" --players 100000 --clans 5000
+"$seed_bin" --db "$url" --players 100000 --clans 5000 --sessions 100000
 if [ "$engine" = postgres ]; then
     max_conn=$(psql -qAt "$url" -c "SHOW max_connections")
     echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores; PostgreSQL max_connections $max_conn"
@@ -67,6 +69,16 @@ math.randomseed(os.time() + tonumber(tostring({}):sub(8), 16))
 request = function()
     local body = '{"id":"' .. math.random(1, 100000) .. '","puntaje":"1200"}'
     return wrk.format("POST", nil, {["Content-Type"] = "application/json"}, body)
+end
+LUA
+# The same reports, each with its player's session (the seed's bench-ID tokens).
+cat >"$tmp/session-report.lua" <<'LUA'
+math.randomseed(os.time() + tonumber(tostring({}):sub(8), 16))
+request = function()
+    local id = math.random(1, 100000)
+    local body = '{"id":"' .. id .. '","puntaje":"1200"}'
+    return wrk.format("POST", nil, {["Content-Type"] = "application/json",
+        ["X-Arbolada-Session"] = "bench-" .. id}, body)
 end
 LUA
 path=/VIVERERIDADIREDIVE/Services/UsuarioServices.svc/actualizarPuntaje
@@ -89,16 +101,16 @@ else
         "$(awk -v a="$loop_many" -v b="$reference" 'BEGIN { print 100 * a / b }')"
 fi
 
-start_server() {  # PORT DB_THREADS
+start_server() {  # PORT DB_THREADS [AUTH]
     "$server_bin" --db "$url" --listen "127.0.0.1:$1" --plain --threads "${SERVER_THREADS:-4}" \
-        --set access_log=off --set "db_threads=$2" --set max_score=100000000 --set auth=open \
-        --set rate_limit=0 \
-        >"$tmp/server-$1.log" 2>&1 &
+        --set access_log=off --set "db_threads=$2" --set max_score=100000000 \
+        --set "auth=${3:-open}" --set rate_limit=0 >"$tmp/server-$1.log" 2>&1 &
     pids+=($!)
     for _ in $(seq 100); do
         if curl -sf "http://127.0.0.1:$1/health" >/dev/null 2>&1; then
             # Every report must be granted (a refusal is far cheaper than a write).
-            curl -s -d '{"id":"1","puntaje":"1200"}' "http://127.0.0.1:$1$path" |
+            curl -s -H "X-Arbolada-Session: bench-1" -d '{"id":"1","puntaje":"1200"}' \
+                "http://127.0.0.1:$1$path" |
                 grep -q '10' || { echo "writes.sh: a report was not granted" >&2; exit 1; }
             return
         fi
@@ -110,8 +122,8 @@ stop_servers() {
     for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
     pids=()
 }
-rps() {  # URL CONNECTIONS
-    wrk -t4 -c"$2" -d"${duration}s" --timeout 10s -s "$tmp/report.lua" "$1" 2>&1 |
+rps() {  # URL CONNECTIONS [SCRIPT]
+    wrk -t4 -c"$2" -d"${duration}s" --timeout 10s -s "$tmp/${3:-report}.lua" "$1" 2>&1 |
         awk '/^Requests\/sec:/ {print $2}'
 }
 
@@ -130,6 +142,12 @@ for threads in $db_threads_list; do
     stop_servers
     printf "%-34s %10.0f %6.0f %%\n" "1 process, db_threads $threads" "$one" \
         "$(awk -v a="$one" -v b="$reference" 'BEGIN { print 100 * a / b }')"
+    start_server "$port" "$threads" required
+    sessions=$(rps "http://127.0.0.1:$port$path" "$clients" session-report)
+    stop_servers
+    printf "%-34s %10.0f %6.0f %%   %3.0f %% of auth=open\n" "  the same with sessions" \
+        "$sessions" "$(awk -v a="$sessions" -v b="$reference" 'BEGIN { print 100 * a / b }')" \
+        "$(awk -v a="$sessions" -v b="$one" 'BEGIN { print (b > 0 ? 100 * a / b : 0) }')"
     start_server "$port" "$threads"
     start_server "$((port + 1))" "$threads"
     rps "http://127.0.0.1:$port$path" "$((clients / 2))" >"$tmp/a" &

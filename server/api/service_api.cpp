@@ -618,7 +618,11 @@ std::map<const Operation*, Handling> Handlings(size_t sessionLane) {
     h[&protocol::ActualizarPuntaje] = {
         WRITES_LANE, [](Api& a, const Call& c) {
             const int64_t id = c.Id("id");
-            if (auto denied = a.Denied(c.op.name, c.request, id)) return *denied;
+            // the session is checked by the report itself: the busiest write of all
+            if (a.SessionsRequired()) {
+                return a.Number(c.op.name,
+                                a.store_.ReportScore(id, c.Integer("puntaje"), c.request.session));
+            }
             return a.Number(c.op.name, a.store_.ReportScore(id, c.Integer("puntaje")));
         }};
     h[&protocol::AddUsuarioClan] = {

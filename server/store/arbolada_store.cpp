@@ -379,6 +379,78 @@ engine::Result<int> ArboladaStore::ReportScore(int64_t userId, int64_t score) {
     });
 }
 
+namespace {
+
+// The report and its session check in one statement: the trees are added only when the session
+// is a live one of the player; the session's expiry comes back for the renewal.
+constexpr const char* REPORT_WITH_SESSION_POSTGRES =
+    "WITH s AS (SELECT expires_at, ends_at FROM sessions WHERE token_hash = $3 AND user_id = $2 "
+    "AND expires_at > $4) UPDATE users SET puntaje = puntaje + $1 FROM s WHERE users.id = $2 "
+    "RETURNING s.expires_at, s.ends_at";
+
+}  // namespace
+
+engine::Result<int> ArboladaStore::ReportScore(int64_t userId, int64_t score,
+                                               const std::string& session) {
+    if (session.empty()) return engine::Refusal(messages::SESSION_INVALID);
+    const std::string hash = SessionTokenHash(session);
+    const int64_t now = NowSeconds();
+    const bool scoreOk = score >= 0 && score <= rules_.maxScore;
+    // Why a report was not granted: the session (none of this player's is live), else the score,
+    // else the player.
+    auto refusal = [&]() -> engine::Result<int> {
+        engine::Result<int64_t> holder = SessionPlayer(session);
+        if (!holder) return holder.AsError();
+        if (holder.value == 0) return engine::Refusal(messages::SESSION_EXPIRED);
+        if (holder.value != userId) return engine::Refusal(messages::SESSION_INVALID);
+        return engine::Refusal(scoreOk ? messages::USER_NOT_FOUND : messages::BAD_SCORE);
+    };
+    if (!scoreOk) return refusal();
+    const int64_t trees =
+        std::min<int64_t>(score / std::max(1, rules_.pointsPerTree), rules_.maxTreesPerGame);
+    // A report not granted changes nothing and counts as no write (the rankings' cache stays);
+    // the refusal is told afterwards.
+    if (database_.Engine() == SqlEngine::POSTGRES) {
+        SqlRows rows;
+        engine::Result<int> granted =
+            Run<int>(TransactionKind::SINGLE_WRITE, [&](Transaction& tx, auto& out) {
+                rows = tx.Query(REPORT_WITH_SESSION_POSTGRES, {trees, userId, hash, now});
+                if (rows.empty()) {
+                    out = engine::Refusal(messages::SESSION_INVALID);
+                    return;
+                }
+                out.value = static_cast<int>(trees);
+            });
+        if (granted.Refused()) return refusal();
+        if (!granted) return granted;
+        // The rare report that moves the session's expiry on writes it too; the session is live
+        // whether or not the renewal is written.
+        const int64_t renewTo = std::min(rows[0].Int(1), now + rules_.sessionTtlSeconds);
+        const int64_t step = std::min<int64_t>(rules_.sessionTtlSeconds / 100, 3600);
+        if (renewTo - rows[0].Int(0) > step) {
+            (void)Run<int64_t>(
+                TransactionKind::SINGLE_WRITE,
+                [&](Transaction& tx, auto& out) {
+                    out.value = tx.Exec(RENEW_SESSION, {renewTo, hash});
+                },
+                Seen::NOT_BY_READS);
+        }
+        return granted;
+    }
+    engine::Result<int> granted = Run<int>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {
+        const SessionFound found = FindSession(tx, hash, now, rules_);
+        if (found.player != userId ||
+            tx.Exec("UPDATE users SET puntaje = puntaje + $1 WHERE id = $2", {trees, userId}) ==
+                0) {
+            out = engine::Refusal(messages::SESSION_INVALID);
+            return;
+        }
+        if (found.renewTo > 0) tx.Exec(RENEW_SESSION, {found.renewTo, hash});
+        out.value = static_cast<int>(trees);
+    });
+    return granted.Refused() ? refusal() : granted;
+}
+
 engine::Result<std::string> ArboladaStore::AddUserToClan(int64_t userId, int64_t clanId,
                                                          JoinConsent consent) {
     return Run<std::string>(TransactionKind::WRITE, [&](Transaction& tx, auto& out) {

@@ -111,6 +111,13 @@ public:
     engine::Result<std::vector<game::User>> ClanMembersRanking(int64_t clanId);
     // Grants the trees a game's score earns and adds them to the player's medals; value: trees.
     engine::Result<int> ReportScore(int64_t userId, int64_t score);
+    // The same for the holder of the session whose token is SESSION only (and renewing it as an
+    // acting request does): refused with SESSION_INVALID when SESSION is empty or another
+    // player's, SESSION_EXPIRED when it is no longer live. The check rides on the report
+    // itself: one statement on PostgreSQL (one round trip), one transaction of the one writer on
+    // SQLite, where a check on a reading connection cost that connection its memory map after
+    // every write.
+    engine::Result<int> ReportScore(int64_t userId, int64_t score, const std::string& session);
     // Puts the player in the clan (addUsuarioClan). JoinConsent::ASKED: only when the player
     // has asked to join that clan (a pending request, checked in the same transaction).
     enum class JoinConsent { ANY, ASKED };

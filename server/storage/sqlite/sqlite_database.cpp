@@ -276,11 +276,13 @@ engine::Result<std::unique_ptr<SqlConnection>> OpenSqliteConnection(
     auto connection = std::make_unique<SqliteConnection>(db, timeout);
     // WAL: readers never block the writer. synchronous=NORMAL keeps every committed transaction
     // through a crash of the process; only a power cut may lose the last few.
-    // The page cache and the memory map are per connection: large enough that the rankings'
-    // rows stay in memory.
+    // The page cache is per connection: large enough that the rankings' rows stay in memory.
+    // No memory map: a mapped connection maps the file again after other connections' writes
+    // (score reports spent most of their time unmapping and faulting pages in), and the page
+    // cache already serves the reads as fast (the rankings, the list of all players).
     for (const char* pragma :
          {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON",
-          "PRAGMA cache_size=-16384", "PRAGMA mmap_size=268435456"}) {
+          "PRAGMA cache_size=-16384", "PRAGMA mmap_size=0"}) {
         // Switching to WAL takes the file for a moment without calling the busy handler, so a
         // second process opening the file at the same moment retries for the busy time-out.
         int rc = SQLITE_BUSY;

@@ -218,6 +218,43 @@ TEST_P(SessionsTest, EveryActingOperationNeedsTheSessionOfThePlayerItActsFor) {
     EXPECT_TRUE(client_->User("getRankingFromUser").is_array());
 }
 
+// A score report goes through for its session's own player only, the session looked at before
+// the score: a bad score with the right session is a bad score, with no session or another
+// player's it is a session's refusal, and no refusal changes anyone's medals.
+TEST_P(SessionsTest, AScoreReportChecksItsSessionThenItsScore) {
+    Start({"auth=required", "max_score=5000"});
+    Player ana = Register("Ana");
+    Player beto = Register("Beto");
+    const std::string sAna = LogIn(ana).second;
+    const std::string sBeto = LogIn(beto).second;
+    auto report = [&](const std::string& session, int id, const std::string& puntaje) {
+        client_->UseSession(session);
+        return Mensaje(client_->User(
+            "actualizarPuntaje", json{{"id", std::to_string(id)}, {"puntaje", puntaje}}.dump()));
+    };
+    const struct {
+        const std::string* session;
+        int id;
+        const char* puntaje;
+        std::string answer;
+    } cases[] = {
+        {&sAna, ana.id, "5001", messages::BAD_SCORE},
+        {&sAna, ana.id, "-1", messages::BAD_SCORE},
+        {&sBeto, ana.id, "5001", messages::SESSION_INVALID},
+        {&sBeto, ana.id, "300", messages::SESSION_INVALID},
+        {&sAna, 999999, "300", messages::SESSION_INVALID},
+        {&sAna, beto.id, "300", messages::SESSION_INVALID},
+        {&sAna, ana.id, "300", "3"},
+        {&sBeto, beto.id, "150", "1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(report(*c.session, c.id, c.puntaje), c.answer)
+            << c.id << " " << c.puntaje << (c.session == &sAna ? " with Ana's" : " with Beto's");
+    client_->UseSession("");
+    EXPECT_EQ(client_->User("GetUsuario", "", std::to_string(ana.id)).value("userPuntaje", 0), 3);
+    EXPECT_EQ(client_->User("GetUsuario", "", std::to_string(beto.id)).value("userPuntaje", 0), 1);
+}
+
 // The three requests of an impersonation: the e-mail of a player read from a public reply,
 // then the log-in with it. No reply that anyone may get holds a player's e-mail, birth date or
 // location (a player's own session reads them back), and a log-in with a guessed e-mail logs
