@@ -11,6 +11,7 @@
 #include "engine/app/browser.h"
 #include "engine/app/sdl_url_opener.h"
 #include "engine/base/log.h"
+#include "engine/platform/screen.h"
 #include "engine/platform/url_opener.h"
 #include "engine/platform/vibration.h"
 
@@ -92,3 +93,10 @@ void InstallBrowserPlatform() {
 }
 
 }  // namespace engine
+
+// The page's unsafe edges (its env(safe-area-inset-*): a notch, rounded corners, the home bar)
+// in the canvas's pixels, from the start and after every change of the page's size (page.js).
+extern "C" EMSCRIPTEN_KEEPALIVE void arbolada_safe_insets(int left, int top, int right,
+                                                          int bottom) {
+    engine::Screen::SetSafeInsets({left, top, right, bottom});
+}

@@ -1,9 +1,9 @@
 // What the tests' page asks the running game (Module.ccall): whether an object is shown, where
-// it is, a label's text, the acceleration the game reads, the game clock's time scale, the
-// picture an image shows, and where the shown children of an object with a given name are on
-// the screen. They hand out exact target positions, so only the page the tests use has them:
-// its link exports them by name (game/app/CMakeLists.txt), the players' page leaves this file
-// out of its module. Positions are top-left pixels of the canvas's drawing buffer.
+// it is (its middle, or a widget's rectangle), a label's text, the acceleration the game reads, the
+// game clock's time scale, the picture an image shows, and where the shown children of an object
+// with a given name are on the screen. They hand out exact target positions, so only the page the
+// tests use has them: its link exports them by name (game/app/CMakeLists.txt), the players' page
+// leaves this file out of its module. Positions are top-left pixels of the canvas's drawing buffer.
 #include <string>
 
 #include "engine/app/browser.h"
@@ -15,6 +15,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/layout_check.h"
 
 namespace {
 
@@ -41,6 +42,17 @@ const char* arbolada_screen_position(const char* name) {
     if (!host) return json.c_str();
     if (engine::Result<engine::Vector2> at = host->ScreenPosition(name))
         json = "[" + std::to_string(at.value.x) + "," + std::to_string(at.value.y) + "]";
+    return json.c_str();
+}
+
+// A shown widget's rectangle: "[x, y, width, height]" (top-left corner), empty when none.
+const char* arbolada_screen_rect(const char* name) {
+    static std::string json;
+    json.clear();
+    engine::Rect r;
+    if (engine::GameObject* o = FindShown(name); o && engine::WidgetScreenRect(*o, &r))
+        json = "[" + std::to_string(r.x) + "," + std::to_string(r.y) + "," +
+               std::to_string(r.width) + "," + std::to_string(r.height) + "]";
     return json.c_str();
 }
 

@@ -70,6 +70,25 @@ void Screen::SetSize(int width, int height) {
     PlaceStage(State());
 }
 
+void Screen::SetSafeInsets(const ScreenInsets& insets) {
+    State().settings.safeInsets = {std::max(0, insets.left), std::max(0, insets.top),
+                                   std::max(0, insets.right), std::max(0, insets.bottom)};
+}
+
+ScreenInsets Screen::StageInsets() {
+    const ScreenState& s = State();
+    const ScreenInsets& window = s.settings.safeInsets;
+    // what the window's edge bands beside (and over) the stage do not already take
+    const int rightBand = s.settings.width - s.stageX - s.stageWidth;
+    const int bottomBand = s.settings.height - s.stageY - s.stageHeight;
+    ScreenInsets in{std::max(0, window.left - s.stageX), std::max(0, window.top - s.stageY),
+                    std::max(0, window.right - rightBand), std::max(0, window.bottom - bottomBand)};
+    // a stage keeps at least a pixel each way
+    if (in.left + in.right >= s.stageWidth) in.left = in.right = 0;
+    if (in.top + in.bottom >= s.stageHeight) in.top = in.bottom = 0;
+    return in;
+}
+
 int Screen::SystemMemorySize() {
     return State().settings.systemMemoryMb;
 }

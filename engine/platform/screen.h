@@ -12,6 +12,11 @@
 // drawer puts the stage in the middle of the window and fills the bands beside it with the
 // stage's backdrop; the input backend and the script driver take window pixels and subtract
 // StageX() and StageY().
+//
+// A phone's screen may have edges where the game should put no control or text: a notch or a
+// camera's cut-out, rounded corners, the home bar. The platform reports how far they reach into
+// the window (SetSafeInsets; a page from its env(safe-area-inset-*)); StageInsets() is the part
+// of them that lies over the stage, which canvases keep their widgets out of (ui/canvas.h).
 #pragma once
 
 #include <string>
@@ -19,12 +24,22 @@
 
 namespace engine {
 
+/// How far a screen's unsafe edges (a notch, rounded corners, the home bar) reach in, pixels.
+struct ScreenInsets {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
 /// The device as the game sees it; the defaults describe a mid-range portrait phone.
 struct ScreenSettings {
     int width = 720;    ///< pixels of the whole window
     int height = 1280;  ///< pixels of the whole window
     /// Width over height of the stage in a window wider than tall; 0 uses the whole window.
     float landscapeStageAspect = 0.0f;
+    /// The window's unsafe edges (none on a desktop).
+    ScreenInsets safeInsets;
     int systemMemoryMb = 2048;   ///< the device's RAM in megabytes
     int graphicsMemoryMb = 512;  ///< the graphics memory in megabytes
     /// Names of the rendering quality presets, index = level; the renderer maps each level to
@@ -52,6 +67,12 @@ public:
     static int StageY();
     /// Called by the window backend when the drawable size changes (the window's size).
     static void SetSize(int width, int height);
+    /// Called by the platform when the window's unsafe edges change (a turned phone); negative
+    /// values count as none.
+    static void SetSafeInsets(const ScreenInsets& insets);
+    /// How far the unsafe edges reach into the stage, stage pixels (a band beside a centred
+    /// landscape stage may hold them all), never more than leaves the stage a pixel each way.
+    static ScreenInsets StageInsets();
 
     /// The device's system memory in megabytes.
     static int SystemMemorySize();

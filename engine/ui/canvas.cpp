@@ -11,8 +11,11 @@ namespace engine {
 
 float Canvas::ScaleFactor() const {
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1.0f;
-    const float fw = static_cast<float>(Screen::Width()) / referenceResolution.x;
-    const float fh = static_cast<float>(Screen::Height()) / referenceResolution.y;
+    const ScreenInsets in = Screen::StageInsets();
+    const float fw =
+        static_cast<float>(Screen::Width() - in.left - in.right) / referenceResolution.x;
+    const float fh =
+        static_cast<float>(Screen::Height() - in.top - in.bottom) / referenceResolution.y;
     switch (screenMatchMode) {
         case ScreenMatchMode::Expand:
             return std::min(fw, fh);
@@ -31,6 +34,14 @@ Rect Canvas::CanvasRect() const {
     float f = ScaleFactor();
     return {0, 0, static_cast<float>(Screen::Width()) / f,
             static_cast<float>(Screen::Height()) / f};
+}
+
+Rect Canvas::SafeRect() const {
+    const float f = ScaleFactor();
+    const ScreenInsets in = Screen::StageInsets();
+    return {static_cast<float>(in.left) / f, static_cast<float>(in.bottom) / f,
+            static_cast<float>(Screen::Width() - in.left - in.right) / f,
+            static_cast<float>(Screen::Height() - in.top - in.bottom) / f};
 }
 
 void Canvas::AllCanvases(std::vector<Canvas*>& out) {

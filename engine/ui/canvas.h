@@ -8,6 +8,13 @@
 // either direction and a screen laid out for the reference fits every shape. Canvases draw in
 // sortingOrder (higher on top); within a canvas, parents draw before children and earlier
 // siblings before later ones, and a touch goes to the topmost widget under it.
+//
+// On a screen with unsafe edges (a notch, rounded corners, the home bar: Screen::StageInsets())
+// the canvas still covers the whole screen, and so does every widget stretched over the whole
+// of it (a backdrop, a shade, a full-screen panel, moved or not); any other widget laid out
+// against the whole screen is laid out in SafeRect() instead (moved with the panel it is in),
+// so controls and texts stay clear of those edges.
+// The scale takes the safe part's size: the reference size fits inside it.
 #pragma once
 
 #include <vector>
@@ -41,6 +48,9 @@ public:
     float ScaleFactor() const;
     /// The canvas's own rectangle in canvas units: (0, 0, screen size / ScaleFactor()).
     Rect CanvasRect() const;
+    /// CanvasRect() less the screen's unsafe edges, canvas units (all of it where there are
+    /// none).
+    Rect SafeRect() const;
 
     /// Fills `out` with every shown canvas in draw order (sortingOrder, then the order they were
     /// shown).

@@ -231,14 +231,33 @@ std::vector<std::string> CheckLayout() {
     const float width = static_cast<float>(Screen::Width());
     const float height = static_cast<float>(Screen::Height());
 
+    // the screen less its unsafe edges (a notch, rounded corners, the home bar)
+    const ScreenInsets in = Screen::StageInsets();
+    const Rect safe{static_cast<float>(in.left), static_cast<float>(in.bottom),
+                    width - static_cast<float>(in.left + in.right),
+                    height - static_cast<float>(in.top + in.bottom)};
+
     for (Node& n : nodes) {
         const std::string path = n.object->Path();
-        if ((n.draws || n.control) && !n.clipped && n.rect.width > 0 && n.rect.height > 0 &&
+        const bool offScreen =
+            (n.draws || n.control) && !n.clipped && n.rect.width > 0 && n.rect.height > 0 &&
             (n.rect.x < -SLACK || n.rect.y < -SLACK || n.rect.x + n.rect.width > width + SLACK ||
-             n.rect.y + n.rect.height > height + SLACK))
+             n.rect.y + n.rect.height > height + SLACK);
+        if (offScreen)
             problems.push_back(path + ": lies partly off screen (" + Describe(n.rect) +
                                " on a screen of " + std::to_string(Screen::Width()) + "x" +
                                std::to_string(Screen::Height()) + ")");
+        // what the player reads or touches, not a backdrop or a shade over the whole screen
+        const Rect seen = Visible(n, n.rect);
+        if (!offScreen && (n.control || (n.text && !n.text->text.empty())) && !n.blocks &&
+            seen.width > 0 && seen.height > 0 &&
+            (seen.x < safe.x - SLACK || seen.y < safe.y - SLACK ||
+             seen.x + seen.width > safe.x + safe.width + SLACK ||
+             seen.y + seen.height > safe.y + safe.height + SLACK))
+            problems.push_back(path +
+                               ": reaches into the screen's unsafe edge, a notch or the "
+                               "home bar (" +
+                               Describe(seen) + " outside " + Describe(safe) + ")");
         if (!n.text || n.text->text.empty()) {
             n.text = nullptr;
             continue;

@@ -43,14 +43,20 @@ void RectTransform::ResolveIn(const Rect& parentRect, const UiSpace& parentSpace
     if (const Canvas* canvas = self.GetComponent<Canvas>()) {
         layoutRect = canvas->CanvasRect();
         float f = canvas->ScaleFactor();
-        space = {{f, f}, {0, 0}};
+        space = {{f, f}, {0, 0}, canvas->SafeRect()};
         return;
     }
+    // Under the whole screen: a widget stretched over all of it covers it all (wherever it is
+    // moved), any other lies in its safe part.
+    const bool underScreen = parentSpace.safe.width > 0 && parentSpace.safe.height > 0;
+    const bool coversIt = underScreen && anchorMin.x == 0 && anchorMin.y == 0 && anchorMax.x == 1 &&
+                          anchorMax.y == 1 && sizeDelta.x == 0 && sizeDelta.y == 0;
+    const Rect& region = underScreen && !coversIt ? parentSpace.safe : parentRect;
     // The anchored region inside the parent, then the pivot placed relative to it.
-    float ax0 = parentRect.x + anchorMin.x * parentRect.width;
-    float ay0 = parentRect.y + anchorMin.y * parentRect.height;
-    float ax1 = parentRect.x + anchorMax.x * parentRect.width;
-    float ay1 = parentRect.y + anchorMax.y * parentRect.height;
+    float ax0 = region.x + anchorMin.x * region.width;
+    float ay0 = region.y + anchorMin.y * region.height;
+    float ax1 = region.x + anchorMax.x * region.width;
+    float ay1 = region.y + anchorMax.y * region.height;
     float w = (ax1 - ax0) + sizeDelta.x;
     float h = (ay1 - ay0) + sizeDelta.y;
     float px = ax0 + (ax1 - ax0) * pivot.x + anchoredPosition.x;
@@ -62,6 +68,11 @@ void RectTransform::ResolveIn(const Rect& parentRect, const UiSpace& parentSpace
     space.scale = {parentSpace.scale.x * s.x, parentSpace.scale.y * s.y};
     space.offset = {parentSpace.offset.x + parentSpace.scale.x * (px - px * s.x),
                     parentSpace.offset.y + parentSpace.scale.y * (py - py * s.y)};
+    // (the safe part moves with a screen-wide panel that slides)
+    space.safe = coversIt ? Rect{parentSpace.safe.x + layoutRect.x - parentRect.x,
+                                 parentSpace.safe.y + layoutRect.y - parentRect.y,
+                                 parentSpace.safe.width, parentSpace.safe.height}
+                          : Rect{0, 0, 0, 0};
 }
 
 Rect RectTransform::LayoutRect() const {

@@ -10,6 +10,7 @@
 // Units are canvas units; the Canvas converts them to screen pixels with its scale factor. The
 // object's local scale (x, y) scales the widget and everything below it about its pivot. All
 // rectangles are computed on demand from the current values, so there is no layout pass to run.
+// A widget laid out against the whole screen keeps clear of its unsafe edges (canvas.h).
 #pragma once
 
 #include "engine/core/component.h"
@@ -23,6 +24,10 @@ class Canvas;
 struct UiSpace {
     Vector2 scale{1, 1};
     Vector2 offset{0, 0};
+    /// For a canvas, and a widget stretched over the whole of one (moved or not): where its
+    /// other children are laid out (the canvas's SafeRect(), moved with it); empty for every
+    /// other widget, whose children are laid out in its whole rectangle.
+    Rect safe{0, 0, 0, 0};
 
     Vector2 Apply(Vector2 p) const { return {offset.x + scale.x * p.x, offset.y + scale.y * p.y}; }
 };

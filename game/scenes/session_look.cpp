@@ -6,7 +6,6 @@
 
 #include "engine/base/assert.h"
 #include "engine/core/game_object.h"
-#include "engine/platform/screen.h"
 #include "engine/render/animator.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/canvas.h"
@@ -46,9 +45,8 @@ public:
         if (!canvas) return;
         const float scale = canvas->ScaleFactor();
         const engine::Vector3 p = transform().Position();
-        rt->anchoredPosition = {
-            (p.x - static_cast<float>(engine::Screen::Width()) * 0.5f) / scale,
-            (p.y - static_cast<float>(engine::Screen::Height()) * 0.5f) / scale};
+        const engine::Vector2 middle = canvas->CanvasRect().Center();
+        rt->anchoredPosition = {p.x / scale - middle.x, p.y / scale - middle.y};
     }
 };
 

@@ -415,6 +415,12 @@ class Page:
             "screenOrientation": {"type": "portraitPrimary", "angle": 0}})
         self.send("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5})
 
+    def emulate_safe_area(self, top=0, right=0, bottom=0, left=0):
+        """The screen's unsafe edges, CSS pixels, as a phone's notch and home bar give them to
+        the page's env(safe-area-inset-*)."""
+        self.send("Emulation.setSafeAreaInsetsOverride", {"insets": {
+            "top": top, "right": right, "bottom": bottom, "left": left}})
+
     def navigate(self, url):
         self.send("Page.navigate", {"url": url})
 

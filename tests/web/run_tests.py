@@ -51,6 +51,10 @@ PLAY = os.path.join(HERE, "..", "..", "scripts", "play")
 # Phones whose layouts the game must hold: CSS size and device pixel ratio.
 PIXEL_7 = (412, 915, 2.625)
 IPHONE_14 = (390, 844, 3.0)
+# A phone's notch above and home bar below, CSS pixels (top, right, bottom, left): the page's
+# env(safe-area-inset-*) in portrait; turned, the notch is on a side.
+NOTCH = (47, 0, 34, 0)
+NOTCH_TURNED = (0, 47, 21, 47)
 # The same screen drawn at one pixel per CSS pixel: the long plays use it, so that a machine
 # with two cores and no GPU (SwiftShader draws every pixel on the processor) keeps its frame
 # rate and a finger's touches land as fast as a person's would.
@@ -91,7 +95,7 @@ class Session:
     --web's, serving `page_dir`; with play="lan", scripts/play --web --lan's)."""
 
     def __init__(self, page_dir, phone=PIXEL_7, online=False, server_extra=(), social=False,
-                 play=False):
+                 play=False, notch=False):
         self.social = None
         if play:
             build = os.path.dirname(os.path.dirname(os.path.dirname(SERVER[0])))
@@ -124,6 +128,8 @@ class Session:
         self.browser = cdp.Browser(phone[0], phone[1], hosts=hosts)
         self.page = self.browser.page()
         self.page.emulate_phone(*phone)
+        if notch:
+            self.page.emulate_safe_area(*NOTCH)
 
     def open(self, script=None, seed=None):
         query = []
@@ -272,7 +278,8 @@ def case_micro_game_by_touch(page_dir):
 
 # The questions the tests' page answers (engine/app/sdl_browser_test_hooks_web.cpp), and the
 # page's own calls into the game, which every page has.
-TEST_HOOKS = ["arbolada_is_shown", "arbolada_screen_position", "arbolada_acceleration",
+TEST_HOOKS = ["arbolada_is_shown", "arbolada_screen_position", "arbolada_screen_rect",
+              "arbolada_acceleration",
               "arbolada_text", "arbolada_time_scale", "arbolada_image", "arbolada_shown_children"]
 PAGE_CALLS = ["arbolada_page_visible", "arbolada_back", "arbolada_keyboard_edit",
               "arbolada_keyboard_done"]
@@ -306,6 +313,42 @@ def case_players_page_has_no_test_hooks(page_dir):
                               "Module.arboladaFrames === undefined"),
               "the players' page played a script or kept frame times")
         check(not s.page.exceptions, "page exceptions: %s" % s.page.exceptions)
+    finally:
+        s.close()
+
+
+def screen_rect(s, name):
+    """A shown widget's rectangle in CSS pixels of the page: [x, y, width, height]."""
+    r = s.page.evaluate("Module.ccall('arbolada_screen_rect', 'string', ['string'], [%s])"
+                        % json.dumps(name))
+    check(r, "%s is not on screen" % name)
+    scale = s.css_per_pixel()
+    return [v * scale for v in json.loads(r)]
+
+
+def case_controls_keep_clear_of_the_notch(page_dir):
+    """A phone whose notch and home bar take 47 and 34 CSS px of the page's top and bottom
+    (env(safe-area-inset-*)): the menu, the welcome, the settings, a micro-game's bar with its
+    pause button and the pause panel keep every control and text clear of them (check-layout
+    knows the screen's unsafe edges), while the game's picture still fills the screen."""
+    s = Session(page_dir, notch=True)
+    try:
+        s.play("layout-notch.txt", timeout=180)
+        top, _, bottom, _ = NOTCH
+        height = s.page.evaluate("innerHeight")
+
+        def clear(names):
+            for name in names:
+                x, y, w, h = screen_rect(s, name)
+                check(y >= top - 0.5 and y + h <= height - bottom + 0.5,
+                      "%s lies at %.0f-%.0f of the page's %d CSS px; the notch takes %d above, "
+                      "the home bar %d below" % (name, y, y + h, height, top, bottom))
+        clear(["ClickPause", "generalPanel/ritmo", "generalPanel/vidas"])
+        s.page.evaluate("Module.ccall('arbolada_back', null, [], [])")
+        s.page.wait_for(shown_js("pausaPanel"), 10, "the pause panel")
+        clear(["pausaPanel/tarjeta", "pausaPanel/titulo", "BackToGame"])
+        size = s.page.evaluate("[Module.canvas.clientWidth, Module.canvas.clientHeight]")
+        check(size == [PIXEL_7[0], PIXEL_7[1]], "the game's picture is %s CSS px" % size)
     finally:
         s.close()
 
@@ -1496,6 +1539,7 @@ def logs_in_with_facebook(s):
 CASES = {
     "startup": case_startup,
     "players-page-has-no-test-hooks": case_players_page_has_no_test_hooks,
+    "controls-keep-clear-of-the-notch": case_controls_keep_clear_of_the_notch,
     "micro-game-by-touch": case_micro_game_by_touch,
     "music-setting-survives-reload": case_music_setting_survives_reload,
     "a-change-survives-a-reload-right-after-it": case_a_change_survives_a_reload_right_after_it,

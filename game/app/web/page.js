@@ -445,6 +445,28 @@
   Module.onRuntimeInitialized = function () {
     say("");
   };
+
+  // The screen's unsafe edges (a notch, rounded corners, the home bar: the page covers the
+  // whole screen, viewport-fit=cover) go to the game in the canvas's pixels, which keeps its
+  // controls and texts clear of them: once the game is set up, and again whenever the page's
+  // size changes (a turned phone).
+  var edges = document.createElement("div");
+  edges.id = "bordes";
+  document.body.appendChild(edges);
+  function tellEdges() {
+    if (!Module.calledRun) return;
+    var style = getComputedStyle(edges);
+    var scale = window.devicePixelRatio || 1;
+    var px = function (side) {
+      return Math.round((parseFloat(style["padding" + side]) || 0) * scale);
+    };
+    Module.ccall("arbolada_safe_insets", null, ["number", "number", "number", "number"],
+      [px("Left"), px("Top"), px("Right"), px("Bottom")]);
+  }
+  Module.postRun = Module.postRun || [];
+  Module.postRun.push(tellEdges);
+  window.addEventListener("resize", tellEdges);
+  window.addEventListener("orientationchange", tellEdges);
   Module.onAbort = function () {
     say("El juego se detuvo por un error. Vuelve a cargar la página.");
   };

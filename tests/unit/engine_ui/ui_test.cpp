@@ -131,6 +131,70 @@ TEST_F(UiTest, AnchorsPlaceWidgetsOnAnyPortraitScreen) {
     EXPECT_NEAR(badge.ScreenPosition().x, centre.x + 170, 1e-3) << "badge corner moves in";
 }
 
+// A phone's notch and home bar (the screen's unsafe edges): what is stretched over the whole
+// screen still covers it, anything else laid out against the whole screen keeps clear of them,
+// a widget inside another widget is laid out as before; the layout check names what reaches
+// into them; a centred landscape stage whose bands hold the edges is untouched.
+TEST_F(UiTest, WidgetsKeepClearOfTheScreensUnsafeEdges) {
+    RectTransform& shade = Widget("sombra");
+    shade.Stretch();
+    shade.gameObject().AddComponent<Image>().color = {0, 0, 0, 0.5f};
+    RectTransform& badge = Widget("insignia", &shade.gameObject());
+    badge.Pin({1, 1}, {80, 60});  // the top-right corner
+    RectTransform& bar = Widget("barra");
+    bar.anchorMin = {0, 0};
+    bar.anchorMax = {1, 0};
+    bar.pivot = {0.5f, 0};
+    bar.sizeDelta = {0, 50};  // along the bottom edge
+    RectTransform& card = Widget("tarjeta");
+    card.Pin({0.5f, 0.5f}, {400, 400});
+    RectTransform& corner = Widget("esquina", &card.gameObject());
+    corner.Pin({1, 1}, {80, 60});
+    Button& high = MakeButton("alto", {0, 0}, &shade.gameObject());
+    high.gameObject().GetComponent<RectTransform>()->Pin({0.5f, 1}, {200, 100}, {0, 80});
+
+    // 720 × 1440 with 100 px above and 60 below: the safe part is the reference 720 × 1280
+    ScreenSettings notched;
+    notched.width = 720;
+    notched.height = 1440;
+    notched.safeInsets = {0, 100, 0, 60};
+    Screen::Configure(notched);
+    EXPECT_NEAR(canvas->ScaleFactor(), 1.0f, 1e-4);
+    ExpectRect(canvas->SafeRect(), {0, 60, 720, 1280}, "safe part");
+    ExpectRect(shade.ScreenRect(), {0, 0, 720, 1440}, "a shade covers the whole screen");
+    ExpectRect(badge.ScreenRect(), {640, 1280, 80, 60}, "under the notch");
+    ExpectRect(bar.ScreenRect(), {0, 60, 720, 50}, "over the home bar");
+    ExpectRect(card.ScreenRect(), {160, 500, 400, 400}, "in the middle of the safe part");
+    ExpectRect(corner.ScreenRect(), {480, 840, 80, 60}, "inside a card as before");
+    // a screen-wide panel that slides takes its safe part along
+    shade.anchoredPosition = {0, -200};
+    ExpectRect(badge.ScreenRect(), {640, 1080, 80, 60}, "with its sliding panel");
+    shade.anchoredPosition = {0, 0};
+    driver.Frames();
+    std::vector<std::string> problems = CheckLayout();
+    ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+    EXPECT_EQ(problems[0].rfind("canvas/sombra/alto: reaches into the screen's unsafe edge", 0), 0u)
+        << problems[0];
+    high.gameObject().SetActive(false);
+    driver.Frames();
+    EXPECT_TRUE(CheckLayout().empty()) << ::testing::PrintToString(CheckLayout());
+
+    // turned: the notch and the home bar lie beside the portrait stage in the middle
+    ScreenSettings turned;
+    turned.width = 2400;
+    turned.height = 1080;
+    turned.landscapeStageAspect = 9.0f / 16.0f;
+    turned.safeInsets = {100, 0, 100, 40};
+    Screen::Configure(turned);
+    const ScreenInsets in = Screen::StageInsets();
+    EXPECT_EQ(in.left + in.top + in.right, 0);
+    EXPECT_EQ(in.bottom, 40) << "the home bar runs under the stage";
+    // no edges: everything is where it always was
+    SetScreen(720, 1280);
+    ExpectRect(badge.ScreenRect(), {640, 1220, 80, 60}, "no notch");
+    ExpectRect(bar.ScreenRect(), {0, 0, 720, 50}, "no home bar");
+}
+
 TEST_F(UiTest, ListenersCanBeAddedRemovedAndFired) {
     UiEvent<int> event;
     std::vector<std::string> calls;
