@@ -564,8 +564,12 @@ engine::Result<void> Database::Migrate(const std::vector<Migration>& unsorted,
     std::optional<std::string> error;  // the first failure; the rest of the steps are skipped
     bool postgres = engine_ == SqlEngine::POSTGRES;
     // Several server processes may start at once against one PostgreSQL: one migrates at a time.
-    // A migration may rewrite a large table: it runs without the statements' time limit.
-    if (postgres) connection->RunScript("SET statement_timeout = 0");
+    // A migration may rewrite a large table: it runs without the statements' time limit (nor
+    // the one on a session idle inside a transaction, while a step's code works between them).
+    if (postgres) {
+        connection->RunScript(
+            "SET statement_timeout = 0; SET idle_in_transaction_session_timeout = 0");
+    }
     if (postgres) {
         auto locked = connection->RunScript("SELECT pg_advisory_lock(727274201)");
         if (!locked.ok) error = locked.error;
@@ -621,8 +625,9 @@ engine::Result<void> Database::Migrate(const std::vector<Migration>& unsorted,
     }
     if (postgres) connection->RunScript("SELECT pg_advisory_unlock(727274201)");
     if (postgres) {
-        connection->RunScript("SET statement_timeout = " +
-                              std::to_string(settings_.statementTimeout.count()));
+        const std::string limit = std::to_string(settings_.statementTimeout.count());
+        connection->RunScript("SET statement_timeout = " + limit +
+                              "; SET idle_in_transaction_session_timeout = " + limit);
     }
     connection->TimeLimit(true);
     writes_->Release(connection);

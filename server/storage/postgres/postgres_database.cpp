@@ -74,8 +74,15 @@ public:
         // Notices (such as "relation already exists, skipping") stay out of the server's output;
         // warnings are kept for the commit that met them.
         PQsetNoticeReceiver(conn_, &PostgresConnection::Notice, this);
-        // Every statement of the session gives up after the time limit (lock waits included).
-        return Command("SET statement_timeout = " + std::to_string(timeout_.count()),
+        // Every statement of the session gives up after the time limit (lock waits included),
+        // and the session ends when it is idle inside a transaction for as long: our
+        // transactions send their statements back to back, so such a session is one whose
+        // process went silent (its host cut off or frozen), and it would hold the rows it
+        // changed, stopping every other process's writes to them, until TCP gave up.
+        const std::string limit = "'" + std::to_string(timeout_.count()) + "'";
+        return Command("SELECT set_config('statement_timeout', " + limit +
+                           ", false), set_config('idle_in_transaction_session_timeout', " + limit +
+                           ", false)",
                        StatementDeadline());
     }
 

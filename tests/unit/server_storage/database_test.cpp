@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -292,6 +293,59 @@ TEST(PostgresCommit, ACommitNoReplicaConfirmedIsNotReportedAsDone) {
     EXPECT_TRUE(database->Transact(TransactionKind::WRITE, [](Transaction& tx) {
         tx.Exec("SET LOCAL synchronous_commit = local");
         tx.Exec("UPDATE t SET medals = 5 WHERE id = 1");
+    }));
+}
+
+// A server process that goes silent inside a transaction (its host cut off the database, or
+// frozen) leaves its session idle in the transaction, holding the rows it changed: the other
+// processes' writes to those rows would wait for it until TCP gives up, hours later. PostgreSQL
+// ends such a session once it has been idle in a transaction for the statements' time limit, and
+// the silent writer's transaction is not reported as done.
+TEST(PostgresIdle, AWriterSilentInsideATransactionLetsTheOthersWriteAndIsNotDone) {
+    OwnPostgres postgres("");
+    if (postgres.Url().empty()) GTEST_SKIP() << postgres.Skip();
+    DatabaseSettings quick;
+    quick.statementTimeout = std::chrono::milliseconds(500);
+    auto silent = Database::Open(postgres.Url(), quick);
+    ASSERT_TRUE(silent) << silent.error;
+    DatabaseSettings patient;
+    patient.statementTimeout = std::chrono::seconds(10);
+    auto other = Database::Open(postgres.Url(), patient);
+    ASSERT_TRUE(other) << other.error;
+    ASSERT_TRUE(other.value->Transact(TransactionKind::WRITE, [](Transaction& tx) {
+        tx.Exec("CREATE TABLE t (id INTEGER PRIMARY KEY, medals INTEGER NOT NULL)");
+        tx.Exec("INSERT INTO t VALUES (1, 0)");
+    }));
+
+    std::atomic<bool> changed{false}, othersDone{false};
+    engine::Result<void> stalled;
+    std::thread writer([&] {
+        stalled = silent.value->Transact(TransactionKind::WRITE, [&](Transaction& tx) {
+            tx.Exec("UPDATE t SET medals = 1 WHERE id = 1");
+            changed = true;
+            // Silent inside the transaction until the other process's write is through (or
+            // has given up).
+            for (int i = 0; i < 600 && !othersDone; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        });
+    });
+    for (int i = 0; i < 600 && !changed; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    engine::Result<void> written = other.value->Transact(
+        TransactionKind::SINGLE_WRITE,
+        [](Transaction& tx) { tx.Exec("UPDATE t SET medals = 2 WHERE id = 1"); });
+    othersDone = true;
+    writer.join();
+    EXPECT_TRUE(written) << written.error;
+    EXPECT_FALSE(stalled);
+    int64_t medals = -1;
+    EXPECT_TRUE(other.value->Transact(TransactionKind::READ, [&](Transaction& tx) {
+        medals = tx.QueryInt("SELECT medals FROM t WHERE id = 1").value_or(-1);
+    }));
+    EXPECT_EQ(medals, 2);
+    // The silent writer's pool goes on: its next transaction connects anew.
+    EXPECT_TRUE(silent.value->Transact(TransactionKind::SINGLE_WRITE, [](Transaction& tx) {
+        tx.Exec("UPDATE t SET medals = medals + 1 WHERE id = 1");
     }));
 }
 
