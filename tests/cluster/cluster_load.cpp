@@ -655,8 +655,13 @@ int main(int argc, char** argv) {
                         within ? "within" : "MORE FAILED THAN WERE IN FLIGHT");
         }
     }
-    // The cluster must have come back: writes succeeded in the last seconds of the run.
-    Span tail = Measure(all, std::max(0.0f, ran - 5), ran + 1);
+    // The cluster must have come back: writes succeeded in the last 5 s before the load was
+    // told to stop (and in the answers still coming after it: a slow run's last requests end
+    // seconds later, and those alone would say little).
+    const float stopped =
+        std::chrono::duration<float>(Clock::time_point(Clock::duration(loadEnd.load())) - loadStart)
+            .count();
+    Span tail = Measure(all, std::max(0.0f, std::min(stopped, ran) - 5), ran + 1);
     bool recovered =
         tail.writes > tail.writesFailed && (options.readers == 0 || tail.reads > tail.readsFailed);
     std::printf("last 5 s: %ld writes (%ld failed), %ld reads (%ld failed)%s\n", tail.writes,

@@ -101,8 +101,8 @@ else
     done
     settle || result=1
 
-    # /health of the host cut off, every 100 ms beside the load until it ends (bounded: at most
-    # 3,000 polls).
+    # /health of the host cut off, on its metrics listener as HAProxy checks it, every 100 ms
+    # beside the load until it ends (bounded: at most 3,000 polls).
     poll=$(mktemp)
     cluster exec client bash -c '
         for _ in $(seq 1 3000); do
@@ -110,7 +110,7 @@ else
             code=$(curl -s -o /dev/null -m 0.5 -w "%{http_code}" "http://$1/health" || true)
             echo "$(date +%s.%N) $code"
             sleep 0.1
-        done' _ "${CLUSTER_SERVICES%% *}" "$poll.stop" >"$poll" &
+        done' _ "${CLUSTER_HEALTH%% *}" "$poll.stop" >"$poll" &
     poller=$!
     load "a service host cut off the database for 20 s" 120 --settle 5 \
         "10:date +%s.%N >$poll.cut && $here/scripts/cluster partition 1" \
