@@ -1,5 +1,8 @@
 #include "engine/base/utf8.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace engine::Utf8 {
 
 Character Decode(std::string_view text, std::size_t at) {
@@ -105,6 +108,33 @@ std::string ToUpper(std::string_view text) {
         at += c.length;
     }
     return out;
+}
+
+namespace {
+
+// A byte that does not start a valid UTF-8 sequence becomes a value above every code point,
+// so it matches only the same byte.
+constexpr char32_t RAW_BYTE_BASE = 0x110000;
+
+std::vector<char32_t> UpperCharacters(std::string_view text) {
+    std::vector<char32_t> out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const Character c = Decode(text, i);
+        out.push_back(c.valid ? ToUpper(c.codePoint) : RAW_BYTE_BASE + c.codePoint);
+        i += c.length;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view needle) {
+    if (needle.empty()) return true;
+    const std::vector<char32_t> haystack = UpperCharacters(text);
+    const std::vector<char32_t> wanted = UpperCharacters(needle);
+    return std::search(haystack.begin(), haystack.end(), wanted.begin(), wanted.end()) !=
+           haystack.end();
 }
 
 }  // namespace engine::Utf8

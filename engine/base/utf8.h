@@ -95,5 +95,8 @@ void Append(std::string& out, char32_t codePoint);
 char32_t ToUpper(char32_t codePoint);
 // `text` with every character upper-cased as above; malformed bytes are copied as they are.
 std::string ToUpper(std::string_view text);
+// True when `needle` occurs in `text` with both upper-cased as above ("á" matches "Á" and only
+// that); a malformed byte matches only the same byte. An empty needle is always found.
+bool ContainsIgnoringCase(std::string_view text, std::string_view needle);
 
 }  // namespace engine::Utf8

@@ -63,7 +63,13 @@ struct Object {
     std::vector<Value> values;
 
     // The value of the member called `name`, or nullptr when the class has no such member.
-    const Value* Member(std::string_view name) const;
+    const Value* Member(std::string_view name) const {
+        if (kind != Kind::Class) return nullptr;
+        for (std::size_t i = 0; i < memberNames.size() && i < values.size(); ++i) {
+            if (memberNames[i] == name) return &values[i];
+        }
+        return nullptr;
+    }
 };
 
 struct Graph {
@@ -71,11 +77,16 @@ struct Graph {
     std::unordered_map<std::int32_t, Object> objects;
 
     // The object with this id, or nullptr.
-    const Object* Find(std::int32_t objectId) const;
+    const Object* Find(std::int32_t objectId) const {
+        auto it = objects.find(objectId);
+        return it == objects.end() ? nullptr : &it->second;
+    }
     // The root object (the reader guarantees it exists).
     const Object* Root() const { return Find(rootId); }
     // The object a reference value points at; nullptr for null and primitive values.
-    const Object* Deref(const Value& value) const;
+    const Object* Deref(const Value& value) const {
+        return value.IsReference() ? Find(value.objectId) : nullptr;
+    }
 };
 
 }  // namespace engine::nrbf

@@ -9,9 +9,10 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
+#include <tuple>
+#include <utility>
 
-#include "engine/base/result.h"
+#include "game/service/record_fields.h"
 
 namespace game {
 
@@ -31,19 +32,34 @@ struct Clan {
     // Sets all seven fields in declaration order.
     Clan(std::int32_t id, std::optional<std::string> nombre, std::int32_t propietario,
          std::int32_t puntaje, std::optional<std::string> peticiones,
-         std::optional<std::string> tag, std::optional<std::string> descripcion);
+         std::optional<std::string> tag, std::optional<std::string> descripcion)
+        : clanId(id),
+          clanNombre(std::move(nombre)),
+          clanPropietario(propietario),
+          clanPuntaje(puntaje),
+          clanPeticiones(std::move(peticiones)),
+          clanTag(std::move(tag)),
+          clanDescripcion(std::move(descripcion)) {}
+
+    // The seven fields, in the order of the JSON object.
+    static constexpr const char* RECORD_NAME = "Clan";
+    template <typename Self>
+    static auto Fields(Self& c) {
+        return std::tuple{Field("clanId", c.clanId),
+                          Field("clanNombre", c.clanNombre),
+                          Field("clanPropietario", c.clanPropietario),
+                          Field("clanPuntaje", c.clanPuntaje),
+                          Field("clanPeticiones", c.clanPeticiones),
+                          Field("clanTag", c.clanTag),
+                          Field("clanDescripcion", c.clanDescripcion)};
+    }
 
     // The seven fields joined by " - " (an absent text prints as nothing), for the log.
-    std::string PrintData() const;
+    std::string PrintData() const { return PrintFields(*this); }
 
     // Equal when all seven fields are equal, texts exactly; absent equals only absent.
-    friend bool operator==(const Clan& a, const Clan& b) = default;
+    friend bool operator==(const Clan& a, const Clan& b) { return FieldsEqual(a, b); }
 };
-
-// JSON object form: keys clanId … clanDescripcion in declaration order; an absent text is null.
-void WriteJson(nlohmann::ordered_json& out, const Clan& clan);
-// Reads any key order; missing keys keep their defaults. Fails saying what was wrong and where.
-engine::Result<void> ReadJson(const nlohmann::ordered_json& in, Clan& clan);
 
 }  // namespace game
 

@@ -8,9 +8,10 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
+#include <tuple>
+#include <utility>
 
-#include "engine/base/result.h"
+#include "game/service/record_fields.h"
 
 #include "game/service/user.h"
 
@@ -27,14 +28,25 @@ struct EditUser {
     // Only the server, reading a request, makes an empty one.
     EditUser() = default;
     // Copies the id, the Facebook id, the names, the e-mail and userLocation into location.
-    explicit EditUser(const User& user);
+    explicit EditUser(const User& user)
+        : userId(user.userId),
+          userFacebookId(user.userFacebookId),
+          userNombre(user.userNombre),
+          userApellido(user.userApellido),
+          userCorreo(user.userCorreo),
+          location(user.userLocation) {}
 
-    friend bool operator==(const EditUser& a, const EditUser& b) = default;
+    // The six fields, in the order of the JSON object.
+    static constexpr const char* RECORD_NAME = "EditUser";
+    template <typename Self>
+    static auto Fields(Self& e) {
+        return std::tuple{
+            Field("userId", e.userId),         Field("userFacebookId", e.userFacebookId),
+            Field("userNombre", e.userNombre), Field("userApellido", e.userApellido),
+            Field("userCorreo", e.userCorreo), Field("location", e.location)};
+    }
+
+    friend bool operator==(const EditUser& a, const EditUser& b) { return FieldsEqual(a, b); }
 };
-
-// JSON object form: keys userId … location in declaration order; an absent text is null.
-void WriteJson(nlohmann::ordered_json& out, const EditUser& payload);
-// Reads any key order; missing keys keep their defaults. Fails saying what was wrong and where.
-engine::Result<void> ReadJson(const nlohmann::ordered_json& in, EditUser& payload);
 
 }  // namespace game

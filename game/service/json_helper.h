@@ -9,9 +9,8 @@
 // exception; a failed read holds the value's defaults. Writers give the keys in declaration order
 // and never write the device-only fields (User::image, User::userPuntosFB).
 //
-// A record type T works with these functions when `WriteJson(ordered_json&, const T&)` and
-// `engine::Result<void> ReadJson(const ordered_json&, T&)` exist for it (every record header has
-// them).
+// A record type T works with these functions when it lists its fields (record_fields.h): its
+// JSON form comes from them (record_json.h).
 #pragma once
 
 #include <string>
@@ -22,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/base/result.h"
+#include "game/service/record_json.h"
 
 namespace game {
 
@@ -117,9 +117,15 @@ public:
     }
 
     // Parses JSON text without throwing; malformed text (invalid UTF-8 included) is an error.
-    static engine::Result<Json> Parse(std::string_view text);
+    static engine::Result<Json> Parse(std::string_view text) {
+        Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+        if (value.is_discarded()) return engine::Failure("malformed JSON text");
+        return value;
+    }
     // Compact JSON text; invalid UTF-8 in a text is replaced rather than thrown on.
-    static std::string Dump(const Json& value);
+    static std::string Dump(const Json& value) {
+        return value.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
+    }
 };
 
 }  // namespace game

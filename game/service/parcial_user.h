@@ -4,9 +4,10 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
+#include <tuple>
+#include <utility>
 
-#include "engine/base/result.h"
+#include "game/service/record_fields.h"
 
 #include "game/service/parcial_user_con_fn.h"
 
@@ -29,16 +30,32 @@ struct ParcialUser {
     ParcialUser(std::optional<std::string> facebookId, std::optional<std::string> nombre,
                 std::optional<std::string> apellido, std::optional<std::string> correo,
                 std::optional<std::string> userLocation, std::optional<std::string> pA,
-                std::optional<std::string> pC);
+                std::optional<std::string> pC)
+        : userFacebookId(std::move(facebookId)),
+          userNombre(std::move(nombre)),
+          userApellido(std::move(apellido)),
+          userCorreo(std::move(correo)),
+          location(std::move(userLocation)),
+          publicidadArboles(std::move(pA)),
+          publicidadCompania(std::move(pC)) {}
     // Copies the seven shared fields and drops the birth date.
-    explicit ParcialUser(const ParcialUserConFN& p);
+    explicit ParcialUser(const ParcialUserConFN& p)
+        : userFacebookId(p.userFacebookId),
+          userNombre(p.userNombre),
+          userApellido(p.userApellido),
+          userCorreo(p.userCorreo),
+          location(p.location),
+          publicidadArboles(p.publicidadArboles),
+          publicidadCompania(p.publicidadCompania) {}
 
-    friend bool operator==(const ParcialUser& a, const ParcialUser& b) = default;
+    // The seven fields ParcialUserConFN shares, in the order of the JSON object.
+    static constexpr const char* RECORD_NAME = "ParcialUser";
+    template <typename Self>
+    static auto Fields(Self& p) {
+        return ParcialUserConFN::SharedFields(p);
+    }
+
+    friend bool operator==(const ParcialUser& a, const ParcialUser& b) { return FieldsEqual(a, b); }
 };
-
-// JSON object form: the seven keys in declaration order; an absent text is null.
-void WriteJson(nlohmann::ordered_json& out, const ParcialUser& payload);
-// Reads any key order; missing keys stay absent. Fails saying what was wrong and where.
-engine::Result<void> ReadJson(const nlohmann::ordered_json& in, ParcialUser& payload);
 
 }  // namespace game

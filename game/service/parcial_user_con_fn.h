@@ -6,9 +6,10 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
+#include <tuple>
+#include <utility>
 
-#include "engine/base/result.h"
+#include "game/service/record_fields.h"
 
 namespace game {
 
@@ -29,32 +30,41 @@ struct ParcialUserConFN {
     ParcialUserConFN(std::optional<std::string> facebookId, std::optional<std::string> nombre,
                      std::optional<std::string> apellido, std::optional<std::string> correo,
                      std::optional<std::string> fechaN, std::optional<std::string> userLocation,
-                     std::optional<std::string> pA, std::optional<std::string> pC);
+                     std::optional<std::string> pA, std::optional<std::string> pC)
+        : userFacebookId(std::move(facebookId)),
+          userNombre(std::move(nombre)),
+          userApellido(std::move(apellido)),
+          userCorreo(std::move(correo)),
+          location(std::move(userLocation)),
+          publicidadArboles(std::move(pA)),
+          publicidadCompania(std::move(pC)),
+          userfechaN(std::move(fechaN)) {}
+
+    // The seven fields both registration payloads share, in their order (ParcialUser lists
+    // these alone).
+    template <typename Self>
+    static auto SharedFields(Self& p) {
+        return std::tuple{Field("userFacebookId", p.userFacebookId),
+                          Field("userNombre", p.userNombre),
+                          Field("userApellido", p.userApellido),
+                          Field("userCorreo", p.userCorreo),
+                          Field("location", p.location),
+                          Field("publicidadArboles", p.publicidadArboles),
+                          Field("publicidadCompania", p.publicidadCompania)};
+    }
+    // Those seven, then the birth date: the order of the JSON object.
+    static constexpr const char* RECORD_NAME = "ParcialUserConFN";
+    template <typename Self>
+    static auto Fields(Self& p) {
+        return std::tuple_cat(SharedFields(p), std::tuple{Field("userfechaN", p.userfechaN)});
+    }
 
     // The eight fields in declaration order joined by " - ", for the log.
-    std::string PrintData() const;
+    std::string PrintData() const { return PrintFields(*this); }
 
-    friend bool operator==(const ParcialUserConFN& a, const ParcialUserConFN& b) = default;
+    friend bool operator==(const ParcialUserConFN& a, const ParcialUserConFN& b) {
+        return FieldsEqual(a, b);
+    }
 };
-
-// The seven fields both registration payloads share, written and read in their order
-// (ParcialUser and ParcialUserConFN use these for their JSON forms).
-namespace parcial_fields {
-template <typename Payload, typename Visit>
-void ForEachShared(Payload& p, Visit visit) {
-    visit("userFacebookId", p.userFacebookId);
-    visit("userNombre", p.userNombre);
-    visit("userApellido", p.userApellido);
-    visit("userCorreo", p.userCorreo);
-    visit("location", p.location);
-    visit("publicidadArboles", p.publicidadArboles);
-    visit("publicidadCompania", p.publicidadCompania);
-}
-}  // namespace parcial_fields
-
-// JSON object form: the eight keys in declaration order; an absent text is null.
-void WriteJson(nlohmann::ordered_json& out, const ParcialUserConFN& payload);
-// Reads any key order; missing keys stay absent. Fails saying what was wrong and where.
-engine::Result<void> ReadJson(const nlohmann::ordered_json& in, ParcialUserConFN& payload);
 
 }  // namespace game

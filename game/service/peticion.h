@@ -6,9 +6,10 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
+#include <tuple>
+#include <utility>
 
-#include "engine/base/result.h"
+#include "game/service/record_fields.h"
 
 namespace game {
 
@@ -23,12 +24,19 @@ struct Peticion {
     // Date of the request, as the service writes it.
     std::optional<std::string> fecha;
 
-    friend bool operator==(const Peticion& a, const Peticion& b) = default;
-};
+    // The six fields, in the order of the JSON object.
+    static constexpr const char* RECORD_NAME = "Peticion";
+    template <typename Self>
+    static auto Fields(Self& p) {
+        return std::tuple{Field("idPeticion", p.idPeticion),
+                          Field("idUsuario", p.idUsuario),
+                          Field("idClan", p.idClan),
+                          Field("userNombre", p.userNombre),
+                          Field("userApellido", p.userApellido),
+                          Field("fecha", p.fecha)};
+    }
 
-// JSON object form: keys idPeticion … fecha in declaration order; an absent text is null.
-void WriteJson(nlohmann::ordered_json& out, const Peticion& peticion);
-// Reads any key order; missing keys keep their defaults. Fails saying what was wrong and where.
-engine::Result<void> ReadJson(const nlohmann::ordered_json& in, Peticion& peticion);
+    friend bool operator==(const Peticion& a, const Peticion& b) { return FieldsEqual(a, b); }
+};
 
 }  // namespace game

@@ -1,64 +1,129 @@
-// game/service/record_fields.h — the field readers and writers every record's JSON form uses.
+// game/service/record_fields.h — each record's fields, written once.
 //
-// Internal to the records: each record's ReadJson/WriteJson is a list of these calls in the
-// order of its keys. Reading is strict about types and tolerant about order and missing keys:
-// a missing key keeps the field's default, a null text is an absent text, and a value of the
-// wrong type (a text for a number, a number beyond the field's range, a null number) is an
-// error naming the key.
+// A record lists its fields in one place, a static `Fields` that gives them as (name, member)
+// pairs in their order, with the record's name beside it:
+//
+//     struct Peticion {
+//         std::int32_t idPeticion = 0;
+//         std::optional<std::string> fecha;
+//         static constexpr const char* RECORD_NAME = "Peticion";
+//         template <typename Self>
+//         static auto Fields(Self& p) {
+//             return std::tuple{Field("idPeticion", p.idPeticion), Field("fecha", p.fecha)};
+//         }
+//     };
+//
+// That list drives every form of the record: its JSON object (record_json.h, the keys in that
+// order), its class in the save file (game/shell/player_data.cpp), its equality and its line
+// for the log (below). A member that is not listed (User::image) belongs to this device alone:
+// it is never written, read, compared or printed. A field is a 32- or 64-bit integer, a
+// Boolean, an optional text (absent is null in JSON and in the save file) or an optional
+// record of its own.
 #pragma once
 
-#include <cstdint>
+#include <concepts>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/base/result.h"
 
-namespace game::record_fields {
+namespace game {
 
-using Json = nlohmann::ordered_json;
-
-// Reads the fields of one JSON object into a record, remembering the first error.
-class FieldReader {
-public:
-    // `object` must outlive the reader; when it is not an object every read is skipped and
-    // Error() says so.
-    FieldReader(const Json& object, const char* recordName);
-
-    void Int(const char* key, std::int32_t& out);
-    void Long(const char* key, std::int64_t& out);
-    void Text(const char* key, std::optional<std::string>& out);
-    void Bool(const char* key, bool& out);
-
-    // A success when every field read so far was well formed, else the first error.
-    engine::Result<void> Outcome() const {
-        if (error_.empty()) return {};
-        return engine::Failure(error_);
-    }
-
-private:
-    const Json* Find(const char* key);
-    void Fail(const char* key, const char* expected);
-
-    const Json& object_;
-    const char* recordName_;
-    std::string error_;
+// One field of a record: its name in every form, and the member (const for a const record).
+template <typename T>
+struct Field {
+    const char* name;
+    T& value;
+    Field(const char* n, T& v) : name(n), value(v) {}
 };
 
-// Writes an absent text as JSON null, so that what is read back is absent again.
-inline void WriteText(Json& out, const char* key, const std::optional<std::string>& text) {
-    if (text) {
-        out[key] = *text;
-    } else {
-        out[key] = nullptr;
-    }
+// A record that lists its fields.
+template <typename R>
+concept DescribedRecord = requires(R& r, const R& c) {
+    { R::RECORD_NAME } -> std::convertible_to<const char*>;
+    R::Fields(r);
+    R::Fields(c);
+};
+
+// A field that holds a record of its own (an optional record); HeldRecordOf<T>::type is it.
+template <typename T>
+struct HeldRecordOf {
+    static constexpr bool value = false;
+};
+template <DescribedRecord R>
+struct HeldRecordOf<std::optional<R>> {
+    static constexpr bool value = true;
+    using type = R;
+};
+template <typename T>
+concept HeldRecord = HeldRecordOf<T>::value;
+
+// The record's JSON object and reading it back (record_json.h has the rules; record_json.cpp
+// makes them for the service's records, player_data.cpp for the save's).
+enum class UnknownKeys { IGNORED, REFUSED };
+template <DescribedRecord R>
+void WriteJson(nlohmann::ordered_json& out, const R& record);
+template <DescribedRecord R>
+engine::Result<void> ReadJson(const nlohmann::ordered_json& in, R& record,
+                              UnknownKeys unknown = UnknownKeys::IGNORED);
+
+// Calls `visit(name, member)` for each field of `record`, in order.
+template <typename R, typename Visit>
+requires DescribedRecord<std::remove_const_t<R>>
+void ForEachField(R& record, Visit&& visit) {
+    std::apply([&](auto... field) { (visit(field.name, field.value), ...); },
+               std::remove_const_t<R>::Fields(record));
 }
 
-// Converts a text for a diagnostic line: an absent text prints as nothing.
+// True when every listed field of `a` equals the same field of `b` (texts exactly; an absent
+// text equals only an absent text).
+template <DescribedRecord R>
+bool FieldsEqual(const R& a, const R& b) {
+    const auto fa = R::Fields(a);
+    const auto fb = R::Fields(b);
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return ((std::get<I>(fa).value == std::get<I>(fb).value) && ...);
+    }
+    (std::make_index_sequence<std::tuple_size_v<decltype(fa)>>{});
+}
+
+namespace record_fields {
+
+// A text for a diagnostic line: an absent text prints as nothing.
 inline const std::string& PrintText(const std::optional<std::string>& text) {
     static const std::string NOTHING;
     return text ? *text : NOTHING;
 }
 
-}  // namespace game::record_fields
+inline std::string PrintValue(const std::optional<std::string>& text) {
+    return PrintText(text);
+}
+inline std::string PrintValue(bool value) {
+    return value ? "True" : "False";
+}
+template <std::integral T>
+std::string PrintValue(T value) {
+    return std::to_string(value);
+}
+
+}  // namespace record_fields
+
+// The record's fields joined by " - " in order, for the log.
+template <DescribedRecord R>
+std::string PrintFields(const R& record) {
+    std::string line;
+    bool first = true;
+    ForEachField(record, [&](const char*, const auto& value) {
+        if (!first) line += " - ";
+        first = false;
+        line += record_fields::PrintValue(value);
+    });
+    return line;
+}
+
+}  // namespace game

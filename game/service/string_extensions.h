@@ -8,6 +8,8 @@
 
 #include <string_view>
 
+#include "engine/base/utf8.h"
+
 namespace game {
 
 enum class StringComparison {
@@ -17,7 +19,11 @@ enum class StringComparison {
 
 struct StringExtensions {
     // True when `toCheck` occurs in `source` under `comp`; an empty `toCheck` is always found.
-    static bool Contains(std::string_view source, std::string_view toCheck, StringComparison comp);
+    static bool Contains(std::string_view source, std::string_view toCheck, StringComparison comp) {
+        if (comp == StringComparison::Ordinal)
+            return source.find(toCheck) != std::string_view::npos;
+        return engine::Utf8::ContainsIgnoringCase(source, toCheck);
+    }
 };
 
 }  // namespace game

@@ -1,9 +1,9 @@
 // game/service/user.h — `User`, a player as the backend service knows them.
 //
 // The same record is kept in the save file as the logged-in player (DataManager::BdUser) and
-// travels to and from the service as a JSON object whose keys are the field names. `image` and
-// `userPuntosFB` belong to this device only: they are never written to JSON or the save file
-// and never compared.
+// travels to and from the service as a JSON object whose keys are the field names
+// (record_json.h). `image` and `userPuntosFB` belong to this device only: they are not among
+// its fields, so they are never written to JSON or the save file and never compared.
 #pragma once
 
 #include <cstddef>
@@ -13,9 +13,10 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
+#include <tuple>
+#include <utility>
 
-#include "engine/base/result.h"
+#include "game/service/record_fields.h"
 
 namespace game {
 
@@ -40,24 +41,41 @@ struct User {
 
     User() = default;
     // A friend read from the social network's score list.
-    User(std::optional<std::string> fn, std::optional<std::string> facebookId, std::int64_t s);
+    User(std::optional<std::string> fn, std::optional<std::string> facebookId, std::int64_t s)
+        : userFacebookId(std::move(facebookId)), userNombre(std::move(fn)), userPuntosFB(s) {}
     // A player being registered from a social profile.
     User(std::optional<std::string> facebookId, std::optional<std::string> name,
          std::optional<std::string> lastName, std::optional<std::string> correo,
-         std::optional<std::string> birthday, std::optional<std::string> location);
+         std::optional<std::string> birthday, std::optional<std::string> location)
+        : userFacebookId(std::move(facebookId)),
+          userNombre(std::move(name)),
+          userApellido(std::move(lastName)),
+          userCorreo(std::move(correo)),
+          userFechaN(std::move(birthday)),
+          userLocation(std::move(location)) {}
+
+    // The nine stored fields, in the order of the JSON object and of the save file's class.
+    static constexpr const char* RECORD_NAME = "User";
+    template <typename Self>
+    static auto Fields(Self& u) {
+        return std::tuple{Field("userId", u.userId),
+                          Field("userFacebookId", u.userFacebookId),
+                          Field("userNombre", u.userNombre),
+                          Field("userApellido", u.userApellido),
+                          Field("userCorreo", u.userCorreo),
+                          Field("userFechaN", u.userFechaN),
+                          Field("userLocation", u.userLocation),
+                          Field("userPuntaje", u.userPuntaje),
+                          Field("userClanId", u.userClanId)};
+    }
 
     // The nine stored fields joined by " - " (an absent text prints as nothing), for the log.
-    std::string PrintData() const;
+    std::string PrintData() const { return PrintFields(*this); }
 
     // Equal when the nine stored fields are equal, texts exactly; an absent text equals only an
     // absent text. `image` and `userPuntosFB` do not count.
-    friend bool operator==(const User& a, const User& b);
+    friend bool operator==(const User& a, const User& b) { return FieldsEqual(a, b); }
 };
-
-// JSON object form: keys userId … userClanId in declaration order; an absent text is null.
-void WriteJson(nlohmann::ordered_json& out, const User& user);
-// Reads any key order; missing keys keep their defaults. Fails saying what was wrong and where.
-engine::Result<void> ReadJson(const nlohmann::ordered_json& in, User& user);
 
 }  // namespace game
 

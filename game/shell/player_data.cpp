@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <limits>
 
 #include "engine/nrbf/reader.h"
 #include "engine/nrbf/writer.h"
-#include "game/service/record_fields.h"
+#include "game/service/record_json.h"
 
 namespace game {
 namespace {
@@ -22,33 +21,35 @@ using engine::nrbf::PrimitiveType;
 constexpr std::int32_t ROOT_ID = 1;
 constexpr std::int32_t LIBRARY_ID = 2;
 
-const std::array<MemberDeclaration, 9>& PlayerDataMembers() {
-    static const std::array<MemberDeclaration, 9> members = {{
-        {"actualScore", MemberType::Primitive(PrimitiveType::Int32)},
-        {"bestScore", MemberType::Primitive(PrimitiveType::Int32)},
-        {"idUserLogueado", MemberType::String()},
-        {"fxOff", MemberType::Primitive(PrimitiveType::Boolean)},
-        {"musicOff", MemberType::Primitive(PrimitiveType::Boolean)},
-        {"gamesPlayed", MemberType::Primitive(PrimitiveType::Int32)},
-        {"seemsToHaveRated", MemberType::Primitive(PrimitiveType::Boolean)},
-        {"bdUser", MemberType::Class("User", LIBRARY_ID)},
-        {"termsAccepted", MemberType::Primitive(PrimitiveType::Boolean)},
-    }};
-    return members;
+// The save file's member type of each kind of field.
+MemberType TypeOf(const std::int32_t&) {
+    return MemberType::Primitive(PrimitiveType::Int32);
+}
+MemberType TypeOf(const std::int64_t&) {
+    return MemberType::Primitive(PrimitiveType::Int64);
+}
+MemberType TypeOf(const bool&) {
+    return MemberType::Primitive(PrimitiveType::Boolean);
+}
+MemberType TypeOf(const std::optional<std::string>&) {
+    return MemberType::String();
+}
+template <DescribedRecord R>
+MemberType TypeOf(const std::optional<R>&) {
+    return MemberType::Class(R::RECORD_NAME, LIBRARY_ID);
 }
 
-const std::array<MemberDeclaration, 9>& UserMembers() {
-    static const std::array<MemberDeclaration, 9> members = {{
-        {"userId", MemberType::Primitive(PrimitiveType::Int32)},
-        {"userFacebookId", MemberType::String()},
-        {"userNombre", MemberType::String()},
-        {"userApellido", MemberType::String()},
-        {"userCorreo", MemberType::String()},
-        {"userFechaN", MemberType::String()},
-        {"userLocation", MemberType::String()},
-        {"userPuntaje", MemberType::Primitive(PrimitiveType::Int64)},
-        {"userClanId", MemberType::Primitive(PrimitiveType::Int32)},
-    }};
+// A record's class: one member for each of its fields, in order.
+template <DescribedRecord R>
+const std::vector<MemberDeclaration>& Members() {
+    static const std::vector<MemberDeclaration> members = [] {
+        std::vector<MemberDeclaration> out;
+        const R none{};
+        ForEachField(none, [&](const char* name, const auto& value) {
+            out.push_back({name, TypeOf(value)});
+        });
+        return out;
+    }();
     return members;
 }
 
@@ -115,6 +116,14 @@ public:
         return o;
     }
 
+    // The same, chosen by the field's type; a record held by the record is read apart.
+    void Read(const char* name, std::int32_t& out) { Int32(name, out); }
+    void Read(const char* name, std::int64_t& out) { Int64(name, out); }
+    void Read(const char* name, bool& out) { Boolean(name, out); }
+    void Read(const char* name, std::optional<std::string>& out) { Text(name, out); }
+    template <DescribedRecord R>
+    void Read(const char*, std::optional<R>&) {}
+
     // A success when every member read so far was well formed, else the first error.
     engine::Result<void> Outcome() const {
         if (error_.empty()) return {};
@@ -170,6 +179,46 @@ private:
     std::string error_;
 };
 
+// Writes `record` as a class instance with id `objectId`: its values inline, in order (a text
+// object or a reference where a record is held, each taking the next id as it is met), then
+// the class of each record it holds, as a .NET runtime orders them.
+template <DescribedRecord R>
+void WriteRecord(engine::nrbf::Writer& w, std::int32_t objectId, const R& record,
+                 std::int32_t& nextId) {
+    w.ClassWithMembersAndTypes(objectId, R::RECORD_NAME, Members<R>(), LIBRARY_ID);
+    std::array<std::int32_t, std::tuple_size_v<decltype(R::Fields(record))>> heldIds{};
+    std::size_t index = 0;
+    ForEachField(record, [&](const char*, const auto& value) {
+        using T = std::remove_cvref_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, std::int32_t>) {
+            w.Int32(value);
+        } else if constexpr (std::is_same_v<T, std::int64_t>) {
+            w.Int64(value);
+        } else if constexpr (std::is_same_v<T, bool>) {
+            w.Boolean(value);
+        } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+            WriteText(w, value, nextId);
+        } else {
+            static_assert(HeldRecord<T>, "a field the save file has no form for");
+            if (value) {
+                heldIds[index] = nextId++;
+                w.MemberReference(heldIds[index]);
+            } else {
+                w.ObjectNull();
+            }
+        }
+        ++index;
+    });
+    index = 0;
+    ForEachField(record, [&](const char*, const auto& value) {
+        using T = std::remove_cvref_t<decltype(value)>;
+        if constexpr (HeldRecord<T>) {
+            if (value) WriteRecord(w, heldIds[index], *value, nextId);
+        }
+        ++index;
+    });
+}
+
 }  // namespace
 
 void EncodePlayerData(const PlayerData& data, std::string& out) {
@@ -177,35 +226,7 @@ void EncodePlayerData(const PlayerData& data, std::string& out) {
     w.Header(ROOT_ID);
     w.Library(LIBRARY_ID, PLAYER_DATA_LIBRARY_NAME);
     std::int32_t nextId = LIBRARY_ID + 1;
-    w.ClassWithMembersAndTypes(ROOT_ID, "PlayerData", PlayerDataMembers(), LIBRARY_ID);
-    w.Int32(data.actualScore);
-    w.Int32(data.bestScore);
-    WriteText(w, data.idUserLogueado, nextId);
-    w.Boolean(data.fxOff);
-    w.Boolean(data.musicOff);
-    w.Int32(data.gamesPlayed);
-    w.Boolean(data.seemsToHaveRated);
-    std::int32_t userId = 0;
-    if (data.bdUser) {
-        userId = nextId++;
-        w.MemberReference(userId);
-    } else {
-        w.ObjectNull();
-    }
-    w.Boolean(data.termsAccepted);
-    if (data.bdUser) {
-        const User& u = *data.bdUser;
-        w.ClassWithMembersAndTypes(userId, "User", UserMembers(), LIBRARY_ID);
-        w.Int32(u.userId);
-        WriteText(w, u.userFacebookId, nextId);
-        WriteText(w, u.userNombre, nextId);
-        WriteText(w, u.userApellido, nextId);
-        WriteText(w, u.userCorreo, nextId);
-        WriteText(w, u.userFechaN, nextId);
-        WriteText(w, u.userLocation, nextId);
-        w.Int64(u.userPuntaje);
-        w.Int32(u.userClanId);
-    }
+    WriteRecord(w, ROOT_ID, data, nextId);
     w.MessageEnd();
     out = w.Take();
 }
@@ -216,105 +237,51 @@ std::string EncodePlayerData(const PlayerData& data) {
     return out;
 }
 
-engine::Result<PlayerData> DecodePlayerData(std::span<const std::uint8_t> bytes) {
-    const engine::nrbf::Graph graph = ENGINE_TRY(engine::nrbf::ReadGraph(bytes));
-    const engine::nrbf::Object* root = graph.Root();
-    if (root->kind != engine::nrbf::Object::Kind::Class || root->className != "PlayerData") {
-        return engine::Failure("the root object is not a PlayerData");
-    }
-    PlayerData data;
-    MemberReader r(graph, *root);
-    r.Int32("actualScore", data.actualScore);
-    r.Int32("bestScore", data.bestScore);
-    r.Text("idUserLogueado", data.idUserLogueado);
-    r.Boolean("fxOff", data.fxOff);
-    r.Boolean("musicOff", data.musicOff);
-    r.Int32("gamesPlayed", data.gamesPlayed);
-    r.Boolean("seemsToHaveRated", data.seemsToHaveRated);
-    r.Boolean("termsAccepted", data.termsAccepted);
-    if (const engine::nrbf::Object* userObject = r.ClassObject("bdUser", "User")) {
-        User u;
-        MemberReader ur(graph, *userObject);
-        ur.Int32("userId", u.userId);
-        ur.Text("userFacebookId", u.userFacebookId);
-        ur.Text("userNombre", u.userNombre);
-        ur.Text("userApellido", u.userApellido);
-        ur.Text("userCorreo", u.userCorreo);
-        ur.Text("userFechaN", u.userFechaN);
-        ur.Text("userLocation", u.userLocation);
-        ur.Int64("userPuntaje", u.userPuntaje);
-        ur.Int32("userClanId", u.userClanId);
-        ENGINE_TRY(ur.Outcome());
-        data.bdUser = std::move(u);
-    }
-    ENGINE_TRY(r.Outcome());
-    return data;
-}
-
-void WriteJson(nlohmann::ordered_json& out, const PlayerData& data) {
-    out = nlohmann::ordered_json::object();
-    out["actualScore"] = data.actualScore;
-    out["bestScore"] = data.bestScore;
-    record_fields::WriteText(out, "idUserLogueado", data.idUserLogueado);
-    out["fxOff"] = data.fxOff;
-    out["musicOff"] = data.musicOff;
-    out["gamesPlayed"] = data.gamesPlayed;
-    out["seemsToHaveRated"] = data.seemsToHaveRated;
-    if (data.bdUser) {
-        WriteJson(out["bdUser"], *data.bdUser);
-    } else {
-        out["bdUser"] = nullptr;
-    }
-    out["termsAccepted"] = data.termsAccepted;
-}
-
 namespace {
 
-engine::Result<void> UnknownKey(const nlohmann::ordered_json& object,
-                                std::initializer_list<std::string_view> known,
-                                const char* recordName) {
-    for (const auto& [key, value] : object.items()) {
-        if (std::find(known.begin(), known.end(), key) == known.end()) {
-            return engine::Failure(std::string(recordName) + ": unknown member \"" + key + "\"");
+// Reads `record` from its class instance: its own values first (the first one of the wrong kind
+// is the error), then each record it holds, which must be a class of that record's name.
+template <DescribedRecord R>
+engine::Result<void> ReadRecord(const engine::nrbf::Graph& graph,
+                                const engine::nrbf::Object& object, R& record) {
+    MemberReader reader(graph, object);
+    ForEachField(record, [&](const char* name, auto& value) { reader.Read(name, value); });
+    engine::Result<void> held;
+    ForEachField(record, [&](const char* name, auto& value) {
+        using T = std::remove_cvref_t<decltype(value)>;
+        if constexpr (HeldRecord<T>) {
+            using Held = typename HeldRecordOf<T>::type;
+            if (!held) return;
+            const engine::nrbf::Object* inner = reader.ClassObject(name, Held::RECORD_NAME);
+            if (inner == nullptr) return;
+            Held read;
+            held = ReadRecord(graph, *inner, read);
+            if (held) value = std::move(read);
         }
-    }
-    return {};
+    });
+    ENGINE_TRY(held);
+    return reader.Outcome();
 }
 
 }  // namespace
 
-engine::Result<void> ReadJson(const nlohmann::ordered_json& in, PlayerData& data) {
-    record_fields::FieldReader r(in, "PlayerData");
-    r.Int("actualScore", data.actualScore);
-    r.Int("bestScore", data.bestScore);
-    r.Text("idUserLogueado", data.idUserLogueado);
-    r.Bool("fxOff", data.fxOff);
-    r.Bool("musicOff", data.musicOff);
-    r.Int("gamesPlayed", data.gamesPlayed);
-    r.Bool("seemsToHaveRated", data.seemsToHaveRated);
-    r.Bool("termsAccepted", data.termsAccepted);
-    ENGINE_TRY(r.Outcome());
-    ENGINE_TRY(UnknownKey(in,
-                          {"actualScore", "bestScore", "idUserLogueado", "fxOff", "musicOff",
-                           "gamesPlayed", "seemsToHaveRated", "bdUser", "termsAccepted"},
-                          "PlayerData"));
-    auto user = in.find("bdUser");
-    if (user == in.end()) return {};
-    if (user->is_null()) {
-        data.bdUser.reset();
-        return {};
+engine::Result<PlayerData> DecodePlayerData(std::span<const std::uint8_t> bytes) {
+    const engine::nrbf::Graph graph = ENGINE_TRY(engine::nrbf::ReadGraph(bytes));
+    const engine::nrbf::Object* root = graph.Root();
+    if (root->kind != engine::nrbf::Object::Kind::Class ||
+        root->className != PlayerData::RECORD_NAME) {
+        return engine::Failure("the root object is not a PlayerData");
     }
-    if (!user->is_object())
-        return engine::Failure("PlayerData.bdUser: expected a User object or null");
-    ENGINE_TRY(UnknownKey(*user,
-                          {"userId", "userFacebookId", "userNombre", "userApellido", "userCorreo",
-                           "userFechaN", "userLocation", "userPuntaje", "userClanId"},
-                          "User"));
-    User u;
-    ENGINE_TRY(ReadJson(*user, u));
-    data.bdUser = std::move(u);
-    return {};
+    PlayerData data;
+    ENGINE_TRY(ReadRecord(graph, *root, data));
+    return data;
 }
+
+engine::Result<void> ReadJson(const nlohmann::ordered_json& in, PlayerData& data) {
+    return ReadJson<PlayerData>(in, data, UnknownKeys::REFUSED);
+}
+
+template void WriteJson<PlayerData>(nlohmann::ordered_json&, const PlayerData&);
 
 engine::Result<PlayerData> DecodePlayerData(std::string_view bytes) {
     return DecodePlayerData(

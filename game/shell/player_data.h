@@ -5,17 +5,21 @@
 // and the original one. EncodePlayerData writes exactly the record sequence that runtime
 // writes: header, library, the PlayerData class record with its inline values and texts, the
 // User class record when a player is logged in, MessageEnd. DecodePlayerData reads any graph
-// the format allows and takes the root object as the record.
+// the format allows and takes the root object as the record. Both walk the records' fields
+// (record_fields.h): a class's member declarations, its values and the records it holds come
+// from them.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/base/result.h"
+#include "game/service/record_fields.h"
 #include "game/service/user.h"
 
 namespace game {
@@ -32,7 +36,22 @@ struct PlayerData {
     std::optional<User> bdUser;
     bool termsAccepted = false;
 
-    friend bool operator==(const PlayerData& a, const PlayerData& b) = default;
+    // The nine members, in the order of the save file's class and of the JSON form.
+    static constexpr const char* RECORD_NAME = "PlayerData";
+    template <typename Self>
+    static auto Fields(Self& d) {
+        return std::tuple{Field("actualScore", d.actualScore),
+                          Field("bestScore", d.bestScore),
+                          Field("idUserLogueado", d.idUserLogueado),
+                          Field("fxOff", d.fxOff),
+                          Field("musicOff", d.musicOff),
+                          Field("gamesPlayed", d.gamesPlayed),
+                          Field("seemsToHaveRated", d.seemsToHaveRated),
+                          Field("bdUser", d.bdUser),
+                          Field("termsAccepted", d.termsAccepted)};
+    }
+
+    friend bool operator==(const PlayerData& a, const PlayerData& b) { return FieldsEqual(a, b); }
 };
 
 // The library the save file names for the game's own classes.
@@ -51,12 +70,10 @@ std::string EncodePlayerData(const PlayerData& data);
 engine::Result<PlayerData> DecodePlayerData(std::span<const std::uint8_t> bytes);
 engine::Result<PlayerData> DecodePlayerData(std::string_view bytes);
 
-// JSON form, for arbolada-save and diagnostics: the nine members in file order, `bdUser` as
-// the User's JSON object or null.
-void WriteJson(nlohmann::ordered_json& out, const PlayerData& data);
-// Reads that form: any order, missing members keep their defaults, wrong types and unknown
-// keys (a mistyped member name would otherwise be lost silently) are errors, saying what was
-// wrong and where.
+// JSON form, for arbolada-save and diagnostics (WriteJson, record_json.h): the nine members in
+// file order, `bdUser` as the User's JSON object or null. ReadJson reads that form: any order,
+// missing members keep their defaults, wrong types and unknown keys (a mistyped member name
+// would otherwise be lost silently) are errors, saying what was wrong and where.
 engine::Result<void> ReadJson(const nlohmann::ordered_json& in, PlayerData& data);
 
 }  // namespace game

@@ -19,6 +19,7 @@
 #include "game/service/parcial_user_con_fn.h"
 #include "game/service/peticion.h"
 #include "game/service/protocol.h"
+#include "game/service/record_json.h"
 #include "game/service/user.h"
 #include "server/api/social_check.h"
 #include "server/http/content_coding.h"

@@ -1,6 +1,13 @@
-#include "game/service/record_fields.h"
+#include "game/service/record_json.h"
 
 #include <limits>
+
+#include "game/service/clan.h"
+#include "game/service/edit_user.h"
+#include "game/service/parcial_user.h"
+#include "game/service/parcial_user_con_fn.h"
+#include "game/service/peticion.h"
+#include "game/service/user.h"
 
 namespace game::record_fields {
 
@@ -78,3 +85,19 @@ void FieldReader::Bool(const char* key, bool& out) {
 }
 
 }  // namespace game::record_fields
+
+namespace game {
+
+// The JSON forms of the service's records, made once here for every program that uses them.
+#define ARBOLADA_RECORD_JSON(R)                                    \
+    template void WriteJson<R>(nlohmann::ordered_json&, const R&); \
+    template engine::Result<void> ReadJson<R>(const nlohmann::ordered_json&, R&, UnknownKeys);
+ARBOLADA_RECORD_JSON(User)
+ARBOLADA_RECORD_JSON(Clan)
+ARBOLADA_RECORD_JSON(Peticion)
+ARBOLADA_RECORD_JSON(ParcialUser)
+ARBOLADA_RECORD_JSON(ParcialUserConFN)
+ARBOLADA_RECORD_JSON(EditUser)
+#undef ARBOLADA_RECORD_JSON
+
+}  // namespace game
