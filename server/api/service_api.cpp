@@ -226,6 +226,19 @@ int64_t PathId(const std::string& segment) {
     return value;
 }
 
+// The game's session and social-network headers (game/service/protocol.h): the session a
+// request carries, the access token a lookup by Facebook id brings, and a new session given
+// with a reply.
+std::string SessionOf(const HttpRequest& request) {
+    return std::string(request.Header(game::protocol::SESSION_HEADER));
+}
+std::string SocialTokenOf(const HttpRequest& request) {
+    return std::string(request.Header(game::protocol::SOCIAL_TOKEN_HEADER));
+}
+void GiveSession(HttpResponse& reply, std::string token) {
+    reply.headers.emplace_back(std::string(game::protocol::SESSION_HEADER), std::move(token));
+}
+
 // Builds the handlers; one place decides how a store's result becomes a reply.
 class Api {
 public:
@@ -245,11 +258,12 @@ public:
     std::optional<HttpResponse> Denied(const std::string& operation, const HttpRequest& request,
                                        int64_t player) {
         if (!SessionsRequired()) return std::nullopt;
-        engine::Result<int64_t> holder = store_.SessionPlayer(request.session, SessionUse::ACT);
+        const std::string session = SessionOf(request);
+        engine::Result<int64_t> holder = store_.SessionPlayer(session, SessionUse::ACT);
         if (auto refused = Refused(operation, holder)) return refused;
         // a token that is no longer live has expired; no token, or another player's, was
         // never this player's session
-        if (holder.value == 0 && !request.session.empty())
+        if (holder.value == 0 && !session.empty())
             return Message(operation, messages::SESSION_EXPIRED);
         if (holder.value == 0 || holder.value != player)
             return Message(operation, messages::SESSION_INVALID);
@@ -272,8 +286,9 @@ public:
     HttpResponse UserLookUp(const std::string& operation, const HttpRequest& request, int64_t id) {
         engine::Result<game::User> user = store_.UserById(id);
         if (auto refused = Refused(operation, user)) return *refused;
-        if (request.session.empty()) return Wrap(operation, ToJson(PublicView(user.value)));
-        engine::Result<int64_t> holder = store_.SessionPlayer(request.session);
+        const std::string session = SessionOf(request);
+        if (session.empty()) return Wrap(operation, ToJson(PublicView(user.value)));
+        engine::Result<int64_t> holder = store_.SessionPlayer(session);
         if (auto refused = Refused(operation, holder)) return *refused;
         return Wrap(operation, ToJson(holder.value == id ? user.value : PublicView(user.value)));
     }
@@ -284,21 +299,20 @@ public:
     HttpResponse FacebookLookUp(const std::string& operation, const HttpRequest& request) {
         engine::Result<game::User> user = store_.UserByFacebookId(request.param);
         if (auto refused = Refused(operation, user)) return *refused;
-        if (request.socialToken.empty() ||
-            social_.VouchedId(request.socialToken) != request.param) {
+        const std::string socialToken = SocialTokenOf(request);
+        if (socialToken.empty() || social_.VouchedId(socialToken) != request.param) {
             HttpResponse reply = Wrap(operation, ToJson(PublicView(user.value)));
             // The session header, empty: no session was given, but this service gives one to
             // a lookup that brings the person's own access token. A client learns from it that
             // the token may be sent here; a client of the fixed protocol never reads it.
-            if (SessionsRequired())
-                reply.headers.emplace_back(std::string(game::protocol::SESSION_HEADER), "");
+            if (SessionsRequired()) GiveSession(reply, "");
             return reply;
         }
         HttpResponse reply = Wrap(operation, ToJson(user.value));
         if (!SessionsRequired()) return reply;
         engine::Result<std::string> session = store_.OpenSession(user.value.userId);
         if (auto refused = Refused(operation, session)) return *refused;
-        reply.session = session.value;
+        GiveSession(reply, std::move(session.value));
         return reply;
     }
 
@@ -321,7 +335,7 @@ public:
         if (user.Ok() && SessionsRequired()) {
             engine::Result<std::string> session = store_.OpenSession(user.value.userId);
             if (auto refused = Refused(operation, session)) return *refused;
-            reply.session = session.value;
+            GiveSession(reply, std::move(session.value));
         }
         return reply;
     }
@@ -603,10 +617,9 @@ std::map<const Operation*, Handling> Handlings(size_t sessionLane) {
                 return a.Confirmation(c.op.name, engine::Refusal(messages::USER_NOT_FOUND));
             if (auto denied = a.Denied(c.op.name, c.request, e.id)) return *denied;
             // A new e-mail ends the player's other sessions; the one this edit came with stays.
+            const std::string session = SessionOf(c.request);
             return a.Confirmation(
-                c.op.name,
-                a.store_.Edit(
-                    e, c.request.session.empty() ? "" : SessionTokenHash(c.request.session)));
+                c.op.name, a.store_.Edit(e, session.empty() ? "" : SessionTokenHash(session)));
         }};
     h[&protocol::GetRankingFromUser] = {
         READS_LANE,
@@ -621,8 +634,8 @@ std::map<const Operation*, Handling> Handlings(size_t sessionLane) {
             const int64_t id = c.Id("id");
             // the session is checked by the report itself: the busiest write of all
             if (a.SessionsRequired()) {
-                return a.Number(c.op.name,
-                                a.store_.ReportScore(id, c.Integer("puntaje"), c.request.session));
+                return a.Number(c.op.name, a.store_.ReportScore(id, c.Integer("puntaje"),
+                                                                SessionOf(c.request)));
             }
             return a.Number(c.op.name, a.store_.ReportScore(id, c.Integer("puntaje")));
         }};
@@ -664,7 +677,7 @@ std::map<const Operation*, Handling> Handlings(size_t sessionLane) {
     // The game's log-out ends its session here too: the token is worth nothing from then on.
     h[&protocol::Logout] = {WRITES_LANE, [](Api& a, const Call& c) {
                                 engine::Result<int64_t> ended =
-                                    a.store_.EndSession(c.request.session);
+                                    a.store_.EndSession(SessionOf(c.request));
                                 if (auto refused = a.Refused(c.op.name, ended)) return *refused;
                                 return Message(c.op.name, messages::LOGGED_OUT);
                             }};

@@ -24,7 +24,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "game/service/protocol.h"
 #include "server/http/client_address.h"
 #include "server/http/content_coding.h"
 #include "server/http/rate_limiter.h"
@@ -676,14 +675,9 @@ private:
         if (auto q = target.find('?'); q != std::string_view::npos)
             request.query = std::string(target.substr(q + 1));
         request.body = std::move(message.body());
-        if (auto field = message.find(std::string(game::protocol::SESSION_HEADER));
-            field != message.end()) {
-            request.session = std::string(field->value());
-        }
-        if (auto field = message.find(std::string(game::protocol::SOCIAL_TOKEN_HEADER));
-            field != message.end()) {
-            request.socialToken = std::string(field->value());
-        }
+        for (const auto& field : message)
+            request.headers.emplace_back(std::string(field.name_string()),
+                                         std::string(field.value()));
         if (auto field = message.find(http::field::if_none_match); field != message.end())
             request.ifNoneMatch = std::string(field->value());
         if (auto field = message.find(http::field::accept_encoding); field != message.end())
@@ -844,7 +838,6 @@ private:
         field("Content-Type", response.contentType);
         if (!response.location.empty()) field("Location", response.location);
         if (!response.allow.empty()) field("Allow", response.allow);
-        if (!response.session.empty()) field(game::protocol::SESSION_HEADER, response.session);
         for (const auto& [name, value] : response.headers)
             field(name, value);
         // No length for a reply without a body (a 304's would be the length of the 200's).

@@ -1,5 +1,6 @@
 #include "server/http/router.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/base/url_coding.h"
@@ -74,6 +75,18 @@ Router::Match Router::Find(std::string_view method, std::string_view path) const
         match.lane = &fallbackLane_;
     }
     return match;
+}
+
+std::string_view HttpRequest::Header(std::string_view name) const {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (const auto& [field, value] : headers) {
+        if (field.size() == name.size() &&
+            std::equal(field.begin(), field.end(), name.begin(),
+                       [&](char a, char b) { return lower(a) == lower(b); })) {
+            return value;
+        }
+    }
+    return {};
 }
 
 }  // namespace server

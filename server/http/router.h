@@ -24,10 +24,8 @@ struct HttpRequest {
     std::string param;        // the decoded parameter segment of a parameter route, else ""
     std::string query = {};   // the text after the first '?', still percent-encoded ("" when none)
     std::string client = {};  // the client's address as the limits count it (CountedAddress)
-    // The player's session token and social-network access token, from the request headers
-    // named in game/service/protocol.h ("" when absent).
-    std::string session = {};
-    std::string socialToken = {};
+    // Every header field of the request, as sent; Header() finds one by its name.
+    std::vector<std::pair<std::string, std::string>> headers = {};
     // The request headers the static files look at ("" when absent).
     std::string ifNoneMatch = {};
     std::string acceptEncoding = {};
@@ -35,6 +33,9 @@ struct HttpRequest {
     // social network's emulation reads them ("" when absent).
     std::string origin = {};
     std::string authorization = {};
+
+    // The value of the header field called `name` (in any letter case), "" when absent.
+    std::string_view Header(std::string_view name) const;
 };
 
 // The response a handler returns; the server adds the length, keep-alive and date headers.
@@ -44,7 +45,6 @@ struct HttpResponse {
     std::string contentType = "application/json; charset=utf-8";
     std::string location = {};  // sent as the Location header of a redirect when not empty
     std::string allow = {};     // sent as the Allow header (a 405) when not empty
-    std::string session = {};   // a new session token for the client, sent as its header
     // Further header fields, sent as they are (the static files' caching and security fields).
     std::vector<std::pair<std::string, std::string>> headers = {};
 };
