@@ -5,11 +5,11 @@
 #include "game/account/login_view.h"
 #include "game/account/popup_registro.h"
 #include "game/account/popup_terminos_y_condiciones.h"
-#include "game/account/textos.h"
 #include "game/leaderboard/tab_manager.h"
 #include "game/service/web_service.h"
 #include "game/shell/data_manager.h"
 #include "game/social/social_controller.h"
+#include "game/texts/textos.h"
 
 namespace game {
 

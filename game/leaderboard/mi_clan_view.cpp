@@ -7,9 +7,9 @@
 #include "engine/ui/recycling_list.h"
 #include "engine/ui/selectable.h"
 #include "game/account/input_validation.h"
-#include "game/account/textos.h"
 #include "game/leaderboard/user_points_con_botones.h"
 #include "game/shell/button_util.h"
+#include "game/texts/textos.h"
 
 namespace game {
 

@@ -3,8 +3,8 @@
 #include "engine/core/game_object.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/recycling_list.h"
-#include "game/account/textos.h"
 #include "game/leaderboard/inbox_item_view.h"
+#include "game/texts/textos.h"
 
 namespace game {
 

@@ -8,11 +8,11 @@
 #include "engine/core/runtime.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/recycling_list.h"
-#include "game/account/textos.h"
 #include "game/leaderboard/tab_manager.h"
 #include "game/leaderboard/user_points_nuevo_o_largo.h"
 #include "game/service/web_service.h"
 #include "game/shell/data_manager.h"
+#include "game/texts/textos.h"
 
 namespace game {
 

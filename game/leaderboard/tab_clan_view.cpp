@@ -2,9 +2,9 @@
 
 #include "engine/core/game_object.h"
 #include "engine/ui/graphic.h"
-#include "game/account/textos.h"
 #include "game/leaderboard/crear_clan_view.h"
 #include "game/leaderboard/mi_clan_view.h"
+#include "game/texts/textos.h"
 
 namespace game {
 

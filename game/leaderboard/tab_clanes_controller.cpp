@@ -5,11 +5,11 @@
 #include "engine/base/assert.h"
 #include "engine/base/log.h"
 #include "engine/core/game_object.h"
-#include "game/account/textos.h"
 #include "game/leaderboard/tab_clanes_view.h"
 #include "game/service/string_extensions.h"
 #include "game/service/web_service.h"
 #include "game/shell/data_manager.h"
+#include "game/texts/textos.h"
 
 namespace game {
 

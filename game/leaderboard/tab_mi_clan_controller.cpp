@@ -4,13 +4,13 @@
 
 #include "engine/base/assert.h"
 #include "engine/core/game_object.h"
-#include "game/account/textos.h"
 #include "game/leaderboard/crear_clan_view.h"
 #include "game/leaderboard/mi_clan_view.h"
 #include "game/leaderboard/popup_inbox.h"
 #include "game/leaderboard/tab_clan_view.h"
 #include "game/service/web_service.h"
 #include "game/shell/data_manager.h"
+#include "game/texts/textos.h"
 
 namespace game {
 

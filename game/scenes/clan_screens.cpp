@@ -13,7 +13,6 @@
 #include "engine/ui/ui_system.h"
 #include "game/account/input_validation.h"
 #include "game/account/session_manager.h"
-#include "game/account/textos.h"
 #include "game/leaderboard/clan_item_view.h"
 #include "game/leaderboard/crear_clan_view.h"
 #include "game/leaderboard/inbox_item_view.h"
@@ -29,6 +28,7 @@
 #include "game/leaderboard/user_points_nuevo_o_largo.h"
 #include "game/scenes/ui_kit.h"
 #include "game/shell/game_controller.h"
+#include "game/texts/textos.h"
 
 namespace game {
 

@@ -7,13 +7,13 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
-#include "game/account/textos.h"
 #include "game/microgames/auto_scroll.h"
 #include "game/scenes/leaderboard_screen.h"
 #include "game/scenes/ui_kit.h"
 #include "game/shell/alert_view.h"
 #include "game/shell/game_controller.h"
 #include "game/shell/save_notice.h"
+#include "game/texts/textos.h"
 
 namespace game {
 

@@ -4,9 +4,9 @@
 #include <charconv>
 
 #include "engine/base/log.h"
-#include "game/account/textos.h"
 #include "game/service/json_helper.h"
 #include "game/service/web_service.h"
+#include "game/texts/textos.h"
 
 namespace game {
 namespace {

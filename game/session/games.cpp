@@ -11,7 +11,6 @@
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/vibration.h"
-#include "game/account/textos.h"
 #include "game/session/base_game.h"
 #include "game/session/colliders_enabler.h"
 #include "game/session/explanation_show.h"
@@ -26,6 +25,7 @@
 #include "game/shell/data_manager.h"
 #include "game/shell/rate_us.h"
 #include "game/shell/sound_manager.h"
+#include "game/texts/textos.h"
 
 namespace game {
 namespace {

@@ -5,7 +5,6 @@
 #include "engine/base/log.h"
 #include "engine/core/game_object.h"
 #include "game/account/session_manager.h"
-#include "game/account/textos.h"
 #include "game/leaderboard/tab_amigos_controller.h"
 #include "game/leaderboard/tab_manager.h"
 #include "game/service/web_service.h"
@@ -13,6 +12,7 @@
 #include "game/shell/data_manager.h"
 #include "game/shell/game_controller.h"
 #include "game/social/social_controller.h"
+#include "game/texts/textos.h"
 
 namespace game {
 

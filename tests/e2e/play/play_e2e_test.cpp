@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "game/account/textos.h"
+#include "game/texts/textos.h"
 #include "tests/support/command_run.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // filter as the player types, a clan's details with its members, and the join request.
 #include <gtest/gtest.h>
 
-#include "game/account/textos.h"
 #include "game/leaderboard/tab_clanes_controller.h"
+#include "game/texts/textos.h"
 #include "tests/scenes/clans/clan_test_support.h"
 
 namespace game::testing {

@@ -8,9 +8,9 @@
 #include "engine/core/game_object.h"
 #include "engine/ui/selectable.h"
 #include "game/account/input_validation.h"
-#include "game/account/textos.h"
 #include "game/leaderboard/crear_clan_view.h"
 #include "game/service/web_service.h"
+#include "game/texts/textos.h"
 #include "tests/scenes/clans/clan_test_support.h"
 #include "tests/unit/engine_net/loopback_server.h"
 

@@ -15,13 +15,13 @@
 #include "engine/platform/native_dialog.h"
 #include "engine/platform/url_opener.h"
 #include "engine/platform/vibration.h"
-#include "game/account/textos.h"
 #include "game/session/games.h"
 #include "game/session/games_helper.h"
 #include "game/shell/data_manager.h"
 #include "game/shell/player_data.h"
 #include "game/shell/rate_us.h"
 #include "game/shell/sound_manager.h"
+#include "game/texts/textos.h"
 #include "tests/scenes/session/session_test_support.h"
 
 namespace game::testing {

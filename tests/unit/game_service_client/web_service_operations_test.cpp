@@ -22,8 +22,8 @@
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/net/http_client.h"
-#include "game/account/textos.h"
 #include "game/service/web_service.h"
+#include "game/texts/textos.h"
 #include "tests/unit/engine_net/loopback_server.h"
 #include "tests/unit/game_service_client/service_outcome.h"
 

@@ -1,4 +1,4 @@
-// game/account/textos.h — the shared user-facing texts of the game, read by field name.
+// game/texts/textos.h — the shared user-facing texts of the game, read by field name.
 //
 // Texts that more than one screen (or the service client) shows: clan titles and captions, the
 // game-over tree words, progress and empty-list notices, errors and confirmation questions. The

@@ -1,4 +1,4 @@
-#include "game/account/textos.h"
+#include "game/texts/textos.h"
 
 namespace game {
 
