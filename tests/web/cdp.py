@@ -395,12 +395,13 @@ class Page:
             raise PageError("%s: %s" % (expression, result["exceptionDetails"].get("text")))
         return result.get("result", {}).get("value")
 
-    def wait_for(self, expression, timeout, what=None, poll=0.1):
-        """Evaluates `expression` until it is truthy; returns its value."""
+    def wait_for(self, expression, timeout, what=None, poll=0.1, await_promise=False):
+        """Evaluates `expression` (a promise's value with `await_promise`) until it is truthy;
+        returns its value."""
         deadline = time.monotonic() + timeout
         while True:
             try:
-                value = self.evaluate(expression)
+                value = self.evaluate(expression, await_promise)
             except PageError:
                 value = None
             if value:

@@ -24,9 +24,12 @@ import argparse
 import contextlib
 import json
 import os
+import re
+import shutil
 import sqlite3
 import subprocess
 import sys
+import tempfile
 import time
 import traceback
 import urllib.error
@@ -353,6 +356,125 @@ def case_controls_keep_clear_of_the_notch(page_dir):
         s.close()
 
 
+PUBLISH = os.path.join(HERE, "..", "..", "game", "app", "web", "publish.py")
+PAGE_SOURCES = os.path.dirname(PUBLISH)
+
+
+def publish_new_build(page_dir, out_dir):
+    """Another build of the page made from the one in `page_dir` (its module, its fonts) with a
+    style sheet of its own (one more rule), published into `out_dir` as the web build does;
+    returns the new style sheet's name."""
+    sources = os.path.join(out_dir + ".sources")
+    shutil.copytree(PAGE_SOURCES, sources)
+    with open(os.path.join(sources, "arbolada.css"), "a") as css:
+        css.write("\n/* a new build */\nbody { outline: 0; }\n")
+    script = [n for n in os.listdir(page_dir) if re.fullmatch(r"arbolada\.[0-9a-f]{16}\.js", n)][0]
+    with open(os.path.join(page_dir, script)) as f:
+        downloads = json.loads(re.search(r'\{"wasm":\[.*?\]\]\}', f.read()).group(0))
+    fonts = ["%s=%s" % (path, os.path.join(page_dir, name)) for path, name, _ in downloads["fonts"]]
+    module = os.path.join(os.path.dirname(page_dir), "test-module")
+    subprocess.run([sys.executable, PUBLISH, module, sources, out_dir] + fonts, check=True)
+    return [n for n in os.listdir(out_dir) if n.endswith(".css")][0]
+
+
+def page_style(s):
+    """The name of the style sheet the page in the tab was given."""
+    return s.page.evaluate("document.querySelector('link[rel=stylesheet]').getAttribute('href')")
+
+
+def kept_builds(s):
+    """The page's builds its service worker keeps (their caches' names)."""
+    return sorted(s.page.evaluate("caches.keys()", await_promise=True))
+
+
+def build_version(page):
+    with open(os.path.join(page, "sw.js")) as f:
+        return re.search(r'"version":"([0-9a-f]+)"', f.read()).group(1)
+
+
+def case_plays_offline_and_takes_a_new_build(page_dir):
+    """The page's service worker keeps its build: with the server gone (no network at all), a
+    reload starts the game and a micro-game plays, and the registration says in Spanish that
+    it could not go through. A new build served in its place is what the next start runs, and
+    what a start without the network runs after it, the old build's files dropped."""
+    s = Session(page_dir, online=True)
+    work = tempfile.mkdtemp(prefix="arbolada-new-build-")
+    try:
+        s.open()
+        close_welcome(s)
+        old_style = page_style(s)
+        s.page.wait_for("navigator.serviceWorker && navigator.serviceWorker.controller &&"
+                        " navigator.serviceWorker.controller.state === 'activated'", 30,
+                        "the page's service worker")
+        check(kept_builds(s) == ["arbolada-" + build_version(page_dir)],
+              "the worker keeps %s" % kept_builds(s))
+        new_build = os.path.join(work, "page")
+        new_style = publish_new_build(page_dir, new_build)
+        check(new_style != old_style, "the new build has the old style sheet")
+        port = s.server.port
+
+        def without_network():
+            s.server.close()
+            s.page.evaluate("window.arboladaEarlierPage = true")
+            s.page.send("Page.reload")
+            s.page.wait_for("!window.arboladaEarlierPage && typeof Module !== 'undefined' && "
+                            "Module.calledRun && " + shown_js("mainMenu"), 60,
+                            "the main menu without the network")
+
+        without_network()
+        check(page_style(s) == old_style, "offline the page has %s" % page_style(s))
+        # a micro-game plays
+        close_welcome(s)
+        s.tap_object("StartGame")
+        s.page.wait_for(shown_js("areaExplicacion"), 30, "the micro-game's explanation")
+        time.sleep(1.2)
+        s.tap_object("areaExplicacion")
+        s.page.wait_for(shown_js("sliderEnergia") + " && " + shown_js("aplastaBichos"), 10,
+                        "the micro-game")
+        frames = s.page.evaluate("Module.arboladaFrames.count")
+        s.page.wait_for("Module.arboladaFrames.count > %d + 30" % frames, 10, "frames")
+        check(time_scale(s) == 1, "the micro-game does not run")
+        # the registration cannot reach the service and says so
+        s.page.evaluate("Module.ccall('arbolada_back', null, [], [])")
+        s.page.wait_for(shown_js("pausaPanel"), 10, "the pause panel")
+        s.tap_object("pausaPanel/ClickBackToMain")
+        s.page.wait_for(shown_js("mainMenu"), 10, "the main menu")
+        s.tap_object("ClickToLeaderboards")
+        s.page.wait_for(shown_js("btnIngresar_leaderboards"), 10, "the leaderboards")
+        s.tap_object("btnIngresar_leaderboards")
+        for field, kind, text in (("nombre", "given-name", "Ana"),
+                                  ("apellido", "family-name", "Pérez"),
+                                  ("email", "email", "ana@example.com")):
+            s.tap_object("popupRegistroLogin/" + field)
+            s.page.wait_for("document.activeElement && document.activeElement.getAttribute("
+                            "'autocomplete') === %s" % json.dumps(kind), 10,
+                            "the keyboard for the " + field)
+            s.page.insert_text(text)
+            wait_text(s, "popupRegistroLogin/" + field, text, "the " + field)
+        s.tap_object("registroBtn")
+        s.page.wait_for(shown_js("popupSimple"), 30, "the registration's answer")
+        check(s.text("popupSimple/tMensaje") == "Ocurrió un error, intenta de nuevo.",
+              "offline the registration says %r" % s.text("popupSimple/tMensaje"))
+
+        # the new build in the old one's place: the next start runs it, and keeps it
+        s.server = cdp.ServicePage(SERVER[0], new_build, SCRIPTS, port=port)
+        s.page.evaluate("window.arboladaEarlierPage = true")
+        s.page.send("Page.reload")
+        s.page.wait_for("!window.arboladaEarlierPage && typeof Module !== 'undefined' && "
+                        "Module.calledRun && " + shown_js("mainMenu"), 60, "the new build's menu")
+        check(page_style(s) == new_style, "the next start has %s" % page_style(s))
+        s.page.wait_for("caches.keys().then(k => k.length === 1 && k[0] === %s)"
+                        % json.dumps("arbolada-" + build_version(new_build)), 30,
+                        "the worker to keep the new build alone", await_promise=True)
+        without_network()
+        check(page_style(s) == new_style, "offline after the new build the page has %s"
+              % page_style(s))
+        check(not s.page.exceptions, "page exceptions: %s" % s.page.exceptions)
+    finally:
+        s.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def case_music_setting_survives_reload(page_dir):
     """The music switched off, the page reloaded, the setting still off."""
     s = Session(page_dir)
@@ -498,12 +620,20 @@ def estado(page):
         " return [p ? p.textContent : e.textContent, b ? b.textContent : '']; })()")
 
 
+def bypass_worker(page):
+    """The tab's requests go to the network, not to the page's service worker."""
+    page.send("Network.enable")
+    page.send("Network.setBypassServiceWorker", {"bypass": True})
+
+
 class HeldRequests:
     """The tab's requests for addresses matching a pattern (a glob), held on their way until
     released (the DevTools protocol's Fetch domain), as a slow network would."""
 
     def __init__(self, page, pattern):
         self.page = page
+        # (the network's: the page's service worker would answer from its own copy)
+        bypass_worker(page)
         page.send("Fetch.enable", {"patterns": [{"urlPattern": pattern}]})
 
     def paused(self):
@@ -703,10 +833,11 @@ def case_back_button_is_the_games_back_key(page_dir):
 def case_failed_downloads_say_so_and_try_again(page_dir):
     """The first load shows a bar of the bytes received, up to the whole page; a download of the
     page that fails (the fonts, the module) says so in Spanish with a Reintentar button, which,
-    once the network is back, loads the game."""
+    once the network is back, loads the game. (The page's service worker, which would answer
+    from its copy of the build, is left out: the downloads are what fails.)"""
     s = Session(page_dir)
     try:
-        s.page.send("Network.enable")
+        bypass_worker(s.page)
         # every width the progress bar takes, from the page's first moment
         s.page.send("Page.addScriptToEvaluateOnNewDocument", {"source": (
             "window.arboladaBar = [];"
@@ -1204,10 +1335,11 @@ def case_reload_transfers_only_the_page(page_dir):
     """The page as arbolada-server --web gives it out: the first visit downloads the module
     compressed (the build's .gz files); on a reload, and on a later visit, the browser keeps the
     content-hashed files and asks only for the page (and its settings), and the game starts
-    again."""
+    again. (The page's service worker, which would answer from its own copy, is left out: this
+    is what a browser's cache does without it.)"""
     s = Session(page_dir, online=True)
     try:
-        s.page.send("Network.enable")
+        bypass_worker(s.page)
 
         def visit(load, what):
             s.page.evaluate("window.arboladaEarlierPage = true")
@@ -1539,6 +1671,7 @@ def logs_in_with_facebook(s):
 CASES = {
     "startup": case_startup,
     "players-page-has-no-test-hooks": case_players_page_has_no_test_hooks,
+    "plays-offline-and-takes-a-new-build": case_plays_offline_and_takes_a_new_build,
     "controls-keep-clear-of-the-notch": case_controls_keep_clear_of_the_notch,
     "micro-game-by-touch": case_micro_game_by_touch,
     "music-setting-survives-reload": case_music_setting_survives_reload,

@@ -465,6 +465,16 @@
   }
   Module.postRun = Module.postRun || [];
   Module.postRun.push(tellEdges);
+
+  // The service worker keeps this build's files for a start without the network (sw.js);
+  // asked for once the game runs, its files are then in the browser's cache already. Browsers
+  // give it only to a secure page (HTTPS, or this machine's own address).
+  Module.postRun.push(function () {
+    if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register("sw.js").catch(function (error) {
+      console.warn("the page's files are not kept for a start without the network", error);
+    });
+  });
   window.addEventListener("resize", tellEdges);
   window.addEventListener("orientationchange", tellEdges);
   Module.onAbort = function () {

@@ -6,14 +6,17 @@ this after every link of the module):
 
 MODULE_DIR holds the linker's arbolada.js and arbolada.wasm; PAGE_SOURCE_DIR the page's
 index.html and arbolada.css, and dialog_done.html and .js (where the social network's dialogs
-come back to); each FONT is a font file the game opens at that same path. OUT_DIR gets each of
+come back to); each FONT is a font file the game opens at that same path, or PATH=FILE for a
+font the game opens at PATH whose bytes are FILE. OUT_DIR gets each of
 those under a content-hashed name (arbolada.HASH.wasm, arbolada.DejaVuSans.HASH.data, ...: a new
 build is a new name, so a server may let browsers keep them for good), the script told the names
 and sizes of the module and the fonts it downloads (page.js), index.html pointing at
 the script and the style sheet, dialog_done.html (the address the dialogs are given, so its
 name stays) pointing at its script and the style sheet, and NAME.gz beside every file worth
 compressing (gzip -9, no time stamp), which arbolada-server --web sends to browsers that accept
-gzip. Files of an earlier build in OUT_DIR go.
+gzip, and sw.js, the page's service worker, told the build's files and a version of its own
+(it keeps them for the game to start without the network). Files of an earlier build in
+OUT_DIR go.
 """
 
 import gzip
@@ -60,9 +63,11 @@ def main():
                 "arbolada.css": read(source_dir, "arbolada.css"),
                 "dialog_done.js": read(source_dir, "dialog_done.js")}
     font_names = {}
-    for path in fonts:
+    for font in fonts:
+        path, _, source = font.partition("=")
+        source = source or path
         original = "arbolada.%s.data" % os.path.splitext(os.path.basename(path))[0]
-        contents[original] = read(os.path.dirname(path), os.path.basename(path))
+        contents[original] = read(os.path.dirname(source), os.path.basename(source))
         font_names[path] = original
     names = {original: hashed(original, content) for original, content in contents.items()}
     files = {names[original]: content for original, content in contents.items()}
@@ -86,6 +91,15 @@ def main():
                         "index.html")
     page = replace_once(page, 'src="arbolada.js"', 'src="%s"' % script_name, "index.html")
 
+    # The service worker: the page and the files it needs, under a version that changes with
+    # any of them (a new build is a new worker, which replaces the old one's files).
+    kept = ["index.html", script_name, names["arbolada.wasm"], names["arbolada.css"]] + \
+        [names[original] for original in font_names.values()]
+    version = hashlib.sha256(page.encode("utf-8") + "\n".join(kept).encode("utf-8")).hexdigest()
+    worker = read(source_dir, "sw.js").decode("utf-8")
+    worker = replace_once(worker, '"@ARBOLADA_BUILD@"', json.dumps(
+        {"version": version[:16], "files": kept}, separators=(",", ":")), "sw.js")
+
     done = read(source_dir, "dialog_done.html").decode("utf-8")
     done = replace_once(done, 'href="arbolada.css"', 'href="%s"' % names["arbolada.css"],
                         "dialog_done.html")
@@ -93,7 +107,7 @@ def main():
                         "dialog_done.html")
 
     os.makedirs(out_dir, exist_ok=True)
-    keep = set(files) | {"index.html", "dialog_done.html"}
+    keep = set(files) | {"index.html", "dialog_done.html", "sw.js"}
     for name, content in files.items():
         if len(content) >= GZIP_FROM:
             keep.add(name + ".gz")
@@ -109,6 +123,7 @@ def main():
         if len(content) >= GZIP_FROM and not os.path.exists(path + ".gz"):
             write(path + ".gz", gzip.compress(content, 9, mtime=0))
     # The pages last: they name only files already in place.
+    write(os.path.join(out_dir, "sw.js"), worker.encode("utf-8"))
     write(os.path.join(out_dir, "dialog_done.html"), done.encode("utf-8"))
     write(os.path.join(out_dir, "index.html"), page.encode("utf-8"))
 
