@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "bench/net/client_cost.h"
-#include "engine/app/settings.h"
 #include "engine/app/task_runner.h"
 #include "engine/core/runtime.h"
+#include "engine/settings/settings.h"
 #include "game/service/web_service.h"
 #include "tests/unit/engine_net/loopback_server.h"
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "engine/app/settings.h"
+#include "engine/settings/settings.h"
 
 namespace engine {
 

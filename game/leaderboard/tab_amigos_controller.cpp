@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/app/settings.h"
 #include "engine/base/log.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
+#include "engine/settings/settings.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/recycling_list.h"
 #include "game/leaderboard/tab_manager.h"

@@ -3,9 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/app/settings.h"
 #include "engine/base/log.h"
 #include "engine/net/http_client.h"
+#include "engine/settings/settings.h"
 #include "engine/storage/storage.h"
 
 namespace game {

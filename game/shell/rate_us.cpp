@@ -1,9 +1,9 @@
 #include "game/shell/rate_us.h"
 
-#include "engine/app/settings.h"
 #include "engine/base/log.h"
 #include "engine/platform/native_dialog.h"
 #include "engine/platform/url_opener.h"
+#include "engine/settings/settings.h"
 #include "game/shell/data_manager.h"
 
 namespace game {

@@ -5,12 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/app/settings.h"
 #include "engine/base/assert.h"
 #include "engine/base/log.h"
 #include "engine/base/url_coding.h"
 #include "engine/core/component.h"
 #include "engine/platform/url_opener.h"
+#include "engine/settings/settings.h"
 #include "game/service/web_service.h"
 #include "game/shell/data_manager.h"
 

@@ -37,13 +37,17 @@ using FailureLog = std::function<void(const std::string& operation, const std::s
 // (a slow network never holds up a score report or a log-in).
 enum ServiceLane : size_t { READS_LANE = 0, WRITES_LANE = 1, HEALTH_LANE = 2, SOCIAL_LANE = 3 };
 
+// Requests that may wait in each of the reads' and the writes' queues (queue_limit).
+inline constexpr size_t DEFAULT_QUEUE_LIMIT = 1024;
+
 struct ServiceLaneSettings {
-    int databaseThreads = 4;                           // threads of the reads' lane
-    int writeThreads = 4;                              // threads of the writes' lane
-    size_t queueLimit = 1024;                          // requests waiting in each of the two
-    std::chrono::milliseconds statementTimeout{5000};  // longest wait in their queues
-    std::chrono::milliseconds healthTimeout{1000};     // the health check's time limit
-    std::chrono::milliseconds socialTimeout{3000};     // the social network's check's
+    int databaseThreads = 4;                  // threads of the reads' lane
+    int writeThreads = 4;                     // threads of the writes' lane
+    size_t queueLimit = DEFAULT_QUEUE_LIMIT;  // requests waiting in each of the two
+    // Longest wait in their queues, the health check's time limit, the social network's check's.
+    std::chrono::milliseconds statementTimeout = DEFAULT_STATEMENT_TIMEOUT;
+    std::chrono::milliseconds healthTimeout = DEFAULT_HEALTH_TIMEOUT;
+    std::chrono::milliseconds socialTimeout = SocialCheckSettings{}.timeout;
 };
 std::vector<WorkerLane> ServiceLanes(const ServiceLaneSettings& settings);
 

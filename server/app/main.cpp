@@ -89,7 +89,7 @@ int Sessions(const std::vector<std::string>& args) {
         const std::string& value = args[i + 1];
         if (args[i] == "--db") {
             db = value;
-        } else if (args[i] == "--config") {
+        } else if (args[i] == "--config" || args[i] == "--settings") {
             config = value;
         } else if (args[i] == "--user") {
             auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), user);

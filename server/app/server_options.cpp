@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <thread>
 
-#include "engine/base/regular_file.h"
+#include "engine/settings/settings_file.h"
 #include "server/web/static_files.h"
 
 namespace server {
@@ -286,8 +285,9 @@ std::string ServerUsage() {
         "  --plain            plain HTTP instead, behind a proxy that terminates TLS\n"
         "  --threads N        threads running the connections (default: one per core, 1-256)\n"
         "  --web DIR          also serves the game's page from DIR, at / (default: none)\n"
-        "  --config FILE      reads 'key = value' lines: db, listen, cert, key, threads,\n"
-        "                     plain = on|off, web, and every setting; the command line\n"
+        "  --config FILE      (or --settings FILE) reads 'key = value' lines: db, listen, cert,\n"
+        "                     key, threads, plain = on|off, web, and every setting; the command "
+        "line\n"
         "                     overrides the file\n"
         "  --set KEY=VALUE    one setting (docs/server.md gives each one's range and default):\n"
         "                    ";
@@ -309,9 +309,6 @@ std::string ServerUsage() {
 }
 
 namespace {
-
-// Larger than any settings file of the server (each setting on a line of its own is a few KB).
-constexpr std::uint64_t MAX_CONFIG_BYTES = 1024 * 1024;
 
 // Applies one option by its name, from the command line or the settings file: db, listen,
 // cert, key, threads, plain, or a --set key. Fails with the reason when the value is refused.
@@ -348,48 +345,24 @@ engine::Result<void> ApplyOption(ServerOptions& o, const std::string& name, cons
     return {};
 }
 
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
-}
-
-// Reads a settings file: `key = value` lines, '#' comments and blank lines skipped, the value
-// the rest of the line (the form of the game's settings file).
+// Reads a settings file (engine/settings/settings_file.h, the game's reader): db, listen, cert,
+// key, threads, plain, web and every --set key.
 engine::Result<void> LoadConfig(const std::string& path, ServerOptions& o) {
-    // A regular file of a settings file's size only: a FIFO or a device named by mistake must
-    // not hold the server at start.
-    engine::Result<std::string> read = engine::ReadRegularFile(path, MAX_CONFIG_BYTES);
-    if (!read) return engine::Failure("cannot read the settings file: " + read.error);
-    // An editor's UTF-8 byte order mark is no part of the first key.
-    std::string_view content(read.value);
-    if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
-    std::istringstream file{std::string(content)};
-    std::string line;
+    const std::vector<engine::SettingsLine> lines = ENGINE_TRY(engine::ReadSettingsFile(path));
     std::map<std::string, int> seen;  // each key's line
-    for (int number = 1; std::getline(file, line); ++number) {
-        std::string_view text = Trim(line);
-        if (text.empty() || text.front() == '#') continue;
-        const std::string where = path + ":" + std::to_string(number) + ": ";
-        auto equals = text.find('=');
-        if (equals == std::string_view::npos)
-            return engine::Failure(where + "expected 'key = value'");
-        std::string name(Trim(text.substr(0, equals)));
-        if (name == "config") return engine::Failure(where + "a settings file cannot name another");
+    for (const engine::SettingsLine& line : lines) {
+        const std::string where = engine::SettingsLinePlace(path, line);
+        if (line.key == "config" || line.key == "settings")
+            return engine::Failure(where + "a settings file cannot name another");
         // The later line wins, as on the command line; in one file it is most likely a slip
         // (a line uncommented beside another), so it is said.
-        if (auto [before, first] = seen.try_emplace(name, number); !first) {
-            o.warnings.push_back(where + name + " is given again (line " +
+        if (auto [before, first] = seen.try_emplace(line.key, line.number); !first) {
+            o.warnings.push_back(where + line.key + " is given again (line " +
                                  std::to_string(before->second) + " too): this line counts");
-            before->second = number;
+            before->second = line.number;
         }
-        if (engine::Result<void> applied =
-                ApplyOption(o, name, std::string(Trim(text.substr(equals + 1))));
-            !applied) {
+        if (engine::Result<void> applied = ApplyOption(o, line.key, line.value); !applied)
             return engine::Failure(where + applied.error);
-        }
     }
     return {};
 }
@@ -399,10 +372,11 @@ engine::Result<void> LoadConfig(const std::string& path, ServerOptions& o) {
 engine::Result<ServerOptions> ParseServerOptions(const std::vector<std::string>& args) {
     ServerOptions o;
     o.http.rateLimit = DEFAULT_RATE_LIMIT;
-    // The settings file first, wherever --config stands: the command line overrides it.
+    // The settings file first, wherever --config (or its other name, the game's --settings)
+    // stands: the command line overrides it.
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != "--config") continue;
-        if (i + 1 >= args.size()) return engine::Failure("--config needs a value");
+        if (args[i] != "--config" && args[i] != "--settings") continue;
+        if (i + 1 >= args.size()) return engine::Failure(args[i] + " needs a value");
         ENGINE_TRY(LoadConfig(args[i + 1], o));
         o.configFile = args[i + 1];
     }
@@ -415,7 +389,7 @@ engine::Result<ServerOptions> ParseServerOptions(const std::vector<std::string>&
         static const std::map<std::string, std::string> WITH_VALUE = {
             {"--db", "db"},         {"--listen", "listen"},   {"--cert", "cert"},
             {"--key", "key"},       {"--threads", "threads"}, {"--set", ""},
-            {"--config", "config"}, {"--web", "web"}};
+            {"--config", "config"}, {"--settings", "config"}, {"--web", "web"}};
         auto option = WITH_VALUE.find(arg);
         if (option == WITH_VALUE.end()) return engine::Failure("unknown argument '" + arg + "'");
         if (i + 1 >= args.size()) return engine::Failure(arg + " needs a value");

@@ -7,9 +7,10 @@
 // --web DIR also serves the game's page (the browser build) from DIR, at /, beside the service
 // (server/web/static_files.h).
 //
-// --config FILE reads the same settings from a file of `key = value` lines (the form of the
-// game's settings file): db, listen, cert, key, threads, plain (on or off) and every --set key;
-// the command line overrides the file wherever --config stands.
+// --config FILE (or --settings FILE, the game's name for it) reads the same settings from a
+// file of `key = value` lines, through the game's reader (engine/settings/settings_file.h): db,
+// listen, cert, key, threads, plain (on or off) and every --set key; the command line overrides
+// the file wherever --config stands.
 //
 // --plain serves HTTP without TLS (behind a proxy that terminates TLS, or for benchmarks); the
 // --set keys are listed in docs/server.md ("Settings") and in SETTING_KEYS below.
@@ -29,9 +30,9 @@ namespace server {
 // The database's side of the service: the time limits of its statements and of the health
 // check, and the queues in front of its workers (db_threads stays in HttpServerSettings).
 struct DatabaseLimits {
-    std::chrono::milliseconds statementTimeout{5000};
-    std::chrono::milliseconds healthTimeout{1000};
-    size_t queueLimit = 1024;
+    std::chrono::milliseconds statementTimeout = DEFAULT_STATEMENT_TIMEOUT;
+    std::chrono::milliseconds healthTimeout = DEFAULT_HEALTH_TIMEOUT;
+    size_t queueLimit = DEFAULT_QUEUE_LIMIT;
     // db_read: the replicas that the reads that may lag (the rankings, a clan's members, the
     // list of all players) go to, "" for none; db_read_max_lag_ms: how far behind they may be.
     std::string readUrl;

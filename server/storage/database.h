@@ -138,6 +138,11 @@ struct Migration {
     std::function<void(Transaction&, std::vector<std::string>& notes)> code = {};
 };
 
+// The time limits' defaults, written once: every statement's (statement_timeout_ms) and the
+// health probe's (health_timeout_ms); the server's settings and its lanes start from these.
+inline constexpr std::chrono::milliseconds DEFAULT_STATEMENT_TIMEOUT{5000};
+inline constexpr std::chrono::milliseconds DEFAULT_HEALTH_TIMEOUT{1000};
+
 // How a Database connects: its connections and their time limits.
 struct DatabaseSettings {
     // Reads and writes have connections of their own, so reads never wait for a connection
@@ -147,9 +152,9 @@ struct DatabaseSettings {
     // Every statement gives up after this long (PostgreSQL's statement_timeout; SQLite's wait
     // for a lock and the statement's own run), as does a write waiting for this process's
     // other SQLite writers.
-    std::chrono::milliseconds statementTimeout{5000};
+    std::chrono::milliseconds statementTimeout = DEFAULT_STATEMENT_TIMEOUT;
     // The time limit of Probe, which has a connection of its own.
-    std::chrono::milliseconds probeTimeout{1000};
+    std::chrono::milliseconds probeTimeout = DEFAULT_HEALTH_TIMEOUT;
     // Where the operator's notes go (the server's log): what the database did on its own to
     // get a failed write through. None when empty.
     std::function<void(const std::string&)> onNote;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/settings.h"
+#include "engine/settings/settings.h"
 #include "tests/support/command_run.h"
 #include "tests/support/server_process.h"
 #include "tools/arbolada_social_sim/social_sim.h"

@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/settings.h"
 #include "engine/app/task_runner.h"
 #include "engine/base/assert.h"
+#include "engine/settings/settings.h"
 #include "game/service/json_helper.h"
 #include "game/service/protocol.h"
 #include "game/service/web_service.h"

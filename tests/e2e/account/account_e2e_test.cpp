@@ -15,12 +15,12 @@
 #include <memory>
 #include <thread>
 
-#include "engine/app/settings.h"
 #include "engine/app/test_driver.h"
 #include "engine/base/log.h"
 #include "engine/core/scene.h"
 #include "engine/platform/facebook_client.h"
 #include "engine/platform/url_opener.h"
+#include "engine/settings/settings.h"
 #include "game/account/session_manager.h"
 #include "game/leaderboard/tab_manager.h"
 #include "game/scenes/main_scene.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/settings.h"
+#include "engine/settings/settings.h"
 #include "server/app/server_options.h"
 #include "tests/support/command_run.h"
 #include "tests/support/server_process.h"

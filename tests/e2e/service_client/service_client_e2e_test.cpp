@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "engine/app/settings.h"
 #include "engine/app/task_runner.h"
+#include "engine/settings/settings.h"
 #include "game/service/web_service.h"
 #include "tests/support/server_process.h"
 

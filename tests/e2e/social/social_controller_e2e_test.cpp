@@ -15,12 +15,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/app/settings.h"
 #include "engine/app/test_driver.h"
 #include "engine/base/log.h"
 #include "engine/net/http_request.h"
 #include "engine/platform/facebook_client.h"
 #include "engine/platform/url_opener.h"
+#include "engine/settings/settings.h"
 #include "game/account/session_manager.h"
 #include "game/shell/data_manager.h"
 #include "game/shell/game_controller.h"

@@ -10,12 +10,12 @@
 #include <cstdio>
 
 #include "engine/app/sdl_scene_drawer.h"
-#include "engine/app/settings.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/platform/screen.h"
 #include "engine/render/sdl_draw_list.h"
 #include "engine/render/sdl_renderer.h"
+#include "engine/settings/settings.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"

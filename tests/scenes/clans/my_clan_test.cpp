@@ -3,9 +3,9 @@
 // deleting, and every question declined.
 #include <gtest/gtest.h>
 
-#include "engine/app/settings.h"
 #include "engine/base/log.h"
 #include "engine/core/game_object.h"
+#include "engine/settings/settings.h"
 #include "engine/ui/selectable.h"
 #include "game/account/input_validation.h"
 #include "game/leaderboard/crear_clan_view.h"

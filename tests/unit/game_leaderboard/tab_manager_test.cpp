@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "engine/app/settings.h"
 #include "engine/app/test_driver.h"
 #include "engine/base/log.h"
 #include "engine/core/game_object.h"
+#include "engine/settings/settings.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "game/leaderboard/tab_manager.h"

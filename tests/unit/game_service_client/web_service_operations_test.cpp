@@ -14,7 +14,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/app/settings.h"
 #include "engine/app/task_runner.h"
 #include "engine/app/test_driver.h"
 #include "engine/base/log.h"
@@ -22,6 +21,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/net/http_client.h"
+#include "engine/settings/settings.h"
 #include "game/service/web_service.h"
 #include "game/texts/textos.h"
 #include "tests/unit/engine_net/loopback_server.h"

@@ -205,6 +205,16 @@ TEST(ServerOptions, ConfigFileHoldsEverySettingAndTheCommandLineOverridesIt) {
     EXPECT_TRUE(o.warnings.empty());
 }
 
+// The game's name for the settings file, --settings, is the server's --config too.
+TEST(ServerOptions, SettingsIsTheConfigFilesOtherName) {
+    ConfigFile file("plain = on\nclan_max_members = 7\n");
+    engine::Result<ServerOptions> parsed = ParseServerOptions({"--settings", file.Path()});
+    ASSERT_TRUE(parsed) << parsed.error;
+    EXPECT_TRUE(parsed.value.plainHttp);
+    EXPECT_EQ(parsed.value.rules.clanMaxMembers, 7);
+    EXPECT_EQ(parsed.value.configFile, file.Path());
+}
+
 // What a settings file may hold by a slip is read as meant, and said: an editor's byte order
 // mark before the first key, a key given twice (the later line counts). auth=open where others
 // may reach the server is said too.

@@ -1,6 +1,6 @@
 // The settings file and --set: defaults, the file over them, the command line over both, and
 // refusals that leave the values untouched.
-#include "engine/app/settings.h"
+#include "engine/settings/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -51,6 +51,21 @@ TEST_F(SettingsFile, FileThenCommandLineOverride) {
     EXPECT_EQ(settings.Get("service.url"), "http://127.0.0.1:9/a=b/");
     EXPECT_EQ(settings.GetSeconds("service.timeout"), 4.0) << "--set wins over the file";
     EXPECT_EQ(settings.Get("service.ca"), "/x.pem");
+}
+
+// The server's name for the file, --config, reads it too, and so does a file an editor began
+// with a byte order mark.
+TEST_F(SettingsFile, ConfigIsTheFilesOtherNameAndAByteOrderMarkIsNoPartOfTheKey) {
+    const std::string file = Write("\xEF\xBB\xBFservice.timeout = 7\n");
+    for (const std::vector<std::string>& given :
+         {std::vector<std::string>{"--config", file}, {"--config=" + file}}) {
+        std::vector<std::string> args = given;
+        Settings settings;
+        const engine::Result<void> taken = settings.TakeFromCommandLine(args);
+        ASSERT_TRUE(taken) << taken.error;
+        EXPECT_TRUE(args.empty());
+        EXPECT_EQ(settings.GetSeconds("service.timeout"), 7.0) << given[0];
+    }
 }
 
 TEST_F(SettingsFile, RefusalsNameTheCauseAndChangeNothing) {

@@ -1,13 +1,13 @@
-// engine/app/settings.h — the installation settings every program of ours reads.
+// engine/settings/settings.h — the installation settings every program of ours reads.
 //
 // Addresses and identifiers of outside services (the service URL and its CA file, the social
 // network's ids and links, …) are data, not code: each has a documented default in the table
 // below (pointing at the local server and the local emulations), a settings file may change
 // them, and `--set KEY=VALUE` on any program's command line overrides both.
 //
-// The settings file holds one `key = value` per line; blank lines and lines starting with '#'
-// are ignored, blanks around key and value are dropped, and the value is the rest of the line.
-// Unknown keys are errors, so a misspelt key is reported rather than silently ignored.
+// The settings file holds one `key = value` per line (settings_file.h reads it, as it reads the
+// server's); unknown keys are errors, so a misspelt key is reported rather than silently
+// ignored.
 //
 // Adding a setting: add a row to the table in settings.cpp and to the table in docs/game.md.
 #pragma once
@@ -59,8 +59,9 @@ public:
     static constexpr std::uint64_t MAX_FILE_BYTES = 1024 * 1024;
     // Applies one `KEY=VALUE` (the text after `--set`); the error says why it is refused.
     Result<void> Set(std::string_view assignment);
-    // Takes `--settings FILE` and every `--set KEY=VALUE` out of `args` and applies them: the
-    // file first, then the assignments in their order. The other arguments stay in order.
+    // Takes `--settings FILE` (or its other name `--config FILE`, as the server spells it) and
+    // every `--set KEY=VALUE` out of `args` and applies them: the file first, then the
+    // assignments in their order. The other arguments stay in order.
     Result<void> TakeFromCommandLine(std::vector<std::string>& args);
 
     // The value of a known setting; asking for an unknown key is a programmer's mistake.

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/app/settings.h"
+#include "engine/settings/settings.h"
 
 namespace {
 

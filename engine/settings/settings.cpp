@@ -1,13 +1,12 @@
-#include "engine/app/settings.h"
-#include "engine/base/charconv.h"
+#include "engine/settings/settings.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 
 #include "engine/base/assert.h"
-#include "engine/base/regular_file.h"
+#include "engine/base/charconv.h"
+#include "engine/settings/settings_file.h"
 
 namespace engine {
 namespace {
@@ -79,13 +78,6 @@ const SettingInfo* Find(std::string_view key) {
     return nullptr;
 }
 
-std::string_view Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
 // The number a Seconds or Count setting holds, when `text` is one inside the row's range.
 // from_chars also reads "inf", "infinity" and "nan": the range check refuses them, since no
 // comparison with a non-finite bound passes.
@@ -139,24 +131,11 @@ Result<void> Settings::Assign(std::string_view key, std::string_view value) {
 }
 
 Result<void> Settings::LoadFile(const std::string& path) {
-    // A regular file of a settings file's size only: a FIFO or a device named by mistake must
-    // not hold the program at start.
-    Result<std::string> read = ReadRegularFile(path, MAX_FILE_BYTES);
-    if (!read) return Failure("cannot read the settings file: " + read.error);
+    const std::vector<SettingsLine> lines = ENGINE_TRY(ReadSettingsFile(path, MAX_FILE_BYTES));
     Settings updated = *this;
-    std::istringstream file(read.value);
-    std::string line;
-    for (int number = 1; std::getline(file, line); ++number) {
-        const std::string_view text = Trim(line);
-        if (text.empty() || text.front() == '#') continue;
-        const auto equals = text.find('=');
-        const std::string where = path + ":" + std::to_string(number) + ": ";
-        if (equals == std::string_view::npos) return Failure(where + "expected 'key = value'");
-        if (auto assigned =
-                updated.Assign(Trim(text.substr(0, equals)), Trim(text.substr(equals + 1)));
-            !assigned) {
-            return Failure(where + assigned.error);
-        }
+    for (const SettingsLine& line : lines) {
+        if (auto assigned = updated.Assign(line.key, line.value); !assigned)
+            return Failure(SettingsLinePlace(path, line) + assigned.error);
     }
     *this = std::move(updated);
     return {};
@@ -176,15 +155,17 @@ Result<void> Settings::TakeFromCommandLine(std::vector<std::string>& args) {
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--settings" || arg == "--set") {
+        if (arg == "--settings" || arg == "--config" || arg == "--set") {
             if (i + 1 == args.size()) return Failure(arg + " needs a value");
-            if (arg == "--settings") {
-                file = args[++i];
-            } else {
+            if (arg == "--set") {
                 assignments.push_back(args[++i]);
+            } else {
+                file = args[++i];
             }
         } else if (arg.starts_with("--settings=")) {
             file = arg.substr(std::string_view("--settings=").size());
+        } else if (arg.starts_with("--config=")) {
+            file = arg.substr(std::string_view("--config=").size());
         } else if (arg.starts_with("--set=")) {
             assignments.push_back(arg.substr(std::string_view("--set=").size()));
         } else {
