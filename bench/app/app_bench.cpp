@@ -16,16 +16,16 @@
 #include <string>
 
 #include "engine/app/script.h"
-#include "engine/app/sdl_app_host.h"
-#include "engine/app/sdl_scene_drawer.h"
+#include "engine/app/sdl/sdl_app_host.h"
+#include "engine/app/sdl/sdl_scene_drawer.h"
 #include "engine/base/assert.h"
 #include "engine/base/log.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/package_loader.h"
-#include "engine/render/sdl_draw_list.h"
-#include "engine/render/sdl_renderer.h"
-#include "engine/ui/sdl_text.h"
+#include "engine/render/sdl/sdl_draw_list.h"
+#include "engine/render/sdl/sdl_renderer.h"
+#include "engine/ui/sdl/sdl_text.h"
 #include "game/assets/game_content.h"
 #include "game/scenes/startup_scenes.h"
 

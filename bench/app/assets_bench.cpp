@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/audio/software_mixer.h"
+#include "engine/audio/sdl/software_mixer.h"
 #include "game/assets/game_art.h"
 #include "game/assets/game_sounds.h"
 

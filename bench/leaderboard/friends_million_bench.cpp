@@ -28,7 +28,7 @@
 #include "bench/server/bench_seed.h"
 #include "engine/app/script.h"
 #include "engine/app/script_driver.h"
-#include "engine/app/sdl_app_host.h"
+#include "engine/app/sdl/sdl_app_host.h"
 #include "engine/app/task_runner.h"
 #include "engine/base/assert.h"
 #include "engine/base/log.h"

@@ -18,7 +18,7 @@
 
 #include "engine/app/script.h"
 #include "engine/app/script_driver.h"
-#include "engine/app/sdl_app_host.h"
+#include "engine/app/sdl/sdl_app_host.h"
 #include "engine/base/assert.h"
 #include "engine/base/log.h"
 #include "engine/core/game_object.h"

@@ -10,7 +10,7 @@
 // (check-layout) both ask FitText, so what is checked is what is drawn.
 //
 // Measuring needs the real font: the program installs its font library's metrics
-// (SdlFontMetrics, engine/ui/sdl_font_metrics.h) with FontMetrics::Install. Without one, an
+// (SdlFontMetrics, engine/ui/sdl/sdl_font_metrics.h) with FontMetrics::Install. Without one, an
 // estimate of half the pixel size per letter is used (plain headless tests).
 #pragma once
 

@@ -1,4 +1,4 @@
-// arbolada — the game. See engine/app/game_options.h for the command line and
+// arbolada — the game. See game/app/game_options.h for the command line and
 // docs/script-language.md for the script driver.
 #include <csignal>
 #include <cstdio>
@@ -11,14 +11,14 @@
 #ifdef __EMSCRIPTEN__
 #include "engine/app/browser.h"
 #endif
-#include "engine/app/game_options.h"
 #include "engine/app/script.h"
-#include "engine/app/sdl_app_host.h"
+#include "engine/app/sdl/sdl_app_host.h"
 #include "engine/base/log.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
 #include "engine/settings/settings.h"
 #include "engine/storage/storage.h"
+#include "game/app/game_options.h"
 #include "game/assets/game_content.h"
 #include "game/leaderboard/tab_amigos_controller.h"
 #include "game/scenes/startup_scenes.h"
@@ -38,15 +38,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "arbolada: %s\n", taken.error.c_str());
         return 2;
     }
-    engine::Result<engine::GameOptions> parsed = engine::ParseGameOptions(args);
+    engine::Result<game::GameOptions> parsed = game::ParseGameOptions(args);
     if (!parsed.Ok()) {
         std::fprintf(stderr, "arbolada: %s\n%s(arbolada --help explains each option)\n",
-                     parsed.error.c_str(), engine::GameSynopsis());
+                     parsed.error.c_str(), game::GameSynopsis());
         return 2;
     }
-    const engine::GameOptions& options = parsed.value;
+    const game::GameOptions& options = parsed.value;
     if (options.help) {
-        std::fputs(engine::GameUsage().c_str(), stdout);
+        std::fputs(game::GameUsage().c_str(), stdout);
         return 0;
     }
     if (!options.dataDir.empty()) {
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
 
     // One copy of the game per data folder, for its whole run: a second one would undo the
     // first one's saves and remove its temporary files.
-    const std::filesystem::path dataDir = engine::ResolveDataDir(settings.Get("data.dir"));
+    const std::filesystem::path dataDir = game::ResolveDataDir(settings.Get("data.dir"));
     const engine::Storage storage(dataDir);
     const engine::Result<void> made = storage.EnsureDataDirectory();
     engine::Result<engine::DataDirectoryLock> lock = storage.LockDataDirectory();
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     // the browser's storage holds whole and reads at every start.)
     static_assert(game::ArtCache::DEFAULT_RESERVE_BYTES >= 4 * game::SaveFile::MAX_SAVE_BYTES);
     game::GameContent::Get().SetCacheFolder(
-        engine::ResolveCacheDir(settings.Get("cache.dir"), settings.Get("data.dir")) / "art");
+        game::ResolveCacheDir(settings.Get("cache.dir"), settings.Get("data.dir")) / "art");
 #endif
     // The player's service session lives beside the save file, readable only by its owner.
     game::WebService::ResumeSessionIn(dataDir);

@@ -21,8 +21,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/task.h"
-#include "engine/platform/facebook_client.h"
 #include "engine/render/sprite.h"
+#include "engine/social/facebook_client.h"
 #include "game/service/parcial_user_con_fn.h"
 #include "game/service/user.h"
 #include "game/social/social_host.h"

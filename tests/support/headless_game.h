@@ -12,7 +12,7 @@
 #include <ostream>
 #include <string>
 
-#include "engine/app/sdl_app_host.h"
+#include "engine/app/sdl/sdl_app_host.h"
 
 namespace test_support {
 

@@ -5,17 +5,17 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "engine/app/sdl_scene_drawer.h"
+#include "engine/app/sdl/sdl_scene_drawer.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
 #include "engine/platform/screen.h"
-#include "engine/render/sdl_draw_list.h"
-#include "engine/render/sdl_renderer.h"
+#include "engine/render/sdl/sdl_draw_list.h"
+#include "engine/render/sdl/sdl_renderer.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/sdl_text.h"
+#include "engine/ui/sdl/sdl_text.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
 #include "game/shell/button_selection.h"

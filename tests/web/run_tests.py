@@ -279,7 +279,7 @@ def case_micro_game_by_touch(page_dir):
         s.close()
 
 
-# The questions the tests' page answers (engine/app/sdl_browser_test_hooks_web.cpp), and the
+# The questions the tests' page answers (engine/app/sdl/sdl_browser_test_hooks_web.cpp), and the
 # page's own calls into the game, which every page has.
 TEST_HOOKS = ["arbolada_is_shown", "arbolada_screen_position", "arbolada_screen_rect",
               "arbolada_acceleration",

@@ -1,7 +1,7 @@
 // The page a social network dialog opened by the game comes back to (its redirect address).
 // The answer, this page's query, leaves the address bar at once and goes to the game: to the
 // game's page, which waits for it on a channel of this origin
-// (engine/platform/facebook_page_web.h); or, when the game's own tab came here (the browser
+// (engine/social/facebook_page_web.h); or, when the game's own tab came here (the browser
 // refused the window), back to the game's address through this tab's storage, where the page
 // that starts again finds it.
 (function () {

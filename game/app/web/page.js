@@ -487,7 +487,7 @@
     console.warn(text);
   };
 
-  // The phone's keyboard (engine/app/sdl_browser_keyboard_web.cpp): while a field of the game
+  // The phone's keyboard (engine/app/sdl/sdl_browser_keyboard_web.cpp): while a field of the game
   // has the keyboard, this input, invisible, lies over the field and has the focus, so the
   // phone opens its keyboard and types into it; each edit (a letter, a composition's step, the
   // caret) goes to the game's field as the whole text and the caret, Enter and the loss of the

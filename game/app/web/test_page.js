@@ -1,6 +1,6 @@
 // The tests' page (a pre-js after page.js, in the test page's module only): what the page tests
 // and the page's benchmarks use beside the questions the module answers them
-// (engine/app/sdl_browser_test_hooks_web.cpp).
+// (engine/app/sdl/sdl_browser_test_hooks_web.cpp).
 //
 //   index.html?script=NAME     plays scripts/NAME (a script of the script driver) and reports
 //                              each line in Module.arboladaScript

@@ -9,17 +9,17 @@
 #include <array>
 #include <cstdio>
 
-#include "engine/app/sdl_scene_drawer.h"
+#include "engine/app/sdl/sdl_scene_drawer.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/platform/screen.h"
-#include "engine/render/sdl_draw_list.h"
-#include "engine/render/sdl_renderer.h"
+#include "engine/render/sdl/sdl_draw_list.h"
+#include "engine/render/sdl/sdl_renderer.h"
 #include "engine/settings/settings.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/sdl_text.h"
+#include "engine/ui/sdl/sdl_text.h"
 #include "engine/ui/selectable.h"
 #include "game/account/popup_simple.h"
 #include "game/leaderboard/tab_clanes_controller.h"

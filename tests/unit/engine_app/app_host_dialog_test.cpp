@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/app/sdl_app_host.h"
+#include "engine/app/sdl/sdl_app_host.h"
 #include "engine/platform/native_dialog.h"
 
 namespace engine {

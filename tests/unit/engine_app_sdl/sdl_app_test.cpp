@@ -7,23 +7,23 @@
 
 #include <cstdlib>
 
-#include "engine/app/sdl_app_host.h"
-#include "engine/app/sdl_scene_drawer.h"
-#include "engine/app/sdl_url_opener.h"
+#include "engine/app/sdl/sdl_app_host.h"
+#include "engine/app/sdl/sdl_scene_drawer.h"
+#include "engine/app/sdl/sdl_url_opener.h"
 #include "engine/app/test_driver.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
-#include "engine/render/sdl_draw_list.h"
-#include "engine/render/sdl_renderer.h"
+#include "engine/render/sdl/sdl_draw_list.h"
+#include "engine/render/sdl/sdl_renderer.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/sdl_font_metrics.h"
-#include "engine/ui/sdl_text.h"
+#include "engine/ui/sdl/sdl_font_metrics.h"
+#include "engine/ui/sdl/sdl_text.h"
 #include "engine/ui/selectable.h"
 
 namespace engine {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/sdl_draw_list.h"
-#include "engine/render/sdl_renderer.h"
-#include "engine/ui/sdl_text.h"
+#include "engine/render/sdl/sdl_draw_list.h"
+#include "engine/render/sdl/sdl_renderer.h"
+#include "engine/ui/sdl/sdl_text.h"
 
 namespace engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/platform/facebook_client.h"
+#include "engine/social/facebook_client.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

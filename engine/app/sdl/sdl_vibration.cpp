@@ -1,4 +1,4 @@
-#include "engine/app/sdl_vibration.h"
+#include "engine/app/sdl/sdl_vibration.h"
 
 #include <string>
 

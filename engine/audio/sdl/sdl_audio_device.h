@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/audio/audio_source.h"
-#include "engine/audio/software_mixer.h"
+#include "engine/audio/sdl/software_mixer.h"
 #include "engine/base/result.h"
 
 namespace engine {

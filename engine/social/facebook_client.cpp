@@ -1,4 +1,4 @@
-#include "engine/platform/facebook_client.h"
+#include "engine/social/facebook_client.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -24,7 +24,7 @@
 #include "engine/net/http_client.h"
 #include "engine/net/http_request.h"
 #ifdef __EMSCRIPTEN__
-#include "engine/platform/facebook_page_web.h"
+#include "engine/social/facebook_page_web.h"
 #endif
 #include "engine/platform/url_opener.h"
 #include "engine/storage/storage.h"

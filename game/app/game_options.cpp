@@ -1,11 +1,17 @@
-#include "engine/app/game_options.h"
+#include "game/app/game_options.h"
 
 #include <charconv>
 #include <cstdlib>
 
 #include "engine/settings/settings.h"
 
-namespace engine {
+namespace game {
+
+using engine::Failure;
+using engine::KnownSettings;
+using engine::Result;
+using engine::SettingInfo;
+using engine::SettingKind;
 
 namespace {
 
@@ -118,4 +124,4 @@ std::filesystem::path ResolveCacheDir(const std::string& configured,
     return "arbolada-cache";
 }
 
-}  // namespace engine
+}  // namespace game

@@ -1,4 +1,4 @@
-#include "engine/ui/sdl_font_metrics.h"
+#include "engine/ui/sdl/sdl_font_metrics.h"
 
 #include <SDL_ttf.h>
 

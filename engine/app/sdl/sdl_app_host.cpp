@@ -1,9 +1,9 @@
-#include "engine/app/sdl_app_host.h"
+#include "engine/app/sdl/sdl_app_host.h"
 #ifdef __EMSCRIPTEN__
 #include "engine/app/browser.h"
 #endif
-#include "engine/app/sdl_url_opener.h"
-#include "engine/app/sdl_vibration.h"
+#include "engine/app/sdl/sdl_url_opener.h"
+#include "engine/app/sdl/sdl_vibration.h"
 #include "engine/app/test_driver.h"
 
 #include <SDL.h>
@@ -14,27 +14,27 @@
 #include <sstream>
 #include <thread>
 
-#include "engine/app/sdl_scene_drawer.h"
+#include "engine/app/sdl/sdl_scene_drawer.h"
 #include "engine/audio/audio_source.h"
-#include "engine/audio/sdl_audio_device.h"
+#include "engine/audio/sdl/sdl_audio_device.h"
 #include "engine/base/log.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
-#include "engine/input/sdl_input.h"
-#include "engine/platform/facebook_client.h"
+#include "engine/input/sdl/sdl_input.h"
 #include "engine/platform/native_dialog.h"
 #include "engine/platform/screen.h"
 #include "engine/platform/url_opener.h"
 #include "engine/platform/vibration.h"
-#include "engine/render/sdl_draw_list.h"
-#include "engine/render/sdl_renderer.h"
+#include "engine/render/sdl/sdl_draw_list.h"
+#include "engine/render/sdl/sdl_renderer.h"
+#include "engine/social/facebook_client.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/layout_check.h"
-#include "engine/ui/sdl_font_metrics.h"
-#include "engine/ui/sdl_text.h"
+#include "engine/ui/sdl/sdl_font_metrics.h"
+#include "engine/ui/sdl/sdl_text.h"
 #include "engine/ui/text_layout.h"
 
 namespace engine {

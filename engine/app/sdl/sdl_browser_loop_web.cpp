@@ -9,7 +9,7 @@
 
 #include "engine/app/browser.h"
 #include "engine/app/script_driver.h"
-#include "engine/app/sdl_app_host.h"
+#include "engine/app/sdl/sdl_app_host.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 

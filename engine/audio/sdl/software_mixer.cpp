@@ -1,4 +1,4 @@
-#include "engine/audio/software_mixer.h"
+#include "engine/audio/sdl/software_mixer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/render/sdl_draw_list.h"
+#include "engine/render/sdl/sdl_draw_list.h"
 
 #include <algorithm>
 #include <cmath>

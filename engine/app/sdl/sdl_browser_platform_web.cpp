@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "engine/app/browser.h"
-#include "engine/app/sdl_url_opener.h"
+#include "engine/app/sdl/sdl_url_opener.h"
 #include "engine/base/log.h"
 #include "engine/platform/screen.h"
 #include "engine/platform/url_opener.h"

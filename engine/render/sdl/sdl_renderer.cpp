@@ -1,4 +1,4 @@
-#include "engine/render/sdl_renderer.h"
+#include "engine/render/sdl/sdl_renderer.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

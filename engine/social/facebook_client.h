@@ -1,4 +1,4 @@
-// engine/platform/facebook_client.h — the social network's client: login, the access token,
+// engine/social/facebook_client.h — the social network's client: login, the access token,
 // Graph requests and the feed-share dialog, all answered on the main thread.
 //
 // The client speaks the social network's public protocol to addresses from the settings (by

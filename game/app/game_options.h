@@ -18,7 +18,7 @@
 
 #include "engine/base/result.h"
 
-namespace engine {
+namespace game {
 
 struct GameOptions {
     static constexpr int DEFAULT_WIDTH = 720;
@@ -36,7 +36,7 @@ struct GameOptions {
 
 // Parses the arguments that remain after the settings took theirs (program name excluded); the
 // error names the argument that is wrong.
-Result<GameOptions> ParseGameOptions(const std::vector<std::string>& args);
+engine::Result<GameOptions> ParseGameOptions(const std::vector<std::string>& args);
 // The command line in two lines, printed after a bad one.
 const char* GameSynopsis();
 // The whole help of --help: every option explained, every setting with its default.
@@ -52,4 +52,4 @@ std::filesystem::path ResolveDataDir(const std::string& configured);
 std::filesystem::path ResolveCacheDir(const std::string& configured,
                                       const std::string& configuredDataDir);
 
-}  // namespace engine
+}  // namespace game

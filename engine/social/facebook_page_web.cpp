@@ -1,4 +1,4 @@
-#include "engine/platform/facebook_page_web.h"
+#include "engine/social/facebook_page_web.h"
 
 #include <emscripten.h>
 

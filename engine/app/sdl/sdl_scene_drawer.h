@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/render/sdl_draw_list.h"
+#include "engine/render/sdl/sdl_draw_list.h"
 #include "engine/ui/ui_system.h"
 
 namespace engine {

@@ -22,7 +22,7 @@
 #include "engine/app/frame_pacer.h"
 #include "engine/app/script_driver.h"
 #include "engine/base/result.h"
-#include "engine/render/sdl_renderer.h"
+#include "engine/render/sdl/sdl_renderer.h"
 
 namespace engine {
 

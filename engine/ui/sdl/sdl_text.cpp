@@ -1,4 +1,4 @@
-#include "engine/ui/sdl_text.h"
+#include "engine/ui/sdl/sdl_text.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>

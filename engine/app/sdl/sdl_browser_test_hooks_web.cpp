@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/app/browser.h"
-#include "engine/app/sdl_app_host.h"
+#include "engine/app/sdl/sdl_app_host.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"

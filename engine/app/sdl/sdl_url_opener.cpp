@@ -1,4 +1,4 @@
-#include "engine/app/sdl_url_opener.h"
+#include "engine/app/sdl/sdl_url_opener.h"
 
 #include <SDL.h>
 

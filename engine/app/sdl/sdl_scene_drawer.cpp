@@ -1,4 +1,4 @@
-#include "engine/app/sdl_scene_drawer.h"
+#include "engine/app/sdl/sdl_scene_drawer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,9 +11,9 @@
 #include <string>
 #include <tuple>
 
-#include "engine/render/sdl_draw_list.h"
-#include "engine/render/sdl_renderer.h"
-#include "engine/ui/sdl_font_metrics.h"
+#include "engine/render/sdl/sdl_draw_list.h"
+#include "engine/render/sdl/sdl_renderer.h"
+#include "engine/ui/sdl/sdl_font_metrics.h"
 
 namespace engine {
 

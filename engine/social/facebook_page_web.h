@@ -1,4 +1,4 @@
-// engine/platform/facebook_page_web.h — the end of a social network dialog in the browser
+// engine/social/facebook_page_web.h — the end of a social network dialog in the browser
 // build (the social network's client uses it; the desktop has its loopback receiver instead).
 //
 // A page cannot listen on a port, so a dialog opened from the page redirects to a page of the
