@@ -26,7 +26,7 @@
 #include "engine/render/sdl/sdl_draw_list.h"
 #include "engine/render/sdl/sdl_renderer.h"
 #include "engine/ui/sdl/sdl_text.h"
-#include "game/assets/game_content.h"
+#include "game/assets/content/game_content.h"
 #include "game/scenes/startup_scenes.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "engine/settings/settings.h"
 #include "game/leaderboard/tab_amigos_controller.h"
 #include "game/scenes/startup_scenes.h"
-#include "game/service/web_service.h"
+#include "game/service/client/web_service.h"
 #include "game/social/social_controller.h"
 #include "tests/unit/engine_net/loopback_server.h"
 

@@ -26,7 +26,7 @@
 #include "engine/ui/scroll_rect.h"
 #include "game/leaderboard/tab_amigos_controller.h"
 #include "game/scenes/startup_scenes.h"
-#include "game/service/web_service.h"
+#include "game/service/client/web_service.h"
 #include "game/social/social_controller.h"
 
 namespace {

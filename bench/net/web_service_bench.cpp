@@ -10,7 +10,7 @@
 #include "engine/app/task_runner.h"
 #include "engine/core/runtime.h"
 #include "engine/settings/settings.h"
-#include "game/service/web_service.h"
+#include "game/service/client/web_service.h"
 #include "tests/unit/engine_net/loopback_server.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "game/service/json_helper.h"
-#include "game/shell/player_data.h"
-#include "game/shell/save_file.h"
+#include "game/shell/save/player_data.h"
+#include "game/shell/save/save_file.h"
 
 namespace {
 

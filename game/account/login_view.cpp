@@ -3,8 +3,8 @@
 #include "engine/core/game_object.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
-#include "game/account/input_validation.h"
-#include "game/shell/button_util.h"
+#include "game/shell/base/button_util.h"
+#include "game/shell/base/input_validation.h"
 
 namespace game {
 

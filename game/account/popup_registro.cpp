@@ -5,8 +5,8 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/selectable.h"
-#include "game/account/input_validation.h"
-#include "game/shell/button_util.h"
+#include "game/shell/base/button_util.h"
+#include "game/shell/base/input_validation.h"
 
 namespace game {
 

@@ -3,7 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
-#include "game/shell/button_util.h"
+#include "game/shell/base/button_util.h"
 
 namespace game {
 

@@ -6,8 +6,8 @@
 #include "game/account/popup_registro.h"
 #include "game/account/popup_terminos_y_condiciones.h"
 #include "game/leaderboard/tab_manager.h"
-#include "game/service/web_service.h"
-#include "game/shell/data_manager.h"
+#include "game/service/client/web_service.h"
+#include "game/shell/base/data_manager.h"
 #include "game/social/social_controller.h"
 #include "game/texts/textos.h"
 

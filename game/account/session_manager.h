@@ -22,8 +22,8 @@
 
 #include "engine/core/component.h"
 #include "engine/core/task.h"
-#include "game/account/popup_simple.h"
 #include "game/service/user.h"
+#include "game/shell/base/popup_simple.h"
 #include "game/social/social_host.h"
 
 namespace engine {

@@ -19,11 +19,11 @@
 #include "engine/settings/settings.h"
 #include "engine/storage/storage.h"
 #include "game/app/game_options.h"
-#include "game/assets/game_content.h"
+#include "game/assets/content/game_content.h"
 #include "game/leaderboard/tab_amigos_controller.h"
 #include "game/scenes/startup_scenes.h"
-#include "game/service/web_service.h"
-#include "game/shell/save_file.h"
+#include "game/service/client/web_service.h"
+#include "game/shell/save/save_file.h"
 #include "game/social/social_controller.h"
 
 int main(int argc, char** argv) {

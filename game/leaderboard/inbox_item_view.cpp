@@ -4,7 +4,7 @@
 #include "engine/ui/selectable.h"
 #include "game/leaderboard/popup_inbox.h"
 #include "game/leaderboard/tab_mi_clan_controller.h"
-#include "game/shell/button_util.h"
+#include "game/shell/base/button_util.h"
 
 namespace game {
 

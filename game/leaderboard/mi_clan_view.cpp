@@ -6,9 +6,9 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/recycling_list.h"
 #include "engine/ui/selectable.h"
-#include "game/account/input_validation.h"
 #include "game/leaderboard/user_points_con_botones.h"
-#include "game/shell/button_util.h"
+#include "game/shell/base/button_util.h"
+#include "game/shell/base/input_validation.h"
 #include "game/texts/textos.h"
 
 namespace game {

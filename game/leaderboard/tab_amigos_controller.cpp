@@ -10,8 +10,8 @@
 #include "engine/ui/recycling_list.h"
 #include "game/leaderboard/tab_manager.h"
 #include "game/leaderboard/user_points_nuevo_o_largo.h"
-#include "game/service/web_service.h"
-#include "game/shell/data_manager.h"
+#include "game/service/client/web_service.h"
+#include "game/shell/base/data_manager.h"
 #include "game/texts/textos.h"
 
 namespace game {

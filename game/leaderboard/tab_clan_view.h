@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/core/component.h"
-#include "game/account/popup_simple.h"
+#include "game/shell/base/popup_simple.h"
 
 namespace engine {
 class Text;

@@ -6,9 +6,9 @@
 #include "engine/base/log.h"
 #include "engine/core/game_object.h"
 #include "game/leaderboard/tab_clanes_view.h"
+#include "game/service/client/web_service.h"
 #include "game/service/string_extensions.h"
-#include "game/service/web_service.h"
-#include "game/shell/data_manager.h"
+#include "game/shell/base/data_manager.h"
 #include "game/texts/textos.h"
 
 namespace game {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "game/account/popup_simple.h"
 #include "game/service/clan.h"
 #include "game/service/user.h"
+#include "game/shell/base/popup_simple.h"
 
 namespace engine {
 class RecyclingList;

@@ -4,8 +4,8 @@
 #include "engine/core/game_object.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
-#include "game/service/web_service.h"
-#include "game/shell/button_selection.h"
+#include "game/service/client/web_service.h"
+#include "game/shell/base/button_selection.h"
 
 namespace game {
 

@@ -8,8 +8,8 @@
 #include "game/leaderboard/mi_clan_view.h"
 #include "game/leaderboard/popup_inbox.h"
 #include "game/leaderboard/tab_clan_view.h"
-#include "game/service/web_service.h"
-#include "game/shell/data_manager.h"
+#include "game/service/client/web_service.h"
+#include "game/shell/base/data_manager.h"
 #include "game/texts/textos.h"
 
 namespace game {

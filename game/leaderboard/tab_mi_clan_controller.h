@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "game/account/popup_simple.h"
 #include "game/service/clan.h"
 #include "game/service/peticion.h"
 #include "game/service/user.h"
+#include "game/shell/base/popup_simple.h"
 
 namespace game {
 

@@ -5,9 +5,9 @@
 #include "engine/core/game_object.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
-#include "game/account/input_validation.h"
 #include "game/leaderboard/tab_mi_clan_controller.h"
-#include "game/shell/data_manager.h"
+#include "game/shell/base/data_manager.h"
+#include "game/shell/base/input_validation.h"
 
 namespace game {
 

@@ -4,8 +4,8 @@
 
 #include "engine/core/game_object.h"
 #include "engine/ui/graphic.h"
-#include "game/account/input_validation.h"
-#include "game/shell/data_manager.h"
+#include "game/shell/base/data_manager.h"
+#include "game/shell/base/input_validation.h"
 
 namespace game {
 

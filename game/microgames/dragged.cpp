@@ -10,7 +10,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
 #include "game/microgames/auto_movement.h"
-#include "game/shell/sound_manager.h"
+#include "game/shell/base/sound_manager.h"
 
 namespace game {
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/physics/rigidbody_2d.h"
 #include "engine/render/camera.h"
 #include "game/session/games.h"
-#include "game/shell/sound_manager.h"
+#include "game/shell/base/sound_manager.h"
 
 namespace game {
 

@@ -6,7 +6,7 @@
 #include "engine/core/layers.h"
 #include "engine/physics/collider_2d.h"
 #include "game/session/games.h"
-#include "game/shell/sound_manager.h"
+#include "game/shell/base/sound_manager.h"
 
 namespace game {
 

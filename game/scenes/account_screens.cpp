@@ -11,16 +11,16 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
-#include "game/account/input_validation.h"
 #include "game/account/login_view.h"
 #include "game/account/popup_registro.h"
-#include "game/account/popup_simple.h"
 #include "game/account/popup_terminos_y_condiciones.h"
 #include "game/account/session_manager.h"
 #include "game/leaderboard/tab_manager.h"
 #include "game/scenes/ui_kit.h"
+#include "game/shell/base/input_validation.h"
+#include "game/shell/base/popup_simple.h"
+#include "game/shell/base/visibility_helpers.h"
 #include "game/shell/game_controller.h"
-#include "game/shell/visibility_helpers.h"
 
 namespace game {
 

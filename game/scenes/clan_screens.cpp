@@ -11,7 +11,6 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
-#include "game/account/input_validation.h"
 #include "game/account/session_manager.h"
 #include "game/leaderboard/clan_item_view.h"
 #include "game/leaderboard/crear_clan_view.h"
@@ -27,6 +26,7 @@
 #include "game/leaderboard/user_points_con_botones.h"
 #include "game/leaderboard/user_points_nuevo_o_largo.h"
 #include "game/scenes/ui_kit.h"
+#include "game/shell/base/input_validation.h"
 #include "game/shell/game_controller.h"
 #include "game/texts/textos.h"
 

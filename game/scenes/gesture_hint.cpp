@@ -8,7 +8,7 @@
 #include "engine/core/runtime.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
-#include "game/assets/game_content.h"
+#include "game/assets/content/game_content.h"
 #include "game/scenes/microgames_scene.h"
 #include "game/scenes/session_scene.h"
 #include "game/session/explanation_show.h"

@@ -10,13 +10,13 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
-#include "game/account/input_validation.h"
 #include "game/leaderboard/leader_board_view.h"
 #include "game/leaderboard/tab_amigos_controller.h"
 #include "game/leaderboard/tab_manager.h"
 #include "game/leaderboard/user_points_nuevo_o_largo.h"
 #include "game/scenes/ui_kit.h"
-#include "game/shell/button_selection.h"
+#include "game/shell/base/button_selection.h"
+#include "game/shell/base/input_validation.h"
 #include "game/shell/game_controller.h"
 
 namespace game {

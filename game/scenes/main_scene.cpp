@@ -9,7 +9,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
 #include "game/account/session_manager.h"
-#include "game/assets/game_content.h"
+#include "game/assets/content/game_content.h"
 #include "game/scenes/account_screens.h"
 #include "game/scenes/clan_screens.h"
 #include "game/scenes/gesture_hint.h"
@@ -25,9 +25,9 @@
 #include "game/scenes/startup_scenes.h"
 #include "game/scenes/ui_kit.h"
 #include "game/session/games.h"
-#include "game/shell/data_manager.h"
+#include "game/shell/base/data_manager.h"
+#include "game/shell/base/sound_manager.h"
 #include "game/shell/game_controller.h"
-#include "game/shell/sound_manager.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/assets/game_content.h"
+#include "game/assets/content/game_content.h"
 
 #include "engine/core/game_object.h"
 #include "engine/physics/collider_2d.h"

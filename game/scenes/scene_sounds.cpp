@@ -4,7 +4,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/ui/selectable.h"
-#include "game/shell/play_sound.h"
+#include "game/shell/base/play_sound.h"
 
 namespace game {
 

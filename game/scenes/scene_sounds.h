@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "game/shell/sonidos.h"
+#include "game/shell/base/sonidos.h"
 
 namespace engine {
 class Button;

@@ -5,7 +5,7 @@
 #include "engine/core/runtime.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
-#include "game/assets/game_content.h"
+#include "game/assets/content/game_content.h"
 
 namespace game {
 

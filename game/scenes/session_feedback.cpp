@@ -10,11 +10,11 @@
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
-#include "game/assets/game_content.h"
+#include "game/assets/content/game_content.h"
 #include "game/scenes/session_scene.h"
 #include "game/scenes/ui_kit.h"
 #include "game/session/games.h"
-#include "game/shell/sound_manager.h"
+#include "game/shell/base/sound_manager.h"
 
 namespace game {
 namespace {

@@ -13,13 +13,13 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
-#include "game/account/input_validation.h"
-#include "game/assets/game_content.h"
+#include "game/assets/content/game_content.h"
 #include "game/scenes/scene_animation.h"
 #include "game/scenes/scene_sounds.h"
 #include "game/scenes/screen_fit.h"
 #include "game/scenes/session_scene.h"
 #include "game/scenes/ui_kit.h"
+#include "game/shell/base/input_validation.h"
 #include "game/shell/game_controller.h"
 
 namespace game {

@@ -6,7 +6,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
-#include "game/assets/game_content.h"
+#include "game/assets/content/game_content.h"
 #include "game/scenes/scene_sounds.h"
 #include "game/shell/readable_caption.h"
 

@@ -14,7 +14,7 @@
 //     };
 //
 // That list drives every form of the record: its JSON object (record_json.h, the keys in that
-// order), its class in the save file (game/shell/player_data.cpp), its equality and its line
+// order), its class in the save file (game/shell/save/player_data.cpp), its equality and its line
 // for the log (below). A member that is not listed (User::image) belongs to this device alone:
 // it is never written, read, compared or printed. A field is a 32- or 64-bit integer, a
 // Boolean, an optional text (absent is null in JSON and in the save file) or an optional

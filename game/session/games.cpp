@@ -22,9 +22,9 @@
 #include "game/session/panel_fin.h"
 #include "game/session/pausa_panel.h"
 #include "game/session/win.h"
-#include "game/shell/data_manager.h"
-#include "game/shell/rate_us.h"
-#include "game/shell/sound_manager.h"
+#include "game/shell/base/data_manager.h"
+#include "game/shell/base/rate_us.h"
+#include "game/shell/base/sound_manager.h"
 #include "game/texts/textos.h"
 
 namespace game {

@@ -5,7 +5,7 @@
 
 #include "engine/core/runtime.h"
 #include "game/session/instruction.h"
-#include "game/shell/sound_manager.h"
+#include "game/shell/base/sound_manager.h"
 
 namespace game {
 

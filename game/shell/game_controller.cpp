@@ -9,7 +9,7 @@
 #include "game/session/games.h"
 #include "game/session/pausa_panel.h"
 #include "game/shell/alert_view.h"
-#include "game/shell/sound_manager.h"
+#include "game/shell/base/sound_manager.h"
 #include "game/social/social_controller.h"
 
 namespace game {

@@ -2,7 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
-#include "game/shell/data_manager.h"
+#include "game/shell/base/data_manager.h"
 
 namespace game {
 

@@ -11,8 +11,8 @@
 #include "engine/core/component.h"
 #include "engine/platform/url_opener.h"
 #include "engine/settings/settings.h"
-#include "game/service/web_service.h"
-#include "game/shell/data_manager.h"
+#include "game/service/client/web_service.h"
+#include "game/shell/base/data_manager.h"
 
 namespace game {
 

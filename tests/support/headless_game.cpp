@@ -10,7 +10,7 @@
 #include "engine/platform/native_dialog.h"
 #include "engine/platform/package_loader.h"
 #include "game/scenes/startup_scenes.h"
-#include "game/service/web_service.h"
+#include "game/service/client/web_service.h"
 
 namespace test_support {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "engine/base/log.h"
-#include "game/service/web_service.h"
+#include "game/service/client/web_service.h"
 #include "game/social/social_controller.h"
 
 namespace test_support {

@@ -18,8 +18,8 @@
 #include "engine/ui/sdl/sdl_text.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
-#include "game/shell/button_selection.h"
-#include "game/shell/button_util.h"
+#include "game/shell/base/button_selection.h"
+#include "game/shell/base/button_util.h"
 
 namespace test_support {
 

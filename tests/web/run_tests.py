@@ -41,7 +41,7 @@ import cdp  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPTS = os.path.join(HERE, "scripts")
-# The file beside the save where the game keeps its service session (game/service/web_service.h).
+# The file beside the save where the game keeps its service session (game/service/client/web_service.h).
 SESSION_FILE = "service_session.json"
 SERVER = [os.path.join(HERE, "..", "..", "build", "release", "server", "app", "arbolada-server")]
 PEER = [os.path.join(HERE, "..", "..", "build", "release", "tests", "unit", "engine_net",

@@ -26,9 +26,9 @@
 #include "engine/app/task_runner.h"
 #include "engine/base/assert.h"
 #include "engine/settings/settings.h"
+#include "game/service/client/web_service.h"
 #include "game/service/json_helper.h"
 #include "game/service/protocol.h"
-#include "game/service/web_service.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "engine/app/task_runner.h"
 #include "engine/settings/settings.h"
-#include "game/service/web_service.h"
+#include "game/service/client/web_service.h"
 #include "tests/support/server_process.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "engine/settings/settings.h"
 #include "engine/social/facebook_client.h"
 #include "game/account/session_manager.h"
-#include "game/shell/data_manager.h"
+#include "game/shell/base/data_manager.h"
 #include "game/shell/game_controller.h"
 #include "game/social/social_controller.h"
 

@@ -10,13 +10,13 @@
 #include "engine/core/scene.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
-#include "game/account/input_validation.h"
 #include "game/account/login_view.h"
-#include "game/account/popup_simple.h"
 #include "game/account/popup_terminos_y_condiciones.h"
 #include "game/account/session_manager.h"
 #include "game/scenes/main_scene.h"
 #include "game/scenes/startup_scenes.h"
+#include "game/shell/base/input_validation.h"
+#include "game/shell/base/popup_simple.h"
 #include "game/shell/game_controller.h"
 
 namespace game {

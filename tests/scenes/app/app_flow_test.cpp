@@ -19,7 +19,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/selectable.h"
-#include "game/assets/game_content.h"
+#include "game/assets/content/game_content.h"
 #include "game/microgames/touchable.h"
 #include "game/scenes/startup_scenes.h"
 #include "game/session/games.h"

@@ -15,10 +15,10 @@
 #include "engine/render/camera.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
-#include "game/assets/game_content.h"
+#include "game/assets/content/game_content.h"
 #include "game/scenes/session_feedback.h"
 #include "game/session/games.h"
-#include "game/shell/sonidos.h"
+#include "game/shell/base/sonidos.h"
 #include "tests/support/headless_game.h"
 
 namespace game {

@@ -15,10 +15,10 @@
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/ui/graphic.h"
-#include "game/assets/game_content.h"
+#include "game/assets/content/game_content.h"
 #include "game/service/user.h"
-#include "game/shell/player_data.h"
-#include "game/shell/sonidos.h"
+#include "game/shell/base/sonidos.h"
+#include "game/shell/save/player_data.h"
 #include "tests/support/headless_game.h"
 #include "tests/support/screen_look.h"
 

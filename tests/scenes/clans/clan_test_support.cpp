@@ -21,12 +21,12 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/sdl/sdl_text.h"
 #include "engine/ui/selectable.h"
-#include "game/account/popup_simple.h"
 #include "game/leaderboard/tab_clanes_controller.h"
 #include "game/leaderboard/tab_mi_clan_controller.h"
 #include "game/scenes/ui_kit.h"
-#include "game/service/web_service.h"
-#include "game/shell/data_manager.h"
+#include "game/service/client/web_service.h"
+#include "game/shell/base/data_manager.h"
+#include "game/shell/base/popup_simple.h"
 
 namespace game::testing {
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
-#include "game/shell/data_manager.h"
-#include "game/shell/sound_manager.h"
+#include "game/shell/base/data_manager.h"
+#include "game/shell/base/sound_manager.h"
 
 namespace game::testing {
 

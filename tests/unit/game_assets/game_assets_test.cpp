@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "game/assets/art_cache.h"
+#include "game/assets/content/game_content.h"
 #include "game/assets/game_art.h"
-#include "game/assets/game_content.h"
 #include "game/assets/game_sounds.h"
 #include "game/assets/pixel_canvas.h"
 #include "tests/support/small_disk.h"

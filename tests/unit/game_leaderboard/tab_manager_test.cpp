@@ -7,8 +7,8 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "game/leaderboard/tab_manager.h"
-#include "game/service/web_service.h"
-#include "game/shell/button_selection.h"
+#include "game/service/client/web_service.h"
+#include "game/shell/base/button_selection.h"
 
 namespace game {
 namespace {

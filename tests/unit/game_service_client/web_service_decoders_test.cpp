@@ -8,8 +8,8 @@
 
 #include "engine/base/log.h"
 #include "engine/net/http_client.h"
+#include "game/service/client/web_service.h"
 #include "game/service/json_helper.h"
-#include "game/service/web_service.h"
 #include "game/texts/textos.h"
 #include "tests/unit/engine_net/loopback_server.h"
 #include "tests/unit/game_service_client/service_outcome.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/service/web_service.h"
+#include "game/service/client/web_service.h"
 
 namespace {
 

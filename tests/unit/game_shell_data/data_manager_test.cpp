@@ -16,7 +16,7 @@
 
 #include "engine/app/test_driver.h"
 #include "engine/base/log.h"
-#include "game/shell/data_manager.h"
+#include "game/shell/base/data_manager.h"
 #include "tests/unit/game_shell_data/file_size_limit.h"
 
 // Fault injection for one system call: while `failFolderSync` is set, fsync of a folder fails

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "game/shell/player_data.h"
+#include "game/shell/save/player_data.h"
 
 namespace game {
 namespace {

@@ -23,7 +23,7 @@
 
 #include "engine/nrbf/writer.h"
 #include "engine/storage/storage.h"
-#include "game/shell/save_file.h"
+#include "game/shell/save/save_file.h"
 #include "tests/support/command_run.h"
 #include "tests/unit/game_shell_data/file_size_limit.h"
 

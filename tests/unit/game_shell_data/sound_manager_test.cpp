@@ -12,9 +12,9 @@
 
 #include "engine/app/test_driver.h"
 #include "engine/audio/audio_source.h"
-#include "game/shell/data_manager.h"
-#include "game/shell/play_sound.h"
-#include "game/shell/sound_manager.h"
+#include "game/shell/base/data_manager.h"
+#include "game/shell/base/play_sound.h"
+#include "game/shell/base/sound_manager.h"
 
 namespace game {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "engine/app/test_driver.h"
 #include "engine/core/game_object.h"
-#include "game/shell/visibility_helpers.h"
+#include "game/shell/base/visibility_helpers.h"
 
 namespace game {
 namespace {

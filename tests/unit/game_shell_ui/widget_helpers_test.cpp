@@ -10,9 +10,9 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
-#include "game/shell/button_selection.h"
-#include "game/shell/button_util.h"
-#include "game/shell/disable_animation.h"
+#include "game/shell/base/button_selection.h"
+#include "game/shell/base/button_util.h"
+#include "game/shell/base/disable_animation.h"
 #include "game/shell/loading.h"
 
 namespace game {
