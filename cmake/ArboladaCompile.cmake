@@ -51,17 +51,23 @@ endif()
 set(ARBOLADA_TSAN_TESTS server_http_test server_storage_test server_e2e_test
     server_sessions_e2e_test server_social_check_e2e_test server_replica_e2e_test)
 
-# arbolada_library(NAME SOURCES... [DEPS targets...])
-# One static library per module; DEPS are linked PUBLIC so users inherit them. Sources named
-# *_web.cpp are the browser's backends and belong to the browser build only.
+# arbolada_library(NAME SOURCES... [DESKTOP_SOURCES...] [DEPS targets...])
+# One static library per folder; DEPS are linked PUBLIC so users inherit them. Sources named
+# *_web.cpp are the browser's backends and belong to the browser build only; DESKTOP_SOURCES
+# belong to every other build only. Every source given is kept for scripts/check-layers
+# (ARBOLADA_ALL_SOURCES), whichever build compiles it.
 function(arbolada_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;DESKTOP_SOURCES;DEPS" ${ARGN})
+    set(all ${ARG_SOURCES} ${ARG_DESKTOP_SOURCES})
+    set(sources ${ARG_SOURCES})
     if(NOT EMSCRIPTEN)
-        list(FILTER ARG_SOURCES EXCLUDE REGEX "_web\\.cpp$")
+        list(FILTER sources EXCLUDE REGEX "_web\\.cpp$")
+        list(APPEND sources ${ARG_DESKTOP_SOURCES})
     endif()
-    add_library(${name} STATIC ${ARG_SOURCES})
+    add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE arbolada_warnings)
+    set_target_properties(${name} PROPERTIES ARBOLADA_ALL_SOURCES "${all}")
 endfunction()
 
 # arbolada_test(NAME SOURCES... [DEPS targets...] [LABELS labels...])
@@ -110,10 +116,15 @@ if(ARBOLADA_FUZZ)
     add_custom_target(arbolada_fuzz_targets)
 endif()
 function(arbolada_fuzz name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     if(NOT ARBOLADA_FUZZ)
+        # Not built here, but its sources and libraries are still checked (scripts/check-layers).
+        string(REPLACE ";" "," sources "${ARG_SOURCES}")
+        string(REPLACE ";" "," deps "${ARG_DEPS}")
+        set_property(GLOBAL APPEND PROPERTY ARBOLADA_UNBUILT
+                     "${name}|${CMAKE_CURRENT_SOURCE_DIR}|${sources}|${deps}")
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} arbolada_warnings)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)

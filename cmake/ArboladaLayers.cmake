@@ -1,6 +1,9 @@
 # Writes the project's targets, their sources and the libraries each one links by name to
 # layers.tsv in the build tree, for scripts/check-layers (one-way layers, every used library
-# listed). One line a target: name, type, source folder, sources, linked libraries (';' lists).
+# listed, one library per folder, every file in one). One line a target: name, type, source
+# folder, sources, linked libraries, and every source the target was given in any build (';'
+# lists); a fuzz target this tree does not build is a line of type UNBUILT, and a first line
+# "#<tab>PART" says that the tree builds only part of the project (the browser's).
 function(arbolada_collect_targets dir out)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -13,7 +16,12 @@ endfunction()
 
 function(arbolada_write_layers)
     arbolada_collect_targets(${PROJECT_SOURCE_DIR} targets)
+    # The browser's tree builds a part of the project (engine, game): it is not asked whether
+    # every file of the others belongs somewhere.
     set(lines "")
+    if(EMSCRIPTEN)
+        set(lines "#\tPART\n")
+    endif()
     foreach(target ${targets})
         get_target_property(type ${target} TYPE)
         if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|EXECUTABLE)$")
@@ -31,7 +39,22 @@ function(arbolada_write_layers)
         if(NOT links)
             set(links "")
         endif()
-        string(APPEND lines "${target}\t${type}\t${dir}\t${sources}\t${links}\n")
+        get_target_property(all ${target} ARBOLADA_ALL_SOURCES)
+        if(NOT all)
+            set(all ${sources})
+        endif()
+        string(APPEND lines "${target}\t${type}\t${dir}\t${sources}\t${links}\t${all}\n")
+    endforeach()
+    get_property(unbuilt GLOBAL PROPERTY ARBOLADA_UNBUILT)
+    foreach(entry ${unbuilt})
+        string(REPLACE "|" ";" fields "${entry}")
+        list(GET fields 0 name)
+        list(GET fields 1 dir)
+        list(GET fields 2 sources)
+        list(GET fields 3 deps)
+        string(REPLACE "," ";" sources "${sources}")
+        string(REPLACE "," ";" deps "${deps}")
+        string(APPEND lines "${name}\tUNBUILT\t${dir}\t${sources}\t${deps}\t${sources}\n")
     endforeach()
     file(WRITE ${CMAKE_BINARY_DIR}/layers.tsv "${lines}")
 endfunction()
