@@ -1,5 +1,6 @@
 #include "game/assets/game_art.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -283,13 +284,17 @@ void Tree(PixelCanvas& c, float cx, float base, float size, Rgba leaf, Rgba shad
     c.Circle(cx - size * 0.08f, base - size * 0.84f, size * 0.08f, WithAlpha(CREAM, 0.35f));
 }
 
+// The logo, a tree on its island in a ring, in the square of side `s` at (x, y).
+void LogoIn(PixelCanvas& c, float x, float y, float s) {
+    c.Circle(x + s * 0.5f, y + s * 0.5f, s * 0.48f, STEEL);
+    c.Circle(x + s * 0.5f, y + s * 0.5f, s * 0.44f, NAVY);
+    c.Ellipse(x + s * 0.5f, y + s * 0.80f, s * 0.34f, s * 0.09f, TEAL);
+    c.Ring(x + s * 0.5f, y + s * 0.5f, s * 0.46f, s * 0.03f, SKY);
+    Tree(c, x + s * 0.5f, y + s * 0.80f, s * 0.70f, LEAF, LEAF_DARK);
+}
+
 void Logo(PixelCanvas& c) {
-    float w = c.Width(), h = c.Height();
-    c.Circle(w * 0.5f, h * 0.5f, w * 0.48f, STEEL);
-    c.Circle(w * 0.5f, h * 0.5f, w * 0.44f, NAVY);
-    c.Ellipse(w * 0.5f, h * 0.80f, w * 0.34f, h * 0.09f, TEAL);
-    c.Ring(w * 0.5f, h * 0.5f, w * 0.46f, w * 0.03f, SKY);
-    Tree(c, w * 0.5f, h * 0.80f, w * 0.70f, LEAF, LEAF_DARK);
+    LogoIn(c, 0, 0, c.Width());
 }
 
 void Medal(PixelCanvas& c) {
@@ -614,6 +619,14 @@ ArtInfo GameArt::Info(std::string_view name) {
     const Entry* e = Find(name);
     ENGINE_ASSERT(e, "GameArt::Info: unknown image name; see the table in game_art.cpp");
     return e ? ArtInfo{e->width, e->height} : ArtInfo{};
+}
+
+PixelImage DrawAppIcon(int pixels) {
+    constexpr float SIDE = 512;
+    PixelCanvas c(SIDE, SIDE, static_cast<float>(std::max(1, pixels)) / SIDE);
+    c.VerticalGradient(NIGHT, NAVY);
+    LogoIn(c, SIDE * 0.1f, SIDE * 0.1f, SIDE * 0.8f);
+    return c.Take();
 }
 
 PixelImage GameArt::Draw(std::string_view name) const {

@@ -75,4 +75,9 @@ private:
     std::map<std::string, PixelImage, std::less<>> cache_;
 };
 
+// The game's icon for a phone's home screen and the browser's tab: the logo on the night's blue,
+// square and full bleed, `pixels` across; its middle four fifths hold the logo (the part a
+// launcher's round or rounded mask always keeps).
+PixelImage DrawAppIcon(int pixels);
+
 }  // namespace game

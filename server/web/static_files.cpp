@@ -142,11 +142,14 @@ StaticFiles::StaticFiles(const fs::path& dir, std::string socialUrl, Transport t
     }
     // The module is compiled by the browser ('wasm-unsafe-eval'); nothing else is evaluated.
     // The social network's origin is only called (its pictures come as bytes the game decodes).
+    // The web manifest (an installed page's name and icons) and the service worker are the
+    // page's own.
     policy_ =
         "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; "
         "img-src 'self' data: blob:; connect-src 'self'" +
         social +
-        "; font-src 'self'; media-src 'self' blob:; base-uri 'none'; form-action 'none'; "
+        "; font-src 'self'; media-src 'self' blob:; manifest-src 'self'; base-uri 'none'; "
+        "form-action 'none'; "
         "frame-ancestors 'none'";
     if (transport == Transport::TLS) transportSecurity_ = "max-age=31536000";
 

@@ -27,6 +27,7 @@ import os
 import re
 import shutil
 import sqlite3
+import struct
 import subprocess
 import sys
 import tempfile
@@ -35,6 +36,7 @@ import traceback
 import urllib.error
 import urllib.parse
 import urllib.request
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
@@ -361,8 +363,8 @@ PAGE_SOURCES = os.path.dirname(PUBLISH)
 
 
 def publish_new_build(page_dir, out_dir):
-    """Another build of the page made from the one in `page_dir` (its module, its fonts) with a
-    style sheet of its own (one more rule), published into `out_dir` as the web build does;
+    """Another build of the page made from the one in `page_dir` (its module, its fonts, the
+    icons beside it) with a style sheet of its own (one more rule), published into `out_dir` as the web build does;
     returns the new style sheet's name."""
     sources = os.path.join(out_dir + ".sources")
     shutil.copytree(PAGE_SOURCES, sources)
@@ -371,9 +373,13 @@ def publish_new_build(page_dir, out_dir):
     script = [n for n in os.listdir(page_dir) if re.fullmatch(r"arbolada\.[0-9a-f]{16}\.js", n)][0]
     with open(os.path.join(page_dir, script)) as f:
         downloads = json.loads(re.search(r'\{"wasm":\[.*?\]\]\}', f.read()).group(0))
-    fonts = ["%s=%s" % (path, os.path.join(page_dir, name)) for path, name, _ in downloads["fonts"]]
-    module = os.path.join(os.path.dirname(page_dir), "test-module")
-    subprocess.run([sys.executable, PUBLISH, module, sources, out_dir] + fonts, check=True)
+    fonts = ["--font=%s=%s" % (path, os.path.join(page_dir, name))
+             for path, name, _ in downloads["fonts"]]
+    tree = os.path.dirname(page_dir)
+    icons = ["--icon=" + os.path.join(tree, "icons", n)
+             for n in sorted(os.listdir(os.path.join(tree, "icons")))]
+    subprocess.run([sys.executable, PUBLISH, os.path.join(tree, "test-module"), sources, out_dir]
+                   + fonts + icons, check=True)
     return [n for n in os.listdir(out_dir) if n.endswith(".css")][0]
 
 
@@ -475,6 +481,108 @@ def case_plays_offline_and_takes_a_new_build(page_dir):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def png_pixels(data):
+    """Width, height and the rows of RGBA bytes of an 8-bit RGBA PNG file without interlace."""
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG file")
+    at, idat, header = 8, b"", None
+    while at < len(data):
+        size, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + size]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + size
+    width, height, depth, colour, _, _, interlace = header
+    check(depth == 8 and colour == 6 and interlace == 0, "a PNG of another kind: %s" % (header,))
+    raw = zlib.decompress(idat)
+    stride = width * 4
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            a = line[x - 4] if x >= 4 else 0
+            b, c = previous[x], previous[x - 4] if x >= 4 else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, height, rows
+
+
+def case_installable_and_full_screen_on_the_first_touch(page_dir):
+    """The page is an app to add to a phone's home screen: its web manifest (name, full screen,
+    upright, the night blue) passes the browser's own check of an installable page, its icons
+    at 192 and 512 px are the game's logo on the night blue, drawn to the edges; in a plain tab
+    the first touch of a finger asks for the whole screen and keeps the phone upright, a mouse
+    asks for neither."""
+    s = Session(page_dir, online=True)
+    try:
+        s.open()
+        close_welcome(s)
+        s.page.wait_for("!!(navigator.serviceWorker && navigator.serviceWorker.controller)", 30,
+                        "the page's service worker")
+        manifest = s.page.send("Page.getAppManifest")
+        check(manifest.get("url", "").endswith("/manifest.webmanifest") and not manifest["errors"],
+              "the browser read the manifest %s: %s" % (manifest.get("url"), manifest.get("errors")))
+        data = json.loads(manifest["data"])
+        check((data["name"], data["display"], data["orientation"], data["lang"]) ==
+              ("Arbolada", "fullscreen", "portrait", "es"), "the manifest says %s" % data)
+        deadline = time.monotonic() + 20
+        while True:
+            errors = s.page.send("Page.getInstallabilityErrors")["installabilityErrors"]
+            if not errors:
+                break
+            check(time.monotonic() < deadline, "the browser would not install it: %s" % errors)
+            time.sleep(0.5)
+        sizes = {}
+        for icon in data["icons"]:
+            with urllib.request.urlopen(s.server.url(icon["src"])) as reply:
+                check(reply.headers["Content-Type"] == "image/png", "%s is %s"
+                      % (icon["src"], reply.headers["Content-Type"]))
+                width, height, rows = png_pixels(reply.read())
+            check(icon["sizes"] == "%dx%d" % (width, height) and width == height,
+                  "%s is %dx%d, the manifest says %s" % (icon["src"], width, height, icon["sizes"]))
+            sizes.setdefault(width, set()).add(icon["purpose"])
+            corner = tuple(rows[1][4:7])
+            # the tree's crown: above the middle, leaf green
+            crown = tuple(rows[height * 2 // 5][width // 2 * 4:width // 2 * 4 + 3])
+            check(all(abs(a - b) <= 12 for a, b in zip(corner, (7, 20, 38))) and
+                  crown[1] > crown[0] + 40 and crown[1] > crown[2] + 40 and
+                  all(r[3::4] == b"\xff" * width for r in rows[::16]),
+                  "%s: a corner of %s, the middle %s" % (icon["src"], corner, crown))
+        check(sizes == {192: {"any", "maskable"}, 512: {"any", "maskable"}},
+              "the manifest's icons: %s" % sizes)
+        check(s.page.evaluate("document.querySelector('link[rel=icon]').getAttribute('href')")
+              in [i["src"] for i in data["icons"]], "the tab shows another icon")
+
+        s.page.evaluate("window.arboladaLocked = [];"
+                        "screen.orientation.lock = (o) => { window.arboladaLocked.push(o);"
+                        " return Promise.resolve(); }")
+        s.page.click("#canvas")  # a mouse
+        time.sleep(0.5)
+        check(s.page.evaluate("document.fullscreenElement === null"),
+              "a mouse's click took the whole screen")
+        s.page.touch([(200, 40)])
+        s.page.wait_for("document.fullscreenElement === document.documentElement", 10,
+                        "the whole screen after the first touch")
+        s.page.wait_for("window.arboladaLocked.length > 0", 10, "the phone kept upright")
+        check(s.page.evaluate("window.arboladaLocked") == ["portrait"],
+              "locked to %s" % s.page.evaluate("window.arboladaLocked"))
+        violations = [l for l in s.page.console if "Content Security Policy" in l]
+        check(not violations, "the page broke its own policy: %s" % violations)
+    finally:
+        s.close()
+
+
 def case_music_setting_survives_reload(page_dir):
     """The music switched off, the page reloaded, the setting still off."""
     s = Session(page_dir)
@@ -563,6 +671,11 @@ def set_window(s, state):
     """The browser's window minimised (its page hidden, as behind another tab or the phone's
     home screen) or back to normal."""
     window = s.page.send("Browser.getWindowForTarget")["windowId"]
+    if state == "minimized":
+        # (the browser minimises only a window out of full screen, which a touch may have
+        # asked for; a phone's home button hides a page in full screen too)
+        s.page.send("Browser.setWindowBounds", {"windowId": window,
+                                                "bounds": {"windowState": "normal"}})
     s.page.send("Browser.setWindowBounds", {"windowId": window, "bounds": {"windowState": state}})
 
 
@@ -1370,10 +1483,11 @@ def case_reload_transfers_only_the_page(page_dir):
                            ("a later visit", lambda: s.open())):
             again = visit(load, what)
             over_wire = {n: b for n, b in again.items() if b > 0}
-            # the page, and the page's settings from the server (page-settings.json)
+            # the page, the page's settings from the server (page-settings.json) and its web
+            # manifest
             check("index.html" in over_wire and
-                  set(over_wire) <= {"index.html", "page-settings.json"} and
-                  sum(over_wire.values()) < 4000,
+                  set(over_wire) <= {"index.html", "page-settings.json", "manifest.webmanifest"}
+                  and sum(over_wire.values()) < 4000,
                   "%s took %s over the wire" % (what, over_wire))
         check(not s.page.exceptions, "page exceptions: %s" % s.page.exceptions)
     finally:
@@ -1672,6 +1786,8 @@ CASES = {
     "startup": case_startup,
     "players-page-has-no-test-hooks": case_players_page_has_no_test_hooks,
     "plays-offline-and-takes-a-new-build": case_plays_offline_and_takes_a_new_build,
+    "installable-and-full-screen-on-the-first-touch":
+        case_installable_and_full_screen_on_the_first_touch,
     "controls-keep-clear-of-the-notch": case_controls_keep_clear_of_the_notch,
     "micro-game-by-touch": case_micro_game_by_touch,
     "music-setting-survives-reload": case_music_setting_survives_reload,

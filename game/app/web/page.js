@@ -638,6 +638,44 @@
   ["touchend", "pointerup", "keydown"].forEach(function (type) {
     window.addEventListener(type, onTouch, { capture: true, passive: true });
   });
+
+  // In a plain tab a phone's first touch asks for the whole screen, where the browser allows it
+  // (an installed page starts with it, the web manifest asks for it), and keeps the phone
+  // upright where it can (most browsers only in full screen). A mouse asks for neither. The ask
+  // waits for the game to take the touch: a touch that opens a window (the social network's
+  // log-in) leaves the screen as it is, and the next touch asks.
+  var windowsOpened = 0;
+  var openWindow = window.open;
+  window.open = function () {
+    windowsOpened++;
+    return openWindow.apply(window, arguments);
+  };
+  var askedScreen = false;
+  window.addEventListener("pointerup", function (event) {
+    if (askedScreen || event.pointerType !== "touch" || !Module.calledRun) return;
+    askedScreen = true;
+    var before = windowsOpened;
+    var upright = function () {
+      if (screen.orientation && screen.orientation.lock)
+        screen.orientation.lock("portrait").catch(function () {});
+    };
+    // two frames: the game's frame that takes the touch has run
+    requestAnimationFrame(function () {
+      requestAnimationFrame(function () {
+        if (windowsOpened !== before) {
+          askedScreen = false;
+          return;
+        }
+        var installed = window.matchMedia &&
+          (matchMedia("(display-mode: fullscreen)").matches ||
+           matchMedia("(display-mode: standalone)").matches);
+        var root = document.documentElement;
+        if (installed || document.fullscreenElement || !document.fullscreenEnabled ||
+            !root.requestFullscreen) return upright();
+        root.requestFullscreen({ navigationUI: "hide" }).then(upright, function () {});
+      });
+    });
+  }, { capture: true, passive: true });
 })();
 
 // SDL2 2.26 calls this helper of newer emscripten runtimes when it opens the sound device;
