@@ -8,13 +8,26 @@
 
 #include "game/assets/game_art.h"
 
+namespace {
+
+constexpr const char* USAGE =
+    "usage: arbolada-app-icon SIZE FILE\n"
+    "Writes the game's icon for a home screen, SIZE pixels square (16 to 4096), to FILE as a\n"
+    "PAM image (RGB_ALPHA). The browser build's page takes its icons from it.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
     int size = 0;
     const std::string_view text = argc == 3 ? argv[1] : "";
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
     if (argc != 3 || error != std::errc() || end != text.data() + text.size() || size < 16 ||
         size > 4096) {
-        std::fputs("usage: arbolada-app-icon SIZE FILE (SIZE from 16 to 4096 pixels)\n", stderr);
+        std::fputs("usage: arbolada-app-icon SIZE FILE (arbolada-app-icon --help)\n", stderr);
         return 2;
     }
     const game::PixelImage icon = game::DrawAppIcon(size);
